@@ -1,0 +1,111 @@
+// The handle through which the rest of the system holds and draws on one 2D surface: it owns
+// the surface (the shared null surface when empty), shifts coordinates by its origin and keeps
+// the status word of the last failed operation.
+#pragma once
+
+#include "surface/Surface.h"
+
+#include <cstdint>
+
+enum : uint32_t {
+    kSurfaceOk = 0,
+    kSurfaceCreateFailed = 0x40000000,
+    kSurfaceNotPossible = 0x40010000,
+    kSurfaceMissingArgument = 0x40010002,
+};
+
+struct SurfacePoint {
+    int32_t x, y;
+};
+
+class cSurfaceRef {
+public:
+    cSurfaceRef();
+    ~cSurfaceRef();
+    cSurfaceRef(const cSurfaceRef&) = delete;
+    cSurfaceRef& operator=(const cSurfaceRef&) = delete;
+
+    void Release();
+    cSurface* Create(int width, int height, const cSurfaceRef* prototype);
+    cSurface* CreateForWindow(DCHandle dc);
+    static void TakeSurface(cSurfaceRef* ref, cSurface* surface);
+    void Resize(cSurfaceRef* source, int width, int height);
+    bool IsValid() const;
+    static cSurface* GetSurface(const cSurfaceRef* ref) { return ref->m_surface; }
+    cSurface* Surface() const { return m_surface; }
+    int GetKindClass() const;
+    int GetDeviceClass() const;
+    uint32_t Status() const { return m_status; }
+    void SetStatus(uint32_t status) { m_status = status; }
+    int Width() const { return m_surface->Width(); }
+    int Height() const { return m_surface->Height(); }
+    int Depth() const { return m_surface->Depth(); }
+
+    void SetOrigin(int x, int y);
+    void GetOrigin(SurfacePoint* out) const;
+    void GetClipRect(int* x, int* y, int* w, int* h);
+    void SetClipRect(int x, int y, int w, int h);
+    uint8_t* LockBits();
+    void UnlockBits(void* ignored);
+    DCHandle GetDC();
+    void ReleaseDC(DCHandle dc);
+    bool AttachWindow(WindowHandle window);
+    bool IsFormatSupported(int formatIndex);
+
+    bool GetPixel(int x, int y, uint32_t* color);
+    bool GetPixelIndex(int x, int y, uint32_t* value);
+    bool Blit(cSurfaceRef* target, int tx, int ty, int sx, int sy, int w, int h, int transparent,
+              int effect, uint32_t param, int smooth);
+    bool CopyToAt(cSurfaceRef* target, int tx, int ty, int transparent, int effect,
+                  uint32_t param, int smooth);
+    bool CopyTo(cSurfaceRef* target);
+    bool StretchBlit(cSurfaceRef* target, int tx, int ty, int tw, int th, int sx, int sy, int sw,
+                     int sh, int transparent, int effect, uint32_t param, int smooth);
+    bool StretchToRect(cSurfaceRef* target, int tx, int ty, int tw, int th, int transparent,
+                       int effect, uint32_t param, int smooth);
+    bool StretchTo(cSurfaceRef* target, int smooth);
+    bool ScrollRect(int tx, int ty, int sx, int sy, int w, int h);
+    bool MirrorXRect(int x, int y, int w, int h);
+    bool MirrorYRect(int x, int y, int w, int h);
+    bool MirrorX();
+    bool MirrorY();
+    bool FillRect(int x, int y, int w, int h, uint32_t color);
+    bool Clear(uint32_t color);
+    bool ReplaceColor(uint32_t newColor, uint32_t oldColor);
+    bool PixelsOverlap(cSurfaceRef* other, int ox, int oy, int x, int y, int w, int h);
+    bool BlitRotated(cSurfaceRef* target, int degrees, int mode, uint32_t background);
+    bool RotateDegrees(cSurfaceRef* target, int degrees, int mode, uint32_t background);
+    bool RotateRadians(cSurfaceRef* target, double angle, int mode, uint32_t background);
+    int DrawText(const char* text, int length, int x, int y, uint32_t align,
+                 const SurfaceRect* clip, uint32_t color, FontHandle font, int flag, int effect,
+                 uint32_t param, int smooth);
+    int DrawTextBox(const char* text, int length, SurfaceRect* rect, uint32_t format,
+                    uint32_t color, FontHandle font, int flag, int effect, uint32_t param,
+                    int smooth, int leftMargin, int rightMargin, int tabLength);
+
+    bool IsPaletted() const;
+    bool SetPaletteEntries(const LogPalette* lp, int remap);
+    bool SetPalette(cPalette* palette, int remap);
+    void RemapToPaletteOf(cSurfaceRef* other);
+    cPalette* GetPalette();
+    int GetPaletteEntries(PaletteEntry* out, int first, int count);
+    uint32_t ColorToIndex(uint32_t color);
+    uint32_t IndexToColor(uint32_t index);
+
+    void EnumDisplayModes(DisplayModeCallback callback, void* context);
+    bool SetDisplayMode(WindowHandle window, int width, int height, int depth);
+    int RestoreDisplayMode(WindowHandle window);
+    void TakeDisplayState(cSurfaceRef* other);
+    bool WaitForVerticalBlank();
+
+private:
+    cSurface* m_surface;
+    int32_t m_originX = 0;
+    int32_t m_originY = 0;
+    uint32_t m_status = 0;
+};
+
+// An empty handle on the heap; null when memory runs out.
+cSurfaceRef* NewSurfaceRef();
+// Output size of a rotation by degrees (0-359) of a w x h surface.
+void GetRotatedSize(int w, int h, int degrees, int* outW, int* outH);

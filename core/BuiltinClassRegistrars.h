@@ -1,0 +1,20 @@
+// The one list of built-in class registrars (see ClassRegistry.h). Each class file defines
+// `void Register<Name>Class()`; add X(<Name>) here once for it, in class-id order.
+//
+// Only the program entry point includes this header and calls RegisterBuiltinClasses(), once,
+// before the first compilation: it links every subsystem library, so each registrar named here
+// resolves. Libraries and their test programs never include it.
+#pragma once
+
+#define PLAYER_BUILTIN_CLASSES(X)
+
+#define PLAYER_DECLARE_CLASS_REGISTRAR(Name) void Register##Name##Class();
+PLAYER_BUILTIN_CLASSES(PLAYER_DECLARE_CLASS_REGISTRAR)
+#undef PLAYER_DECLARE_CLASS_REGISTRAR
+
+inline void RegisterBuiltinClasses()
+{
+#define PLAYER_CALL_CLASS_REGISTRAR(Name) Register##Name##Class();
+    PLAYER_BUILTIN_CLASSES(PLAYER_CALL_CLASS_REGISTRAR)
+#undef PLAYER_CALL_CLASS_REGISTRAR
+}

@@ -1,6 +1,7 @@
 // Shared palettes, per-thread palette lists and the reservation of the static colours.
 #include "surface/Palette.h"
 
+#include "core/Memory.h"
 #include "surface/PixelOps.h"
 #include "surface/SurfaceLibrary.h"
 #include "surface/SurfacePlatform.h"
@@ -48,7 +49,7 @@ void SwapRgb(PaletteEntry& a, PaletteEntry& b)
 
 cPalette::~cPalette()
 {
-    std::free(inverse);
+    FreeMem(&inverse);
     if (gdiPalette) SurfacePlatform::DeleteGdiPalette(gdiPalette);
 }
 
@@ -140,8 +141,7 @@ bool cPalette::BuildInverseTable(cPalette* p)
 {
     if (!p) return false;
     if (p->inverse) return true;
-    p->inverse = static_cast<uint8_t*>(std::calloc(32768, 1));
-    if (!p->inverse) return false;
+    if (!AllocZeroed(32768, &p->inverse)) return false;
     for (int i = 0; i < 256; ++i) p->inverse[ColorKey15(Rgb(p->entries[i]))] = static_cast<uint8_t>(i);
     return true;
 }

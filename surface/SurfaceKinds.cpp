@@ -1,9 +1,11 @@
 // Memory surfaces (owned heap rows, top-down) and views over a caller's packed-DIB pixels.
 #include "surface/SurfaceKinds.h"
 
+#include "core/InputStream.h"
+#include "core/Memory.h"
+#include "core/OutputStream.h"
 #include "surface/Palette.h"
 
-#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -23,7 +25,7 @@ int cMemSurface::PitchOf(int depth, int width)
     return GetDIBRowBytes(width, depth == 15 ? 16 : depth);
 }
 
-cMemSurface::~cMemSurface() { std::free(m_block); }
+cMemSurface::~cMemSurface() { FreeMem(&m_block); }
 
 cSurface* cMemSurface::CreateCompatible(int width, int height)
 {
@@ -34,8 +36,7 @@ cSurface* cMemSurface::CreateCompatible(int width, int height)
     cMemSurface* s = new (std::nothrow) cMemSurface;
     if (!s) return nullptr;
     s->InitFromPrototype(this, width, height, pitch);
-    s->m_block = std::malloc(static_cast<size_t>(bytes));
-    if (!s->m_block) {
+    if (!AllocMem(static_cast<size_t>(bytes), &s->m_block)) {
         delete s;
         return nullptr;
     }
@@ -49,16 +50,29 @@ bool cMemSurface::AllocateBits(int width, int height)
     const int pitch = PitchOf(m_info.depth, width);
     const int64_t bytes = int64_t{pitch} * height + 7;
     if (bytes > kMaxPixelBytes) return false;
-    void* block = std::malloc(static_cast<size_t>(bytes));
-    if (!block) return false;
+    void* block = nullptr;
+    if (!AllocMem(static_cast<size_t>(bytes), &block)) return false;
     m_info.pitch = m_info.rowStep = pitch;
     m_info.width = width;
     m_info.height = height;
     ResetClipRect();
-    std::free(m_block);
+    FreeMem(&m_block);
     m_block = block;
     m_info.row0 = m_info.pixelBlock = AlignTo8(block);
     return true;
+}
+
+bool cMemSurface::WriteBits(OutputStream* stream)
+{
+    if (!stream || !m_info.row0) return false;
+    return stream->Write(m_info.row0, static_cast<uint32_t>(m_info.pitch) * m_info.height) == StreamOk;
+}
+
+bool cMemSurface::ReadBits(InputStream* stream)
+{
+    if (!stream || !m_info.row0) return false;
+    return stream->ReadBlock(m_info.row0, static_cast<uint32_t>(m_info.pitch) * m_info.height) ==
+           StreamOk;
 }
 
 cViewSurface::cViewSurface(const BitmapInfoHeader* header, uint8_t* pixels, bool makePalette)

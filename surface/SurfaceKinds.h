@@ -67,6 +67,9 @@ public:
     ~cMemSurface() override;
     cSurface* CreateCompatible(int width, int height) override;
     bool AllocateBits(int width, int height) override;
+    // pitch x height bytes from row 0.
+    bool WriteBits(OutputStream* stream) override;
+    bool ReadBits(InputStream* stream) override;
     // Bytes per row: rows padded to 32 bits, 15 bits counted as 16.
     static int PitchOf(int depth, int width);
 

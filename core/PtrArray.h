@@ -1,0 +1,29 @@
+// A growable array of raw pointers that it does not own. The block holds the count rounded
+// up to a multiple of 16; new entries read null.
+#pragma once
+
+#include <cstdint>
+
+class PtrArray {
+public:
+    PtrArray() = default;
+    ~PtrArray() { RemoveAll(); }
+    PtrArray(const PtrArray&) = delete;
+    PtrArray& operator=(const PtrArray&) = delete;
+
+    // 1, or 0 when memory runs out (the array is then unchanged).
+    int SetSize(int32_t count);
+    int32_t GetCount() const { return m_count; }
+    void** GetData() const { return m_items; }
+    // Null when index is not below the count (tested unsigned, so negative is out too).
+    void* GetAt(int32_t index) const { return uint32_t(index) < uint32_t(m_count) ? m_items[index] : nullptr; }
+    void SetAt(int32_t index, void* item);
+    // Grows the count to index + 1 when needed; 0 for a negative index or out of memory.
+    int SetAtGrow(int32_t index, void* item);
+    void ClearAt(int32_t index) { SetAt(index, nullptr); }
+    void RemoveAll();
+
+private:
+    int32_t m_count = 0;
+    void** m_items = nullptr;
+};

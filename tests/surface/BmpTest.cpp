@@ -146,7 +146,9 @@ TEST(BmpFilter, HeaderVariants)
     for (const Case& c : cases) {
         Decoded d = DecodeBytes(MakeBmp(c.spec));
         EXPECT_EQ(d.identify, c.identify) << c.name;
-        if (c.identify == ImgOk) EXPECT_EQ(d.depth, c.depth) << c.name;
+        if (c.identify == ImgOk) {
+            EXPECT_EQ(d.depth, c.depth) << c.name;
+        }
     }
 }
 
@@ -266,7 +268,7 @@ TEST(BmpFilter, WriterLayout)
     LogPalette grey = GreyPalette(256);
     const uint8_t eight[2 * 4] = {1, 2, 3, 4, 5, 6, 7, 8};
     Bytes file;
-    ASSERT_EQ(EncodeBytes(ImageTag("BMP "), eight, 3, 2, 8, 4, &file), ImgOk);
+    ASSERT_EQ(EncodeBytes(ImageTag("BMP "), eight, 3, 2, 8, 4, &grey, &file), ImgOk);
     EXPECT_EQ(GetLe32(file, 10), 1078u);
     EXPECT_EQ(file.size(), 1078u + 2 * 4);
     // min(row size, |pitch|) bytes of each row, last row first.
@@ -317,7 +319,9 @@ TEST(BmpFilter, RoundTripAtEveryWritableDepth)
             EXPECT_EQ(0, std::memcmp(&d.pixels[size_t(y * d.pitch)], &src[size_t(y * pitch)],
                                      size_t(w * bpp)))
                 << "depth " << depth << " row " << y;
-        if (depth == 8) EXPECT_EQ(0, std::memcmp(d.palette.entries, pal.entries, sizeof pal.entries));
+        if (depth == 8) {
+            EXPECT_EQ(0, std::memcmp(d.palette.entries, pal.entries, sizeof pal.entries));
+        }
     }
 }
 

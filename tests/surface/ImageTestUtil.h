@@ -6,6 +6,8 @@
 #include "core/MemoryOutputStream.h"
 #include "surface/filters/ImageLoader.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <cstring>
 #include <string>

@@ -6,6 +6,8 @@
 #include <png.h>
 #include <zlib.h>
 
+#include <random>
+
 namespace {
 
 void AppendToBytes(png_structp png, png_bytep data, size_t n)
@@ -151,7 +153,9 @@ TEST(PngFilter, ColourTypesAndDepths)
                 EXPECT_EQ(p[0], b) << c.name << " blue at " << x << "," << y;
                 EXPECT_EQ(p[1], g) << c.name;
                 EXPECT_EQ(p[2], r) << c.name;
-                if (bpp == 4) EXPECT_EQ(p[3], Pattern(x, y, grey ? 1 : 3)) << c.name;
+                if (bpp == 4) {
+                    EXPECT_EQ(p[3], Pattern(x, y, grey ? 1 : 3)) << c.name;
+                }
             }
     }
 }
@@ -279,7 +283,8 @@ TEST(PngFilter, FullDiskIsReported)
 {
     const int32_t w = 64, h = 64;
     Bytes bgr(size_t(w) * 3 * h);
-    for (size_t i = 0; i < bgr.size(); ++i) bgr[i] = uint8_t(i * 2654435761u >> 13);
+    std::minstd_rand noise(7);  // incompressible, so the data outgrows the limits
+    for (uint8_t& b : bgr) b = uint8_t(noise() >> 7);
     CImageFlt* f = TestManager()->GetFilter(2)->CreateInstance();
     ASSERT_EQ(f->GetTag(), ImageTag("PNG "));
     for (uint32_t limit : {0u, 40u, 2000u}) {

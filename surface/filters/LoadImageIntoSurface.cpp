@@ -1,0 +1,80 @@
+// Loading an image file into a surface. The image is decoded into a block of its own first,
+// so that a failed load leaves the surface (and the window or clipper it may belong to) as it
+// was.
+#include "surface/filters/ImageLoader.h"
+
+#include "surface/SurfaceLibrary.h"
+#include "surface/SurfaceRef.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+
+int32_t LoadImageIntoSurface(const CImageFltManager* manager, cSurfaceRef* surface,
+                             InputStream* stream, uint32_t flags, uint8_t** mask)
+{
+    if (mask) *mask = nullptr;
+    if (!surface) return 0;
+    CImageLoader loader(manager);
+    if (loader.AttachStream(stream) != ImgOk) return 0;
+    const int32_t width = loader.GetWidth();
+    const int32_t height = loader.GetHeight();
+    const int32_t depth = loader.GetDepth();
+    if (width < 1 || height < 1) return 0;
+
+    // The surface that will hold the image: the current one, or one re-created at the image's
+    // depth (unless the caller keeps the depth) or at its size.
+    cSurfaceRef* prototype = nullptr;
+    const bool newDepth = surface->Depth() != depth && !(flags & LoadKeepDepth);
+    if (newDepth && !GetPrototypeSurface(&prototype, std::max(depth, 8), surface->GetKindClass(),
+                                         surface->GetDeviceClass()) &&
+        !prototype)
+        return 0;
+    const int32_t outDepth = newDepth ? prototype->Depth() : surface->Depth();
+    LogPalette surfacePalette;
+    const LogPalette* outPalette = nullptr;
+    if (!newDepth && outDepth == 8 && (flags & LoadKeepPalette) &&
+        surface->Surface()->GetLogPalette(&surfacePalette) > 0)
+        outPalette = &surfacePalette;
+
+    const int32_t bytesPerPixel = (outDepth + 1) / 8;
+    const uint64_t rowBytes = uint64_t(width) * uint64_t(bytesPerPixel);
+    const uint64_t total = rowBytes * uint64_t(height);
+    if (rowBytes > 0x7FFFFFFF || total > (uint64_t(1) << 32)) return 0;
+    std::unique_ptr<uint8_t[]> pixels(new (std::nothrow) uint8_t[size_t(total)]);
+    if (!pixels) return 0;
+    uint8_t* alpha = nullptr;
+    if (mask && loader.HasAlpha()) {
+        alpha = static_cast<uint8_t*>(std::malloc(size_t(width) * size_t(height)));
+        if (!alpha) return 0;
+        std::memset(alpha, 255, size_t(width) * size_t(height));
+    }
+    if (loader.ReadImage(pixels.get(), width, height, int32_t(rowBytes), outDepth, outPalette,
+                         alpha) != ImgOk) {
+        std::free(alpha);
+        return 0;
+    }
+
+    if (newDepth || surface->Width() != width || surface->Height() != height) {
+        if (!surface->Create(width, height, newDepth ? prototype : surface) ||
+            surface->Depth() != outDepth) {
+            std::free(alpha);
+            return 0;
+        }
+    }
+    const LogPalette* imagePalette = loader.GetPaletteEntries();
+    if (surface->Depth() <= 8 && !(flags & LoadKeepPalette) && imagePalette)
+        surface->SetPaletteEntries(imagePalette, 0);
+    cSurface* target = surface->Surface();
+    if (target->Lock()) {
+        const SurfaceInfo& info = target->Info();
+        for (int32_t y = 0; y < height; ++y)
+            std::memcpy(info.Row(y), pixels.get() + size_t(y) * rowBytes, size_t(rowBytes));
+        target->Unlock();
+    }
+    loader.Close();
+    if (mask) *mask = alpha;
+    return 1;
+}

@@ -85,6 +85,10 @@ public:
     {
         return index < m_blocks.size() ? m_blocks[index].get() : nullptr;
     }
+    const BlockInfo* GetBlock(uint32_t index) const
+    {
+        return index < m_blocks.size() ? m_blocks[index].get() : nullptr;
+    }
 
     IdentifierTable& GetIdentifiers() { return m_identifiers; }
     const IdentifierTable& GetIdentifiers() const { return m_identifiers; }

@@ -1,0 +1,97 @@
+// Script arrays: values under one to ten integer indices.
+//
+// An array lives in its interpreter's array pool and is held by values through its handle with
+// a reference count. It is shaped by its first access and grows whenever an access names an
+// element beyond its sizes; it never shrinks. The first index varies fastest: with sizes
+// s0, s1, ... the element (i0, i1, i2, ...) is at position i0 + s0 * (i1 + s1 * (i2 + ...)).
+// Elements are heap values owned by the array, made on first write; a never-set element is a
+// null entry of the storage.
+#pragma once
+
+#include "core/PtrArray.h"
+
+#include <cstdint>
+
+class CInterpretor;
+class CValue;
+
+class ScriptArray {
+public:
+    static constexpr int MaxDimensions = 10;
+    // Every size, and the element count, stays below this.
+    static constexpr uint32_t SizeLimit = 0x1FFFFFFF;
+
+    explicit ScriptArray(CInterpretor* interpretor) : m_interpretor(interpretor) {}
+    ~ScriptArray() { Destroy(); }
+    ScriptArray(const ScriptArray&) = delete;
+    ScriptArray& operator=(const ScriptArray&) = delete;
+
+    // The position of the indices, shaping or growing the array as needed.
+    uint32_t ElementPosition(const int32_t* indices, int count)
+    {
+        if (count == m_dimensionCount) {
+            // Inside the sizes: one multiply-add per dimension, no allocation.
+            if (count == 1 && uint32_t(indices[0]) < m_sizes[0])
+                return uint32_t(indices[0]);
+            if (count == 2 && uint32_t(indices[0]) < m_sizes[0] && uint32_t(indices[1]) < m_sizes[1])
+                return uint32_t(indices[0]) + m_sizes[0] * uint32_t(indices[1]);
+        }
+        return ResolveSlow(indices, count);
+    }
+    // First access of an unshaped array; the position of the named element, the last one.
+    uint32_t Shape(const int32_t* indices, int count);
+    // Rebuilds the storage so that every dimension reaches its highest index; elements keep
+    // their indices.
+    void Grow(const uint32_t* highest, int count);
+
+    // The element becomes a copy of the text (null changes nothing); answers 1.
+    int SetElementText(const int32_t* indices, int count, const char* text);
+    // The element becomes a copy of the value (null changes nothing); answers 1.
+    int SetElementValue(const int32_t* indices, int count, const CValue* value);
+    // The same at a resolved position; a position beyond the storage stores nothing.
+    int SetElementValueAt(uint32_t position, const CValue* value);
+
+    // The element at a position, null when never set or beyond the storage.
+    CValue* GetAt(uint32_t position) const { return static_cast<CValue*>(m_storage.GetAt(int32_t(position))); }
+    uint32_t GetElementCount() const { return uint32_t(m_storage.GetCount()); }
+
+    // Leaves the pool when the handle is set, releases and frees every element and the storage.
+    void Destroy();
+
+    // Reference counting by the values that hold the handle. Release destroys and deletes the
+    // array when the count reaches 0.
+    void AddRef() { ++m_referenceCount; }
+    static void Release(ScriptArray* array);
+
+    uint32_t GetHandle() const { return m_handle; }
+    void SetHandle(uint32_t handle) { m_handle = handle; }
+    // The pool is being emptied as a whole: the array no longer removes itself from it.
+    void ForgetHandle() { m_handle = 0; }
+    int32_t GetReferenceCount() const { return m_referenceCount; }
+    int GetDimensionCount() const { return m_dimensionCount; }
+    uint32_t GetSize(int dimension) const { return m_sizes[dimension]; }
+    int32_t GetObjectElementCount() const { return m_objectElementCount; }
+    CInterpretor* GetInterpretor() const { return m_interpretor; }
+
+    // Set while a walk over the elements runs, so that an array that holds itself is not
+    // walked again.
+    bool m_walking = false;
+
+private:
+    uint32_t ResolveSlow(const int32_t* indices, int count);
+    uint32_t PositionOf(const uint32_t* indices) const;
+    // The element at a position, made unset when missing (error 15 when it cannot be).
+    CValue* ElementForWrite(uint32_t position);
+    [[noreturn]] void Raise(int32_t code, int32_t extra) const;
+
+    uint32_t m_handle = 0;
+    int32_t m_referenceCount = 0;
+    int m_dimensionCount = 0;
+    uint32_t m_sizes[MaxDimensions] = {};
+    PtrArray m_storage;
+    CInterpretor* m_interpretor;
+    int32_t m_objectElementCount = 0;
+    ScriptArray* m_nextDying = nullptr; // in a list of arrays to destroy
+
+    friend class CInterpretor; // ClearArrays
+};

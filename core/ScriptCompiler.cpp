@@ -297,12 +297,15 @@ void ScriptCompiler::CompileStatement()
         uint32_t block = NewBlock(BLOCK_For);
         PutWord(record, 1, block);
         ExpectAndDrop(TK_LParen, 16);
-        if (Kind() != TK_Semicolon)
-            CompileExpression(false);
+        // The initial expression and the condition end at their ';': a ')' ends the statement's
+        // parentheses too early.
+        if (Kind() != TK_Semicolon && CompileExpression(true))
+            RaiseError(6);
         ExpectSemicolon();
         if (Kind() != TK_Semicolon) {
             m_blocks[block]->third = OutputSize();
-            CompileExpression(false);
+            if (CompileExpression(true))
+                RaiseError(6);
         }
         ExpectSemicolon();
         if (Kind() == TK_RParen) {

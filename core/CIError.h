@@ -2,6 +2,7 @@
 // caught by pointer, as every CQZException.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "core/QZException.h"
@@ -24,6 +25,9 @@ public:
     const char* GetText() const { return m_text.c_str(); }
     int32_t GetColumn() const { return m_column; }
     int32_t GetLine() const { return m_line; }
+    // The message ("Erreur #<code>" or a Windows text, with " ligne <line + 1>" when asked and
+    // the line is known, and a final '.') into buffer; returns its length.
+    int Format(char* buffer, size_t size, bool withLine) const;
 
 private:
     int32_t m_code;

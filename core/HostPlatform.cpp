@@ -1,0 +1,72 @@
+// The portable default platform and the redirectable error box.
+#include "core/HostPlatform.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+namespace {
+
+class PortablePlatform final : public IHostPlatform {
+public:
+    uint32_t Now() override
+    {
+        auto since = std::chrono::steady_clock::now().time_since_epoch();
+        return static_cast<uint32_t>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(since).count());
+    }
+    bool IsMessageWaiting() override { return false; }
+    bool TakeMessage(HostMessage&) override { return true; }
+    void DispatchMessage(const HostMessage&) override {}
+    void WaitForInput(uint32_t milliseconds) override
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    }
+    void YieldProcessor() override { std::this_thread::yield(); }
+    void ShowErrorBox(const char* text, const char* title) override
+    {
+        std::fprintf(stderr, "%s: %s\n", title, text);
+    }
+    bool GetSystemErrorText(uint32_t, char* buffer, size_t size) override
+    {
+        if (size)
+            buffer[0] = 0;
+        return false;
+    }
+    uint32_t GetLastSystemError() override { return 0; }
+    void GetProgramFolder(char* buffer, size_t size) override
+    {
+        if (size)
+            std::snprintf(buffer, size, ".\\");
+    }
+    void* LoadModPlug() override { return nullptr; }
+    void FreeModPlug(void*) override {}
+    void DeleteTemporaryFile(const char* path) override { std::remove(path); }
+};
+
+PortablePlatform portablePlatform;
+IHostPlatform* currentPlatform = &portablePlatform;
+
+}  // namespace
+
+IHostPlatform& GetHostPlatform() { return *currentPlatform; }
+
+IHostPlatform* SetHostPlatform(IHostPlatform* platform)
+{
+    IHostPlatform* previous = currentPlatform;
+    currentPlatform = platform ? platform : &portablePlatform;
+    return previous;
+}
+
+void ShowErrorBox(const char* text, const char* title)
+{
+    const char* redirect = std::getenv("PLAYER_ERROR_BOX");
+    if (redirect && std::strcmp(redirect, "stderr") == 0) {
+        std::fprintf(stderr, "%s: %s\n", title, text);
+        std::fflush(stderr);
+        return;
+    }
+    GetHostPlatform().ShowErrorBox(text, title);
+}

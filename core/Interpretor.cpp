@@ -1,0 +1,222 @@
+// The interpreter's services: errors, scratch texts, temporary buffers, the array pool, the
+// application container, settings and temporary files.
+#include "core/Interpretor.h"
+
+#include "core/AppContainer.h"
+#include "core/Bank.h"
+#include "core/CIError.h"
+#include "core/CommandLine.h"
+#include "core/Memory.h"
+#include "core/ScriptArray.h"
+#include "core/ScriptCompiler.h"
+
+#include <cstdio>
+#include <cstring>
+
+const char CInterpretor::DefaultStringText[] = "Default string";
+
+CInterpretor::~CInterpretor()
+{
+    Shutdown();
+    m_shuttingDown = true;
+    ClearArrays();
+    FreeScratchTexts();
+    FreeTempBuffers();
+    delete[] m_args;
+    for (int i = 0; i < m_tempCapacity; ++i)
+        delete m_temps[i];
+    std::free(m_temps);
+    delete m_container;
+    delete m_compiler;
+}
+
+void CInterpretor::RaiseError(int32_t code, int32_t extra)
+{
+    if (m_runState == 1 && code != 0) {
+        if (!m_inRefresh)
+            RefreshPass();
+        FreeTempBuffers();
+    }
+    m_readPtr = m_ip;
+    if (m_phase != PHASE_Running)
+        throw new CIError(code, extra, nullptr, CIError::NoPosition, CIError::NoPosition);
+    CTokenInfos::RaiseError(code, extra);
+}
+
+char* CInterpretor::AllocScratchText(size_t size)
+{
+    if (m_scratchCount >= ScratchTextSlots)
+        return nullptr;
+    if (size <= ScratchTextSize)
+        return m_scratchTexts[m_scratchCount++];
+    char* block = nullptr;
+    if (!AllocMem(size, &block))
+        return nullptr;
+    m_scratchHeap[m_scratchCount++] = block;
+    return block;
+}
+
+void CInterpretor::FreeScratchTexts()
+{
+    for (int i = 0; i < m_scratchCount; ++i)
+        FreeMem(&m_scratchHeap[i]);
+    m_scratchCount = 0;
+}
+
+int CInterpretor::AllocTempBuffer(size_t size, void** holder)
+{
+    if (!AllocMem(size, holder))
+        RaiseError(15);
+    for (int i = 0; i < TempBufferSlots; ++i) {
+        if (m_tempBuffers[i] == nullptr) {
+            m_tempBuffers[i] = *holder;
+            return i + 1;
+        }
+    }
+    FreeMem(holder);
+    RaiseError(44);
+}
+
+void CInterpretor::FreeTempBuffer(int slot)
+{
+    if (slot >= 1 && slot <= TempBufferSlots)
+        FreeMem(&m_tempBuffers[slot - 1]);
+}
+
+void CInterpretor::FreeTempBuffers()
+{
+    for (void*& buffer : m_tempBuffers)
+        FreeMem(&buffer);
+}
+
+const char* CInterpretor::SymbolName(uint32_t symbol)
+{
+    const char* name = GetIdentifiers().GetName(symbol);
+    return name ? name : "";
+}
+
+// ---- container ----------------------------------------------------------------------------
+
+int CInterpretor::Init(const char* commandLine, bool openContainer)
+{
+    m_container = new AppContainerReader(this);
+    if (openContainer && m_container->Open(nullptr, nullptr, false) != 0)
+        return 0;
+    std::vector<const char*> names;
+    for (const std::string& name : m_container->GetClassNames())
+        names.push_back(name.c_str());
+    return InitCore(commandLine, names.data(), names.size());
+}
+
+void* CInterpretor::SelectProgramSection()
+{
+    if (!m_container)
+        return nullptr;
+    return m_container->SetCurrentSection(m_container->GetSectionByHandle(m_section));
+}
+
+CElement* CInterpretor::FindAppElement(const CValue* value, uint32_t bankType, bool refuseSources)
+{
+    if (!m_container)
+        return nullptr;
+    switch (value->GetType()) {
+    case CValue::Text:
+        return m_container->FindElementByName(value->GetString(), bankType, refuseSources);
+    case CValue::Int:
+    case CValue::Double:
+        return m_container->FindElementByIndex(static_cast<uint32_t>(value->GetInt()), bankType,
+                                               refuseSources);
+    default:
+        return nullptr;
+    }
+}
+
+void CInterpretor::AddProgramSources(CTokenInfos* program)
+{
+    if (!m_container)
+        return;
+    AppSection* current = m_container->GetCurrentSection();
+    if (!current && !m_container->GetSections().empty())
+        current = m_container->GetSections().front().get();
+    if (current && !current->GetInitSource().empty()) {
+        const std::string& text = current->GetInitSource();
+        program->Compile(text.data(), text.size(), SOURCE_Copied | SOURCE_Initial, "InitSource", 0);
+    }
+    bool first = true;
+    uint32_t handle = 0;
+    for (const auto& section : m_container->GetSections()) {
+        ++handle;
+        CBank* bank = section->FindBank(0);
+        if (!bank)
+            continue;
+        for (uint32_t i = 0; i < bank->GetCount(); ++i) {
+            if (!bank->LoadElement(i, 0))
+                continue;
+            auto* element = dynamic_cast<CBinaryElement*>(bank->GetElement(i));
+            if (!element || !element->GetData()) {
+                bank->UnloadElement(i);
+                continue;
+            }
+            std::string name = element->FullName();
+            uint32_t flags = first ? (SOURCE_Copied | SOURCE_MainCode) : SOURCE_Copied;
+            first = false;
+            int added = program->Compile(reinterpret_cast<const char*>(element->GetData()),
+                                         element->GetSize(), flags, name.c_str(), handle);
+            bank->UnloadElement(i);
+            if (added < 0)
+                break;
+        }
+    }
+}
+
+void CInterpretor::ApplySectionSettings()
+{
+    AppSection* section = m_container ? m_container->GetCurrentSection() : nullptr;
+    if (!section && m_container && !m_container->GetSections().empty())
+        section = m_container->GetSections().front().get();
+    if (section) {
+        const auto& settings = section->GetSettings();
+        m_idleFactor = settings.idleFactor > 100 ? 100 : settings.idleFactor;
+        m_windowColour = settings.windowColour;
+        m_releaseFlag = settings.release;
+        m_ds3dWanted = settings.directSound3D;
+    }
+    UpdateDirectSound3D(this);
+}
+
+// ---- temporary files ----------------------------------------------------------------------
+
+void CInterpretor::AddTemporaryFile(const char* path)
+{
+    char* copy = nullptr;
+    if (SetOwnedText(&copy, path) && copy)
+        m_temporaryFiles.push_back(copy);
+}
+
+void CInterpretor::DeleteTemporaryFiles()
+{
+    for (char*& path : m_temporaryFiles) {
+        GetHostPlatform().DeleteTemporaryFile(path);
+        FreeMem(&path);
+    }
+    m_temporaryFiles.clear();
+}
+
+// ---- neighbours serviced by every pump and wait pass ---------------------------------------
+
+void CInterpretor::ServicePeriodic()
+{
+    // The Video objects and the networking library join here as their classes land.
+}
+
+bool CInterpretor::NeedsBusyPasses() const
+{
+    // Passes run back to back while a networking instance is open or a video plays in surface
+    // mode; neither exists yet, so an idle wait always blocks until the next due time.
+    return false;
+}
+
+void UpdateDirectSound3D(CInterpretor* interpretor)
+{
+    interpretor->m_ds3dUsed = interpretor->m_ds3dWanted;
+}

@@ -1,0 +1,352 @@
+// The interpreter: the one object that runs a compiled script program. It owns the program,
+// the execution state (instruction pointer, blocks, scopes, temporaries, argument frames),
+// the globals, every built-in object the program makes, the event queue, the tick and refresh
+// lists, the message hooks and the services the built-in classes reach through it.
+#pragma once
+
+#include "core/CIBaseClassImpl.h"
+#include "core/CIError.h"
+#include "core/HostPlatform.h"
+#include "core/CTokenInfos.h"
+#include "core/HandlePool.h"
+#include "core/TokenStream.h"
+#include "core/Value.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class AppContainerReader;
+class AppSection;
+class CAppRunner;
+class CElement;
+class ScriptArray;
+class CIProgram;
+class CIRefresh;
+class CIBaseMessages;
+class CInterrupt;
+class ScriptCompiler;
+struct ScriptEvent;
+
+struct VariableRecord {
+    VariableRecord(CInterpretor* interpretor, uint32_t k, int d) : value(interpretor), key(k), depth(d) {}
+    CValue value;
+    uint32_t key;
+    int depth;
+};
+
+constexpr int ArgumentLevels = 16;
+constexpr int ArgumentsPerLevel = 16;
+constexpr int MaxMessageHooks = 8;
+constexpr int ScratchTextSlots = 256;
+constexpr int TempBufferSlots = 256;
+constexpr int ObjectLists = 64;
+
+class CInterpretor : public CIBaseObjectVar, public CTokenInfos {
+public:
+    explicit CInterpretor(CAppRunner* runner);
+    ~CInterpretor() override;
+
+    // Set-up and shutdown. Init opens the application appended to the program file; InitCore
+    // is the part without a container (the class-name list given), which tests use.
+    int Init(const char* commandLine, bool openContainer);
+    int InitCore(const char* commandLine, const char* const* classNames, size_t classCount);
+    void Shutdown();
+    void Destroy(int flag) override;
+    int OnObjectDying(CIBaseClassImpl* dying) override;
+    void ClearConstructed() override { Shutdown(); }
+    int LoadSources(CTokenInfos* program);
+    void ResetRuntime(CTokenInfos* program);
+    void ClearRunState();
+    int StartProgram(CTokenInfos* program, uint8_t* start);
+    // Shows the error a program holds in the error box (nothing for code 129 or none).
+    static void ShowProgramError(CTokenInfos* program);
+
+    // Main loop and housekeeping.
+    void RunLoop(uint8_t* start, CValue* resultTarget);
+    void PumpMessages(uint32_t now);
+    int Wait(uint32_t milliseconds);
+    int WaitPumping(uint32_t milliseconds);
+    void DoIdleWork();
+    void TickLists(uint32_t now);
+    void RefreshPass();
+    void ReleaseTemporaries();
+    void ScheduleRefresh() { m_refreshPending = true; }
+    void RequestEnd();
+    // A text block kept until the next housekeeping pass; null when all 256 slots are taken.
+    char* AllocScratchText(size_t size);
+    void FreeScratchTexts();
+
+    // Statements and expressions.
+    void ExecuteStatement();
+    CValue* EvaluateExpression();
+    CValue* EvaluateAndSkip();
+    void CallStatement();
+    void CallFunction(CIBaseObjectVar* scope, CIBaseClassImpl* thisObject, uint32_t function);
+    void AccessUserMember(CIBaseObjectVar* object);
+    void CallMember(CIBaseClassImpl* object);
+    void ReadClassConstant();
+    void New();
+    void DestroyObject(CIBaseClassImpl* object);
+    void EnterSection();
+    void* SelectProgramSection();
+
+    // Built-in objects.
+    void EnterObject(CIBaseClassImpl* object);
+    void LeaveObject(CIBaseClassImpl* object);
+    CIBaseClassImpl* FirstObjectOfClass(int classId) const { return m_live[classId]; }
+    bool HasLiveObjects(int classId) const { return m_live[classId] != nullptr; }
+    uint32_t NextInstanceNumber(int classId) { return ++m_instances[classId]; }
+    ClassInfo* GetClassInfo(int classId) { return &m_classInfos[classId]; }
+    void ExecuteGuarded(CIBaseClassImpl* object, int memberId);
+    void ConstructGuarded(CIBaseClassImpl* object);
+    CIBaseObjectVar* MakeScope();
+    void DestroyScope(CIBaseObjectVar* scope);
+
+    // Arguments and results of built-in methods.
+    int GetArgCount() const { return m_argCounts[m_argLevel]; }
+    CValue* GetArg(int i);
+    bool IsArgDefault(int i);
+    int32_t GetArgInt(int i);
+    void GetArgInts2(int i, int32_t* a, int32_t* b);
+    void GetArgInts4(int i, int32_t* a, int32_t* b, int32_t* c, int32_t* d);
+    double GetArgDouble(int i);
+    float GetArgFloat(int i);
+    const char* GetArgString(int i);
+    CIBaseClassImpl* GetArgObject(int i);
+    CIBaseClassImpl* GetArgObjectOfClass(int i, int classId);
+    CValue* GetResult() { return m_temps[m_current]; }
+    int GetCurrentMemberId() const { return m_memberId; }
+    int AllocTempBuffer(size_t size, void** holder);
+    void FreeTempBuffer(int slot);
+    void FreeTempBuffers();
+
+    // Events and hooks.
+    uint32_t PostEvent(uint32_t function, const CValue* a1 = nullptr, const CValue* a2 = nullptr,
+                       const CValue* a3 = nullptr, const CValue* a4 = nullptr,
+                       const CValue* a5 = nullptr, const CValue* a6 = nullptr,
+                       const CValue* a7 = nullptr, const CValue* a8 = nullptr);
+    uint32_t PostEventMerged(uint32_t function, CIBaseClassImpl* target,
+                             const CValue* a1 = nullptr, const CValue* a2 = nullptr,
+                             const CValue* a3 = nullptr, const CValue* a4 = nullptr,
+                             const CValue* a5 = nullptr, const CValue* a6 = nullptr,
+                             const CValue* a7 = nullptr, const CValue* a8 = nullptr);
+    void RunNextEvent();
+    uint32_t ParseHandlerAssignment();
+    bool AddMessageHook(CIBaseMessages* hook);
+    void RemoveMessageHook(CIBaseMessages* hook);
+    bool EventsEnabled() const { return m_eventsEnabled; }
+    void SetEventsEnabled(bool on) { m_eventsEnabled = on; }
+    bool IsRunningEvent() const { return m_runningHandlers > 0; }
+    uint32_t PendingEventCount() const { return m_eventCount; }
+
+    // Errors.
+    [[noreturn]] void RaiseError(int32_t code, int32_t extra = static_cast<int32_t>(0x80000000));
+    [[noreturn]] void RaiseLastWindowsError(int32_t extra);
+    void OnErrorRoute(CIError* error);
+
+    // Tick and refresh lists.
+    void AddInterrupt(CInterrupt* object);
+    void RemoveInterrupt(CInterrupt* object);
+    void AddRefresh(CIRefresh* object, bool atHead);
+    void RemoveRefresh(CIRefresh* object);
+
+    // Arrays of the program.
+    HandlePool& GetArrayPool() { return m_arrays; }
+    // The array of a handle, null when the handle is not valid.
+    ScriptArray* GetArray(uint32_t handle) const
+    {
+        return static_cast<ScriptArray*>(m_arrays.GetData(handle));
+    }
+    // Destroys every array and empties the pool.
+    void ClearArrays();
+
+    // The one constant text of an omitted text argument; methods compare its address.
+    const char* DefaultString() const { return DefaultStringText; }
+    static const char DefaultStringText[];
+    CElement* FindAppElement(const CValue* value, uint32_t bankType, bool refuseSources);
+
+    // Services.
+    AppContainerReader* GetContainer() const { return m_container; }
+    void AddTemporaryFile(const char* path);
+
+    // State the Program class reads and changes.
+    CIProgram* GetProgramObject() const { return m_programObject; }
+    const char* GetCommandLine() const { return m_commandLine ? m_commandLine : ""; }
+    int GetArgumentCount() const { return m_commandLineArgs; }
+    void SetFlushThreshold(int count) { m_collectThreshold = count; }
+    bool IsReleaseBuild() const { return m_releaseFlag != 0; }
+    int m_ds3dWanted = 0;
+    int m_ds3dUsed = 0;
+    CIBaseClassImpl* m_defaultGameInput = nullptr;
+    CAppRunner* GetRunner() const { return m_runner; }
+    bool IsShuttingDown() const { return m_shuttingDown; }
+    uint32_t FunctionOfBlock(uint32_t blockIndex) const { return blockIndex + 1; }
+    CValue* GetOmitted() { return &m_omitted; }
+    uint32_t GetStatementCountdown() const { return static_cast<uint32_t>(m_countdown); }
+    void SetIdleFactor(int s) { m_idleFactor = s; }
+
+    // Singletons.
+    CIBaseClassImpl* m_math = nullptr;
+    CIBaseClassImpl* m_keyboard = nullptr;
+    CIBaseClassImpl* m_disk = nullptr;
+    CIBaseClassImpl* m_system = nullptr;
+    CIBaseClassImpl* m_display = nullptr;
+    CIBaseClassImpl* m_currentWindow = nullptr;
+
+private:
+    // Token stream access.
+    const TokenHeader* Token() const { return reinterpret_cast<const TokenHeader*>(m_ip); }
+    uint16_t Kind() const { return Token()->kind; }
+    void Step() { m_ip += Token()->length; }
+    uint8_t* At(uint32_t offset) const { return m_code + offset; }
+    uint8_t* After(uint32_t offset) const { return m_code + offset + At(offset)[2]; }
+    const BlockInfo* BlockOf(uint32_t index);
+    const BlockInfo* FunctionBlock(uint32_t function);
+    void PushBlock(const BlockInfo* block);
+    void PopBlock();
+
+    struct RefIndices {
+        int32_t indices[10];
+        int count;
+    };
+
+    // Evaluation helpers.
+    CValue* Temp(int k);
+    void GrowTemporaries(int k);
+    void Operand(int k);
+    void ApplyOperator(int k);
+    void ReadArguments(int level);
+    void BindParameters(CIBaseObjectVar* scope, int level);
+    VariableRecord* LookupVariable(uint32_t symbol, bool declaring);
+    void OperandName(int k);
+    void OperandIndexName(int k);
+    void OperandAfterValue(int k, CValue* value);
+    void ElementOperand(int k, CValue* arrayValue, const RefIndices& ref);
+    void StringMember(const char* text);
+    CIBaseClassImpl* Singleton(uint16_t kind) const;
+    bool Truth(const CValue* value) const { return value->IsTrue(); }
+    int ReadIndices(int32_t* indices);
+    void Assign(int k);
+    VariableRecord* MakeVariable(CIBaseObjectVar* owner, uint32_t key, int depth);
+
+    // Statements.
+    void StatementIf();
+    void StatementElse();
+    void StatementWhile();
+    void StatementFor();
+    void StatementOpenBrace();
+    void StatementCloseBrace();
+    void StatementSwitch();
+    void StatementCase();
+    void StatementBreak();
+    void StatementContinue();
+    void StatementReturn();
+    void StatementDelete();
+    void StatementCurWindow();
+    void Housekeeping();
+    void RunHousekeeping();
+    bool MarkDependants(CIBaseClassImpl* object);
+    void MakeSingletons();
+    int LoadProgram(CTokenInfos* program);
+    void AddProgramSources(CTokenInfos* program);
+    int32_t RunOnce(CTokenInfos* program, uint8_t* start);
+    void ApplySectionSettings();
+    void DeleteTemporaryFiles();
+    void ServicePeriodic();
+    bool NeedsBusyPasses() const;
+    uint32_t Post(uint32_t function, CIBaseClassImpl* target, bool merge, const CValue* const* args);
+    const char* SymbolName(uint32_t symbol);
+    int ResolveMember(NameRecord* record, ClassInfo* info);
+    void DispatchMessage(const HostMessage& msg);
+
+    CAppRunner* m_runner;
+    ScriptCompiler* m_compiler = nullptr;
+
+    // Program and position.
+    uint8_t* m_code = nullptr;
+    uint8_t* m_ip = nullptr;
+    uint32_t m_section = 0;
+    std::vector<const BlockInfo*> m_blockStack;
+    int m_depth = 0;
+    CIBaseObjectVar* m_scope;
+    CIBaseClassImpl* m_this;
+    int32_t m_endCode = -1;
+    bool m_loopExit = false;
+    CValue* m_resultTarget = nullptr;
+    const uint8_t* m_declaring = nullptr;
+
+    // Expression machinery.
+    CValue** m_temps = nullptr;
+    std::vector<uint16_t> m_pendingOps;
+    std::vector<CIBaseObjectVar*> m_refOwners;  // where a name reference's variable is made
+    std::vector<RefIndices> m_refIndices;       // indices of an array reference
+    int m_tempCapacity = 0;
+    int m_current = 0;
+    CValue* m_args;
+    int m_argCounts[ArgumentLevels] = {};
+    int m_argLevel = 0;
+    int m_argHigh = 0;
+    int m_memberId = 0;
+    CValue m_omitted;
+
+    // Objects.
+    CIBaseClassImpl* m_live[ObjectLists] = {};
+    uint32_t m_instances[ObjectLists] = {};
+    ClassInfo m_classInfos[ObjectLists];
+    CIProgram* m_programObject = nullptr;
+    int m_madeSinceCollect = 0;
+    int m_collectThreshold = 1000;
+
+    // Events.
+    ScriptEvent* m_eventHead = nullptr;
+    ScriptEvent* m_eventTail = nullptr;
+    uint32_t m_eventCount = 0;
+    uint32_t m_eventHandles = 0;
+    uint32_t m_eventLimit = 10000;
+    int m_runningHandlers = 0;
+    bool m_eventsEnabled = true;
+    CIBaseMessages* m_hooks[MaxMessageHooks] = {};
+    int m_hookCount = 0;
+
+    // Housekeeping.
+    int m_countdown = 0;
+    int m_slice = 10;
+    uint32_t m_lastPump = 0;
+    std::vector<CInterrupt*> m_interrupts;
+    uint32_t m_tickEntries = 0;
+    uint32_t m_lastTick = 0;
+    uint32_t m_tickPeriod = 50;
+    std::vector<CIRefresh*> m_refreshList;
+    bool m_refreshPending = false;
+    uint32_t m_lastRefresh = 0;
+    uint32_t m_refreshPeriod = 50;
+    bool m_inRefresh = false;
+    // Scratch texts: small ones in fixed slots, larger ones from the heap.
+    static constexpr size_t ScratchTextSize = 48;
+    char m_scratchTexts[ScratchTextSlots][ScratchTextSize];
+    char* m_scratchHeap[ScratchTextSlots] = {};
+    int m_scratchCount = 0;
+    void* m_tempBuffers[TempBufferSlots] = {};
+    HandlePool m_arrays;
+
+    // Settings.
+    int m_idleFactor = 100;
+    uint32_t m_windowColour = 0;
+    int m_releaseFlag = 1;
+
+    // Services.
+    AppContainerReader* m_container = nullptr;
+    char* m_commandLine = nullptr;
+    int m_commandLineArgs = 0;
+    std::vector<char*> m_temporaryFiles;
+
+    // State.
+    bool m_initialised = false;
+    int m_runState = 0;
+    bool m_shuttingDown = false;
+};
+
+// Sets the DirectSound 3D used flag from the wanted flag.
+void UpdateDirectSound3D(CInterpretor* interpretor);

@@ -1,0 +1,1026 @@
+// Statement execution, scopes, function calls and the expression evaluator.
+#include "core/Interpretor.h"
+
+#include "core/ClassFactory.h"
+#include "core/Program.h"
+#include "core/ClassRegistry.h"
+
+#include <cstdlib>
+
+#include <utility>
+
+namespace {
+
+constexpr int32_t NoExtra = static_cast<int32_t>(0x80000000);
+
+inline bool IsMemberKind(uint16_t kind)
+{
+    return kind == TK_CallMember || kind == TK_Member || kind == TK_IndexMember;
+}
+
+inline bool IsOperatorKind(uint16_t kind) { return kind >= TK_Assign && kind <= TK_ShiftRight; }
+
+}  // namespace
+
+// ---- blocks -------------------------------------------------------------------------------
+
+const BlockInfo* CInterpretor::BlockOf(uint32_t index)
+{
+    const BlockInfo* block = GetBlock(index);
+    if (!block)
+        RaiseError(16);
+    return block;
+}
+
+const BlockInfo* CInterpretor::FunctionBlock(uint32_t function)
+{
+    const BlockInfo* block = function ? GetBlock(function - 1) : nullptr;
+    if (!block || block->type != BLOCK_Function)
+        RaiseError(128);
+    return block;
+}
+
+void CInterpretor::PushBlock(const BlockInfo* block)
+{
+    ++m_depth;
+    if (static_cast<size_t>(m_depth) >= m_blockStack.size())
+        m_blockStack.resize(m_depth + 16);
+    m_blockStack[m_depth] = block;
+}
+
+void CInterpretor::PopBlock()
+{
+    m_scope->RemoveVariablesFrom(m_depth);
+    --m_depth;
+}
+
+// ---- statements ---------------------------------------------------------------------------
+
+CIBaseClassImpl* CInterpretor::Singleton(uint16_t kind) const
+{
+    switch (kind) {
+    case CLASS_Math: return m_math;
+    case CLASS_Disk: return m_disk;
+    case CLASS_Keyboard: return m_keyboard;
+    case CLASS_System: return m_system;
+    case CLASS_Program: return m_programObject;
+    case CLASS_Display: return m_display;
+    default: return nullptr;
+    }
+}
+
+void CInterpretor::ExecuteStatement()
+{
+    uint16_t kind = Kind();
+    switch (kind) {
+    case TK_End:
+    case TK_EndOfMain:
+        RaiseError(0);
+    case CLASS_Math:
+    case CLASS_Disk:
+    case CLASS_Keyboard:
+    case CLASS_System:
+    case CLASS_Program:
+    case CLASS_Display: {
+        CIBaseClassImpl* object = Singleton(kind);
+        if (!object)
+            RaiseError(16);
+        Step();
+        CallMember(object);
+        return;
+    }
+    case TK_CallName:
+        CallStatement();
+        return;
+    case TK_Name:
+    case TK_IndexName:
+    case TK_This:
+        EvaluateExpression();
+        return;
+    case TK_CallMember:
+        RaiseError(41);
+    case TK_Var:
+        Step();
+        m_declaring = m_ip;
+        EvaluateExpression();
+        return;
+    case TK_For: StatementFor(); return;
+    case TK_While: StatementWhile(); return;
+    case TK_If: StatementIf(); return;
+    case TK_Else: StatementElse(); return;
+    case TK_Switch: StatementSwitch(); return;
+    case TK_Case: StatementCase(); return;
+    case TK_LBrace: StatementOpenBrace(); return;
+    case TK_RBrace: StatementCloseBrace(); return;
+    case TK_Break: StatementBreak(); return;
+    case TK_Continue: StatementContinue(); return;
+    case TK_Return: StatementReturn(); return;
+    case TK_Delete: StatementDelete(); return;
+    case TK_Function: {
+        const BlockInfo* block = BlockOf(reinterpret_cast<const LoopRecord*>(m_ip)->block);
+        m_ip = After(block->end);
+        return;
+    }
+    case TK_In:
+    case TK_Default:
+    case TK_Semicolon:
+        Step();
+        return;
+    case TK_CurWindow:
+        if (!m_currentWindow)
+            RaiseError(31);
+        Step();
+        if (Kind() == TK_CallMember || Kind() == TK_Member)
+            CallMember(m_currentWindow);
+        else
+            GetResult()->SetObject(m_currentWindow);
+        return;
+    case TK_Section:
+        EnterSection();
+        return;
+    case TK_String:
+        EvaluateExpression();
+        return;
+    default:
+        RaiseError(16);
+    }
+}
+
+void CInterpretor::StatementIf()
+{
+    uint32_t target = reinterpret_cast<const JumpRecord*>(m_ip)->target;
+    Step();
+    if (Truth(EvaluateAndSkip()))
+        return;
+    m_ip = At(target);
+    if (Kind() == TK_Else)
+        Step();
+}
+
+void CInterpretor::StatementElse()
+{
+    do
+        m_ip = At(reinterpret_cast<const JumpRecord*>(m_ip)->target);
+    while (Kind() == TK_Else);
+}
+
+void CInterpretor::StatementWhile()
+{
+    const BlockInfo* block = BlockOf(reinterpret_cast<const LoopRecord*>(m_ip)->block);
+    Step();
+    if (Truth(EvaluateAndSkip())) {
+        PushBlock(block);
+        m_ip = After(block->body);
+    } else {
+        m_ip = After(block->end);
+    }
+}
+
+void CInterpretor::StatementFor()
+{
+    const BlockInfo* block = BlockOf(reinterpret_cast<const LoopRecord*>(m_ip)->block);
+    Step();
+    if (Kind() != TK_Semicolon)
+        EvaluateExpression();
+    PushBlock(block);
+    if (block->third) {
+        m_ip = At(block->third);
+        if (!Truth(EvaluateExpression())) {
+            m_ip = After(block->end);
+            PopBlock();
+            return;
+        }
+    }
+    m_ip = After(block->body);
+}
+
+void CInterpretor::StatementOpenBrace()
+{
+    PushBlock(BlockOf(reinterpret_cast<const BraceRecord*>(m_ip)->block));
+    Step();
+}
+
+void CInterpretor::StatementCloseBrace()
+{
+    if (m_depth <= 0)
+        RaiseError(27);
+    const BlockInfo* block = m_blockStack[m_depth];
+    switch (block->type) {
+    case BLOCK_For:
+        if (block->fourth) {
+            m_ip = At(block->fourth);
+            EvaluateExpression();
+        }
+        if (block->third) {
+            m_ip = At(block->third);
+            if (!Truth(EvaluateExpression())) {
+                m_ip = After(block->end);
+                PopBlock();
+                return;
+            }
+        }
+        m_ip = After(block->body);
+        return;
+    case BLOCK_While:
+        m_ip = At(block->third);
+        if (Truth(EvaluateExpression())) {
+            m_ip = After(block->body);
+        } else {
+            m_ip = After(block->end);
+            PopBlock();
+        }
+        return;
+    case BLOCK_Braced:
+    case BLOCK_Switch:
+        PopBlock();
+        Step();
+        return;
+    case BLOCK_Function:
+        m_loopExit = true;
+        if (m_resultTarget)
+            m_resultTarget->SetInt(0);
+        return;
+    default:
+        RaiseError(20);
+    }
+}
+
+void CInterpretor::StatementSwitch()
+{
+    const auto* record = reinterpret_cast<const LoopRecord*>(m_ip);
+    const BlockInfo* block = BlockOf(record->block);
+    uint32_t label = record->target;
+    PushBlock(block);
+    Step();
+    CValue selector(this);
+    selector.Assign(*EvaluateAndSkip());
+    CValue probe(this);
+    while (label) {
+        m_ip = At(label);
+        uint16_t kind = Kind();
+        uint32_t next = reinterpret_cast<const JumpRecord*>(m_ip)->target;
+        if (kind == TK_Case) {
+            Step();
+            CValue* value = EvaluateExpression();
+            probe.Assign(selector);
+            if (probe.CaseEquals(*value)) {
+                Step();  // the ';' behind the label
+                return;
+            }
+        }
+        label = next;
+    }
+    if (block->fourth) {
+        m_ip = At(block->fourth);
+    } else {
+        m_ip = After(block->end);
+        PopBlock();
+    }
+}
+
+void CInterpretor::StatementCase()
+{
+    for (;;) {
+        uint16_t kind = Kind();
+        if (kind == TK_End || kind == TK_EndOfMain)
+            RaiseError(5);
+        Step();
+        if (kind == TK_Semicolon)
+            return;
+    }
+}
+
+void CInterpretor::StatementBreak()
+{
+    while (m_depth > 0) {
+        const BlockInfo* block = m_blockStack[m_depth];
+        if (block->type == BLOCK_Braced) {
+            PopBlock();
+            continue;
+        }
+        if (block->type == BLOCK_For || block->type == BLOCK_While || block->type == BLOCK_Switch) {
+            m_ip = After(block->end);
+            PopBlock();
+            return;
+        }
+        break;
+    }
+    RaiseError(25);
+}
+
+void CInterpretor::StatementContinue()
+{
+    while (m_depth > 0) {
+        const BlockInfo* block = m_blockStack[m_depth];
+        if (block->type == BLOCK_Braced) {
+            PopBlock();
+            continue;
+        }
+        if (block->type == BLOCK_For || block->type == BLOCK_While) {
+            m_ip = At(block->end);
+            return;
+        }
+        break;
+    }
+    RaiseError(26);
+}
+
+void CInterpretor::StatementReturn()
+{
+    if (m_depth <= 0)
+        RaiseError(43);
+    Step();
+    m_loopExit = true;
+    if (!m_resultTarget)
+        return;
+    if (Kind() == TK_Semicolon)
+        m_resultTarget->SetInt(0);
+    else
+        m_resultTarget->Assign(*EvaluateExpression());
+}
+
+void CInterpretor::StatementDelete()
+{
+    Step();
+    CIBaseClassImpl* object = EvaluateExpression()->GetObject();
+    if (object == this)
+        RaiseError(133);
+    DestroyObject(object);
+}
+
+void CInterpretor::EnterSection()
+{
+    m_section = reinterpret_cast<const WordRecord*>(m_ip)->value;
+    Step();
+}
+
+// ---- calls --------------------------------------------------------------------------------
+
+void CInterpretor::ReadArguments(int level)
+{
+    if (Kind() == TK_RParen) {
+        Step();
+        m_argCounts[level] = 0;
+        return;
+    }
+    if (level + 1 >= ArgumentLevels)
+        RaiseError(13);
+    m_argLevel = level + 1;
+    int count = 0;
+    CValue* slots = &m_args[level * ArgumentsPerLevel];
+    for (;;) {
+        CValue* value = EvaluateExpression();
+        if (count >= ArgumentsPerLevel - 1) {
+            m_argLevel = level;
+            RaiseError(13);
+        }
+        slots[count++].AssignWithInterpreter(this, *value);
+        if (Kind() != TK_Comma)
+            break;
+        Step();
+    }
+    Step();  // ')'
+    m_argLevel = level;
+    m_argCounts[level] = count;
+    if (m_argHigh < level * ArgumentsPerLevel + count)
+        m_argHigh = level * ArgumentsPerLevel + count;
+}
+
+void CInterpretor::BindParameters(CIBaseObjectVar* scope, int level)
+{
+    if (Kind() != TK_LParen)
+        return;
+    Step();
+    int count = m_argCounts[level];
+    CValue* slots = &m_args[level * ArgumentsPerLevel];
+    for (int i = 0; Kind() != TK_RParen; ++i) {
+        if (Kind() != TK_Name)
+            RaiseError(16);
+        VariableRecord* parameter =
+            MakeVariable(scope, reinterpret_cast<const NameRecord*>(m_ip)->symbol, m_depth);
+        if (i < count)
+            parameter->value.Assign(slots[i]);
+        else
+            parameter->value.SetDefault();
+        Step();
+        if (Kind() == TK_Comma)
+            Step();
+        else if (Kind() != TK_RParen)
+            RaiseError(16);
+    }
+    Step();
+}
+
+void CInterpretor::CallStatement()
+{
+    uint32_t symbol = reinterpret_cast<const NameRecord*>(m_ip)->symbol;
+    VariableRecord* found = nullptr;
+    if (m_this != this)
+        found = static_cast<CIBaseObjectVar*>(m_this)->FindVariable(symbol);
+    if (!found)
+        found = FindVariable(symbol);
+    if (!found)
+        RaiseError(42);
+    if (found->value.GetType() != CValue::Function)
+        RaiseError(128);
+    uint32_t function = found->value.GetFunction();
+    CIBaseObjectVar* scope = MakeScope();
+    try {
+        CallFunction(scope, m_this, function);
+    } catch (...) {
+        DestroyScope(scope);
+        throw;
+    }
+    DestroyScope(scope);
+}
+
+void CInterpretor::CallFunction(CIBaseObjectVar* scope, CIBaseClassImpl* thisObject,
+                                uint32_t function)
+{
+    const BlockInfo* block = FunctionBlock(function);
+    Step();
+    int level = m_argLevel;
+    ReadArguments(level);
+    int savedDepth = m_depth;
+    PushBlock(block);
+    CIBaseObjectVar* savedScope = m_scope;
+    CIBaseClassImpl* savedThis = m_this;
+    uint8_t* savedIp = m_ip;
+    uint32_t savedSection = m_section;
+    int savedCurrent = m_current;
+    m_scope = scope;
+    m_this = thisObject;
+    m_ip = After(block->fourth);
+    BindParameters(scope, level);
+    m_section = block->section;
+    SelectProgramSection();
+    CValue result(this);
+    RunLoop(After(block->body), &result);
+    m_section = savedSection;
+    m_depth = savedDepth + 1;
+    PopBlock();
+    m_scope = savedScope;
+    m_this = savedThis;
+    m_ip = savedIp;
+    m_current = savedCurrent;
+    SelectProgramSection();
+    GetResult()->Assign(result);
+}
+
+// ---- member access ------------------------------------------------------------------------
+
+int CInterpretor::ResolveMember(NameRecord* record, ClassInfo* info)
+{
+    uint32_t classTag = static_cast<uint32_t>(info->classId) + 1;
+    if (record->wordB == classTag && record->wordA)
+        return static_cast<int>(record->wordA);
+    const MemberRecord* member = FindMember(info->index, SymbolName(record->symbol));
+    if (!member)
+        RaiseError(11);
+    record->wordA = member->id;
+    record->wordB = classTag;
+    return static_cast<int>(member->id);
+}
+
+void CInterpretor::CallMember(CIBaseClassImpl* object)
+{
+    for (;;) {
+        if (object->GetClassId() == 0) {
+            AccessUserMember(static_cast<CIBaseObjectVar*>(object));
+            return;
+        }
+        auto* record = reinterpret_cast<NameRecord*>(m_ip);
+        uint16_t kind = record->header.kind;
+        ClassInfo* info = object->GetClassInfo();
+        if (kind == TK_IndexMember || !info)
+            RaiseError(11);
+        int id = ResolveMember(record, info);
+        Step();
+        int level = m_argLevel;
+        if (kind == TK_CallMember) {
+            ReadArguments(level);
+            m_memberId = id;
+            ExecuteGuarded(object, id);
+        } else {
+            m_argCounts[level] = 0;
+            m_memberId = id;
+            if (id <= info->constantBoundary || !info->getters)
+                ExecuteGuarded(object, id);
+            else
+                info->getters[id - info->constantBoundary - 1](this);
+        }
+        CValue* result = GetResult();
+        if (!IsMemberKind(Kind()) || result->GetType() != CValue::Object)
+            return;
+        object = result->GetObject();
+    }
+}
+
+void CInterpretor::AccessUserMember(CIBaseObjectVar* object)
+{
+    CValue* out = GetResult();
+    uint16_t kind = Kind();
+    if (!IsMemberKind(kind)) {
+        out->SetObject(object);
+        return;
+    }
+    uint32_t symbol = reinterpret_cast<const NameRecord*>(m_ip)->symbol;
+    VariableRecord* member = object->FindVariable(symbol);
+    if (kind == TK_CallMember) {
+        if (!member || member->value.GetType() != CValue::Function)
+            RaiseError(42);
+        CIBaseObjectVar* scope = MakeScope();
+        try {
+            CallFunction(scope, object, member->value.GetFunction());
+        } catch (...) {
+            DestroyScope(scope);
+            throw;
+        }
+        DestroyScope(scope);
+        return;
+    }
+    Step();
+    int k = m_current;
+    if (kind == TK_Member) {
+        if (!member) {
+            out->SetReference(CValue::MemberRef, symbol);
+            m_refOwners[k] = object;
+            if (Kind() != TK_Assign)
+                RaiseError(41);
+            return;
+        }
+        OperandAfterValue(k, &member->value);
+        return;
+    }
+    // An indexed member.
+    RefIndices& ref = m_refIndices[k];
+    ref.count = ReadIndices(ref.indices);
+    if (!member) {
+        out->SetReference(CValue::ArrayMemberRef, symbol);
+        m_refOwners[k] = object;
+        if (Kind() != TK_Assign)
+            RaiseError(41);
+        return;
+    }
+    ElementOperand(k, &member->value, ref);
+}
+
+// Operand from a variable or member value already found: member calls on objects, a copy
+// linked to the variable otherwise.
+void CInterpretor::OperandAfterValue(int k, CValue* value)
+{
+    CValue* out = m_temps[k];
+    if (value->GetType() == CValue::Object && IsMemberKind(Kind())) {
+        CallMember(value->GetObject());
+        return;
+    }
+    out->Assign(*value);
+    out->SetLink(value);
+    if (!IsMemberKind(Kind()))
+        return;
+    if (value->GetType() == CValue::Text) {
+        StringMember(out->GetString());
+        return;
+    }
+    RaiseError(35);
+}
+
+void CInterpretor::ElementOperand(int k, CValue* arrayValue, const RefIndices& ref)
+{
+    CValue* element = arrayValue->GetArrayElement(ref.indices, ref.count);
+    if (element) {
+        OperandAfterValue(k, element);
+        return;
+    }
+    uint32_t position = arrayValue->GetElementPosition(ref.indices, ref.count);
+    CValue* out = m_temps[k];
+    out->SetReference(CValue::ElementRef, position);
+    out->SetLink(arrayValue);
+    if (Kind() != TK_Assign)
+        RaiseError(41);
+}
+
+int CInterpretor::ReadIndices(int32_t* indices)
+{
+    int n = 0;
+    for (;;) {
+        CValue* value = EvaluateExpression();
+        if (n >= 10)
+            RaiseError(66);
+        indices[n++] = value->GetInt();
+        if (Kind() != TK_Comma)
+            break;
+        Step();
+    }
+    if (Kind() != TK_RBracket)
+        RaiseError(16);
+    Step();
+    return n;
+}
+
+VariableRecord* CInterpretor::LookupVariable(uint32_t symbol, bool declaring)
+{
+    VariableRecord* found = m_scope->FindVariable(symbol);
+    if (found || declaring)
+        return found;
+    if (m_this != m_scope && m_this != this) {
+        found = static_cast<CIBaseObjectVar*>(m_this)->FindVariable(symbol);
+        if (found)
+            return found;
+    }
+    if (m_scope != this)
+        found = FindVariable(symbol);
+    return found;
+}
+
+VariableRecord* CInterpretor::MakeVariable(CIBaseObjectVar* owner, uint32_t key, int depth)
+{
+    return owner->AddVariable(key, depth);
+}
+
+// ---- expressions --------------------------------------------------------------------------
+
+void CInterpretor::GrowTemporaries(int k)
+{
+    int capacity = ((k + 1) / 100 + 1) * 100;
+    auto** temps = static_cast<CValue**>(std::realloc(m_temps, capacity * sizeof(CValue*)));
+    if (!temps)
+        RaiseError(15);
+    m_temps = temps;
+    m_pendingOps.resize(capacity);
+    m_refOwners.resize(capacity);
+    m_refIndices.resize(capacity);
+    for (int i = m_tempCapacity; i < capacity; ++i)
+        m_temps[i] = new CValue(this);
+    m_tempCapacity = capacity;
+}
+
+CValue* CInterpretor::EvaluateAndSkip()
+{
+    CValue* value = EvaluateExpression();
+    Step();
+    return value;
+}
+
+CValue* CInterpretor::EvaluateExpression()
+{
+    const int base = m_current;
+    if (base + 1 >= m_tempCapacity)
+        GrowTemporaries(base + 1);
+    m_pendingOps[base] = 0;
+    int k = base + 1;
+    for (;;) {
+        if (k >= m_tempCapacity)
+            GrowTemporaries(k);
+        m_current = k;
+        Operand(k);
+        for (;;) {
+            uint16_t kind = Kind();
+            if (IsOperatorKind(kind) && kind > m_pendingOps[k - 1]) {
+                m_pendingOps[k] = kind;
+                Step();
+                ++k;
+                break;
+            }
+            --k;
+            m_current = k;
+            if (k == base)
+                return m_temps[base + 1];
+            ApplyOperator(k);
+        }
+    }
+}
+
+void CInterpretor::Operand(int k)
+{
+    CValue* out = m_temps[k];
+    uint16_t kind = Kind();
+    switch (kind) {
+    case CLASS_Math:
+    case CLASS_Disk:
+    case CLASS_Keyboard:
+    case CLASS_System:
+    case CLASS_Program:
+    case CLASS_Display: {
+        CIBaseClassImpl* object = Singleton(kind);
+        if (!object)
+            RaiseError(16);
+        Step();
+        CallMember(object);
+        return;
+    }
+    case TK_CallName:
+        CallStatement();
+        return;
+    case TK_Name:
+        OperandName(k);
+        return;
+    case TK_IndexName:
+        OperandIndexName(k);
+        return;
+    case TK_Var:
+        Step();
+        m_declaring = m_ip;
+        Operand(k);
+        return;
+    case TK_New:
+        New();
+        return;
+    case TK_This:
+        Step();
+        AccessUserMember(static_cast<CIBaseObjectVar*>(m_this));
+        return;
+    case TK_CurWindow:
+        if (!m_currentWindow)
+            RaiseError(31);
+        Step();
+        if (IsMemberKind(Kind()))
+            CallMember(m_currentWindow);
+        else
+            out->SetObject(m_currentWindow);
+        return;
+    case TK_Int:
+    case TK_Hex:
+        out->SetInt(static_cast<int32_t>(reinterpret_cast<const WordRecord*>(m_ip)->value));
+        Step();
+        return;
+    case TK_String: {
+        const char* text = StringText(Token());
+        Step();
+        if (IsMemberKind(Kind())) {
+            StringMember(text);
+            return;
+        }
+        out->SetString(text, true);
+        return;
+    }
+    case TK_Double:
+        out->SetDouble(ReadDouble(Token()));
+        Step();
+        return;
+    case 94:
+    case TK_False:
+    case TK_Off:
+        out->SetInt(0);
+        Step();
+        return;
+    case TK_True:
+    case TK_On:
+        out->SetInt(1);
+        Step();
+        return;
+    case 99:
+        out->SetDefault();
+        Step();
+        return;
+    case TK_RParen:
+    case TK_Comma:
+    case TK_Semicolon:
+        out->SetDefault();
+        return;
+    case TK_LParen: {
+        Step();
+        EvaluateExpression();
+        Step();
+        std::swap(m_temps[k], m_temps[k + 1]);
+        m_temps[k]->SetLink(nullptr);
+        CValue* value = m_temps[k];
+        if (value->GetType() == CValue::Object && IsMemberKind(Kind()))
+            CallMember(value->GetObject());
+        return;
+    }
+    case TK_Not:
+        Step();
+        Operand(k);
+        m_temps[k]->LogicalNot();
+        m_temps[k]->SetLink(nullptr);
+        return;
+    case TK_BitNot:
+        Step();
+        Operand(k);
+        m_temps[k]->Complement();
+        m_temps[k]->SetLink(nullptr);
+        return;
+    case TK_Increment:
+    case TK_Decrement: {
+        Step();
+        Operand(k);
+        CValue* value = m_temps[k];
+        CValue* variable = value->GetLink();
+        if (!variable)
+            RaiseError(41);
+        if (kind == TK_Increment)
+            variable->Increment();
+        else
+            variable->Decrement();
+        value->Assign(*variable);
+        value->SetLink(variable);
+        return;
+    }
+    case TK_Plus:
+        Step();
+        Operand(k);
+        return;
+    case TK_Minus:
+        Step();
+        Operand(k);
+        m_temps[k]->Negate();
+        m_temps[k]->SetLink(nullptr);
+        return;
+    default:
+        if (IsClassKind(kind)) {
+            ReadClassConstant();
+            return;
+        }
+        RaiseError(16);
+    }
+}
+
+void CInterpretor::OperandName(int k)
+{
+    uint32_t symbol = reinterpret_cast<const NameRecord*>(m_ip)->symbol;
+    bool declaring = m_ip == m_declaring;
+    VariableRecord* found = LookupVariable(symbol, declaring);
+    Step();
+    if (found) {
+        OperandAfterValue(k, &found->value);
+        return;
+    }
+    m_temps[k]->SetReference(CValue::Unset, symbol);
+    m_refOwners[k] = m_scope;
+    if (IsMemberKind(Kind()))
+        RaiseError(35);
+}
+
+void CInterpretor::OperandIndexName(int k)
+{
+    uint32_t symbol = reinterpret_cast<const NameRecord*>(m_ip)->symbol;
+    bool declaring = m_ip == m_declaring;
+    VariableRecord* found = LookupVariable(symbol, declaring);
+    Step();
+    RefIndices& ref = m_refIndices[k];
+    ref.count = ReadIndices(ref.indices);
+    if (found) {
+        ElementOperand(k, &found->value, ref);
+        return;
+    }
+    m_temps[k]->SetReference(CValue::ArrayRef, symbol);
+    m_refOwners[k] = m_scope;
+    if (Kind() != TK_Assign)
+        RaiseError(41);
+}
+
+void CInterpretor::StringMember(const char* text)
+{
+    CIBaseClassImpl* string = MakeStringObject(this, text);
+    if (!string)
+        RaiseError(35);
+    try {
+        CallMember(string);
+    } catch (...) {
+        DestroyObject(string);
+        throw;
+    }
+    DestroyObject(string);
+}
+
+void CInterpretor::Assign(int k)
+{
+    CValue* left = m_temps[k];
+    CValue* right = m_temps[k + 1];
+    if (CValue* variable = left->GetLink()) {
+        if (left->GetType() == CValue::ElementRef)
+            variable->SetArrayElementAt(left->GetElementReference(), *right);
+        else
+            variable->Assign(*right);
+    } else {
+        switch (left->GetType()) {
+        case CValue::Unset: {
+            uint32_t symbol = left->GetNameReference();
+            MakeVariable(m_refOwners[k], symbol, m_depth)->value.Assign(*right);
+            break;
+        }
+        case CValue::MemberRef:
+            MakeVariable(m_refOwners[k], left->GetNameReference(), 0)->value.Assign(*right);
+            break;
+        case CValue::ArrayRef:
+        case CValue::ArrayMemberRef: {
+            int depth = left->GetType() == CValue::ArrayRef ? m_depth : 0;
+            VariableRecord* array = MakeVariable(m_refOwners[k], left->GetNameReference(), depth);
+            array->value.MakeArray();
+            const RefIndices& ref = m_refIndices[k];
+            array->value.SetArrayElement(ref.indices, ref.count, *right);
+            break;
+        }
+        default:
+            RaiseError(16);
+        }
+    }
+    left->Assign(*right);
+    left->SetLink(nullptr);
+}
+
+void CInterpretor::ApplyOperator(int k)
+{
+    CValue* left = m_temps[k];
+    CValue* right = m_temps[k + 1];
+    uint16_t op = m_pendingOps[k];
+    switch (op) {
+    case TK_Assign:
+        Assign(k);
+        return;
+    case TK_AddAssign:
+    case TK_SubAssign:
+    case TK_MulAssign:
+    case TK_DivAssign:
+    case TK_AndAssign:
+    case TK_OrAssign:
+    case TK_XorAssign:
+    case TK_ModAssign:
+    case TK_ShlAssign:
+    case TK_ShrAssign: {
+        CValue* variable = left->GetLink();
+        if (!variable || left->GetType() == CValue::ElementRef)
+            RaiseError(41);
+        switch (op) {
+        case TK_AddAssign: variable->AddAssign(*right); break;
+        case TK_SubAssign: variable->SubAssign(*right); break;
+        case TK_MulAssign: variable->MulAssign(*right); break;
+        case TK_DivAssign: variable->DivAssign(*right); break;
+        case TK_AndAssign: variable->AndAssign(*right); break;
+        case TK_OrAssign: variable->OrAssign(*right); break;
+        case TK_XorAssign: variable->XorAssign(*right); break;
+        case TK_ModAssign: variable->ModAssign(*right); break;
+        case TK_ShlAssign: variable->ShlAssign(*right); break;
+        default: variable->ShrAssign(*right); break;
+        }
+        left->Assign(*variable);
+        left->SetLink(variable);
+        return;
+    }
+    case TK_Question: {
+        if (Kind() != TK_Colon)
+            RaiseError(16);
+        Step();
+        CValue middle(this);
+        middle.Assign(*right);
+        CValue* otherwise = EvaluateExpression();
+        if (Truth(left))
+            left->Assign(middle);
+        else
+            left->Assign(*otherwise);
+        left->SetLink(nullptr);
+        return;
+    }
+    case TK_Increment:
+    case TK_Decrement: {
+        CValue* variable = left->GetLink();
+        if (!variable || left->GetType() == CValue::ElementRef)
+            RaiseError(41);
+        if (op == TK_Increment)
+            variable->Increment();
+        else
+            variable->Decrement();
+        left->SetLink(nullptr);
+        return;
+    }
+    case TK_LogicalAnd: left->LogicalAnd(*right); break;
+    case TK_LogicalOr: left->LogicalOr(*right); break;
+    case TK_GreaterEqual: left->GreaterEqual(*right); break;
+    case TK_LessEqual: left->LessEqual(*right); break;
+    case TK_Equal: left->Equal(*right); break;
+    case TK_Less: left->Less(*right); break;
+    case TK_Greater: left->Greater(*right); break;
+    case TK_NotEqual: left->NotEqual(*right); break;
+    case TK_Not: left->LogicalNotKeepType(); break;
+    case TK_BitNot: left->Complement(); break;
+    case TK_Plus: left->AddAssign(*right); break;
+    case TK_Minus: left->SubAssign(*right); break;
+    case TK_Divide: left->DivAssign(*right); break;
+    case TK_Multiply: left->MulAssign(*right); break;
+    case TK_BitAnd: left->AndAssign(*right); break;
+    case TK_BitOr: left->OrAssign(*right); break;
+    case TK_BitXor: left->XorAssign(*right); break;
+    case TK_Modulo: left->ModAssign(*right); break;
+    case TK_ShiftLeft: left->ShlAssign(*right); break;
+    case TK_ShiftRight: left->ShrAssign(*right); break;
+    default: RaiseError(16);
+    }
+    left->SetLink(nullptr);
+}
+
+void CInterpretor::ReadClassConstant()
+{
+    int classId = Kind();
+    Step();
+    if (Kind() != TK_Member)
+        RaiseError(16);
+    ClassInfo* info = &m_classInfos[classId];
+    if (!info->index)
+        RaiseError(11);
+    int id = ResolveMember(reinterpret_cast<NameRecord*>(m_ip), info);
+    Step();
+    if (id <= info->constantBoundary || !info->getters)
+        RaiseError(16);
+    info->getters[id - info->constantBoundary - 1](this);
+}

@@ -1,0 +1,651 @@
+// The run: set-up, reset, start and restart, the main loop with its housekeeping, the message
+// pump and the waits, the event queue and errors.
+#include "core/Interpretor.h"
+
+#include "core/ClassFactory.h"
+#include "core/CommandLine.h"
+#include "core/ErrorMessage.h"
+#include "core/Memory.h"
+#include "core/Program.h"
+#include "core/Refresh.h"
+#include "core/ScriptCompiler.h"
+#include "core/ScriptEvent.h"
+
+#include <cstdlib>
+#include <cstring>
+
+// ---- construction -------------------------------------------------------------------------
+
+CInterpretor::CInterpretor(CAppRunner* runner)
+    : CIBaseObjectVar(nullptr, nullptr, false), m_runner(runner), m_scope(this), m_this(this),
+      m_omitted(this)
+{
+    m_interpretor = this;
+    m_args = new CValue[ArgumentLevels * ArgumentsPerLevel];
+    for (int i = 0; i < ArgumentLevels * ArgumentsPerLevel; ++i) {
+        m_args[i].SetInterpretor(this);
+        m_args[i].SetInt(0);
+    }
+    m_omitted.SetDefault();
+    m_classInfo = &m_classInfos[0];
+}
+
+void CInterpretor::Destroy(int) { delete this; }
+
+int CInterpretor::InitCore(const char* commandLine, const char* const* classNames,
+                           size_t classCount)
+{
+    m_interpretor = this;
+    if (!m_compiler)
+        m_compiler = new ScriptCompiler(this);
+    SetOwnedText(&m_commandLine, commandLine);
+    m_compiler->BuildClassRegistry(classNames, classCount);
+    for (int id = 0; id < ClassCount; ++id) {
+        ClassInfo& info = m_classInfos[id];
+        info.interpretor = this;
+        info.classId = id;
+        info.index = m_compiler->GetMemberIndex(id);
+        info.table = m_compiler->GetMemberTable(id);
+        SetOwnedText(&info.name, info.table ? info.table->name : nullptr);
+        info.constantBoundary = 0;
+        if (info.table) {
+            uint32_t highest = 0;
+            uint32_t firstConstant = 0;
+            for (const MemberRecord* r = info.table + 1; r->id || r->name; ++r) {
+                if (r->id > highest)
+                    highest = r->id;
+                if ((r->flags & MemberIsConstant) && (!firstConstant || r->id < firstConstant))
+                    firstConstant = r->id;
+            }
+            info.constantBoundary = static_cast<int>(firstConstant ? firstConstant - 1 : highest);
+        }
+        info.getters = ConstantGetters(id);
+    }
+    m_initialised = true;
+    return 1;
+}
+
+void CInterpretor::Shutdown()
+{
+    if (!m_initialised)
+        return;
+    ClearRunState();
+    for (ClassInfo& info : m_classInfos)
+        FreeMem(&info.name);
+    FreeMem(&m_commandLine);
+    m_initialised = false;
+}
+
+int CInterpretor::OnObjectDying(CIBaseClassImpl* dying)
+{
+    if (m_currentWindow == dying)
+        m_currentWindow = nullptr;
+    return CIBaseObjectVar::OnObjectDying(dying);
+}
+
+// ---- reset --------------------------------------------------------------------------------
+
+void CInterpretor::ClearRunState()
+{
+    m_shuttingDown = true;
+    FreeScratchTexts();
+    for (int i = 0; i < m_tempCapacity; ++i)
+        m_temps[i]->SetInt(0);
+    for (int i = 0; i < ArgumentLevels * ArgumentsPerLevel; ++i)
+        m_args[i].SetInt(0);
+    m_argLevel = 0;
+    for (int& count : m_argCounts)
+        count = 0;
+    m_argHigh = 0;
+    m_current = 0;
+    FreeTempBuffers();
+    RemoveAllVariables();
+    for (int id = 0; id < ObjectLists; ++id) {
+        while (CIBaseClassImpl* object = m_live[id])
+            object->Destroy(1);
+    }
+    m_refreshList.clear();
+    while (m_eventHead) {
+        ScriptEvent* next = m_eventHead->next;
+        delete m_eventHead;
+        m_eventHead = next;
+    }
+    m_eventTail = nullptr;
+    m_eventCount = 0;
+    m_runningHandlers = 0;
+    m_hookCount = 0;
+    ClearArrays();
+    m_interrupts.clear();
+    m_tickEntries = 0;
+    m_blockStack.clear();
+    m_depth = 0;
+    DeleteTemporaryFiles();
+    m_math = m_keyboard = m_disk = m_system = m_display = nullptr;
+    m_programObject = nullptr;
+    m_currentWindow = nullptr;
+    m_defaultGameInput = nullptr;
+    m_shuttingDown = false;
+    m_runState = 0;
+}
+
+void CInterpretor::ResetRuntime(CTokenInfos* program)
+{
+    ClearRunState();
+    if (m_tempCapacity == 0)
+        GrowTemporaries(0);
+    m_argLevel = 0;
+    m_classInfo = &m_classInfos[0];
+    MakeSingletons();
+    m_omitted.SetDefault();
+    ApplySectionSettings();
+    m_slice = 10;
+    m_refreshPeriod = 50;
+    m_tickPeriod = 50;
+    m_madeSinceCollect = 0;
+    m_collectThreshold = 1000;
+    if (program) {
+        for (uint32_t i = 0; i < program->GetBlockCount(); ++i) {
+            const BlockInfo* block = program->GetBlock(i);
+            if (block->type != BLOCK_Function)
+                continue;
+            VariableRecord* record = AddVariable(block->third, 0);
+            record->value.SetFunction(FunctionOfBlock(i));
+        }
+    }
+    m_declaring = nullptr;
+    m_commandLineArgs = CountCommandLineArguments(m_commandLine);
+    m_endCode = -1;
+    m_eventLimit = 10000;
+}
+
+void CInterpretor::MakeSingletons()
+{
+    m_math = CreateSingleton(this, CLASS_Math);
+    m_keyboard = CreateSingleton(this, CLASS_Keyboard);
+    m_disk = CreateSingleton(this, CLASS_Disk);
+    m_programObject = new CIProgram(this);
+    m_programObject->OnConstructed();
+    m_system = CreateSingleton(this, CLASS_System);
+    m_display = CreateSingleton(this, CLASS_Display);
+}
+
+// ---- start and restart --------------------------------------------------------------------
+
+int CInterpretor::LoadProgram(CTokenInfos* program)
+{
+    try {
+        AddProgramSources(program);
+        if (!m_compiler->Link(*program))
+            return 0;
+        ResetRuntime(program);
+        return 1;
+    } catch (CIError* error) {
+        m_runState = 3;
+        program->SetError(error);
+        return 0;
+    }
+}
+
+int CInterpretor::LoadSources(CTokenInfos* program)
+{
+    if (!LoadProgram(program))
+        return 0;
+    return StartProgram(program, nullptr);
+}
+
+int CInterpretor::StartProgram(CTokenInfos* program, uint8_t* start)
+{
+    // Each pass runs one program; a restart loads the next one here instead of nesting.
+    int result = 1;
+    std::unique_ptr<CTokenInfos> restarted;
+    for (;;) {
+        int32_t code = RunOnce(program, start);
+        if (code != 0 && code != 1) {
+            result = 0;
+            break;
+        }
+        if (code == 0)
+            break;
+        restarted = std::make_unique<CTokenInfos>();
+        program = restarted.get();
+        start = nullptr;
+        if (!LoadProgram(program)) {
+            ShowProgramError(program);
+            result = 1;
+            break;
+        }
+        if (result == 0)
+            break;
+    }
+    return restarted ? 1 : result;
+}
+
+int32_t CInterpretor::RunOnce(CTokenInfos* program, uint8_t* start)
+{
+    TakeFrom(*program);
+    m_phase = PHASE_Running;
+    m_runState = 1;
+    m_scope = this;
+    m_this = this;
+    m_current = 0;
+    m_depth = 0;
+    m_code = GetStream();
+    uint32_t now = GetHostPlatform().Now();
+    m_lastRefresh = now - m_refreshPeriod;
+    m_lastTick = now - m_tickPeriod;
+    m_lastPump = now;
+    m_countdown = 0;
+    int32_t code = 0;
+    try {
+        RunLoop(start ? start : m_code, nullptr);
+    } catch (CIError* error) {
+        code = error->GetCode();
+        if (code == 0 || code == 1)
+            delete error;
+        else
+            SetError(error);
+    }
+    m_runState = 0;
+    m_phase = PHASE_Idle;
+    program->TakeFrom(*this);
+    m_code = m_ip = nullptr;
+    return code;
+}
+
+void CInterpretor::ShowProgramError(CTokenInfos* program)
+{
+    CIError* error = program->GetError();
+    if (!error || error->GetCode() == 129)
+        return;
+    char text[256];
+    char title[150];
+    error->Format(text, 255, true);
+    program->GetErrorSourceTitle(title, sizeof title);
+    ShowErrorBox(text, title);
+}
+
+// ---- main loop ----------------------------------------------------------------------------
+
+void CInterpretor::RunLoop(uint8_t* start, CValue* resultTarget)
+{
+    bool savedExit = m_loopExit;
+    CValue* savedTarget = m_resultTarget;
+    m_loopExit = false;
+    m_resultTarget = resultTarget;
+    m_ip = start;
+    do {
+        if (Kind() == TK_Semicolon)
+            Step();
+        ExecuteStatement();
+        if (m_loopExit) {
+            m_loopExit = savedExit;
+            m_resultTarget = savedTarget;
+            return;
+        }
+        if (m_eventHead && m_eventsEnabled && !m_runningHandlers)
+            RunNextEvent();
+        if (--m_countdown < 0)
+            Housekeeping();
+    } while (m_endCode < 0);
+    RaiseError(m_endCode);
+}
+
+void CInterpretor::Housekeeping()
+{
+    if (!m_eventsEnabled) {
+        // The scratch texts are still freed at this point, so conversions keep working; the
+        // countdown stays negative so that housekeeping runs once events are on again.
+        m_countdown = -1;
+        FreeScratchTexts();
+        return;
+    }
+    m_countdown = m_slice;
+    FreeScratchTexts();
+    uint32_t now = GetHostPlatform().Now();
+    if (m_tickEntries && now - m_lastTick >= m_tickPeriod) {
+        TickLists(now);
+        m_lastTick = now;
+    }
+    if (m_madeSinceCollect > m_collectThreshold)
+        ReleaseTemporaries();
+    if (m_refreshPending && now - m_lastRefresh >= m_refreshPeriod) {
+        RefreshPass();
+        m_lastRefresh = now;
+    }
+    PumpMessages(now);
+}
+
+void CInterpretor::DispatchMessage(const HostMessage& msg)
+{
+    for (int i = 0; i < m_hookCount; ++i) {
+        int answer = m_hooks[i]->OnMessage(msg);
+        if (answer == 2)
+            return;
+        if (answer)
+            break;
+    }
+    GetHostPlatform().DispatchMessage(msg);
+}
+
+void CInterpretor::PumpMessages(uint32_t now)
+{
+    if (now - m_lastPump <= 50)
+        return;
+    m_lastPump = now;
+    IHostPlatform& platform = GetHostPlatform();
+    if (m_idleFactor != 100 && !platform.IsMessageWaiting()) {
+        platform.WaitForInput(static_cast<uint32_t>(5000 - 50 * m_idleFactor) / 100);
+    } else {
+        while (platform.IsMessageWaiting()) {
+            HostMessage msg;
+            if (platform.TakeMessage(msg))
+                DispatchMessage(msg);
+        }
+    }
+    ServicePeriodic();
+}
+
+int CInterpretor::Wait(uint32_t milliseconds)
+{
+    if (m_runningHandlers)
+        return 0;
+    return WaitPumping(milliseconds);
+}
+
+int CInterpretor::WaitPumping(uint32_t milliseconds)
+{
+    IHostPlatform& platform = GetHostPlatform();
+    uint32_t end = platform.Now() + milliseconds;
+    for (;;) {
+        if (platform.IsMessageWaiting()) {
+            HostMessage msg;
+            if (!platform.TakeMessage(msg))
+                return 1;
+            DispatchMessage(msg);
+        }
+        ServicePeriodic();
+        DoIdleWork();
+        uint32_t now = platform.Now();
+        if (static_cast<int32_t>(now - end) > 0)
+            return 0;
+        if (platform.IsMessageWaiting() || (m_eventHead && !m_runningHandlers))
+            continue;
+        if (NeedsBusyPasses()) {
+            platform.YieldProcessor();
+            continue;
+        }
+        // Nothing to do before the next due time: sleep until then or until input comes.
+        uint32_t wake = static_cast<uint32_t>(end - now) + 1;
+        if (m_tickEntries) {
+            uint32_t due = m_lastTick + m_tickPeriod - now;
+            if (static_cast<int32_t>(due) < static_cast<int32_t>(wake))
+                wake = static_cast<int32_t>(due) > 0 ? due : 0;
+        }
+        if (m_refreshPending) {
+            uint32_t due = m_lastRefresh + m_refreshPeriod - now;
+            if (static_cast<int32_t>(due) < static_cast<int32_t>(wake))
+                wake = static_cast<int32_t>(due) > 0 ? due : 0;
+        }
+        platform.WaitForInput(wake);
+    }
+}
+
+void CInterpretor::DoIdleWork()
+{
+    if (m_endCode >= 0)
+        RaiseError(m_endCode);
+    uint32_t now = GetHostPlatform().Now();
+    if (m_tickEntries && now - m_lastTick >= m_tickPeriod) {
+        TickLists(now);
+        m_lastTick = now;
+    }
+    if (m_refreshPending && now - m_lastRefresh >= m_refreshPeriod) {
+        RefreshPass();
+        m_lastRefresh = now;
+    }
+    if (!m_runningHandlers && m_eventHead)
+        RunNextEvent();
+}
+
+void CInterpretor::TickLists(uint32_t now)
+{
+    for (size_t i = 0; i < m_interrupts.size(); ++i) {
+        CInterrupt* interrupt = m_interrupts[i];
+        interrupt->Tick(now);
+        interrupt->m_lastTick = now;
+    }
+}
+
+void CInterpretor::AddInterrupt(CInterrupt* object)
+{
+    object->m_lastTick = GetHostPlatform().Now();
+    m_interrupts.insert(m_interrupts.begin(), object);
+    ++m_tickEntries;
+}
+
+void CInterpretor::RemoveInterrupt(CInterrupt* object)
+{
+    for (size_t i = 0; i < m_interrupts.size(); ++i) {
+        if (m_interrupts[i] == object) {
+            m_interrupts.erase(m_interrupts.begin() + static_cast<long>(i));
+            --m_tickEntries;
+            return;
+        }
+    }
+}
+
+void CInterpretor::AddRefresh(CIRefresh* object, bool atHead)
+{
+    if (atHead)
+        m_refreshList.insert(m_refreshList.begin(), object);
+    else
+        m_refreshList.push_back(object);
+    m_refreshPending = true;
+}
+
+void CInterpretor::RemoveRefresh(CIRefresh* object)
+{
+    for (size_t i = 0; i < m_refreshList.size(); ++i) {
+        if (m_refreshList[i] == object) {
+            m_refreshList.erase(m_refreshList.begin() + static_cast<long>(i));
+            return;
+        }
+    }
+}
+
+void CInterpretor::RefreshPass()
+{
+    m_inRefresh = true;
+    m_refreshPending = false;
+    // Objects without a window of their own first, then surfaces, then windowed objects.
+    std::vector<CIRefresh*> waiting;
+    for (size_t i = 0; i < m_refreshList.size(); ++i) {
+        CIRefresh* object = m_refreshList[i];
+        if (!object->HasWindow() && object->NeedsRefresh() && !object->IsSurface())
+            object->Refresh();
+    }
+    m_refreshPending = false;
+    for (size_t i = 0; i < m_refreshList.size(); ++i) {
+        CIRefresh* object = m_refreshList[i];
+        if (object->HasWindow() || !object->IsSurface())
+            continue;
+        if (object->NeedsRefresh())
+            object->Refresh();
+        else
+            waiting.push_back(object);
+    }
+    for (int round = 0; round < 4 && m_refreshPending && !waiting.empty(); ++round) {
+        m_refreshPending = false;
+        for (size_t i = 0; i < waiting.size();) {
+            if (waiting[i]->NeedsRefresh()) {
+                waiting[i]->Refresh();
+                waiting.erase(waiting.begin() + static_cast<long>(i));
+            } else {
+                ++i;
+            }
+        }
+    }
+    m_refreshPending = false;
+    for (size_t i = 0; i < m_refreshList.size(); ++i) {
+        CIRefresh* object = m_refreshList[i];
+        if (object->HasWindow() && object->NeedsRefresh())
+            object->Refresh();
+    }
+    m_refreshPending = false;
+    RedrawStaticControls(this);
+    m_inRefresh = false;
+}
+
+void CInterpretor::RequestEnd()
+{
+    if (!m_live[CLASS_Window])
+        m_endCode = 0;
+}
+
+bool CInterpretor::AddMessageHook(CIBaseMessages* hook)
+{
+    if (m_hookCount >= MaxMessageHooks)
+        return false;
+    m_hooks[m_hookCount++] = hook;
+    return true;
+}
+
+void CInterpretor::RemoveMessageHook(CIBaseMessages* hook)
+{
+    for (int i = 0; i < m_hookCount; ++i) {
+        if (m_hooks[i] == hook) {
+            for (int j = i + 1; j < m_hookCount; ++j)
+                m_hooks[j - 1] = m_hooks[j];
+            --m_hookCount;
+            return;
+        }
+    }
+}
+
+// ---- events -------------------------------------------------------------------------------
+
+uint32_t CInterpretor::Post(uint32_t function, CIBaseClassImpl* target, bool merge,
+                            const CValue* const* args)
+{
+    if (m_eventCount > m_eventLimit)
+        RaiseError(61);
+    if (merge) {
+        for (ScriptEvent* event = m_eventHead; event; event = event->next) {
+            if (event->function == function && event->target == target) {
+                event->SetArguments(args);
+                return event->handle;
+            }
+        }
+    }
+    auto* event = new (std::nothrow) ScriptEvent(this);
+    if (!event)
+        RaiseError(15);
+    event->function = function;
+    event->target = target;
+    event->handle = ++m_eventHandles;
+    event->SetArguments(args);
+    if (m_eventTail)
+        m_eventTail->next = event;
+    else
+        m_eventHead = event;
+    m_eventTail = event;
+    ++m_eventCount;
+    return event->handle;
+}
+
+uint32_t CInterpretor::PostEvent(uint32_t function, const CValue* a1, const CValue* a2,
+                                 const CValue* a3, const CValue* a4, const CValue* a5,
+                                 const CValue* a6, const CValue* a7, const CValue* a8)
+{
+    const CValue* args[8] = {a1, a2, a3, a4, a5, a6, a7, a8};
+    return Post(function, nullptr, false, args);
+}
+
+uint32_t CInterpretor::PostEventMerged(uint32_t function, CIBaseClassImpl* target,
+                                       const CValue* a1, const CValue* a2, const CValue* a3,
+                                       const CValue* a4, const CValue* a5, const CValue* a6,
+                                       const CValue* a7, const CValue* a8)
+{
+    const CValue* args[8] = {a1, a2, a3, a4, a5, a6, a7, a8};
+    return Post(function, target, true, args);
+}
+
+void CInterpretor::RunNextEvent()
+{
+    ScriptEvent* event = m_eventHead;
+    if (!event)
+        return;
+    ++m_runningHandlers;
+    const BlockInfo* block = GetBlock(event->function - 1);
+    int level = m_argLevel;
+    CValue* slots = &m_args[level * ArgumentsPerLevel];
+    for (int i = 0; i < event->count; ++i)
+        slots[i].Assign(event->values[i]);
+    m_argCounts[level] = event->count;
+    int savedDepth = m_depth;
+    CIBaseObjectVar* savedScope = m_scope;
+    uint8_t* savedIp = m_ip;
+    int savedCurrent = m_current;
+    if (block && block->type == BLOCK_Function) {
+        PushBlock(block);
+        m_scope = this;
+        m_ip = After(block->fourth);
+        BindParameters(this, level);
+        CValue result(this);
+        RunLoop(After(block->body), &result);
+        m_depth = savedDepth + 1;
+        PopBlock();
+    }
+    m_scope = savedScope;
+    m_ip = savedIp;
+    m_current = savedCurrent;
+    m_eventHead = event->next;
+    if (!m_eventHead)
+        m_eventTail = nullptr;
+    --m_eventCount;
+    delete event;
+    --m_runningHandlers;
+}
+
+uint32_t CInterpretor::ParseHandlerAssignment()
+{
+    if (Kind() != TK_Assign)
+        RaiseError(40);
+    Step();
+    CValue* value = EvaluateExpression();
+    int type = value->GetType();
+    if (type == CValue::Int || type == CValue::Double || type == CValue::Text) {
+        if (value->GetInt() == 0)
+            return 0;
+        RaiseError(40);
+    }
+    return value->GetFunction();
+}
+
+// ---- errors -------------------------------------------------------------------------------
+
+void CInterpretor::RaiseLastWindowsError(int32_t extra)
+{
+    RaiseError(static_cast<int32_t>(GetHostPlatform().GetLastSystemError() | 0x80000000u), extra);
+}
+
+void CInterpretor::OnErrorRoute(CIError* error)
+{
+    int32_t code = error->GetCode();
+    // The end and the restart of the program are never handled by OnError.
+    if (code == 0 || code == 1 || !m_programObject)
+        throw error;
+    m_programObject->RecordError(*error);
+    uint32_t handler = m_programObject->GetErrorHandler();
+    if (!handler)
+        throw error;
+    char message[256];
+    error->Format(message, 255, false);
+    CValue a1(this, code);
+    CValue a2(this, message, false);
+    CValue a3(this, error->GetText(), false);
+    CValue a4(this, error->GetColumn());
+    CValue a5(this, error->GetLine());
+    delete error;
+    PostEvent(handler, &a1, &a2, &a3, &a4, &a5);
+}

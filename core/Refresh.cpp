@@ -1,0 +1,34 @@
+// Refresh list and message hook registration.
+#include "core/Refresh.h"
+
+#include "core/Interpretor.h"
+
+CIRefresh::CIRefresh(CInterpretor* interpretor, bool atHead) : m_refreshInterpretor(interpretor)
+{
+    interpretor->AddRefresh(this, atHead);
+    m_registered = true;
+}
+
+CIRefresh::~CIRefresh() { Unregister(); }
+
+int CIRefresh::Invalidate()
+{
+    m_needsRefresh = true;
+    m_refreshInterpretor->ScheduleRefresh();
+    return 1;
+}
+
+void CIRefresh::Unregister()
+{
+    if (m_registered)
+        m_refreshInterpretor->RemoveRefresh(this);
+    m_registered = false;
+}
+
+// The hook array holds 8 hooks; a ninth is not entered. A hook that is destroyed leaves it.
+CIBaseMessages::CIBaseMessages(CInterpretor* interpretor) : m_hookInterpretor(interpretor)
+{
+    interpretor->AddMessageHook(this);
+}
+
+CIBaseMessages::~CIBaseMessages() { m_hookInterpretor->RemoveMessageHook(this); }

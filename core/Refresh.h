@@ -1,0 +1,46 @@
+// The bases the main loop works with: objects redrawn by the refresh pass, message hooks that
+// see each message before it is dispatched, and objects ticked by the tick lists.
+#pragma once
+
+#include "core/HostPlatform.h"
+
+#include <cstdint>
+
+class CInterpretor;
+
+class CIRefresh {
+public:
+    // Enters the object in the refresh list (at its head when told) and marks it for redraw.
+    CIRefresh(CInterpretor* interpretor, bool atHead);
+    virtual ~CIRefresh();
+    virtual void Refresh() { m_needsRefresh = false; }
+    virtual bool NeedsRefresh() { return m_needsRefresh; }
+    virtual int Invalidate();
+    virtual bool HasWindow() { return false; }
+    // Surfaces are refreshed in their own sweep of the refresh pass.
+    virtual bool IsSurface() const { return false; }
+    void Unregister();
+
+protected:
+    bool m_needsRefresh = true;
+    bool m_registered = false;
+    CInterpretor* m_refreshInterpretor;
+};
+
+class CIBaseMessages {
+public:
+    explicit CIBaseMessages(CInterpretor* interpretor);
+    virtual ~CIBaseMessages();
+    // 0: not handled; 2: handled, swallow the message; other: handled, dispatch it anyway.
+    virtual int OnMessage(const HostMessage& msg) = 0;
+
+private:
+    CInterpretor* m_hookInterpretor;
+};
+
+class CInterrupt {
+public:
+    virtual ~CInterrupt() = default;
+    virtual void Tick(uint32_t now) = 0;
+    uint32_t m_lastTick = 0;
+};

@@ -1,0 +1,59 @@
+// The named variables of a scope: the globals, a function call's locals, a script-made
+// object's members. Records are keyed by symbol id in 8 chains over one entry array.
+#pragma once
+
+#include <cstdint>
+
+struct VariableRecord;
+
+class CVariableTable {
+public:
+    CVariableTable();
+    ~CVariableTable();
+    CVariableTable(const CVariableTable&) = delete;
+    CVariableTable& operator=(const CVariableTable&) = delete;
+
+    // Enters a record at the head of its key's chain; false when memory runs out.
+    bool Insert(uint32_t key, VariableRecord* record);
+    // The record of the key, or null.
+    VariableRecord* Find(uint32_t key) const
+    {
+        uint32_t index = m_chains[key & 7].head;
+        while (index) {
+            const Entry& e = m_entries[index];
+            if (e.key == key)
+                return e.record;
+            index = e.next;
+        }
+        return nullptr;
+    }
+    // Takes the entry of the record out of its chain (the record itself is the caller's).
+    bool Remove(uint32_t key, VariableRecord* record);
+    // Iteration chain by chain: Begin gives a cursor, Next returns the record at the cursor
+    // and advances it (null at the end). Removing the record just returned is allowed.
+    uint32_t Begin() const;
+    VariableRecord* Next(uint32_t& cursor) const;
+    uint32_t Count() const { return m_used; }
+
+private:
+    struct Entry {
+        uint32_t previous;
+        uint32_t next;
+        VariableRecord* record;
+        uint32_t key;
+    };
+    struct Chain {
+        uint32_t head;
+        uint32_t tail;
+    };
+    bool Grow();
+    uint32_t FirstInChainFrom(uint32_t chain) const;
+
+    Chain m_chains[8];
+    Entry* m_entries;
+    uint32_t m_capacity;
+    uint32_t m_free;
+    uint32_t m_freeHead;
+    uint32_t m_freeTail;
+    uint32_t m_used;
+};

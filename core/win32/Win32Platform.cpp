@@ -1,0 +1,131 @@
+// Win32 backend of the platform interface used by the interpreter's main loop.
+#include "core/win32/Win32Platform.h"
+
+#include <windows.h>
+#include <mmsystem.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+class Win32Platform final : public IHostPlatform {
+public:
+    uint32_t Now() override { return timeGetTime(); }
+
+    bool IsMessageWaiting() override
+    {
+        MSG msg;
+        return PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE) != 0;
+    }
+
+    bool TakeMessage(HostMessage& out) override
+    {
+        MSG msg;
+        BOOL got = GetMessageA(&msg, nullptr, 0, 0);
+        out.window = msg.hwnd;
+        out.message = msg.message;
+        out.wParam = msg.wParam;
+        out.lParam = msg.lParam;
+        out.time = msg.time;
+        out.x = msg.pt.x;
+        out.y = msg.pt.y;
+        return got > 0;
+    }
+
+    void DispatchMessage(const HostMessage& in) override
+    {
+        MSG msg{};
+        msg.hwnd = static_cast<HWND>(in.window);
+        msg.message = in.message;
+        msg.wParam = in.wParam;
+        msg.lParam = in.lParam;
+        msg.time = in.time;
+        msg.pt.x = in.x;
+        msg.pt.y = in.y;
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+
+    void WaitForInput(uint32_t milliseconds) override
+    {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, milliseconds, QS_ALLINPUT);
+    }
+
+    void YieldProcessor() override { SwitchToThread(); }
+
+    void ShowErrorBox(const char* text, const char* title) override
+    {
+        MessageBoxA(nullptr, text, title, MB_ICONERROR);
+    }
+
+    bool GetSystemErrorText(uint32_t code, char* buffer, size_t size) override
+    {
+        if (size == 0)
+            return false;
+        buffer[0] = 0;
+        char* text = nullptr;
+        DWORD length = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                          FORMAT_MESSAGE_IGNORE_INSERTS,
+                                      nullptr, code, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT),
+                                      reinterpret_cast<char*>(&text), 0, nullptr);
+        if (length == 0 || !text)
+            return false;
+        size_t n = std::strlen(text);
+        if (n >= size)
+            n = size - 1;
+        std::memcpy(buffer, text, n);
+        buffer[n] = 0;
+        LocalFree(text);
+        return true;
+    }
+
+    uint32_t GetLastSystemError() override { return GetLastError(); }
+
+    void GetProgramFolder(char* buffer, size_t size) override
+    {
+        if (size == 0)
+            return;
+        char path[MAX_PATH];
+        DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
+        if (n == 0 || n >= MAX_PATH) {
+            buffer[0] = 0;
+            return;
+        }
+        char* slash = std::strrchr(path, '\\');
+        if (slash)
+            slash[1] = 0;
+        size_t length = std::strlen(path);
+        if (length >= size)
+            length = size - 1;
+        std::memcpy(buffer, path, length);
+        buffer[length] = 0;
+    }
+
+    void* LoadModPlug() override
+    {
+        // The player's own folder first, then the system folder; never a bare name.
+        char folder[MAX_PATH];
+        GetProgramFolder(folder, sizeof folder);
+        char path[MAX_PATH + 16];
+        std::snprintf(path, sizeof path, "%snpmod32.dll", folder);
+        HMODULE library = LoadLibraryExA(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+        if (!library)
+            library = LoadLibraryExA("npmod32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+        return reinterpret_cast<void*>(library);
+    }
+
+    void FreeModPlug(void* library) override { FreeLibrary(static_cast<HMODULE>(library)); }
+
+    void DeleteTemporaryFile(const char* path) override
+    {
+        SetFileAttributesA(path, FILE_ATTRIBUTE_NORMAL);
+        DeleteFileA(path);
+    }
+};
+
+Win32Platform win32Platform;
+
+}  // namespace
+
+void InstallWin32Platform() { SetHostPlatform(&win32Platform); }

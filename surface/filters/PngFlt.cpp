@@ -130,6 +130,9 @@ int32_t CPngFlt::ReadHeader(InputStream* stream)
     }
     try {
         png_set_read_fn(png_, stream, ReadFromStream);
+        // Only the chunks that shape the pixels are read; the others are passed over
+        // unread, so that their lengths never size an allocation.
+        png_set_keep_unknown_chunks(png_, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
         png_set_sig_bytes(png_, 8);
         ReadMngChunks(png_, stream);
         png_read_info(png_, info_);

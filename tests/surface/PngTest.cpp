@@ -209,6 +209,12 @@ TEST(PngFilter, DamagedDataIsAnError)
     EXPECT_EQ(DecodeBytes(Bytes(png.begin(), png.begin() + long(idat) + 20)).read, ImgDataError);
     EXPECT_EQ(DecodeBytes(Bytes(png.begin(), png.begin() + 20)).identify, ImgDataError);
     EXPECT_EQ(DecodeBytes(Bytes(png.begin(), png.begin() + 6)).identify, ImgUnknownFormat);
+
+    // A text chunk after the image that claims far more bytes than the stream holds.
+    Bytes huge(png.begin(), png.end() - 12);
+    PutBe32(huge, 0x31313131);
+    huge.insert(huge.end(), {'t', 'E', 'X', 't', 'd', 'a', 't', 'e', 0, '2'});
+    EXPECT_EQ(DecodeBytes(huge).read, ImgDataError);
 }
 
 TEST(PngFilter, MngWithOneImage)

@@ -204,3 +204,106 @@ TEST(Compiler, Errors)
         EXPECT_EQ(r.column, c.column) << c.source;
     }
 }
+
+namespace {
+
+// Links the program, returning the error thrown (null when it compiled).
+std::unique_ptr<CIError> LinkError(CTokenInfos& program)
+{
+    ScriptCompiler compiler(nullptr);
+    compiler.BuildClassRegistry(nullptr, 0);
+    try {
+        compiler.Link(program);
+    } catch (CIError* error) {
+        return std::unique_ptr<CIError>(error);
+    }
+    return nullptr;
+}
+
+} // namespace
+
+TEST(Compiler, SourcesCompileTogether)
+{
+    CTokenInfos program;
+    const char first[] = "x = 1;\n";
+    const std::string second = "Function f() {\r\n  y = 2;\r\n";
+    program.Compile(first, sizeof first - 1, SOURCE_Copied | SOURCE_MainCode, "Main://Sources/a.scr", 1);
+    program.AddSource(second.c_str(), 0, "Main://Sources/Group/b.scr", 2);
+    std::unique_ptr<CIError> error = LinkError(program);
+    ASSERT_TRUE(error);
+    // The block opened in the second source is still open at the end of the last.
+    EXPECT_EQ(error->GetCode(), 3);
+    EXPECT_STREQ(error->GetText(), "Main://Sources/Group/b.scr");
+    EXPECT_EQ(error->GetLine(), 1);
+    EXPECT_EQ(error->GetColumn(), 7);
+    // A failed link leaves the sources with the program.
+    EXPECT_EQ(program.GetSourceCount(), 2u);
+    EXPECT_EQ(program.GetStreamLength(), 0u);
+
+    program.SetError(error.release());
+    EXPECT_EQ(program.GetLastErrorCode(), 3);
+    char title[64];
+    EXPECT_EQ(program.GetErrorSourceTitle(title, sizeof title), 8);
+    EXPECT_STREQ(title, "Main - b");
+    EXPECT_EQ(program.GetErrorSourceTitle(title, 5), 4);
+    EXPECT_STREQ(title, "Main");
+}
+
+TEST(Compiler, SecondSourcePositionsCarryItsIndex)
+{
+    CTokenInfos program;
+    program.AddSource("a;", 0, "one", 0);
+    program.AddSource("\n b;", 0, "two", 0);
+    ASSERT_EQ(LinkError(program), nullptr);
+    EXPECT_EQ(DumpTokenStream(program), "#0 Name a @0:0\n#1 ; @0:1\n#2 Name b @s1:1:1\n#3 ; @s1:1:2\n#4 End\n");
+    EXPECT_EQ(program.GetIdentifiers().GetCount(), 2u);
+}
+
+TEST(Compiler, RunningErrorsArePlacedAtTheLastPositionUpToTheReadPointer)
+{
+    CTokenInfos program;
+    program.AddSource("x = 1;\ny = 2;", 0, "main", 0);
+    ASSERT_EQ(LinkError(program), nullptr);
+    program.m_phase = PHASE_Running;
+    // Records: x = 1 ; y = 2 ; End. The Int 2 record has no position: the '=' before it places it.
+    const uint8_t* p = program.GetStream();
+    for (int i = 0; i < 6; ++i)
+        p += RecordAt(p, 0)->length;
+    program.m_readPtr = p;
+    try {
+        program.RaiseError(111, 7);
+        FAIL();
+    } catch (CIError* error) {
+        EXPECT_EQ(error->GetCode(), 111);
+        EXPECT_EQ(error->GetExtra(), 7);
+        EXPECT_EQ(error->GetLine(), 1);
+        EXPECT_EQ(error->GetColumn(), 2);
+        EXPECT_STREQ(error->GetText(), "main");
+        CQZException::Delete(error);
+    }
+    try {
+        program.RaiseError(0);
+        FAIL();
+    } catch (CIError* error) {
+        EXPECT_EQ(error->GetCode(), 0);
+        EXPECT_EQ(error->GetLine(), CIError::NoPosition);
+        EXPECT_STREQ(error->GetText(), "");
+        EXPECT_EQ(error->IsPlainKind(), 0);
+        CQZException::Delete(error);
+    }
+}
+
+TEST(Compiler, MissingSourceFile)
+{
+    CTokenInfos program;
+    try {
+        program.CompileFile(PLAYER_TEST_DATA "/no such file.scr");
+        FAIL();
+    } catch (CIError* error) {
+        EXPECT_EQ(error->GetCode(), 17);
+        EXPECT_EQ(error->GetLine(), -1);
+        EXPECT_EQ(error->GetColumn(), -1);
+        CQZException::Delete(error);
+    }
+    EXPECT_EQ(program.GetSourceCount(), 0u);
+}

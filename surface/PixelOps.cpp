@@ -107,17 +107,16 @@ struct EffectContext {
 };
 
 // One pixel step: new target value from source S and target T (raw values).
-template <int F> uint32_t EffectPixel(int effect, uint32_t s, uint32_t t, const EffectContext& c)
+template <int F, int E> uint32_t EffectPixel(uint32_t s, uint32_t t, const EffectContext& c)
 {
+    constexpr int effect = E;
     constexpr uint32_t kInvert = F == 0 ? 0xFF : F <= 2 ? 0xFFFF : 0xFFFFFF;
-    switch (effect) {
-    case 2: return s ^ kInvert;
-    case 3: return s ^ t;
-    case 4: return s & t;
-    case 5: return s | t;
-    case 8: return ~s & t & (F == 4 ? 0xFFFFFFFF : F == 3 ? 0xFFFFFF : F == 0 ? 0xFF : 0xFFFF);
-    default: break;
-    }
+    if constexpr (E == 2) return s ^ kInvert;
+    if constexpr (E == 3) return s ^ t;
+    if constexpr (E == 4) return s & t;
+    if constexpr (E == 5) return s | t;
+    if constexpr (E == 8)
+        return ~s & t & (F == 4 ? 0xFFFFFFFF : F == 3 ? 0xFFFFFF : F == 0 ? 0xFF : 0xFFFF);
     if constexpr (F == 0) {
         const uint32_t sc = EntryColor(c.palette, s);
         const uint32_t tc = (effect == 6 && t == 0) ? c.tint : EntryColor(c.palette, t);
@@ -146,20 +145,37 @@ template <int F> EffectContext MakeEffectContext(const SurfaceInfo* t, int effec
     return c;
 }
 
+template <int F, bool Transparent, int E>
+void EffectRows(SurfaceInfo* t, int tx, int ty, const SurfaceInfo* s, int sx, int sy, int w, int h,
+                const EffectContext& c)
+{
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* sp = s->At(sx, sy + y);
+        uint8_t* tp = t->At(tx, ty + y);
+        for (int x = 0; x < w; ++x) {
+            const uint32_t sv = Px<F>::Load(sp + x * Px<F>::kBytes);
+            const uint32_t tv = Px<F>::Load(tp + x * Px<F>::kBytes);
+            const uint32_t r = EffectPixel<F, E>(sv, tv, c);
+            Px<F>::Store(tp + x * Px<F>::kBytes, (Transparent && sv == 0) ? tv : r);
+        }
+    }
+}
+
 template <int F, bool Transparent>
 void EffectCopyT(SurfaceInfo* t, int tx, int ty, const SurfaceInfo* s, int sx, int sy, int w,
                  int h, int effect, uint32_t param)
 {
-    if (effect == 0 || effect == 7 || effect > 9) return;
     const EffectContext c = MakeEffectContext<F>(t, effect, param);
-    for (int y = 0; y < h; ++y) {
-        const uint8_t* sp = s->At(sx, sy + y);
-        uint8_t* tp = t->At(tx, ty + y);
-        for (int x = 0; x < w; ++x, sp += Px<F>::kBytes, tp += Px<F>::kBytes) {
-            const uint32_t sv = Px<F>::Load(sp);
-            if (Transparent && sv == 0) continue;
-            Px<F>::Store(tp, EffectPixel<F>(effect, sv, Px<F>::Load(tp), c));
-        }
+    switch (effect) {
+    case 1: EffectRows<F, Transparent, 1>(t, tx, ty, s, sx, sy, w, h, c); break;
+    case 2: EffectRows<F, Transparent, 2>(t, tx, ty, s, sx, sy, w, h, c); break;
+    case 3: EffectRows<F, Transparent, 3>(t, tx, ty, s, sx, sy, w, h, c); break;
+    case 4: EffectRows<F, Transparent, 4>(t, tx, ty, s, sx, sy, w, h, c); break;
+    case 5: EffectRows<F, Transparent, 5>(t, tx, ty, s, sx, sy, w, h, c); break;
+    case 6: EffectRows<F, Transparent, 6>(t, tx, ty, s, sx, sy, w, h, c); break;
+    case 8: EffectRows<F, Transparent, 8>(t, tx, ty, s, sx, sy, w, h, c); break;
+    case 9: EffectRows<F, Transparent, 9>(t, tx, ty, s, sx, sy, w, h, c); break;
+    default: break;  // 0 is a plain copy; 7 is a GDI raster operation
     }
 }
 
@@ -168,15 +184,13 @@ void TransparentCopyT(SurfaceInfo* t, int tx, int ty, const SurfaceInfo* s, int 
                       int h)
 {
     for (int y = 0; y < h; ++y) {
-        const uint8_t* sp = s->At(sx, sy + y);
-        uint8_t* tp = t->At(tx, ty + y);
+        const uint8_t* __restrict sp = s->At(sx, sy + y);
+        uint8_t* __restrict tp = t->At(tx, ty + y);
         if constexpr (F == 3) {
-            for (int x = 0; x < w; ++x)
-                if (sp[3 * x] | sp[3 * x + 1] | sp[3 * x + 2]) {
-                    tp[3 * x] = sp[3 * x];
-                    tp[3 * x + 1] = sp[3 * x + 1];
-                    tp[3 * x + 2] = sp[3 * x + 2];
-                }
+            for (int x = 0; x < w; ++x) {
+                const bool drawn = (sp[3 * x] | sp[3 * x + 1] | sp[3 * x + 2]) != 0;
+                for (int k = 0; k < 3; ++k) tp[3 * x + k] = drawn ? sp[3 * x + k] : tp[3 * x + k];
+            }
         } else {
             for (int x = 0; x < w; ++x) {
                 const uint32_t sv = Px<F>::Load(sp + x * Px<F>::kBytes);
@@ -280,10 +294,10 @@ void ReplaceT(SurfaceInfo* info, int x, int y, int w, int h, uint32_t newValue, 
 // 16 bits. An 8-bit source goes through a table built per call instead.
 template <int SF, int TF> uint32_t ConvertPixel(uint32_t raw, cPalette* targetPalette)
 {
-    if (raw == 0) return 0;
+    // Every conversion below gives 0 for 0, so only the non-zero rule needs a test.
     uint32_t v;
     if constexpr (TF == 0) {
-        return PaletteIndexOf(targetPalette, ToColor<SF>(raw));
+        return raw == 0 ? 0 : PaletteIndexOf(targetPalette, ToColor<SF>(raw));
     } else if constexpr (SF == 1 && TF == 2) {
         v = (raw & 0x7FE0) << 1 | (raw & 0x1F);
     } else if constexpr (SF == 2 && TF == 1) {
@@ -293,19 +307,21 @@ template <int SF, int TF> uint32_t ConvertPixel(uint32_t raw, cPalette* targetPa
     } else {
         v = FromColor<TF>(ToColor<SF>(raw));
     }
-    return v ? v : 1;
+    if constexpr (TF <= 2) return v | static_cast<uint32_t>(v == 0 && raw != 0);
+    return v;
 }
 
 template <int SF, int TF>
 void ConvertRowsT(SurfaceInfo* t, int tx, int ty, const SurfaceInfo* s, int sx, int sy, int w,
                   int h)
 {
+    cPalette* palette = t->palette;
     for (int y = 0; y < h; ++y) {
-        const uint8_t* sp = s->At(sx, sy + y);
-        uint8_t* tp = t->At(tx, ty + y);
+        const uint8_t* __restrict sp = s->At(sx, sy + y);
+        uint8_t* __restrict tp = t->At(tx, ty + y);
         for (int x = 0; x < w; ++x)
             Px<TF>::Store(tp + x * Px<TF>::kBytes,
-                          ConvertPixel<SF, TF>(Px<SF>::Load(sp + x * Px<SF>::kBytes), t->palette));
+                          ConvertPixel<SF, TF>(Px<SF>::Load(sp + x * Px<SF>::kBytes), palette));
     }
 }
 

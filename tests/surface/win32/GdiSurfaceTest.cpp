@@ -100,7 +100,9 @@ TEST_F(SurfaceTest, DisplayModesAreEnumeratedUntilTheCallbackStops)
     auto s = MakeDib(32, 4, 4, 2);
     int count = 0;
     s->EnumDisplayModes(Count, &count);
-    EXPECT_EQ(count, 1);
+    DEVMODEA first{};
+    first.dmSize = sizeof first;
+    EXPECT_EQ(count, EnumDisplaySettingsA(nullptr, 0, &first) ? 1 : 0);
     // Nothing to restore before a switch.
     EXPECT_EQ(s->RestoreDisplayMode(nullptr), 0);
 }
@@ -197,10 +199,12 @@ TEST_F(SurfaceTest, BlackTextOnPalettedSurfacesUsesThePalettesBlack)
     EXPECT_NE(s->DrawText("WWW", 3, 2, 2, 0, &box, 0, nullptr, 0, 0, 0, 0), 0);
     s->Surface()->Lock();
     int black = 0, zero = 0;
-    const uint32_t blackIndex = s->Surface()->GetBlackIndex();
+    // GDI may pick any of the entries that hold the palette's black, RGB(8, 0, 0).
+    const uint32_t blackColor = s->IndexToColor(s->Surface()->GetBlackIndex());
+    EXPECT_EQ(blackColor, 0x000008u);
     for (int y = 0; y < 30; ++y)
         for (int x = 0; x < 60; ++x) {
-            black += RawAt(*s, x, y) == blackIndex;
+            black += s->IndexToColor(RawAt(*s, x, y)) == blackColor;
             zero += RawAt(*s, x, y) == 0;
         }
     EXPECT_GT(black, 0);

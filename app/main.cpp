@@ -1,0 +1,17 @@
+// The player's entry point: builds the application runner with the command line and runs it.
+#include "core/AppRunner.h"
+
+#include <windows.h>
+
+#include <commctrl.h>
+
+HINSTANCE g_moduleInstance = nullptr;
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int)
+{
+    CAppRunner runner(commandLine);
+    g_moduleInstance = instance;
+    InitCommonControls();
+    runner.RunApplication();
+    return 0;
+}

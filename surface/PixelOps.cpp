@@ -3,6 +3,7 @@
 #include "surface/PixelOps.h"
 
 #include "surface/Palette.h"
+#include "surface/PixelOpsSse2.h"
 
 #include <algorithm>
 #include <cstring>
@@ -316,9 +317,26 @@ void ConvertRowsT(SurfaceInfo* t, int tx, int ty, const SurfaceInfo* s, int sx, 
                   int h)
 {
     cPalette* palette = t->palette;
+    const bool fast = (s->flags & 1) != 0;
     for (int y = 0; y < h; ++y) {
         const uint8_t* __restrict sp = s->At(sx, sy + y);
         uint8_t* __restrict tp = t->At(tx, ty + y);
+        if constexpr (SF == 1 && TF == 2) {
+            if (fast) {
+                ConvertRow15To16Sse2(sp, tp, w);
+                continue;
+            }
+        } else if constexpr (SF == 2 && TF == 1) {
+            if (fast) {
+                ConvertRow16To15Sse2(sp, tp, w);
+                continue;
+            }
+        } else if constexpr (SF == 4 && TF == 2) {
+            if (fast) {
+                ConvertRow32To16Sse2(sp, tp, w);
+                continue;
+            }
+        }
         for (int x = 0; x < w; ++x)
             Px<TF>::Store(tp + x * Px<TF>::kBytes,
                           ConvertPixel<SF, TF>(Px<SF>::Load(sp + x * Px<SF>::kBytes), palette));

@@ -327,11 +327,12 @@ bool cSurface::FilterBlit(cSurface* target, int tx, int ty, int sx, int sy, int 
     BlitRect r{tx, ty, sx, sy, w, h};
     if (!ClipBlit(m_info, target->m_info, r) || kw < 1 || kh < 1 || mx < 0 || my < 0)
         return false;
-    LockGuard ls, lt, lu;
+    LockGuard ls, lt;
     if (!ls.Take(this) || !lt.Take(target)) return false;
     // The target as it was before the call, with margins, read by every window.
     std::unique_ptr<cSurface> copy(
         target->CreateCompatible(r.w + 2 * mx + kw, r.h + 2 * my + kh));
+    LockGuard lu;  // released before the copy is deleted
     if (!copy || !lu.Take(copy.get())) return false;
     const SurfaceInfo& ci = copy->m_info;
     FillRaw(&copy->m_info, 0, 0, ci.width, ci.height, 0);

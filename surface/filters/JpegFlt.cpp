@@ -217,10 +217,12 @@ int32_t CJpegFlt::ReadFrame(InputStream*, uint8_t* buffer, int32_t pitch, void*)
     }
     int32_t result = ImgOk;
     try {
-        // Three-component images are decoded straight into blue, green, red order.
+        // Three-component images are decoded straight into blue, green, red order, and into
+        // four-byte pixels when that is what the caller asked for.
         const bool direct = cinfo.num_components == 3 &&
                             (cinfo.jpeg_color_space == JCS_YCbCr || cinfo.jpeg_color_space == JCS_RGB);
-        if (direct) cinfo.out_color_space = JCS_EXT_BGR;
+        const bool wide = direct && convert && GetOutputBytesPerPixel() == 4;
+        if (direct) cinfo.out_color_space = wide ? JCS_EXT_BGRX : JCS_EXT_BGR;
         jpeg_start_decompress(&cinfo);
         const int components = cinfo.output_components;
         const bool known = direct || components == 1 || components == 3 ||
@@ -232,6 +234,11 @@ int32_t CJpegFlt::ReadFrame(InputStream*, uint8_t* buffer, int32_t pitch, void*)
                                                  cinfo.output_width * JDIMENSION(components), 1);
         while (cinfo.output_scanline < cinfo.output_height) {
             uint8_t* row = buffer + intptr_t(cinfo.output_scanline) * pitch;
+            if (wide) {
+                jpeg_read_scanlines(&cinfo, &row, 1);
+                for (int32_t x = 0; x < width_; ++x) row[4 * x + 3] = 0;
+                continue;
+            }
             uint8_t* target = convert ? line.get() : row;
             if (direct) {
                 jpeg_read_scanlines(&cinfo, &target, 1);

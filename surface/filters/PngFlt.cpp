@@ -174,7 +174,6 @@ int32_t CPngFlt::ReadHeader(InputStream* stream)
         }
         png_set_bgr(png_);
         png_set_interlace_handling(png_);
-        png_read_update_info(png_, info_);
     } catch (CPngException* e) {
         CQZException::Delete(e);
         DestroyStructures();
@@ -186,9 +185,15 @@ int32_t CPngFlt::ReadHeader(InputStream* stream)
 int32_t CPngFlt::ReadFrame(InputStream*, uint8_t* buffer, int32_t pitch, void*)
 {
     if (!png_) return ImgNotReady;
-    const bool convert = NeedsConversion();
+    bool convert = NeedsConversion();
     int32_t result = ImgOk;
     try {
+        // Three-byte pixels asked for as four get their zero fourth byte from the library.
+        if (convert && depth_ == 24 && GetOutputBytesPerPixel() == 4) {
+            png_set_filler(png_, 0, PNG_FILLER_AFTER);
+            convert = false;
+        }
+        png_read_update_info(png_, info_);
         if (png_get_interlace_type(png_, info_) == PNG_INTERLACE_NONE) {
             // Row by row: one decoded row is converted while it is still in the cache.
             std::unique_ptr<uint8_t[]> line;

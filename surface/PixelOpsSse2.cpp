@@ -1,0 +1,97 @@
+// SSE2 row converters; the tail of a row (fewer than 8 or 4 pixels) is converted one by one
+// with the same rules.
+#include "surface/PixelOpsSse2.h"
+
+#include <cstring>
+
+#include <emmintrin.h>
+
+namespace {
+
+inline uint16_t Load16(const uint8_t* p)
+{
+    uint16_t v;
+    std::memcpy(&v, p, 2);
+    return v;
+}
+
+inline void Store16(uint8_t* p, uint32_t v)
+{
+    const uint16_t w = static_cast<uint16_t>(v);
+    std::memcpy(p, &w, 2);
+}
+
+// A non-zero source whose conversion is 0 is stored as 1.
+inline __m128i KeepNonZero16(__m128i v, __m128i raw)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i vanished = _mm_andnot_si128(_mm_cmpeq_epi16(raw, zero), _mm_cmpeq_epi16(v, zero));
+    return _mm_or_si128(v, _mm_and_si128(vanished, _mm_set1_epi16(1)));
+}
+
+} // namespace
+
+void ConvertRow15To16Sse2(const uint8_t* src, uint8_t* dst, int n)
+{
+    int x = 0;
+    const __m128i high = _mm_set1_epi16(0x7FE0), blue = _mm_set1_epi16(0x1F);
+    for (; x + 8 <= n; x += 8) {
+        const __m128i raw = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 2 * x));
+        const __m128i v = _mm_or_si128(_mm_slli_epi16(_mm_and_si128(raw, high), 1), _mm_and_si128(raw, blue));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 2 * x), KeepNonZero16(v, raw));
+    }
+    for (; x < n; ++x) {
+        const uint32_t raw = Load16(src + 2 * x);
+        const uint32_t v = (raw & 0x7FE0) << 1 | (raw & 0x1F);
+        Store16(dst + 2 * x, v | static_cast<uint32_t>(v == 0 && raw != 0));
+    }
+}
+
+void ConvertRow16To15Sse2(const uint8_t* src, uint8_t* dst, int n)
+{
+    int x = 0;
+    const __m128i high = _mm_set1_epi16(0x7FE0), blue = _mm_set1_epi16(0x1F);
+    for (; x + 8 <= n; x += 8) {
+        const __m128i raw = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 2 * x));
+        const __m128i v = _mm_or_si128(_mm_and_si128(_mm_srli_epi16(raw, 1), high), _mm_and_si128(raw, blue));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 2 * x), KeepNonZero16(v, raw));
+    }
+    for (; x < n; ++x) {
+        const uint32_t raw = Load16(src + 2 * x);
+        const uint32_t v = (raw >> 1 & 0x7FE0) | (raw & 0x1F);
+        Store16(dst + 2 * x, v | static_cast<uint32_t>(v == 0 && raw != 0));
+    }
+}
+
+void ConvertRow32To16Sse2(const uint8_t* src, uint8_t* dst, int n)
+{
+    int x = 0;
+    const __m128i red = _mm_set1_epi32(0xF800), green = _mm_set1_epi32(0x07E0);
+    const __m128i blue = _mm_set1_epi32(0x1F), bias = _mm_set1_epi32(0x8000);
+    const __m128i zero = _mm_setzero_si128();
+    for (; x + 8 <= n; x += 8) {
+        __m128i halves[2];
+        __m128i nonZero[2];
+        for (int k = 0; k < 2; ++k) {
+            const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 4 * (x + 4 * k)));
+            const __m128i v = _mm_or_si128(
+                _mm_or_si128(_mm_and_si128(_mm_srli_epi32(p, 8), red), _mm_and_si128(_mm_srli_epi32(p, 5), green)),
+                _mm_and_si128(_mm_srli_epi32(p, 3), blue));
+            // Pack through the signed range: subtract the bias, pack, add it back.
+            halves[k] = _mm_sub_epi32(v, bias);
+            nonZero[k] = _mm_cmpeq_epi32(p, zero);
+        }
+        __m128i v = _mm_add_epi16(_mm_packs_epi32(halves[0], halves[1]), _mm_set1_epi16(-0x8000));
+        // A whole 32-bit word of 0 is the only source that may stay 0.
+        const __m128i sourceZero = _mm_packs_epi32(nonZero[0], nonZero[1]);
+        const __m128i vanished = _mm_andnot_si128(sourceZero, _mm_cmpeq_epi16(v, zero));
+        v = _mm_or_si128(v, _mm_and_si128(vanished, _mm_set1_epi16(1)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 2 * x), v);
+    }
+    for (; x < n; ++x) {
+        uint32_t p;
+        std::memcpy(&p, src + 4 * x, 4);
+        const uint32_t v = (p >> 8 & 0xF800) | (p >> 5 & 0x07E0) | (p >> 3 & 0x1F);
+        Store16(dst + 2 * x, v | static_cast<uint32_t>(v == 0 && p != 0));
+    }
+}

@@ -1,0 +1,10 @@
+// SSE2 row converters for the hottest depth conversions. Each gives exactly the pixels of the
+// plain converter of PixelOps.cpp, which stays the reference; used when flag bit 0 is set.
+#pragma once
+
+#include <cstdint>
+
+// n pixels from src to dst; both rows are distinct.
+void ConvertRow15To16Sse2(const uint8_t* src, uint8_t* dst, int n);
+void ConvertRow16To15Sse2(const uint8_t* src, uint8_t* dst, int n);
+void ConvertRow32To16Sse2(const uint8_t* src, uint8_t* dst, int n);

@@ -1,0 +1,83 @@
+// Test aid: compiles and runs a whole script in a fresh interpreter with the fake platform
+// installed, and keeps the interpreter so that its globals can be read after the run.
+#pragma once
+
+#include "core/CTokenInfos.h"
+#include "core/HostPlatform.h"
+#include "core/Interpretor.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+// A platform whose clock the test drives: every call of Now advances it by a step, waits
+// advance it by their time, and every call is logged.
+class FakePlatform final : public IHostPlatform {
+public:
+    uint32_t now = 1000;
+    uint32_t step = 0;
+    std::vector<HostMessage> queue;
+    std::vector<std::string> log;
+    std::vector<uint32_t> waits;
+    std::vector<uint32_t> dispatched;
+    int peeks = 0;
+
+    uint32_t Now() override
+    {
+        now += step;
+        return now;
+    }
+    bool IsMessageWaiting() override
+    {
+        ++peeks;
+        return !queue.empty();
+    }
+    bool TakeMessage(HostMessage& msg) override
+    {
+        msg = queue.front();
+        queue.erase(queue.begin());
+        return msg.message != 0x0012;  // WM_QUIT
+    }
+    void DispatchMessage(const HostMessage& msg) override { dispatched.push_back(msg.message); }
+    void WaitForInput(uint32_t milliseconds) override
+    {
+        waits.push_back(milliseconds);
+        now += milliseconds;
+    }
+    void YieldProcessor() override {}
+    void ShowErrorBox(const char* text, const char* title) override
+    {
+        log.push_back(std::string(title) + "|" + text);
+    }
+    bool GetSystemErrorText(uint32_t code, char* buffer, size_t size) override
+    {
+        if (code != 5)
+            return false;
+        std::snprintf(buffer, size, "Access is denied.\r\n");
+        return true;
+    }
+    uint32_t GetLastSystemError() override { return 5; }
+    void GetProgramFolder(char* buffer, size_t size) override { std::snprintf(buffer, size, "C:\\app\\"); }
+    void* LoadModPlug() override { return nullptr; }
+    void FreeModPlug(void*) override {}
+    void DeleteTemporaryFile(const char*) override {}
+};
+
+struct ScriptRun {
+    std::unique_ptr<CInterpretor> interpretor;
+    std::unique_ptr<CTokenInfos> program;
+    int result = 0;       // what LoadSources answered
+    int32_t code = 0;     // the error that ended the run, 0 for a normal end
+    int32_t line = -1;
+    std::string message;  // the error box text, empty without an error
+    std::string title;
+
+    // The global's value as text ("<none>" when it does not exist, "<object>", "<array>").
+    std::string Global(const char* name) const;
+};
+
+// Runs the script as the main source "Demo://Sources/Main" of section 1. With a platform,
+// it is installed for the run and stays in use until the next run.
+ScriptRun RunScript(const std::string& text, const char* commandLine = "",
+                    FakePlatform* platform = nullptr);

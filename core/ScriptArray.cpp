@@ -49,7 +49,7 @@ uint32_t ScriptArray::ResolveSlow(const int32_t* indices, int count)
         return index;
     }
 
-    uint32_t wanted[MaxDimensions];
+    uint32_t wanted[MaxDimensions] = {};
     uint32_t highest[MaxDimensions];
     bool grow = false;
     for (int d = 0; d < count; ++d) {

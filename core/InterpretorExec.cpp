@@ -694,6 +694,7 @@ CValue* CInterpretor::EvaluateExpression()
 void CInterpretor::Operand(int k)
 {
     CValue* out = m_temps[k];
+    out->SetLink(nullptr);
     uint16_t kind = Kind();
     switch (kind) {
     case CLASS_Math:

@@ -185,6 +185,11 @@ void CInterpretor::ExecuteGuarded(CIBaseClassImpl* object, int memberId)
         object->Execute(memberId);
     } catch (CIError* error) {
         OnErrorRoute(error);
+        // The statement goes on with the result the member left; a marker that cannot be read
+        // becomes integer 0.
+        CValue* result = GetResult();
+        if (result->GetType() >= CValue::Unset && result->GetType() <= CValue::ElementRef)
+            result->SetInt(0);
     }
 }
 

@@ -16,7 +16,7 @@
 class FakePlatform final : public IHostPlatform {
 public:
     uint32_t now = 1000;
-    uint32_t step = 0;
+    uint32_t step = 1;
     std::vector<HostMessage> queue;
     std::vector<std::string> log;
     std::vector<uint32_t> waits;

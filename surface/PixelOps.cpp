@@ -188,6 +188,10 @@ void TransparentCopyT(SurfaceInfo* t, int tx, int ty, const SurfaceInfo* s, int 
         const uint8_t* __restrict sp = s->At(sx, sy + y);
         uint8_t* __restrict tp = t->At(tx, ty + y);
         if constexpr (F == 3) {
+            if (s->flags & 1) {
+                TransparentRow24Sse2(sp, tp, w);
+                continue;
+            }
             for (int x = 0; x < w; ++x) {
                 const bool drawn = (sp[3 * x] | sp[3 * x + 1] | sp[3 * x + 2]) != 0;
                 for (int k = 0; k < 3; ++k) tp[3 * x + k] = drawn ? sp[3 * x + k] : tp[3 * x + k];

@@ -95,3 +95,43 @@ void ConvertRow32To16Sse2(const uint8_t* src, uint8_t* dst, int n)
         Store16(dst + 2 * x, v | static_cast<uint32_t>(v == 0 && p != 0));
     }
 }
+
+namespace {
+
+// Five pixels (15 bytes) of s over d; byte 15 keeps d's byte.
+inline __m128i Transparent5(__m128i s, __m128i d)
+{
+    const __m128i starts = _mm_setr_epi8(-1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, 0);
+    const __m128i lastByte = _mm_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, -1);
+    const __m128i z = _mm_cmpeq_epi8(s, _mm_setzero_si128());
+    const __m128i pixelZero =
+        _mm_and_si128(_mm_and_si128(z, _mm_srli_si128(z, 1)), _mm_and_si128(_mm_srli_si128(z, 2), starts));
+    const __m128i keep = _mm_or_si128(_mm_or_si128(pixelZero, _mm_slli_si128(pixelZero, 1)),
+                                      _mm_or_si128(_mm_slli_si128(pixelZero, 2), lastByte));
+    return _mm_or_si128(_mm_and_si128(keep, d), _mm_andnot_si128(keep, s));
+}
+
+} // namespace
+
+void TransparentRow24Sse2(const uint8_t* src, uint8_t* dst, int n)
+{
+    int x = 0;
+    if (n >= 6) {
+        // Each step stores 16 bytes whose last one is the target's own byte, so the next target
+        // block may be loaded before the store: the loads do not wait for the stores.
+        __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst));
+        for (; x + 11 <= n; x += 5) {
+            const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + 3 * (x + 5)));
+            const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 3 * x));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 3 * x), Transparent5(s, d));
+            d = next;
+        }
+        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 3 * x));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 3 * x), Transparent5(s, d));
+        x += 5;
+    }
+    for (; x < n; ++x) {
+        const uint8_t* sp = src + 3 * x;
+        if (sp[0] | sp[1] | sp[2]) std::memcpy(dst + 3 * x, sp, 3);
+    }
+}

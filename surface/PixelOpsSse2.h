@@ -8,3 +8,5 @@
 void ConvertRow15To16Sse2(const uint8_t* src, uint8_t* dst, int n);
 void ConvertRow16To15Sse2(const uint8_t* src, uint8_t* dst, int n);
 void ConvertRow32To16Sse2(const uint8_t* src, uint8_t* dst, int n);
+// Transparent copy of n 24-bit pixels: pixels whose three bytes are 0 leave dst as it was.
+void TransparentRow24Sse2(const uint8_t* src, uint8_t* dst, int n);

@@ -38,6 +38,12 @@ TEST_F(SurfaceTest, ConvertsBetweenDepths)
         {"32 pure red to 8", 32, 8, 0x00FF0000, 249},
         {"16 white to 8 through the inverse table", 16, 8, 0xFFFF, 255},
         {"24 black to 8", 24, 8, 0, 0},
+        {"24 to 8", 24, 8, 0x00FF00, 250},
+        {"15 to 8", 15, 8, 0x001F, 252},
+        {"15 to 32", 15, 32, 0x7C00, 0xF80000},
+        {"16 to 24", 16, 24, 0x07E0, 0x00FC00},
+        {"8 entry 250 to 15", 8, 15, 250, 0x03E0},
+        {"8 index 0 through black entry 0 to 24", 8, 24, 0, 0},
     };
     for (const auto& c : cases) {
         auto src = MakeSurface(c.from, 1, 1);

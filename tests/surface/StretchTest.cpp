@@ -106,6 +106,30 @@ TEST_F(SurfaceTest, SimdConvertersMatchThePlainOnesOnRandomData)
     }
 }
 
+TEST_F(SurfaceTest, SimdTransparentCopyMatchesThePlainOneAtEveryRowLength)
+{
+    std::mt19937 rng(5);
+    for (int w = 1; w <= 23; ++w) {
+        auto src = MakeSurface(24, w, 2);
+        auto fast = MakeSurface(24, w, 2);
+        auto plain = MakeSurface(24, w, 2);
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < w; ++x) {
+                const uint32_t r = rng();
+                SetRaw(*src, x, y, (r % 3 == 0) ? 0 : (r % 3 == 1) ? (r & 0x010000) : (r & 0xFFFFFF));
+                const uint32_t t = rng() & 0xFFFFFF;
+                SetRaw(*fast, x, y, t);
+                SetRaw(*plain, x, y, t);
+            }
+        src->Surface()->Info().flags |= 1;
+        ASSERT_TRUE(src->Blit(fast.get(), 0, 0, 0, 0, w, 2, 1, 0, 0, 0));
+        src->Surface()->Info().flags &= ~1u;
+        ASSERT_TRUE(src->Blit(plain.get(), 0, 0, 0, 0, w, 2, 1, 0, 0, 0));
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < w; ++x) ASSERT_EQ(RawAt(*fast, x, y), RawAt(*plain, x, y)) << w << " at " << x;
+    }
+}
+
 #ifndef _WIN32
 TEST_F(SurfaceTest, TextIsNotPossibleWithoutGdi)
 {

@@ -1,5 +1,6 @@
 // The player's entry point: builds the application runner with the command line and runs it.
 #include "core/AppRunner.h"
+#include "core/BuiltinClassRegistrars.h"
 
 #include <windows.h>
 
@@ -9,6 +10,7 @@ HINSTANCE g_moduleInstance = nullptr;
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int)
 {
+    RegisterBuiltinClasses();
     CAppRunner runner(commandLine);
     g_moduleInstance = instance;
     InitCommonControls();

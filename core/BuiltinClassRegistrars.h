@@ -6,7 +6,8 @@
 // resolves. Libraries and their test programs never include it.
 #pragma once
 
-#define PLAYER_BUILTIN_CLASSES(X)
+#define PLAYER_BUILTIN_CLASSES(X) \
+    X(Program)
 
 #define PLAYER_DECLARE_CLASS_REGISTRAR(Name) void Register##Name##Class();
 PLAYER_BUILTIN_CLASSES(PLAYER_DECLARE_CLASS_REGISTRAR)

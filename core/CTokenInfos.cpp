@@ -167,6 +167,15 @@ void CTokenInfos::SetError(CIError* error)
 
 int32_t CTokenInfos::GetLastErrorCode() const { return m_error ? m_error->GetCode() : 0; }
 
+int CTokenInfos::FormatLastError(char* buffer, size_t size) const
+{
+    if (m_error)
+        return m_error->Format(buffer, size, true);
+    if (size)
+        buffer[0] = 0;
+    return 0;
+}
+
 int CTokenInfos::GetErrorSourceTitle(char* buffer, size_t size) const
 {
     if (size == 0)

@@ -72,6 +72,9 @@ public:
     void SetError(CIError* error);
     CIError* GetError() const { return m_error; }
     int32_t GetLastErrorCode() const;
+    // The kept error's message with its line (CIError::Format); returns the length (0 and an
+    // empty text without an error).
+    int FormatLastError(char* buffer, size_t size) const;
     // "<source name before its ':'> - <element name behind the last '/' up to its first '.'>"
     // for the kept error; returns the length (0 without an error).
     int GetErrorSourceTitle(char* buffer, size_t size) const;

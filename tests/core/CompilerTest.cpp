@@ -242,6 +242,9 @@ TEST(Compiler, SourcesCompileTogether)
 
     program.SetError(error.release());
     EXPECT_EQ(program.GetLastErrorCode(), 3);
+    char message[64];
+    EXPECT_EQ(program.FormatLastError(message, sizeof message), 18);
+    EXPECT_STREQ(message, "Erreur #3 ligne 2.");
     char title[64];
     EXPECT_EQ(program.GetErrorSourceTitle(title, sizeof title), 8);
     EXPECT_STREQ(title, "Main - b");

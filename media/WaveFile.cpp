@@ -160,9 +160,10 @@ uint32_t DecodeMsAdpcm(const MsAdpcmFormat& f, const uint8_t* in, uint32_t count
       int code = (k & 1) ? (byte & 15) : (byte >> 4);
       int ch = static_cast<int>(k % channels);
       int signedCode = code >= 8 ? code - 16 : code;
-      int prediction = (s1[ch] * c1[ch] + s2[ch] * c2[ch]) >> 8;
-      int sample = std::clamp(prediction + signedCode * delta[ch], -32768, 32767);
-      delta[ch] = std::max((delta[ch] * kAdaptation[code]) >> 8, 16);
+      int64_t prediction = (int64_t{s1[ch]} * c1[ch] + int64_t{s2[ch]} * c2[ch]) >> 8;
+      int sample = static_cast<int>(std::clamp<int64_t>(prediction + int64_t{signedCode} * delta[ch], -32768, 32767));
+      // Damaged data can grow the step without end: keep it far beyond any sample's range.
+      delta[ch] = static_cast<int>(std::clamp<int64_t>((int64_t{delta[ch]} * kAdaptation[code]) >> 8, 16, 1 << 24));
       s2[ch] = s1[ch];
       s1[ch] = sample;
       put(sample);

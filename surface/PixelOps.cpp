@@ -341,6 +341,19 @@ void ConvertRowsT(SurfaceInfo* t, int tx, int ty, const SurfaceInfo* s, int sx, 
                 continue;
             }
         }
+        if constexpr (TF == 0) {
+            // The inverse table first; the search only for cells not yet filled.
+            const uint8_t* inverse = palette ? palette->inverse : nullptr;
+            if (inverse) {
+                for (int x = 0; x < w; ++x) {
+                    const uint32_t raw = Px<SF>::Load(sp + x * Px<SF>::kBytes);
+                    const uint32_t color = ToColor<SF>(raw);
+                    const uint8_t cell = inverse[ColorKey15(color)];
+                    tp[x] = raw == 0 ? 0 : cell ? cell : static_cast<uint8_t>(cPalette::ColorToIndex(palette, color));
+                }
+                continue;
+            }
+        }
         for (int x = 0; x < w; ++x)
             Px<TF>::Store(tp + x * Px<TF>::kBytes,
                           ConvertPixel<SF, TF>(Px<SF>::Load(sp + x * Px<SF>::kBytes), palette));

@@ -176,8 +176,19 @@ TEST_F(SurfaceTest, BlitCustomCombinesColoursAndRefusesWithoutPixels)
     EXPECT_TRUE(src->Surface()->BlitCustom(dst->Surface(), 0, 0, 0, 0, 2, 1, 1, Average, 0));
     EXPECT_EQ(RawAt(*dst, 0, 0), 0x404040u);
     EXPECT_EQ(RawAt(*dst, 1, 0), 0x101010u);  // transparent source pixel
-    cViewSurface empty(nullptr, nullptr, false);
-    EXPECT_FALSE(empty.BlitCustom(dst->Surface(), 0, 0, 0, 0, 1, 1, 0, Average, 0));
+}
+
+TEST_F(SurfaceTest, OperationsAnswerFalseWhenTheSurfaceCannotBeLocked)
+{
+    std::vector<uint8_t> dib(40 + 4 * 12, 0);
+    const BitmapInfoHeader h{40, 4, 4, 1, 24, kBiRgb, 0, 0, 0, 0, 0};
+    std::memcpy(dib.data(), &h, 40);
+    cViewSurface view(reinterpret_cast<const BitmapInfoHeader*>(dib.data()), nullptr, false);
+    view.Info().pixelBlock = nullptr;  // Lock now fails
+    auto dst = MakeSurface(24, 4, 4);
+    EXPECT_FALSE(view.BlitCustom(dst->Surface(), 0, 0, 0, 0, 2, 2, 0, Average, 0));
+    EXPECT_FALSE(view.ScrollRect(1, 1, 0, 0, 2, 2));
+    EXPECT_FALSE(view.Blit(dst->Surface(), 0, 0, 0, 0, 2, 2, 0, 0, 0, 0));
 }
 
 TEST_F(SurfaceTest, MirrorsFillsAndBounds)

@@ -14,6 +14,5 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int)
     CAppRunner runner(commandLine);
     g_moduleInstance = instance;
     InitCommonControls();
-    runner.RunApplication();
-    return 0;
+    return runner.RunApplication();
 }

@@ -11,7 +11,7 @@ class CAppRunner {
 public:
     explicit CAppRunner(const char* commandLine) : m_commandLine(commandLine ? commandLine : "") { }
 
-    // One complete run; returns 0.
+    // One complete run; returns the exit code (see RunInterpreter).
     int RunApplication();
 
     const std::string& GetCommandLine() const { return m_commandLine; }
@@ -21,10 +21,9 @@ public:
     void* m_hostWindow = nullptr;
 
 private:
-    // Steps 4 to 8 of the run: the application is opened, compiled and run. Until the
-    // interpreter takes them over, the application is opened and indexed and its sources are
-    // loaded, and what was loaded is reported on the standard error stream.
-    void RunProgram();
+    // Steps 4 to 8 of the run: the application is opened, compiled and run; returns the exit
+    // code.
+    int RunProgram();
 
     std::string m_commandLine;
 };

@@ -19,12 +19,12 @@ public:
     }
     bool IsMessageWaiting() override { return false; }
     bool TakeMessage(HostMessage&) override { return true; }
-    void DispatchMessage(const HostMessage&) override {}
+    void DeliverMessage(const HostMessage&) override {}
     void WaitForInput(uint32_t milliseconds) override
     {
         std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
     }
-    void YieldProcessor() override { std::this_thread::yield(); }
+    void GiveUpTimeSlice() override { std::this_thread::yield(); }
     void ShowErrorBox(const char* text, const char* title) override
     {
         std::fprintf(stderr, "%s: %s\n", title, text);

@@ -27,11 +27,11 @@ public:
     // Takes the next message; false when it is WM_QUIT (the quit message is consumed).
     virtual bool TakeMessage(HostMessage& msg) = 0;
     // Translates and dispatches a message to its window procedure.
-    virtual void DispatchMessage(const HostMessage& msg) = 0;
+    virtual void DeliverMessage(const HostMessage& msg) = 0;
     // Blocks until input arrives or the time is over (MsgWaitForMultipleObjects, QS_ALLINPUT).
     virtual void WaitForInput(uint32_t milliseconds) = 0;
     // Gives up the rest of the time slice without sleeping (SwitchToThread).
-    virtual void YieldProcessor() = 0;
+    virtual void GiveUpTimeSlice() = 0;
     // Shows a modal error box with no owner window.
     virtual void ShowErrorBox(const char* text, const char* title) = 0;
     // The system's text for a Windows error code into buffer (zero-terminated); false when

@@ -97,10 +97,10 @@ const char* CInterpretor::SymbolName(uint32_t symbol)
 
 // ---- container ----------------------------------------------------------------------------
 
-int CInterpretor::Init(const char* commandLine, bool openContainer)
+int CInterpretor::Init(const char* commandLine, bool openContainer, const char* containerPath)
 {
     m_container = new AppContainerReader(this);
-    if (openContainer && m_container->Open(nullptr, nullptr, false) != 0)
+    if (openContainer && m_container->Open(nullptr, containerPath, false) != 0)
         return 0;
     std::vector<const char*> names;
     for (const std::string& name : m_container->GetClassNames())

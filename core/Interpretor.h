@@ -50,7 +50,7 @@ public:
 
     // Set-up and shutdown. Init opens the application appended to the program file; InitCore
     // is the part without a container (the class-name list given), which tests use.
-    int Init(const char* commandLine, bool openContainer);
+    int Init(const char* commandLine, bool openContainer, const char* containerPath = nullptr);
     int InitCore(const char* commandLine, const char* const* classNames, size_t classCount);
     void Shutdown();
     void Destroy(int flag) override;
@@ -62,6 +62,9 @@ public:
     int StartProgram(CTokenInfos* program, uint8_t* start);
     // Shows the error a program holds in the error box (nothing for code 129 or none).
     static void ShowProgramError(CTokenInfos* program);
+    // After LoadSources answered 1: 0, the code of a restarted run's error, or 1 when a
+    // restart could not reload the program.
+    int32_t GetExitCode() const { return m_exitCode; }
 
     // Main loop and housekeeping.
     void RunLoop(uint8_t* start, CValue* resultTarget);
@@ -259,7 +262,7 @@ private:
     uint32_t Post(uint32_t function, CIBaseClassImpl* target, bool merge, const CValue* const* args);
     const char* SymbolName(uint32_t symbol);
     int ResolveMember(NameRecord* record, ClassInfo* info);
-    void DispatchMessage(const HostMessage& msg);
+    void OfferMessage(const HostMessage& msg);
 
     CAppRunner* m_runner;
     ScriptCompiler* m_compiler = nullptr;
@@ -346,6 +349,7 @@ private:
     bool m_initialised = false;
     int m_runState = 0;
     bool m_shuttingDown = false;
+    int32_t m_exitCode = 0;
 };
 
 // Sets the DirectSound 3D used flag from the wanted flag.

@@ -12,6 +12,7 @@
 #include "core/ScriptEvent.h"
 
 #include <cstdlib>
+#include <memory>
 #include <cstring>
 
 // ---- construction -------------------------------------------------------------------------
@@ -195,29 +196,32 @@ int CInterpretor::LoadSources(CTokenInfos* program)
 
 int CInterpretor::StartProgram(CTokenInfos* program, uint8_t* start)
 {
-    // Each pass runs one program; a restart loads the next one here instead of nesting.
-    int result = 1;
+    // A restart loads and runs the next program here, in a loop, instead of nesting a run in
+    // the run that ended; each restarted program is freed when the next one replaces it.
     std::unique_ptr<CTokenInfos> restarted;
     for (;;) {
         int32_t code = RunOnce(program, start);
-        if (code != 0 && code != 1) {
-            result = 0;
-            break;
+        if (code == 0) {
+            m_exitCode = 0;
+            return 1;
         }
-        if (code == 0)
-            break;
-        restarted = std::make_unique<CTokenInfos>();
+        if (code != 1) {
+            m_exitCode = code;
+            if (!restarted)
+                return 0;
+            ShowProgramError(program);
+            return 1;
+        }
+        auto next = std::make_unique<CTokenInfos>();
+        restarted = std::move(next);
         program = restarted.get();
         start = nullptr;
         if (!LoadProgram(program)) {
             ShowProgramError(program);
-            result = 1;
-            break;
+            m_exitCode = 1;
+            return 1;
         }
-        if (result == 0)
-            break;
     }
-    return restarted ? 1 : result;
 }
 
 int32_t CInterpretor::RunOnce(CTokenInfos* program, uint8_t* start)
@@ -315,7 +319,7 @@ void CInterpretor::Housekeeping()
     PumpMessages(now);
 }
 
-void CInterpretor::DispatchMessage(const HostMessage& msg)
+void CInterpretor::OfferMessage(const HostMessage& msg)
 {
     for (int i = 0; i < m_hookCount; ++i) {
         int answer = m_hooks[i]->OnMessage(msg);
@@ -324,7 +328,7 @@ void CInterpretor::DispatchMessage(const HostMessage& msg)
         if (answer)
             break;
     }
-    GetHostPlatform().DispatchMessage(msg);
+    GetHostPlatform().DeliverMessage(msg);
 }
 
 void CInterpretor::PumpMessages(uint32_t now)
@@ -339,7 +343,7 @@ void CInterpretor::PumpMessages(uint32_t now)
         while (platform.IsMessageWaiting()) {
             HostMessage msg;
             if (platform.TakeMessage(msg))
-                DispatchMessage(msg);
+                OfferMessage(msg);
         }
     }
     ServicePeriodic();
@@ -361,7 +365,7 @@ int CInterpretor::WaitPumping(uint32_t milliseconds)
             HostMessage msg;
             if (!platform.TakeMessage(msg))
                 return 1;
-            DispatchMessage(msg);
+            OfferMessage(msg);
         }
         ServicePeriodic();
         DoIdleWork();
@@ -371,7 +375,7 @@ int CInterpretor::WaitPumping(uint32_t milliseconds)
         if (platform.IsMessageWaiting() || (m_eventHead && !m_runningHandlers))
             continue;
         if (NeedsBusyPasses()) {
-            platform.YieldProcessor();
+            platform.GiveUpTimeSlice();
             continue;
         }
         // Nothing to do before the next due time: sleep until then or until input comes.

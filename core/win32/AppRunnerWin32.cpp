@@ -1,8 +1,8 @@
 // The runner's run on Windows, the window-property services and the screen depth probe.
 #include "core/AppRunner.h"
 
-#include "core/AppContainer.h"
-#include "core/ContainerFormat.h"
+#include "core/RunProgram.h"
+#include "core/win32/Win32Platform.h"
 #include "core/win32/Desktop.h"
 
 #include <windows.h>
@@ -14,16 +14,6 @@ namespace {
 
 ATOM g_windowPropertyAtom = 0;
 
-// Text for whoever started the player (a console, a test, the play command); GUI programs
-// have no console, so this writes to the standard error handle they were given, if any.
-void Report(const std::string& text)
-{
-    HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
-    DWORD written = 0;
-    if (err && err != INVALID_HANDLE_VALUE)
-        WriteFile(err, text.data(), DWORD(text.size()), &written, nullptr);
-}
-
 } // namespace
 
 int CAppRunner::RunApplication()
@@ -32,50 +22,19 @@ int CAppRunner::RunApplication()
     StartMemoryDiagnostics();
     ModuleStartup();
     g_windowPropertyAtom = GlobalAddAtomA("iobj");
-    RunProgram();
+    const int exitCode = RunProgram();
     if (g_windowPropertyAtom)
         GlobalDeleteAtom(g_windowPropertyAtom);
     g_windowPropertyAtom = 0;
     ModuleShutdown();
     StopMemoryDiagnostics();
-    return 0;
+    return exitCode;
 }
 
-void CAppRunner::RunProgram()
+int CAppRunner::RunProgram()
 {
-    // Until the interpreter runs them, the sources are loaded in the order in which it will
-    // compile them: every section's source bank, element by element.
-    AppContainerReader reader(nullptr);
-    const uint32_t status = reader.Open(nullptr, nullptr, m_screenSaverSettings && m_screenSaverWindow);
-    if (status != 0) {
-        char text[96];
-        std::snprintf(text, sizeof text, "player: no application (status 0x%X)\n", unsigned(status));
-        Report(text);
-        return;
-    }
-    int sources = 0;
-    size_t bytes = 0;
-    for (const auto& section : reader.GetSections()) {
-        CBank* bank = section->FindBank(ContainerFormat::kBankSources);
-        for (uint32_t i = 0; bank && i < bank->GetCount(); ++i) {
-            if (!bank->GetElement(i))
-                continue;
-            if (!bank->LoadElement(i, 0)) {
-                Report("player: cannot load " + bank->GetElement(i)->FullName() + "\n");
-                continue;
-            }
-            auto* element = static_cast<CBinaryElement*>(bank->GetElement(i));
-            Report("player: source " + element->FullName() + "\n");
-            ++sources;
-            bytes += element->GetSize();
-            bank->UnloadElement(i);
-        }
-    }
-    char text[160];
-    std::snprintf(text, sizeof text, "player: %s: loaded %d sources (%zu bytes) from %zu sections\n",
-                  reader.GetCurrentSection() ? reader.GetCurrentSection()->GetName().c_str() : "",
-                  sources, bytes, reader.GetSections().size());
-    Report(text);
+    InstallWin32Platform();
+    return RunInterpreter(this, m_commandLine.c_str(), nullptr);
 }
 
 int GetScreenColourDepth()

@@ -33,7 +33,7 @@ public:
         return got > 0;
     }
 
-    void DispatchMessage(const HostMessage& in) override
+    void DeliverMessage(const HostMessage& in) override
     {
         MSG msg{};
         msg.hwnd = static_cast<HWND>(in.window);
@@ -52,7 +52,7 @@ public:
         MsgWaitForMultipleObjects(0, nullptr, FALSE, milliseconds, QS_ALLINPUT);
     }
 
-    void YieldProcessor() override { SwitchToThread(); }
+    void GiveUpTimeSlice() override { SwitchToThread(); }
 
     void ShowErrorBox(const char* text, const char* title) override
     {

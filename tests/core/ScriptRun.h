@@ -39,13 +39,13 @@ public:
         queue.erase(queue.begin());
         return msg.message != 0x0012;  // WM_QUIT
     }
-    void DispatchMessage(const HostMessage& msg) override { dispatched.push_back(msg.message); }
+    void DeliverMessage(const HostMessage& msg) override { dispatched.push_back(msg.message); }
     void WaitForInput(uint32_t milliseconds) override
     {
         waits.push_back(milliseconds);
         now += milliseconds;
     }
-    void YieldProcessor() override {}
+    void GiveUpTimeSlice() override {}
     void ShowErrorBox(const char* text, const char* title) override
     {
         log.push_back(std::string(title) + "|" + text);

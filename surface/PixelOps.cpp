@@ -124,6 +124,15 @@ template <int F, int E> uint32_t EffectPixel(uint32_t s, uint32_t t, const Effec
         const uint32_t r = effect == 9 ? AddChannels(sc, tc) : BlendChannels(sc, tc, c.weight);
         return PaletteIndexOf(c.palette, r);
     } else if constexpr (F <= 2) {
+        if constexpr (E == 1 || E == 6) {
+            // Blending the fields in place gives the same as blending the expanded channels and
+            // truncating back: each field is floor((s (128 - w) + t w) / 128).
+            const uint32_t tt = (E == 6 && t == 0) ? c.tint : t;
+            constexpr uint32_t kMasks[3] = {F == 1 ? 0x7C00u : 0xF800u, F == 1 ? 0x03E0u : 0x07E0u, 0x1Fu};
+            uint32_t out = 0;
+            for (uint32_t m : kMasks) out |= (((s & m) * (128 - c.weight) + (tt & m) * c.weight) >> 7) & m;
+            return out;
+        }
         const uint32_t sc = ToColor<F>(s);
         const uint32_t tc = (effect == 6 && t == 0) ? ToColor<F>(c.tint) : ToColor<F>(t);
         return FromColor<F>(effect == 9 ? AddChannels(sc, tc) : BlendChannels(sc, tc, c.weight));

@@ -231,4 +231,33 @@ TEST_F(SurfaceTest, LoopRoutinesMatchPlainReferenceOnRandomData)
     }
 }
 
+// 15/16-bit blends and tints equal blending the expanded 8-bit channels and truncating back.
+TEST_F(SurfaceTest, DeepWordBlendsMatchTheExpandedChannelFormula)
+{
+    std::mt19937 rng(42);
+    for (int depth : {15, 16}) {
+        const int format = FormatIndexOfDepth(depth);
+        const uint32_t mask = depth == 15 ? 0x7FFF : 0xFFFF;
+        for (int effect : {1, 6}) {
+            for (int round = 0; round < 200; ++round) {
+                const uint32_t s = rng() & mask, t = (round % 4 == 0) ? 0 : rng() & mask;
+                const uint32_t weight = rng() % 129, tint = rng() & 0xFFFFFF;
+                const uint32_t param = effect == 1 ? weight : (weight << 24 | tint);
+                auto src = MakeSurface(depth, 1, 1);
+                auto dst = MakeSurface(depth, 1, 1);
+                SetRaw(*src, 0, 0, s);
+                SetRaw(*dst, 0, 0, t);
+                ASSERT_TRUE(src->Blit(dst.get(), 0, 0, 0, 0, 1, 1, 0, effect, param, 0));
+                const uint32_t sc = RawToColor(format, s);
+                const uint32_t tc = (effect == 6 && t == 0) ? RawToColor(format, ColorToRaw(format, tint))
+                                                            : RawToColor(format, t);
+                uint32_t mixed = 0;
+                for (int shift = 0; shift < 24; shift += 8)
+                    mixed |= (((sc >> shift & 0xFF) * (128 - weight) + (tc >> shift & 0xFF) * weight) >> 7) << shift;
+                ASSERT_EQ(RawAt(*dst, 0, 0), ColorToRaw(format, mixed)) << depth << " effect " << effect;
+            }
+        }
+    }
+}
+
 } // namespace

@@ -10,9 +10,10 @@
 
 namespace {
 
-// Statements and expressions nested deeper than this are refused (error 15), so that no
-// source can exhaust the stack of the compiler or of the interpreter that walks it.
-constexpr int MaxNesting = 256;
+// Statements, expressions and operands (a member chain behind calls is an operand in an
+// operand) nested deeper than this are refused (error 15), so that no source can exhaust the
+// stack of the compiler or of the interpreter that walks it.
+constexpr int MaxNesting = 1000;
 
 bool IsBinaryOperator(uint16_t kind)
 {
@@ -231,10 +232,15 @@ void ScriptCompiler::CompileProgram()
     Emit(TK_End, nullptr, 0, 0xFFFFFFFF);
 }
 
+ScriptCompiler::Nesting::Nesting(ScriptCompiler& compiler) : m_compiler(compiler)
+{
+    if (++compiler.m_nesting > MaxNesting)
+        compiler.RaiseError(15);
+}
+
 void ScriptCompiler::CompileStatement()
 {
-    if (++m_nesting > MaxNesting)
-        RaiseError(15);
+    Nesting nesting(*this);
     uint16_t kind = Kind();
     switch (kind) {
     case TK_CallName:
@@ -338,7 +344,6 @@ void ScriptCompiler::CompileStatement()
         }
         RaiseError(16);
     }
-    --m_nesting;
 }
 
 // Condition of If, While and Switch, and the step of For: an expression closed by the ')' of
@@ -466,21 +471,17 @@ void ScriptCompiler::CompileFunction()
 // ','; otherwise before the end, ',', ';', ':' or ']', where a ')' is a syntax error.
 bool ScriptCompiler::CompileExpression(bool inParens)
 {
-    if (++m_nesting > MaxNesting)
-        RaiseError(15);
+    Nesting nesting(*this);
     for (;;) {
         CompileOperand();
         for (;;) {
             uint16_t kind = Kind();
-            if (EndsExpression(kind)) {
-                --m_nesting;
+            if (EndsExpression(kind))
                 return false;
-            }
             if (kind == TK_RParen) {
                 if (!inParens)
                     RaiseError(16);
                 Copy();
-                --m_nesting;
                 return true;
             }
             if (kind == TK_Increment || kind == TK_Decrement) {
@@ -506,6 +507,7 @@ bool ScriptCompiler::CompileExpression(bool inParens)
 
 void ScriptCompiler::CompileOperand()
 {
+    Nesting nesting(*this);
     uint16_t kind = Kind();
     if (kind == TK_Comma)
         return; // an omitted argument

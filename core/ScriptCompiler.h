@@ -79,7 +79,15 @@ private:
     void EmitPlain(uint16_t kind, int zeroWords);
     const ImplicitScope* FindImplicitScope(const char* name) const;
 
-    // Compile pass.
+    // Compile pass. Each level of statement, expression and operand holds a Nesting.
+    class Nesting {
+    public:
+        explicit Nesting(ScriptCompiler& compiler);
+        ~Nesting() { --m_compiler.m_nesting; }
+
+    private:
+        ScriptCompiler& m_compiler;
+    };
     void CompileProgram();
     void CompileStatement();
     bool CompileExpression(bool inParens);

@@ -119,6 +119,7 @@ TEST(Compiler, AcceptedForms)
         "f(" + Join("1", 15, ",") + ");",
         "f(1,,2); f(,1);",
         "f(" + Join("g(" + Join("x", 15, ",") + ")", 15, ",") + ");",
+        "x = " + std::string(400, '(') + "1" + std::string(400, ')') + ";",
         "a[" + Join("1", 10, ",") + "] = 2;",
         "x = New f(1); y = New Window(1, 2);",
         "a++; a--; x = !a + ~b - -c;",
@@ -139,7 +140,10 @@ TEST(Compiler, AcceptedForms)
 
 TEST(Compiler, Errors)
 {
-    std::string deep = "x = " + std::string(300, '(') + "1" + std::string(300, ')') + ";";
+    std::string deep = "x = " + std::string(600, '(') + "1" + std::string(600, ')') + ";";
+    std::string chain = "x = a";
+    for (int i = 0; i < 1000; ++i)
+        chain += ".b()";
     struct Case {
         std::string source;
         int32_t code;
@@ -164,7 +168,8 @@ TEST(Compiler, Errors)
         {"Function f(" + Join("a", 16, ",") + ") {}", 13, 0, 40},
         {"a[" + Join("1", 11, ",") + "] = 2;", 13, 0, 21},
         // 15: nesting too deep for the stacks.
-        {deep, 15, 0, 259},
+        {deep, 15, 0, 503},
+        {chain + ";", 15, 0, 3998},
         // 16: syntax errors.
         {"New x;", 16, 0, 0},
         {"Else x;", 16, 0, 0},

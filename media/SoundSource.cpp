@@ -89,9 +89,16 @@ void SoundSource::SetOutputFormat(const SoundWaveFormat& format) {
     m_up = format.SamplesPerSec / m_source.SamplesPerSec;
   else if (format.SamplesPerSec < m_source.SamplesPerSec)
     m_down = m_source.SamplesPerSec / format.SamplesPerSec;
+  // Factors beyond any use keep the frame arithmetic bounded.
+  m_up = std::min<uint32_t>(m_up, 1024);
+  m_down = std::min<uint32_t>(m_down, 1024);
   m_converting = true;
   m_ratio = static_cast<float>(StreamBufferBytes(format)) / static_cast<float>(StreamBufferBytes(m_source));
-  m_conversionBuffer.assign(StreamBufferBytes(m_source), 0);
+  // 1.2 s of source data, bounded for rates no device plays (reads are cut to the buffer).
+  constexpr uint32_t kMaxConversionBuffer = 1u << 20;
+  uint32_t inFrame = m_source.BitsPerSample / 8u * m_source.Channels;
+  uint32_t size = std::min(StreamBufferBytes(m_source), kMaxConversionBuffer);
+  m_conversionBuffer.assign(std::max(size - size % (inFrame * m_down), inFrame * m_down), 0);
 }
 
 uint32_t SoundSource::Scaled(uint32_t sourceBytes) const {

@@ -16,7 +16,9 @@ namespace {
 void Put16(std::vector<uint8_t>& v, uint32_t x) { v.insert(v.end(), {uint8_t(x), uint8_t(x >> 8)}); }
 void Put32(std::vector<uint8_t>& v, uint32_t x) { v.insert(v.end(), {uint8_t(x), uint8_t(x >> 8), uint8_t(x >> 16), uint8_t(x >> 24)}); }
 void Put32BE(std::vector<uint8_t>& v, uint32_t x) { v.insert(v.end(), {uint8_t(x >> 24), uint8_t(x >> 16), uint8_t(x >> 8), uint8_t(x)}); }
-void PutId(std::vector<uint8_t>& v, const char* id) { v.insert(v.end(), id, id + 4); }
+void PutId(std::vector<uint8_t>& v, const char* id) {
+  for (int i = 0; i < 4; ++i) v.push_back(static_cast<uint8_t>(id[i]));
+}
 
 // A chunk with its pad byte after an odd size.
 void Chunk(std::vector<uint8_t>& v, const char* id, const std::vector<uint8_t>& data, bool bigEndian = false) {
@@ -215,7 +217,7 @@ TEST(AiffFile, SamplesReadInWaveForm) {
     Put32BE(comm, static_cast<uint32_t>(samples.size() / (bits / 8)));
     comm.insert(comm.end(), {uint8_t(bits >> 8), uint8_t(bits)});
     comm.insert(comm.end(), {0x40, 0x0D, 0xAC, 0x44, 0, 0, 0, 0, 0, 0}); // 22050.0
-    if (compression) comm.insert(comm.end(), compression, compression + 4);
+    for (int i = 0; compression && i < 4; ++i) comm.push_back(static_cast<uint8_t>(compression[i]));
     std::vector<uint8_t> ssnd;
     Put32BE(ssnd, offset);
     Put32BE(ssnd, 0);

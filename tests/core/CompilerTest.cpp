@@ -301,6 +301,26 @@ TEST(Compiler, RunningErrorsArePlacedAtTheLastPositionUpToTheReadPointer)
     }
 }
 
+TEST(Compiler, SourceFile)
+{
+    const char* path = "compiler_test_source.scr";
+    std::FILE* file = std::fopen(path, "wb");
+    ASSERT_TRUE(file);
+    std::fputs("x = 1;\r\ny z;", file);
+    std::fclose(file);
+    CTokenInfos program;
+    EXPECT_TRUE(program.CompileFile(path));
+    std::remove(path);
+    ASSERT_EQ(program.GetSourceCount(), 1u);
+    EXPECT_EQ(program.GetSource(0).name, path);
+    EXPECT_EQ(program.GetSource(0).flags, SOURCE_Copied);
+    std::unique_ptr<CIError> error = LinkError(program);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->GetCode(), 16);
+    EXPECT_EQ(error->GetLine(), 1);
+    EXPECT_EQ(error->GetColumn(), 2);
+}
+
 TEST(Compiler, MissingSourceFile)
 {
     CTokenInfos program;

@@ -90,7 +90,7 @@ namespace {
 
 // The first record of every built-in class, in class-id order from 1; each class's own table
 // replaces its entry when the class registers it.
-const MemberRecord FirstRecords[ClassCount - 1][2] = {
+constexpr MemberRecord FirstRecords[ClassCount - 1][2] = {
     {{1, "Sprite", 0, 0}, {0, nullptr, 0, 0}},
     {{2, "Math", 2, 0}, {0, nullptr, 0, 0}},
     {{3, "Disk", 0, 0}, {0, nullptr, 0, 0}},
@@ -155,7 +155,19 @@ const MemberRecord FirstRecords[ClassCount - 1][2] = {
     {{62, "Point3D", 0, 0}, {0, nullptr, 0, 0}},
 };
 
+constexpr bool FirstRecordsFollowTheClassIds()
+{
+    for (int id = 1; id < ClassCount; ++id)
+        if (FirstRecords[id - 1][0].id != static_cast<uint32_t>(id))
+            return false;
+    return FirstRecords[CLASS_Point3D - 1][0].name[0] == 'P';
+}
+static_assert(FirstRecordsFollowTheClassIds());
+
 } // namespace
+
+// The first record, 69 names and the end record.
+static_assert(sizeof(InterpretorMemberTable) / sizeof(MemberRecord) == 71);
 
 size_t CountMembers(const MemberRecord* table)
 {

@@ -42,6 +42,13 @@ const PackedCase PackedCases[] = {
     {"error box", "a = 1;\nb = Nope();", 42, "Hello - Main|Erreur #42 ligne 2."},
     {"string bank", "g = Program.LoadString(\"Greeting\");\nif (g != \"Bonjour\") x = 1 / 0;", 0, ""},
     {"missing string", "g = Program.LoadString(\"Nothing\");", 79, "Hello - Main|Erreur #79 ligne 1."},
+    // The events-enabled flag is the one state that survives a restart, so the second run
+    // can tell itself from the first; its error is shown by the restart and kept as exit code.
+    {"restart", "if (Program.EventsEnabled()) { Program.DisableEvents(); Program.Restart(); }\nx = 1 / 0;",
+     111, "Hello - Main|Erreur #111 ligne 2."},
+    {"restart with OnError",
+     "Function E(c) { }\nProgram.OnError = E;\nif (Program.EventsEnabled()) { Program.DisableEvents(); Program.Restart(); }\nx = 1 / 0;",
+     111, "Hello - Main|Erreur #111 ligne 4."},
     {"ended by Program.End", "x = 1;\nProgram.End();\ny = 1 / 0;", 0, ""},
 };
 
@@ -56,6 +63,7 @@ TEST(RunPacked, ApplicationsRunEndToEnd)
         EXPECT_EQ(code, c.exitCode) << c.name;
         std::string box = platform.log.empty() ? "" : platform.log.front();
         EXPECT_EQ(box, c.box) << c.name;
+        EXPECT_LE(platform.log.size(), 1u) << c.name;
         std::remove(path.c_str());
         SetHostPlatform(nullptr);
     }

@@ -9,13 +9,16 @@ namespace {
 FakePlatform defaultPlatform;
 }
 
-ScriptRun RunScript(const std::string& text, const char* commandLine, FakePlatform* platform)
+ScriptRun RunScript(const std::string& text, const char* commandLine, FakePlatform* platform,
+                    const std::function<void(CInterpretor&)>& setup)
 {
     SetHostPlatform(platform ? platform : &defaultPlatform);
     RegisterProgramClass();
     ScriptRun run;
     run.interpretor = std::make_unique<CInterpretor>(nullptr);
     run.interpretor->InitCore(commandLine, BuiltinClassNames, kBuiltinClassNameCount);
+    if (setup)
+        setup(*run.interpretor);
     run.program = std::make_unique<CTokenInfos>();
     run.program->Compile(text.data(), text.size(), SOURCE_Copied | SOURCE_MainCode,
                          "Demo://Sources/Main", 1);

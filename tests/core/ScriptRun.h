@@ -7,6 +7,8 @@
 #include "core/Interpretor.h"
 
 #include <cstdint>
+#include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,8 +25,11 @@ public:
     std::vector<uint32_t> dispatched;
     int peeks = 0;
 
+    int nowCalls = 0;
+
     uint32_t Now() override
     {
+        ++nowCalls;
         now += step;
         return now;
     }
@@ -79,5 +84,7 @@ struct ScriptRun {
 
 // Runs the script as the main source "Demo://Sources/Main" of section 1. With a platform,
 // it is installed for the run and stays in use until the next run.
+// setup runs after the interpreter is initialised, before the program is loaded.
 ScriptRun RunScript(const std::string& text, const char* commandLine = "",
-                    FakePlatform* platform = nullptr);
+                    FakePlatform* platform = nullptr,
+                    const std::function<void(CInterpretor&)>& setup = {});

@@ -7,7 +7,12 @@
 #pragma once
 
 #define PLAYER_BUILTIN_CLASSES(X) \
-    X(Program)
+    X(Math)                         \
+    X(Disk)                         \
+    X(Keyboard)                     \
+    X(System)                       \
+    X(Program)                      \
+    X(Display)
 
 #define PLAYER_DECLARE_CLASS_REGISTRAR(Name) void Register##Name##Class();
 PLAYER_BUILTIN_CLASSES(PLAYER_DECLARE_CLASS_REGISTRAR)

@@ -1,0 +1,18 @@
+// The script class Display: the screen, display interfaces and polygon batches.
+#include "system/CIDisplay.h"
+
+#include "core/ClassFactory.h"
+#include "core/ClassRegistry.h"
+#include "core/Interpretor.h"
+
+CIDisplay::CIDisplay(CInterpretor* interpretor)
+    : CIBaseClassImpl(interpretor, interpretor->GetClassInfo(CLASS_Display), true)
+{
+}
+
+void RegisterDisplayClass()
+{
+    RegisterClassMaker(CLASS_Display, [](CInterpretor* interpretor) -> CIBaseClassImpl* {
+        return new CIDisplay(interpretor);
+    });
+}

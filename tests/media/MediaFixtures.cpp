@@ -8,9 +8,6 @@
 #include <filesystem>
 #include <fstream>
 
-#include "core/MemoryInputStream.h"
-#include "media/MpegAudioDecoder.h"
-#include "media/SoundInputAdapter.h"
 
 bool HaveTool(const char* name) {
 #ifdef _WIN32
@@ -45,21 +42,22 @@ std::vector<int16_t> ReadPcm16(const std::string& path) {
   return pcm;
 }
 
+OpenedMpeg::OpenedMpeg(const std::vector<uint8_t>& bytes, int sixteenBit, int downSampling, int outputChannels) {
+  Input.SetData(bytes.data(), static_cast<uint32_t>(bytes.size()));
+  Adapter.Attach(&Input);
+  Result = Decoder.Open(&Adapter, &Rate, &Stereo, sixteenBit, downSampling, outputChannels);
+}
+
 bool DecodeMpeg(const std::vector<uint8_t>& bytes, std::vector<int16_t>* pcm, int32_t* rate, int32_t* stereo,
                 int outputChannels, int downSampling) {
-  MemoryInputStream input;
-  input.SetData(bytes.data(), static_cast<uint32_t>(bytes.size()));
-  SoundInputAdapter adapter;
-  adapter.Attach(&input);
-  MpegAudioDecoder decoder;
-  int32_t r = 0, s = 0;
-  if (decoder.Open(&adapter, &r, &s, 1, downSampling, outputChannels) != 0) return false;
-  if (rate) *rate = r;
-  if (stereo) *stereo = s;
+  OpenedMpeg m(bytes, 1, downSampling, outputChannels);
+  if (m.Result != 0) return false;
+  if (rate) *rate = m.Rate;
+  if (stereo) *stereo = m.Stereo;
   pcm->clear();
   int16_t buffer[4096];
   int64_t got;
-  while ((got = decoder.Read(buffer, sizeof buffer)) > 0) pcm->insert(pcm->end(), buffer, buffer + got / 2);
+  while ((got = m.Decoder.Read(buffer, sizeof buffer)) > 0) pcm->insert(pcm->end(), buffer, buffer + got / 2);
   return true;
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+
 // True when the program runs (sox, lame, twolame, mpg123).
 bool HaveTool(const char* name);
 // A folder of the build tree for the current test's files.
@@ -14,6 +15,21 @@ std::string FixtureDir();
 bool RunCommand(const std::string& command);
 std::vector<uint8_t> ReadWholeFile(const std::string& path);
 std::vector<int16_t> ReadPcm16(const std::string& path);
+
+#include "core/MemoryInputStream.h"
+#include "media/MpegAudioDecoder.h"
+#include "media/SoundInputAdapter.h"
+
+// An MPEG audio decoder opened on bytes in memory through SoundInputAdapter.
+struct OpenedMpeg {
+  MemoryInputStream Input;
+  SoundInputAdapter Adapter;
+  MpegAudioDecoder Decoder;
+  int32_t Rate = 0;
+  int32_t Stereo = 0;
+  int Result = -1;
+  OpenedMpeg(const std::vector<uint8_t>& bytes, int sixteenBit = 1, int downSampling = 0, int outputChannels = 0);
+};
 
 // Decodes bytes through SoundInputAdapter and MpegAudioDecoder (16-bit, full rate, own channels)
 // to the end of the data; false when the decoder does not open.

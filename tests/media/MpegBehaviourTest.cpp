@@ -109,13 +109,9 @@ TEST(MpegOutput, ClipsSixteenBitOutputAndNotFloatOutput) {
   EXPECT_NE(std::find(pcm.begin(), pcm.end(), int16_t{32767}), pcm.end());
   EXPECT_NE(std::find(pcm.begin(), pcm.end(), int16_t{-32768}), pcm.end());
 
-  MemoryInputStream input;
-  input.SetData(file.data(), static_cast<uint32_t>(file.size()));
-  SoundInputAdapter adapter;
-  adapter.Attach(&input);
-  MpegAudioDecoder decoder;
-  int32_t rate, stereo;
-  ASSERT_EQ(decoder.Open(&adapter, &rate, &stereo, 0, 0, 0), 0);
+  OpenedMpeg opened(file, 0);
+  ASSERT_EQ(opened.Result, 0);
+  MpegAudioDecoder& decoder = opened.Decoder;
   std::vector<float> samples(1152);
   ASSERT_EQ(decoder.Read(samples.data(), 1152 * 4), 1152 * 4);
   float peak = 0;
@@ -159,13 +155,9 @@ TEST(MpegStream, TaggedFilesOpenOnTheirFirstFrame) {
     // A seek lands on the same samples as in the untagged file.
     std::vector<int16_t> seekPlain(2304), seekTagged(2304);
     for (auto* pair : {&plain, &tagged}) {
-      MemoryInputStream input;
-      input.SetData(pair->data(), static_cast<uint32_t>(pair->size()));
-      SoundInputAdapter adapter;
-      adapter.Attach(&input);
-      MpegAudioDecoder decoder;
-      int32_t rate, stereo;
-      ASSERT_EQ(decoder.Open(&adapter, &rate, &stereo, 1, 0, 0), 0);
+      OpenedMpeg opened(*pair);
+      ASSERT_EQ(opened.Result, 0);
+      MpegAudioDecoder& decoder = opened.Decoder;
       EXPECT_EQ(decoder.Seek(20 * 4608 + 100), 20 * 4608 + 100);
       decoder.Read((pair == &plain ? seekPlain : seekTagged).data(), 4608);
     }
@@ -176,15 +168,11 @@ TEST(MpegStream, TaggedFilesOpenOnTheirFirstFrame) {
 TEST(MpegStream, Mpeg2FileReportsItsRateAndTwoFramesPerUnit) {
   if (!HaveLame()) GTEST_SKIP() << "sox or lame missing";
   std::vector<uint8_t> file = MakeMp3("-r 22050 -c 2|synth 1 sine 440 vol 0.3", "-b 64");
-  MemoryInputStream input;
-  input.SetData(file.data(), static_cast<uint32_t>(file.size()));
-  SoundInputAdapter adapter;
-  adapter.Attach(&input);
-  MpegAudioDecoder decoder;
-  int32_t rate = 0, stereo = 0;
-  ASSERT_EQ(decoder.Open(&adapter, &rate, &stereo, 1, 0, 0), 0);
-  EXPECT_EQ(rate, 22050);
-  EXPECT_EQ(stereo, 1);
+  OpenedMpeg opened(file, 1);
+  ASSERT_EQ(opened.Result, 0);
+  MpegAudioDecoder& decoder = opened.Decoder;
+  EXPECT_EQ(opened.Rate, 22050);
+  EXPECT_EQ(opened.Stereo, 1);
   EXPECT_EQ(decoder.Control(4, nullptr, 0) % (1152 * 4), 0);
   EXPECT_EQ(decoder.Peek(std::vector<uint8_t>(8192).data(), 8192), 1152 * 4); // one unit buffered
 }
@@ -194,13 +182,9 @@ TEST(MpegStream, VariableRateFileIsReadToItsRealEnd) {
   // Silence, then noise: the first frames' bit rate underestimates the rest.
   std::vector<uint8_t> file = MakeMp3("-r 44100 -c 2|synth 3 whitenoise vol 0.5 pad 2 0", "-V 0");
   ASSERT_FALSE(file.empty());
-  MemoryInputStream input;
-  input.SetData(file.data(), static_cast<uint32_t>(file.size()));
-  SoundInputAdapter adapter;
-  adapter.Attach(&input);
-  MpegAudioDecoder decoder;
-  int32_t rate, stereo;
-  ASSERT_EQ(decoder.Open(&adapter, &rate, &stereo, 1, 0, 0), 0);
+  OpenedMpeg opened(file, 1);
+  ASSERT_EQ(opened.Result, 0);
+  MpegAudioDecoder& decoder = opened.Decoder;
   int64_t estimate = decoder.Control(4, nullptr, 0);
   std::vector<uint8_t> buffer(65536);
   int64_t total = 0, got;
@@ -230,13 +214,9 @@ TEST(MpegStream, SeekingMatchesReadingThrough) {
   std::vector<uint8_t> file = MakeMp3("-r 44100 -c 2|synth 2 sine 300-3000 vol 0.3", "-b 128");
   std::vector<int16_t> all;
   ASSERT_TRUE(DecodeMpeg(file, &all));
-  MemoryInputStream input;
-  input.SetData(file.data(), static_cast<uint32_t>(file.size()));
-  SoundInputAdapter adapter;
-  adapter.Attach(&input);
-  MpegAudioDecoder decoder;
-  int32_t rate, stereo;
-  ASSERT_EQ(decoder.Open(&adapter, &rate, &stereo, 1, 0, 0), 0);
+  OpenedMpeg opened(file, 1);
+  ASSERT_EQ(opened.Result, 0);
+  MpegAudioDecoder& decoder = opened.Decoder;
   struct Case {
     int64_t Position;
     int MaxDifference;

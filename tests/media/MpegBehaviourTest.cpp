@@ -245,3 +245,24 @@ TEST(MpegOutput, HalfRateKeepsTheFrequency) {
   for (size_t i = 2000; i < 18000; ++i) crossings += (pcm[i] < 0) != (pcm[i + 1] < 0);
   EXPECT_NEAR(crossings * 22050.0 / (2 * 16000), 1000.0, 10.0);
 }
+
+TEST(MpegOutput, IdentityMixMatrixSwitchesTheMatrixOff) {
+  std::vector<uint8_t> file = LayerIFile(12, 20);
+  auto decodeWith = [&](const float* matrix) {
+    OpenedMpeg opened(file, 1, 0, -2);
+    EXPECT_EQ(opened.Result, 0);
+    std::vector<int16_t> pcm(3 * 2304);
+    opened.Decoder.Read(pcm.data(), 2304 * 2); // the unit decoded by Open
+    opened.Decoder.Control(MpegAudioDecoder::kControlMixMatrix, const_cast<float*>(matrix), 0);
+    EXPECT_EQ(opened.Decoder.Read(pcm.data(), 3 * 2304 * 2), 3 * 2304 * 2);
+    return pcm;
+  };
+  const float identity[9] = {1, 0, 1, 0, 1, 1, 0.5f, 0.5f, 1};
+  const float halfLeft[9] = {1, 0, 0.5f, 0, 1, 1, 0.5f, 0.5f, 1};
+  std::vector<int16_t> plain = decodeWith(nullptr), same = decodeWith(identity), half = decodeWith(halfLeft);
+  EXPECT_EQ(same, plain);
+  for (size_t i = 0; i < half.size(); i += 2) {
+    ASSERT_EQ(half[i + 1], plain[i + 1]) << "frame " << i / 2;
+    ASSERT_NEAR(half[i], plain[i] / 2.0, 1.0) << "frame " << i / 2;
+  }
+}

@@ -19,9 +19,14 @@ CInterpretor::~CInterpretor()
 {
     Shutdown();
     m_shuttingDown = true;
+    RemoveAllVariables();
     ClearArrays();
     FreeScratchTexts();
     FreeTempBuffers();
+    for (CIBaseObjectVar* scope : m_scopePool)
+        delete scope;
+    for (VariableRecord* record : m_recordPool)
+        delete record;
     delete[] m_args;
     for (int i = 0; i < m_tempCapacity; ++i)
         delete m_temps[i];

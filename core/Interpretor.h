@@ -106,6 +106,8 @@ public:
     void ConstructGuarded(CIBaseClassImpl* object);
     CIBaseObjectVar* MakeScope();
     void DestroyScope(CIBaseObjectVar* scope);
+    VariableRecord* NewVariableRecord(uint32_t key, int depth);
+    void FreeVariableRecord(VariableRecord* record);
 
     // Arguments and results of built-in methods.
     int GetArgCount() const { return m_argCounts[m_argLevel]; }
@@ -300,6 +302,10 @@ private:
     ClassInfo m_classInfos[ObjectLists];
     CIProgram* m_programObject = nullptr;
     int m_madeSinceCollect = 0;
+    static constexpr size_t ScopePoolSize = 64;
+    static constexpr size_t RecordPoolSize = 1024;
+    std::vector<CIBaseObjectVar*> m_scopePool;
+    std::vector<VariableRecord*> m_recordPool;
     int m_collectThreshold = 1000;
 
     // Events.

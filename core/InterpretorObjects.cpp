@@ -105,9 +105,9 @@ int CIBaseObjectVar::OnObjectDying(CIBaseClassImpl* dying)
 
 VariableRecord* CIBaseObjectVar::AddVariable(uint32_t key, int depth)
 {
-    auto* record = new VariableRecord(m_interpretor, key, depth);
+    VariableRecord* record = m_interpretor->NewVariableRecord(key, depth);
     if (!m_variables.Insert(key, record)) {
-        delete record;
+        m_interpretor->FreeVariableRecord(record);
         m_interpretor->RaiseError(15);
     }
     return record;
@@ -121,7 +121,7 @@ void CIBaseObjectVar::RemoveVariablesFrom(int depth)
     while (VariableRecord* record = m_variables.Next(cursor)) {
         if (record->depth >= depth) {
             m_variables.Remove(record->key, record);
-            delete record;
+            m_interpretor->FreeVariableRecord(record);
         }
     }
 }
@@ -131,7 +131,7 @@ void CIBaseObjectVar::RemoveAllVariables()
     uint32_t cursor = m_variables.Begin();
     while (VariableRecord* record = m_variables.Next(cursor)) {
         m_variables.Remove(record->key, record);
-        delete record;
+        m_interpretor->FreeVariableRecord(record);
     }
 }
 
@@ -161,9 +161,17 @@ void CInterpretor::LeaveObject(CIBaseClassImpl* object)
     object->m_inLiveList = false;
 }
 
+// Call scopes are kept for reuse, so that a call allocates neither a scope nor its table.
 CIBaseObjectVar* CInterpretor::MakeScope()
 {
-    auto* scope = new CIBaseObjectVar(this, nullptr, true);
+    CIBaseObjectVar* scope;
+    if (!m_scopePool.empty()) {
+        scope = m_scopePool.back();
+        m_scopePool.pop_back();
+        EnterObject(scope);
+    } else {
+        scope = new CIBaseObjectVar(this, nullptr, true);
+    }
     scope->AddReference();
     scope->Construct();
     return scope;
@@ -174,7 +182,37 @@ void CInterpretor::DestroyScope(CIBaseObjectVar* scope)
     if (m_shuttingDown)
         return;
     scope->DropReference();
+    if (scope->m_referringCount == 0 && scope->m_referenceCount == 0 && scope->m_dying == 0 &&
+        m_scopePool.size() < ScopePoolSize) {
+        scope->RemoveAllVariables();
+        LeaveObject(scope);
+        scope->ClearConstructed();
+        m_scopePool.push_back(scope);
+        return;
+    }
     scope->Destroy(0);
+}
+
+VariableRecord* CInterpretor::NewVariableRecord(uint32_t key, int depth)
+{
+    if (m_recordPool.empty())
+        return new VariableRecord(this, key, depth);
+    VariableRecord* record = m_recordPool.back();
+    m_recordPool.pop_back();
+    record->key = key;
+    record->depth = depth;
+    return record;
+}
+
+void CInterpretor::FreeVariableRecord(VariableRecord* record)
+{
+    record->value.Clear();
+    record->value.SetLink(nullptr);
+    if (m_shuttingDown || m_recordPool.size() >= RecordPoolSize) {
+        delete record;
+        return;
+    }
+    m_recordPool.push_back(record);
 }
 
 // ---- guarded calls ------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include "core/InputStream.h"
 #include "core/OutputStream.h"
 
+#include <bit>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -134,6 +135,18 @@ void SamplesToBgr(uint8_t* dst, const JSAMPLE* src, JDIMENSION width, int compon
     }
 }
 
+// The library fills the fourth byte of four-byte pixels with 255; ours hold 0 there.
+void ClearFourthBytes(uint8_t* row, int32_t width)
+{
+    static_assert(std::endian::native == std::endian::little);
+    for (int32_t x = 0; x < width; ++x, row += 4) {
+        uint32_t v;
+        std::memcpy(&v, row, 4);
+        v &= 0x00FFFFFFu;
+        std::memcpy(row, &v, 4);
+    }
+}
+
 } // namespace
 
 struct CJpegFlt::Decoder {
@@ -236,7 +249,7 @@ int32_t CJpegFlt::ReadFrame(InputStream*, uint8_t* buffer, int32_t pitch, void*)
             uint8_t* row = buffer + intptr_t(cinfo.output_scanline) * pitch;
             if (wide) {
                 jpeg_read_scanlines(&cinfo, &row, 1);
-                for (int32_t x = 0; x < width_; ++x) row[4 * x + 3] = 0;
+                ClearFourthBytes(row, width_);
                 continue;
             }
             uint8_t* target = convert ? line.get() : row;

@@ -103,8 +103,11 @@ bool CBinaryElement::LoadPayload(InputStream& stream, uint32_t end, uint32_t ext
         return true;
     if (status == StreamOk)
         status = CheckBlockSizes(fields.Left(), size, compressedSize);
-    if (status == StreamOk && !AllocZeroed(size_t(size) + extra, &m_data))
+    // Every byte is written by the read below; only the extra terminating bytes are cleared.
+    if (status == StreamOk && !AllocMem(size_t(size) + extra, &m_data))
         status = StreamOutOfMemory;
+    if (status == StreamOk)
+        std::memset(m_data + size, 0, extra);
     if (status == StreamOk)
         status = ReadBlockData(stream, end, size, compressedSize, m_data);
     if (status != StreamOk) {

@@ -2,8 +2,9 @@
 #include "core/ContainerFieldReader.h"
 
 #include "core/ContainerFormat.h"
-#include "core/MemoryOutputStream.h"
-#include "core/StreamCodecs.h"
+#include "core/Memory.h"
+
+#include <zlib.h>
 
 #include <algorithm>
 
@@ -100,6 +101,61 @@ uint32_t CheckBlockSizes(uint32_t left, uint32_t size, uint32_t compressedSize)
     return StreamOk;
 }
 
+namespace {
+
+// Inflates straight into the caller's block, so that loading an element copies its data no
+// more than reading it does. The stream must end exactly at the block's size.
+uint32_t InflateInto(InputStream& stream, uint32_t compressedSize, uint8_t* out, uint32_t size)
+{
+    z_stream z = {};
+    int result = inflateInit(&z);
+    if (result != Z_OK)
+        return result == Z_MEM_ERROR ? StreamOutOfMemory : StreamCodecError;
+    // Large input runs: zlib copies the last 32 KB of output into its window at the end of
+    // every call, so fewer calls copy less.
+    constexpr uint32_t kRun = 256 * 1024;
+    const uint32_t inputSize = std::min(compressedSize, kRun);
+    uint8_t* input = nullptr;
+    if (!AllocMem(inputSize, &input)) {
+        inflateEnd(&z);
+        return StreamOutOfMemory;
+    }
+    uint32_t left = compressedSize;
+    uint32_t status = StreamOk;
+    z.next_out = out;
+    z.avail_out = size;
+    while (status == StreamOk) {
+        if (z.avail_in == 0) {
+            if (left == 0) {
+                status = StreamEndOfData;  // the stream is cut short
+                break;
+            }
+            const uint32_t n = std::min(left, inputSize);
+            status = stream.ReadBlock(input, n);
+            left -= n;
+            z.next_in = input;
+            z.avail_in = n;
+            continue;
+        }
+        result = inflate(&z, Z_NO_FLUSH);
+        if (result == Z_STREAM_END)
+            break;
+        if (result == Z_BUF_ERROR && z.avail_out == 0)
+            status = kPackedBlockCorrupt;  // more data than its stated size
+        else if (result == Z_MEM_ERROR)
+            status = StreamOutOfMemory;
+        else if (result != Z_OK && result != Z_BUF_ERROR)
+            status = StreamCodecError;
+    }
+    if (status == StreamOk && z.total_out != size)
+        status = StreamEndOfData;
+    inflateEnd(&z);
+    FreeMem(&input);
+    return status;
+}
+
+} // namespace
+
 uint32_t ReadBlockData(InputStream& stream, uint32_t end, uint32_t size, uint32_t compressedSize, uint8_t* out)
 {
     uint32_t at = stream.Tell();
@@ -108,14 +164,7 @@ uint32_t ReadBlockData(InputStream& stream, uint32_t end, uint32_t size, uint32_
         return status;
     if (compressedSize == 0)
         return stream.ReadBlock(out, size);
-    MemoryOutputStream sink;
-    sink.SetBuffer(out, size);
-    status = InflateStream(&sink, &stream, compressedSize);
-    if (status == StreamBufferFull)
-        return kPackedBlockCorrupt;
-    if (status == StreamOk && sink.GetSize() != size)
-        return StreamEndOfData;
-    return status;
+    return InflateInto(stream, compressedSize, out, size);
 }
 
 uint32_t ReadPackedBlock(InputStream& stream, uint32_t end, std::string& out)

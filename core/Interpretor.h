@@ -107,6 +107,8 @@ public:
     CIBaseObjectVar* MakeScope();
     void DestroyScope(CIBaseObjectVar* scope);
     VariableRecord* NewVariableRecord(uint32_t key, int depth);
+    // Every variable made or destroyed anywhere invalidates the name cache.
+    void VariablesChanged() { ++m_variableGeneration; }
     void FreeVariableRecord(VariableRecord* record);
 
     // Arguments and results of built-in methods.
@@ -225,6 +227,7 @@ private:
     void ReadArguments(int level);
     void BindParameters(CIBaseObjectVar* scope, int level);
     VariableRecord* LookupVariable(uint32_t symbol, bool declaring);
+    VariableRecord* LookupName(NameRecord* record);
     void OperandName(int k);
     void OperandIndexName(int k);
     void OperandAfterValue(int k, CValue* value);
@@ -306,6 +309,14 @@ private:
     static constexpr size_t RecordPoolSize = 1024;
     std::vector<CIBaseObjectVar*> m_scopePool;
     std::vector<VariableRecord*> m_recordPool;
+    struct NameCacheEntry {
+        VariableRecord* record = nullptr;
+        CIBaseObjectVar* scope = nullptr;
+        CIBaseClassImpl* thisObject = nullptr;
+        uint64_t generation = 0;
+    };
+    std::vector<NameCacheEntry> m_nameCache;
+    uint64_t m_variableGeneration = 1;
     int m_collectThreshold = 1000;
 
     // Events.

@@ -20,6 +20,16 @@ inline bool IsMemberKind(uint16_t kind)
 
 inline bool IsOperatorKind(uint16_t kind) { return kind >= TK_Assign && kind <= TK_ShiftRight; }
 
+// Assign with the number cases inline: they are most of what scripts copy.
+inline void CopyValue(CValue* to, const CValue& from)
+{
+    switch (from.GetType()) {
+    case CValue::Int: to->SetInt(from.GetInt()); return;
+    case CValue::Double: to->SetDouble(from.GetDouble()); return;
+    default: to->Assign(from);
+    }
+}
+
 }  // namespace
 
 // ---- blocks -------------------------------------------------------------------------------
@@ -374,7 +384,8 @@ void CInterpretor::ReadArguments(int level)
             m_argLevel = level;
             RaiseError(13);
         }
-        slots[count++].AssignWithInterpreter(this, *value);
+        slots[count].SetInterpretor(this);
+        CopyValue(&slots[count++], *value);
         if (Kind() != TK_Comma)
             break;
         Step();
@@ -399,7 +410,7 @@ void CInterpretor::BindParameters(CIBaseObjectVar* scope, int level)
         VariableRecord* parameter =
             MakeVariable(scope, reinterpret_cast<const NameRecord*>(m_ip)->symbol, m_depth);
         if (i < count)
-            parameter->value.Assign(slots[i]);
+            CopyValue(&parameter->value, slots[i]);
         else
             parameter->value.SetDefault();
         Step();
@@ -464,7 +475,7 @@ void CInterpretor::CallFunction(CIBaseObjectVar* scope, CIBaseClassImpl* thisObj
     m_ip = savedIp;
     m_current = savedCurrent;
     SelectProgramSection();
-    GetResult()->Assign(result);
+    CopyValue(GetResult(), result);
 }
 
 // ---- member access ------------------------------------------------------------------------
@@ -574,7 +585,7 @@ void CInterpretor::OperandAfterValue(int k, CValue* value)
         CallMember(value->GetObject());
         return;
     }
-    out->Assign(*value);
+    CopyValue(out, *value);
     out->SetLink(value);
     if (!IsMemberKind(Kind()))
         return;
@@ -814,7 +825,7 @@ void CInterpretor::Operand(int k)
             variable->Increment();
         else
             variable->Decrement();
-        value->Assign(*variable);
+        CopyValue(value, *variable);
         value->SetLink(variable);
         return;
     }
@@ -837,11 +848,35 @@ void CInterpretor::Operand(int k)
     }
 }
 
+// A name token remembers, through a slot of the name cache kept in its word A, the variable it
+// found, for as long as no variable anywhere is made or destroyed and the scope and this-object
+// are the same.
+VariableRecord* CInterpretor::LookupName(NameRecord* record)
+{
+    if (m_ip == m_declaring)
+        return LookupVariable(record->symbol, true);
+    if (record->wordA) {
+        const NameCacheEntry& entry = m_nameCache[record->wordA - 1];
+        if (entry.generation == m_variableGeneration && entry.scope == m_scope &&
+            entry.thisObject == m_this)
+            return entry.record;
+    }
+    VariableRecord* found = LookupVariable(record->symbol, false);
+    if (!found)
+        return nullptr;
+    if (!record->wordA) {
+        m_nameCache.push_back(NameCacheEntry{});
+        record->wordA = static_cast<uint32_t>(m_nameCache.size());
+    }
+    m_nameCache[record->wordA - 1] = NameCacheEntry{found, m_scope, m_this, m_variableGeneration};
+    return found;
+}
+
 void CInterpretor::OperandName(int k)
 {
-    uint32_t symbol = reinterpret_cast<const NameRecord*>(m_ip)->symbol;
-    bool declaring = m_ip == m_declaring;
-    VariableRecord* found = LookupVariable(symbol, declaring);
+    auto* record = reinterpret_cast<NameRecord*>(m_ip);
+    uint32_t symbol = record->symbol;
+    VariableRecord* found = LookupName(record);
     Step();
     if (found) {
         OperandAfterValue(k, &found->value);
@@ -855,9 +890,9 @@ void CInterpretor::OperandName(int k)
 
 void CInterpretor::OperandIndexName(int k)
 {
-    uint32_t symbol = reinterpret_cast<const NameRecord*>(m_ip)->symbol;
-    bool declaring = m_ip == m_declaring;
-    VariableRecord* found = LookupVariable(symbol, declaring);
+    auto* record = reinterpret_cast<NameRecord*>(m_ip);
+    uint32_t symbol = record->symbol;
+    VariableRecord* found = LookupName(record);
     Step();
     RefIndices& ref = m_refIndices[k];
     ref.count = ReadIndices(ref.indices);
@@ -893,7 +928,7 @@ void CInterpretor::Assign(int k)
         if (left->GetType() == CValue::ElementRef)
             variable->SetArrayElementAt(left->GetElementReference(), *right);
         else
-            variable->Assign(*right);
+            CopyValue(variable, *right);
     } else {
         switch (left->GetType()) {
         case CValue::Unset: {
@@ -917,7 +952,7 @@ void CInterpretor::Assign(int k)
             RaiseError(16);
         }
     }
-    left->Assign(*right);
+    CopyValue(left, *right);
     left->SetLink(nullptr);
 }
 
@@ -955,7 +990,7 @@ void CInterpretor::ApplyOperator(int k)
         case TK_ShlAssign: variable->ShlAssign(*right); break;
         default: variable->ShrAssign(*right); break;
         }
-        left->Assign(*variable);
+        CopyValue(left, *variable);
         left->SetLink(variable);
         return;
     }

@@ -227,6 +227,9 @@ int CInterpretor::StartProgram(CTokenInfos* program, uint8_t* start)
 int32_t CInterpretor::RunOnce(CTokenInfos* program, uint8_t* start)
 {
     TakeFrom(*program);
+    // The name cache words of a program's tokens are slots of this run's cache.
+    m_nameCache.clear();
+    ++m_variableGeneration;
     m_phase = PHASE_Running;
     m_runState = 1;
     m_scope = this;

@@ -5,6 +5,7 @@
 #include "surface/Palette.h"
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 class InputStream;
@@ -97,14 +98,17 @@ public:
     virtual int32_t GetAnimParam1() const { return 1; }
     virtual int32_t GetAnimParam2() const { return 0; }
     virtual void Rewind(InputStream*) {}
+    // (stream, width, height, depth, frame count, frame delay, parameter 1, parameter 2,
+    // extra data, extra size)
     virtual int32_t BeginWriteAnimation(OutputStream*, int32_t, int32_t, int32_t, int32_t,
-                                        const LogPalette*, uint32_t, uint32_t, const void*,
-                                        uint32_t)
+                                        uint32_t, int32_t, int32_t, const void*, uint32_t)
     {
         return ImgNotSupported;
     }
-    virtual int32_t WriteFrame(OutputStream*, const uint8_t*, int32_t, int32_t, int32_t, int32_t,
-                               int32_t, const LogPalette*, uint32_t, void*)
+    // (stream, previous image or null, image, width, height, pitch, unused, palette, delay,
+    // flags)
+    virtual int32_t WriteFrame(OutputStream*, const uint8_t*, const uint8_t*, int32_t, int32_t,
+                               int32_t, int32_t, const LogPalette*, uint32_t, uint32_t)
     {
         return ImgNotSupported;
     }
@@ -124,6 +128,14 @@ protected:
     // Makes (or clears) the image palette with n valid entries; false when memory runs out.
     bool SetPaletteCount(int n);
     int32_t GetOutputBytesPerPixel() const { return outBytesPerPixel_; }
+    // count decoded pixels into the caller's buffer, converted when the output needs it.
+    void EmitPixels(uint8_t* dst, const uint8_t* src, int32_t count)
+    {
+        if (convert_)
+            ConvertRow(dst, src, count);
+        else
+            std::memcpy(dst, src, size_t(count) * size_t(bytesPerPixel_));
+    }
 
     int32_t width_ = 0;
     int32_t height_ = 0;

@@ -4,6 +4,7 @@
 
 #include "core/InputStream.h"
 #include "core/OutputStream.h"
+#include "surface/filters/AnmFlt.h"
 #include "surface/filters/BmpFlt.h"
 #include "surface/filters/JpegFlt.h"
 #include "surface/filters/PngFlt.h"
@@ -19,7 +20,7 @@ int32_t CImageFltManager::CreateFilters(void* instance)
     FreeFilters();
     instance_ = instance;
     CImageFlt* made[] = {new (std::nothrow) CBmpFlt, new (std::nothrow) CJpegFlt,
-                         new (std::nothrow) CPngFlt};
+                         new (std::nothrow) CPngFlt, new (std::nothrow) CAnmFlt};
     bool complete = true;
     for (CImageFlt* f : made) {
         if (!f) complete = false;

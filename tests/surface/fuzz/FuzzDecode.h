@@ -9,7 +9,8 @@
 #include <cstdint>
 #include <vector>
 
-inline void FuzzDecode(CImageFlt& filter, const uint8_t* data, size_t size)
+// maxFrames: how many frames an animation is read for.
+inline void FuzzDecode(CImageFlt& filter, const uint8_t* data, size_t size, int maxFrames = 1)
 {
     if (size < 1) return;
     static const int32_t kDepths[] = {0, 8, 15, 16, 24, 32};
@@ -32,7 +33,8 @@ inline void FuzzDecode(CImageFlt& filter, const uint8_t* data, size_t size)
     if (filter.SetOutputFormat(depth, palette) == ImgOk) {
         const int32_t pitch = w * ((depth + 1) / 8);
         std::vector<uint8_t> pixels(size_t(pitch) * size_t(h));
-        filter.ReadFrame(&in, pixels.data(), pitch, nullptr);
+        for (int i = 0; i < maxFrames; ++i)
+            if (filter.ReadFrame(&in, pixels.data(), pitch, nullptr) != ImgOk) break;
     }
     filter.EndRead(&in);
 }

@@ -193,6 +193,9 @@ public:
     CValue* GetOmitted() { return &m_omitted; }
     uint32_t GetStatementCountdown() const { return static_cast<uint32_t>(m_countdown); }
     void SetIdleFactor(int s) { m_idleFactor = s; }
+    // Ends the run with code 129 once about this many statements have run (0: no limit);
+    // checked by the housekeeping, for test programs that must end.
+    void SetStatementBudget(uint64_t statements) { m_statementBudget = statements; }
 
     // Singletons.
     CIBaseClassImpl* m_math = nullptr;
@@ -367,6 +370,11 @@ private:
     int m_runState = 0;
     bool m_shuttingDown = false;
     int32_t m_exitCode = 0;
+    uint64_t m_statementBudget = 0;
+    uint64_t m_statementsRun = 0;
+    // Script calls nest native calls: deeper than this is refused before the stack runs out.
+    static constexpr int MaxCallDepth = 1000;
+    int m_callDepth = 0;
 };
 
 // Sets the DirectSound 3D used flag from the wanted flag.

@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr int32_t NoExtra = static_cast<int32_t>(0x80000000);
 
 inline bool IsMemberKind(uint16_t kind)
 {
@@ -466,6 +465,12 @@ void CInterpretor::CallFunction(CIBaseObjectVar* scope, CIBaseClassImpl* thisObj
     m_section = block->section;
     SelectProgramSection();
     CValue result(this);
+    struct DepthGuard {
+        int& depth;
+        ~DepthGuard() { --depth; }
+    } guard{++m_callDepth};
+    if (m_callDepth > MaxCallDepth)
+        RaiseError(15);
     RunLoop(After(block->body), &result);
     m_section = savedSection;
     m_depth = savedDepth + 1;

@@ -242,6 +242,8 @@ int32_t CInterpretor::RunOnce(CTokenInfos* program, uint8_t* start)
     m_lastTick = now - m_tickPeriod;
     m_lastPump = now;
     m_countdown = 0;
+    m_statementsRun = 0;
+    m_callDepth = 0;
     int32_t code = 0;
     try {
         RunLoop(start ? start : m_code, nullptr);
@@ -299,6 +301,11 @@ void CInterpretor::RunLoop(uint8_t* start, CValue* resultTarget)
 
 void CInterpretor::Housekeeping()
 {
+    if (m_statementBudget) {
+        m_statementsRun += m_eventsEnabled ? static_cast<uint64_t>(m_slice) + 1 : 1;
+        if (m_statementsRun > m_statementBudget)
+            RaiseError(129);
+    }
     if (!m_eventsEnabled) {
         // The scratch texts are still freed at this point, so conversions keep working; the
         // countdown stays negative so that housekeeping runs once events are on again.

@@ -128,6 +128,7 @@ const ErrorCase ErrorCases[] = {
      84, 0},
     {"handler assignment", "Program.OnError = 5;", 40, 0},
     {"getchar range", "r = Program.GetChar(256);", 14, 0},
+    {"recursion without end is refused", "Function F(n) { Return F(n + 1); }\nr = F(0);", 15, 0},
 };
 
 TEST(Interpreter, ErrorsEndTheRunWithCodeAndLine)

@@ -1,6 +1,7 @@
 // zlib stream codecs between memory and file streams.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -172,8 +173,8 @@ TEST(InflateFileToBuffer, InflatesAnEntryAndLeavesTheFileOpen)
 {
     std::vector<uint8_t> data = NoiseBytes(40000);
     std::vector<uint8_t> packed = Compress(data, 6);
-    std::vector<uint8_t> file(10, 0xAB);
-    file.insert(file.end(), packed.begin(), packed.end());
+    std::vector<uint8_t> file(10 + packed.size(), 0xAB);
+    std::copy(packed.begin(), packed.end(), file.begin() + 10);
     const std::string path = WriteScratchFile("entry.bin", file);
     FileHandle handle = OpenExistingFile(path.c_str(), kOpenRead);
     ASSERT_NE(handle, kNoFile);

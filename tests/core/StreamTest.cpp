@@ -310,9 +310,12 @@ TEST(FileInputStream, AllocAndReadCopiesAndFailsPastTheEnd)
 
 TEST(FileOutputStream, BufferedWritesAndSeekBeforeTheEnd)
 {
-    const std::string path = ScratchPath("output.bin");
+    // Shared for reading, so that the test can look at the file meanwhile.
+    const std::string path = WriteScratchFile("output.bin", {});
+    FileHandle file = OpenExistingFile(path.c_str(), kOpenReadWrite | kShareReadWrite);
+    ASSERT_NE(file, kNoFile);
     FileOutputStream s;
-    ASSERT_EQ(s.Create(path.c_str(), 4), StreamOk);
+    ASSERT_EQ(s.AttachHandle(file, 4), StreamOk);
     const std::vector<uint8_t> data = CountingBytes(10);
     EXPECT_EQ(s.Write(data.data(), 10), StreamOk);
     // Two whole buffers went to the file, two bytes wait.
@@ -331,6 +334,7 @@ TEST(FileOutputStream, BufferedWritesAndSeekBeforeTheEnd)
     EXPECT_EQ(s.Write(head, 2), StreamOk);
     EXPECT_EQ(ReadScratchFile(path).size(), 10u);
     EXPECT_EQ(s.Close(), StreamOk);
+    CloseFile(file);
     std::vector<uint8_t> expected = data;
     expected[0] = 0xAA;
     expected[1] = 0xBB;
@@ -345,8 +349,9 @@ TEST(FileOutputStream, UnbufferedStreamWritesThrough)
     FileOutputStream s;
     ASSERT_EQ(s.Create(path.c_str(), 0), StreamOk);
     EXPECT_EQ(s.WriteU32(0x04030201), StreamOk);
-    EXPECT_EQ(ReadScratchFile(path), (std::vector<uint8_t>{1, 2, 3, 4}));
+    EXPECT_EQ(s.GetSize(), 4u);
     EXPECT_EQ(s.Close(), StreamOk);
+    EXPECT_EQ(ReadScratchFile(path), (std::vector<uint8_t>{1, 2, 3, 4}));
 }
 
 TEST(FileOutputStream, CloseReportsTheFailureOfTheLastFlush)

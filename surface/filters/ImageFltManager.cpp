@@ -7,7 +7,9 @@
 #include "surface/filters/AnmFlt.h"
 #include "surface/filters/BmpFlt.h"
 #include "surface/filters/JpegFlt.h"
+#include "surface/filters/PcxFlt.h"
 #include "surface/filters/PngFlt.h"
+#include "surface/filters/TgaFlt.h"
 
 #include <new>
 
@@ -20,7 +22,8 @@ int32_t CImageFltManager::CreateFilters(void* instance)
     FreeFilters();
     instance_ = instance;
     CImageFlt* made[] = {new (std::nothrow) CBmpFlt, new (std::nothrow) CJpegFlt,
-                         new (std::nothrow) CPngFlt, new (std::nothrow) CAnmFlt};
+                         new (std::nothrow) CPngFlt, new (std::nothrow) CTgaFlt,
+                         new (std::nothrow) CAnmFlt, new (std::nothrow) CPcxFlt};
     bool complete = true;
     for (CImageFlt* f : made) {
         if (!f) complete = false;

@@ -178,3 +178,19 @@ TEST(Housekeeping, IdleWaitFollowsTheIdleFactor)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Housekeeping, WaitBlocksUntilItsTimeInsteadOfSpinning)
+{
+    FakePlatform platform;
+    platform.step = 0;
+    RunScript("Program.Wait(100);", "", &platform);
+    uint32_t slept = 0;
+    for (uint32_t w : platform.waits)
+        slept += w;
+    EXPECT_GE(slept, 100u);
+    EXPECT_LE(platform.waits.size(), 3u);
+}
+
+}  // namespace

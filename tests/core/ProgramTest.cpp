@@ -62,3 +62,32 @@ TEST(ProgramClass, FillArray)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Framework, TemporaryBuffersAndArgumentDefaults)
+{
+    ScriptRun run = RunScript("");
+    CInterpretor& in = *run.interpretor;
+    void* holders[257] = {};
+    for (int i = 0; i < 256; ++i)
+        EXPECT_EQ(in.AllocTempBuffer(16, &holders[i]), i + 1);
+    int32_t code = 0;
+    try {
+        in.AllocTempBuffer(16, &holders[256]);
+    } catch (CIError* error) {
+        code = error->GetCode();
+        delete error;
+    }
+    EXPECT_EQ(code, 44);
+    EXPECT_EQ(holders[256], nullptr);
+    in.FreeTempBuffers();
+    // No arguments at the current level: every reader gives its default.
+    EXPECT_EQ(in.GetArgInt(0), INT32_MIN);
+    EXPECT_EQ(in.GetArgDouble(0), -9999999999.0);
+    EXPECT_EQ(in.GetArgFloat(0), -99999.0f);
+    EXPECT_EQ(in.GetArgString(0), in.DefaultString());
+    EXPECT_TRUE(in.IsArgDefault(3));
+}
+
+}  // namespace

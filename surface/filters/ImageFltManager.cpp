@@ -6,6 +6,7 @@
 #include "core/OutputStream.h"
 #include "surface/filters/AnmFlt.h"
 #include "surface/filters/BmpFlt.h"
+#include "surface/filters/FliFlt.h"
 #include "surface/filters/JpegFlt.h"
 #include "surface/filters/PcxFlt.h"
 #include "surface/filters/PngFlt.h"
@@ -23,7 +24,8 @@ int32_t CImageFltManager::CreateFilters(void* instance)
     instance_ = instance;
     CImageFlt* made[] = {new (std::nothrow) CBmpFlt, new (std::nothrow) CJpegFlt,
                          new (std::nothrow) CPngFlt, new (std::nothrow) CTgaFlt,
-                         new (std::nothrow) CAnmFlt, new (std::nothrow) CPcxFlt};
+                         new (std::nothrow) CAnmFlt, new (std::nothrow) CFliFlt,
+                         new (std::nothrow) CPcxFlt};
     bool complete = true;
     for (CImageFlt* f : made) {
         if (!f) complete = false;

@@ -237,7 +237,10 @@ private:
     void ElementOperand(int k, CValue* arrayValue, const RefIndices& ref);
     void StringMember(const char* text);
     CIBaseClassImpl* Singleton(uint16_t kind) const;
-    bool Truth(const CValue* value) const { return value->IsTrue(); }
+    bool Truth(const CValue* value) const
+    {
+        return value->GetType() == CValue::Int ? value->GetInt() != 0 : value->IsTrue();
+    }
     int ReadIndices(int32_t* indices);
     void Assign(int k);
     VariableRecord* MakeVariable(CIBaseObjectVar* owner, uint32_t key, int depth);

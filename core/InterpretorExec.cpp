@@ -1025,6 +1025,31 @@ void CInterpretor::ApplyOperator(int k)
         left->SetLink(nullptr);
         return;
     }
+    case TK_GreaterEqual:
+    case TK_LessEqual:
+    case TK_Equal:
+    case TK_Less:
+    case TK_Greater:
+    case TK_NotEqual:
+        if (left->GetType() == CValue::Int && right->GetType() == CValue::Int) {
+            // Two integers compare inline; every other pairing goes through the value.
+            int32_t a = left->GetInt();
+            int32_t b = right->GetInt();
+            bool answer = op == TK_GreaterEqual ? a >= b
+                          : op == TK_LessEqual  ? a <= b
+                          : op == TK_Equal      ? a == b
+                          : op == TK_Less       ? a < b
+                          : op == TK_Greater    ? a > b
+                                                : a != b;
+            left->SetInt(answer ? 1 : 0);
+            left->SetLink(nullptr);
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    switch (op) {
     case TK_LogicalAnd: left->LogicalAnd(*right); break;
     case TK_LogicalOr: left->LogicalOr(*right); break;
     case TK_GreaterEqual: left->GreaterEqual(*right); break;

@@ -50,8 +50,6 @@ bool SkipChunk(InputStream* s, const ChunkHeader& c)
     return true;
 }
 
-uint32_t Remaining(InputStream* s) { return s->GetSize() - std::min(s->Tell(), s->GetSize()); }
-
 bool ValidDepth(int32_t depth)
 {
     return depth == 8 || depth == 15 || depth == 16 || depth == 24 || depth == 32;
@@ -72,7 +70,7 @@ public:
 
     int32_t Load(uint32_t length, uint32_t unpacked)
     {
-        if (length > Remaining(stream_)) return ImgDataError;
+        if (length > StreamBytesLeft(stream_)) return ImgDataError;
         if (length == 0) return unpacked == 0 ? ImgOk : ImgDataError;
         if (unpacked == 0) {
             borrowed_ = static_cast<uint8_t*>(stream_->AllocAndRead(length));
@@ -146,7 +144,7 @@ int32_t CAnmFlt::ReadHeader(InputStream* stream)
         switch (c.type) {
         case kChunkExtra:
             if (c.size == 0) break;
-            if (c.size > Remaining(stream)) return ImgUnknownFormat;
+            if (c.size > StreamBytesLeft(stream)) return ImgUnknownFormat;
             extra_.reset(new (std::nothrow) uint8_t[c.size]);
             if (!extra_) break;
             if (stream->ReadBlock(extra_.get(), c.size) != StreamOk) {

@@ -1,9 +1,18 @@
-// Little-endian fields of image file headers, and a reader over a decoded data block that
-// refuses to run past its end.
+// Little-endian fields of image file headers, the bytes a stream has left, and a reader over
+// a decoded data block that refuses to run past its end.
 #pragma once
 
+#include "core/InputStream.h"
+
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+
+// Bytes between the stream's position and its end: the most a field may claim to follow.
+inline uint32_t StreamBytesLeft(InputStream* s)
+{
+    return s->GetSize() - std::min(s->Tell(), s->GetSize());
+}
 
 inline uint16_t FltLe16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 inline uint32_t FltLe32(const uint8_t* p)

@@ -42,8 +42,6 @@ bool ReadChunk(InputStream* s, Chunk* c)
     return c->size >= 6;
 }
 
-uint32_t Remaining(InputStream* s) { return s->GetSize() - std::min(s->Tell(), s->GetSize()); }
-
 // The data of a sub-chunk, lent by the stream and given back when done.
 class SubChunkData {
 public:
@@ -123,7 +121,7 @@ int32_t CFliFlt::ReadHeader(InputStream* stream)
                 Chunk sub;
                 if (!ReadChunk(stream, &sub)) return ImgUnknownFormat;
                 if (sub.type == kColour256 || sub.type == kColour64) {
-                    if (sub.size - 6 > Remaining(stream)) return ImgUnknownFormat;
+                    if (sub.size - 6 > StreamBytesLeft(stream)) return ImgUnknownFormat;
                     SubChunkData data(stream, sub.size - 6);
                     if (data.Missing()) return ImgUnknownFormat;
                     return ReadPaletteChunk(data.Data(), sub.size - 6, sub.type == kColour64 ? 2 : 0);
@@ -190,7 +188,7 @@ int32_t CFliFlt::ReadFrame(InputStream* stream, uint8_t* buffer, int32_t pitch, 
         Chunk sub;
         if (!ReadChunk(stream, &sub)) return ImgNoMoreFrames;
         const uint32_t size = sub.size - 6;
-        if (size > Remaining(stream)) return ImgDataError;
+        if (size > StreamBytesLeft(stream)) return ImgDataError;
         SubChunkData data(stream, size);
         if (data.Missing()) return ImgOutOfMemory;
         const int32_t r = DecodeSubChunk(sub.type, data.Data(), size, buffer, pitch);

@@ -54,7 +54,7 @@ int32_t CTgaFlt::ReadHeader(InputStream* stream)
     width_ = FltLe16(h + 12);
     height_ = FltLe16(h + 14);
     if (!Plausible(h)) return ImgUnknownFormat;
-    if (h[0] && uint32_t(h[0]) > stream->GetSize() - stream->Tell()) return ImgUnknownFormat;
+    if (h[0] && uint32_t(h[0]) > StreamBytesLeft(stream)) return ImgUnknownFormat;
     stream->Seek(h[0], 1);
     const uint8_t type = h[2];
     rle_ = type >= 9;
@@ -88,7 +88,7 @@ int32_t CTgaFlt::ReadColourMap(InputStream* stream)
     const uint32_t first = FltLe16(h + 3), length = FltLe16(h + 5);
     if (!ColourMapped(type)) {
         const uint32_t skip = length * uint32_t(entryBytes);
-        if (skip > stream->GetSize() - stream->Tell()) return ImgUnknownFormat;
+        if (skip > StreamBytesLeft(stream)) return ImgUnknownFormat;
         stream->Seek(int32_t(skip), 1);
         return ImgOk;
     }

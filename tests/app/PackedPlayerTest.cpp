@@ -1,11 +1,13 @@
 // The player executables find the application appended to them, by the offset word and by the
-// trailer, and load its sources: each packed copy is run and its report read back.
+// trailer, and run it: each packed copy is run with error boxes sent to its standard error,
+// and its exit code and error text are read back.
 #include "tools/pack/ContainerWriter.h"
 
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
+#include <cstring>
 #include <string>
 
 namespace {
@@ -21,7 +23,7 @@ std::string WindowsPath(std::string path)
     return path;
 }
 
-Pack::AppModel TwoSources()
+Pack::AppModel TwoSources(const char* mainSource)
 {
     Pack::AppModel app;
     app.classNames = Pack::CurrentClassNames();
@@ -30,10 +32,10 @@ Pack::AppModel TwoSources()
     Pack::BankModel sources;
     sources.head.type = ContainerFormat::kBankSources;
     sources.head.name = "Sources";
-    for (const char* name : {"Main.src", "Other.src"}) {
+    for (const char* text : {mainSource, "Var other = 2;\n"}) {
         Pack::ElementModel e;
-        e.head.name = name;
-        e.data.assign(100, 'x');
+        e.head.name = sources.elements.empty() ? "Main.src" : "Other.src";
+        e.data.assign(text, text + std::strlen(text));
         sources.elements.emplace_back(e);
     }
     s.banks.push_back(sources);
@@ -59,6 +61,7 @@ std::string RunAndRead(const std::string& exe, DWORD* exitCode)
     BOOL started = CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
     CloseHandle(writeEnd);
     std::string output;
+    *exitCode = 0xdeadbeef;
     if (started) {
         char buffer[512];
         DWORD n = 0;
@@ -78,35 +81,37 @@ std::string RunAndRead(const std::string& exe, DWORD* exitCode)
 
 TEST(PackedPlayer, FindsItsContainerBothWays)
 {
-    const Pack::Bytes container = Pack::WriteContainer(TwoSources());
+    SetEnvironmentVariableA("PLAYER_ERROR_BOX", "stderr");
     struct Case {
         const char* player;
         Pack::Locator locator;
         const char* file;
+        const char* source;
+        DWORD exitCode;
+        const char* output;
     } cases[] = {
-        {PLAYER_EXE, Pack::Locator::OffsetWord, "packed-word.exe"},
-        {PLAYER_EXE, Pack::Locator::Trailer, "packed-trailer.exe"},
-        {PLAYER2D_EXE, Pack::Locator::OffsetWord, "packed2d-word.exe"},
-        {PLAYER2D_EXE, Pack::Locator::Trailer, "packed2d-trailer.exe"},
+        {PLAYER_EXE, Pack::Locator::OffsetWord, "packed-word.exe", "Var x = ;\n", 16, "Packed - Main: Erreur #16 ligne 1.\r\n"},
+        {PLAYER_EXE, Pack::Locator::Trailer, "packed-trailer.exe", "Var x = ;\n", 16, "Packed - Main: Erreur #16 ligne 1.\r\n"},
+        {PLAYER_EXE, Pack::Locator::Trailer, "packed-end.exe", "Program.End();\n", 0, ""},
+        {PLAYER2D_EXE, Pack::Locator::OffsetWord, "packed2d-word.exe", "Var x = ;\n", 16, "Packed - Main: Erreur #16 ligne 1.\r\n"},
+        {PLAYER2D_EXE, Pack::Locator::Trailer, "packed2d-trailer.exe", "Program.End();\n", 0, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         const std::string exe = c.file;
-        Pack::WriteFileBytes(exe, Pack::PackExecutable(Pack::ReadFileBytes(WindowsPath(c.player)), container, c.locator));
-        DWORD exitCode = 1;
-        const std::string output = RunAndRead(exe, &exitCode);
-        EXPECT_EQ(exitCode, 0u);
-        EXPECT_NE(output.find("player: source Packed://Sources/Main.src"), std::string::npos) << output;
-        EXPECT_NE(output.find("player: source Packed://Sources/Other.src"), std::string::npos) << output;
-        EXPECT_NE(output.find("loaded 2 sources (200 bytes) from 1 sections"), std::string::npos) << output;
+        Pack::WriteFileBytes(exe, Pack::PackExecutable(Pack::ReadFileBytes(WindowsPath(c.player)),
+                                                       Pack::WriteContainer(TwoSources(c.source)), c.locator));
+        DWORD exitCode = 0xdeadbeef;
+        EXPECT_EQ(RunAndRead(exe, &exitCode), c.output);
+        EXPECT_EQ(exitCode, c.exitCode);
         DeleteFileA(exe.c_str());
     }
 }
 
-TEST(PackedPlayer, UnpackedPlayerReportsNoApplication)
+TEST(PackedPlayer, UnpackedPlayerEndsSilently)
 {
-    DWORD exitCode = 1;
-    const std::string output = RunAndRead(WindowsPath(PLAYER_EXE), &exitCode);
-    EXPECT_EQ(exitCode, 0u);
-    EXPECT_NE(output.find("player: no application (status 0x2712)"), std::string::npos) << output;
+    SetEnvironmentVariableA("PLAYER_ERROR_BOX", "stderr");
+    DWORD exitCode = 0xdeadbeef;
+    EXPECT_EQ(RunAndRead(WindowsPath(PLAYER_EXE), &exitCode), "");
+    EXPECT_EQ(exitCode, 1u);
 }

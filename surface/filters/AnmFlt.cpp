@@ -55,7 +55,10 @@ bool ValidDepth(int32_t depth)
     return depth == 8 || depth == 15 || depth == 16 || depth == 24 || depth == 32;
 }
 
-bool WriteAll(OutputStream* s, const void* data, uint32_t n) { return s->Write(data, n) == StreamOk; }
+bool WriteAll(OutputStream* s, const void* data, uint32_t n)
+{
+    return s->Write(data, n) == StreamOk;
+}
 
 // The frame data of a chunk: borrowed from the stream, or an owned inflated block.
 class FrameData {

@@ -124,7 +124,8 @@ int32_t CFliFlt::ReadHeader(InputStream* stream)
                     if (sub.size - 6 > StreamBytesLeft(stream)) return ImgUnknownFormat;
                     SubChunkData data(stream, sub.size - 6);
                     if (data.Missing()) return ImgUnknownFormat;
-                    return ReadPaletteChunk(data.Data(), sub.size - 6, sub.type == kColour64 ? 2 : 0);
+                    return ReadPaletteChunk(data.Data(), sub.size - 6,
+                                            sub.type == kColour64 ? 2 : 0);
                 }
                 if (sub.End() > int64_t(stream->GetSize())) return ImgUnknownFormat;
                 stream->Seek(int32_t(sub.End()), 0);

@@ -33,7 +33,8 @@ Bytes MakePcx(const PcxSpec& s)
     b.insert(b.end(), s.data.begin(), s.data.end());
     if (s.palette) {
         b.push_back(12);
-        for (int i = 0; i < 256; ++i) b.insert(b.end(), {uint8_t(i), uint8_t(255 - i), uint8_t(i / 2)});
+        for (int i = 0; i < 256; ++i)
+            b.insert(b.end(), {uint8_t(i), uint8_t(255 - i), uint8_t(i / 2)});
     }
     return b;
 }
@@ -126,7 +127,8 @@ TEST(Pcx, ThreePlanesInterleave)
     EXPECT_EQ(Bytes(d.pixels.begin() + 8, d.pixels.begin() + 14), (Bytes{5, 3, 1, 6, 4, 2}));
     const Decoded d16 = DecodeBytes(MakePcx(s), 16);
     ASSERT_EQ(d16.read, ImgOk);
-    EXPECT_EQ(d16.pixels[0] | d16.pixels[1] << 8, ((10 & 0xF8) << 8) | ((30 & 0xFC) << 3) | (50 >> 3));
+    EXPECT_EQ(d16.pixels[0] | d16.pixels[1] << 8,
+              ((10 & 0xF8) << 8) | ((30 & 0xFC) << 3) | (50 >> 3));
 }
 
 TEST(Pcx, BrokenLines)

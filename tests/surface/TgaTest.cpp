@@ -1,8 +1,12 @@
 // TGA filter: orientations, run-length packets across rows, alpha, colour maps, 16-bit and
 // grey pixels, and the probe.
 #include "ImageTestUtil.h"
+#include "surface/SurfaceLibrary.h"
+#include "surface/SurfaceRef.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 namespace {
 
@@ -102,6 +106,60 @@ TEST(Tga, ThirtyTwoBitAlpha)
     }
 }
 
+TEST(Tga, AlphaMaskThroughASurfaceLoad)
+{
+    InitSurfaceLibrary();
+    TgaSpec s;
+    s.bits = 32;
+    s.width = 2;
+    s.height = 1;
+    s.descriptor = 0x08;
+    s.pixels = {1, 2, 3, 0x80, 4, 5, 6, 0x40};
+    const Bytes file = MakeTga(s);
+    MemoryInputStream in;
+    in.SetData(file.data(), uint32_t(file.size()));
+    cSurfaceRef ref;
+    uint8_t* mask = nullptr;
+    EXPECT_EQ(LoadImageIntoSurface(TestManager(), &ref, &in, 0, &mask), 1);
+    ASSERT_NE(mask, nullptr);
+    EXPECT_EQ(mask[0], 0x80);
+    EXPECT_EQ(mask[1], 0x40);
+    EXPECT_EQ(ref.Depth(), 32);
+    std::free(mask);
+    ExitSurfaceLibrary();
+}
+
+TEST(Tga, ProbeOrderAmongTheFilters)
+{
+    // Files without a signature of their own are recognised after those that have one.
+    TgaSpec tga;
+    tga.pixels = Bytes(12, 1);
+    const Bytes anm = {'A', 'N', 'M', 'P', 0, 0, 0, 0};
+    const Bytes fli = {0, 0, 0, 0, 0x11, 0xAF, 1, 0};
+    const Bytes flc = {0, 0, 0, 0, 0x12, 0xAF, 1, 0};
+    const Bytes pcx = {10, 5, 1, 8};
+    const struct {
+        const char* name;
+        Bytes data;
+        uint32_t tag;
+    } cases[] = {
+        {"TGA", MakeTga(tga), ImageTag("TGA ")},
+        {"ANM", anm, ImageTag("ANM ")},
+        {"FLI", fli, ImageTag("FLI ")},
+        {"FLC", flc, ImageTag("FLI ")},
+        {"PCX", pcx, ImageTag("PCX ")},
+        {"FLI magic cut", Bytes(fli.begin(), fli.begin() + 5), 0},
+    };
+    for (const auto& c : cases) {
+        MemoryInputStream in;
+        in.SetData(c.data.data(), uint32_t(c.data.size()));
+        CImageFlt* f = TestManager()->FindFilterByProbe(&in);
+        EXPECT_EQ(f ? f->GetTag() : 0u, c.tag) << c.name;
+        EXPECT_EQ(in.Tell(), 0u) << c.name;
+        delete f;
+    }
+}
+
 TEST(Tga, ColourMaps)
 {
     TgaSpec s;
@@ -152,7 +210,8 @@ TEST(Tga, SixteenBitsReadAsFifteen)
     s15.pixels = {0x1F, 0x00, 0xE0, 0x7F};
     const Decoded d24 = DecodeBytes(MakeTga(s), 24), e24 = DecodeBytes(MakeTga(s15), 24);
     EXPECT_EQ(d24.pixels, e24.pixels);
-    EXPECT_EQ(Bytes(d24.pixels.begin(), d24.pixels.begin() + 6), (Bytes{0xF8, 0, 0, 0, 0xF8, 0xF8}));
+    EXPECT_EQ(Bytes(d24.pixels.begin(), d24.pixels.begin() + 6),
+              (Bytes{0xF8, 0, 0, 0, 0xF8, 0xF8}));
 }
 
 TEST(Tga, GreyPixelsAreOneByteEach)
@@ -218,7 +277,8 @@ TEST(Tga, ProbeAndHeaderTable)
         {"type 4", type4, ImgUnknownFormat},
         {"image id passed over", withId, ImgOk},
     };
-    for (const Case& c : cases) EXPECT_EQ(DecodeBytes(MakeTga(c.spec)).identify, c.identify) << c.name;
+    for (const Case& c : cases)
+        EXPECT_EQ(DecodeBytes(MakeTga(c.spec)).identify, c.identify) << c.name;
 }
 
 TEST(Tga, TruncatedData)

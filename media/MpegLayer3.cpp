@@ -74,17 +74,62 @@ const Layer3Tables& Tables() {
   return tables;
 }
 
-inline uint32_t HuffmanDecode(const MpegHuffmanDecoder* d, MpegBitReader& r) {
-  uint32_t width = d->RootBits;
-  uint32_t e = d->Entries[r.Peek32() >> (32 - width)];
-  while (!(e & kHuffLeaf)) {
-    *r.Pos += width;
-    width = e >> 24;
-    e = d->Entries[(e & 0xFFFFFF) + (r.Peek32() >> (32 - width))];
+// Reads the Layer III main data through a 64-bit cache; bytes past the limit read as zeros.
+class BitCache {
+public:
+  explicit BitCache(const MpegBitReader& r)
+      : m_next(r.Base + std::min(*r.Pos >> 3, r.Limit)), m_end(r.Base + r.Limit), m_position(*r.Pos & ~7u) {
+    Fill();
+    Skip(static_cast<int>(*r.Pos & 7));
   }
-  *r.Pos += (e >> 16) & 0xFF;
-  return e & 0xFF;
-}
+  // At least 57 bits are held afterwards: enough for a pair with its linbits and signs.
+  void Fill() {
+    while (m_held <= 56) {
+      uint64_t byte = m_next < m_end ? *m_next : 0;
+      ++m_next;
+      m_cache |= byte << (56 - m_held);
+      m_held += 8;
+    }
+  }
+  uint32_t Peek(int n) const { return static_cast<uint32_t>(m_cache >> (64 - n)); }
+  void Skip(int n) {
+    m_cache <<= n;
+    m_held -= n;
+    m_position += static_cast<uint32_t>(n);
+  }
+  uint32_t Take(int n) {
+    uint32_t v = Peek(n);
+    Skip(n);
+    return v;
+  }
+  uint32_t Huffman(const MpegHuffmanDecoder* d) {
+    int width = static_cast<int>(d->RootBits);
+    uint32_t e = d->Entries[Peek(width)];
+    while (!(e & kHuffLeaf)) {
+      Skip(width);
+      width = static_cast<int>(e >> 24);
+      e = d->Entries[(e & 0xFFFFFF) + Peek(width)];
+    }
+    Skip(static_cast<int>((e >> 16) & 0xFF));
+    return e & 0xFF;
+  }
+  uint32_t Position() const { return m_position; }
+
+private:
+  const uint8_t* m_next;
+  const uint8_t* m_end;
+  uint64_t m_cache = 0;
+  int m_held = 0;
+  uint32_t m_position;
+};
+
+struct IdentityMap {
+  uint16_t Lines[576];
+  IdentityMap() {
+    for (int i = 0; i < 576; ++i) Lines[i] = static_cast<uint16_t>(i);
+  }
+};
+const IdentityMap kIdentityMap;
 
 bool IsShort(const MpegGranule& g) { return g.WindowSwitching && g.BlockType == 2; }
 
@@ -322,45 +367,52 @@ void MpegDecoderState::DecodeSpectrum(int gr, int ch) {
   region1 = std::min(region1, bigEnd);
   region2 = std::min(std::max(region2, region1), bigEnd);
 
-  MpegBitReader r = Bits;
-  uint32_t end = g.End;
+  BitCache r(Bits);
+  const uint32_t end = g.End;
+  const uint16_t* place = map ? map : kIdentityMap.Lines;
   int regionEnd[3] = {region1, region2, bigEnd};
   int i = 0;
   for (int region = 0; region < 3; ++region) {
     const MpegHuffmanDecoder* decoder = GetMpegHuffmanDecoder(g.TableSelect[region]);
-    int linbits = kMpegHuffmanSelect[g.TableSelect[region]].Linbits;
+    const int linbits = kMpegHuffmanSelect[g.TableSelect[region]].Linbits;
     if (!decoder) {
       i = regionEnd[region];
       continue;
     }
     for (; i < regionEnd[region]; i += 2) {
-      uint32_t value = HuffmanDecode(decoder, r);
-      int xy[2] = {static_cast<int>(value >> 4), static_cast<int>(value & 15)};
-      for (int j = 0; j < 2; ++j) {
-        int x = xy[j];
-        float v = 0;
-        if (x) {
-          if (x == 15 && linbits) x += static_cast<int>(r.ReadBits(linbits));
-          v = r.ReadBits(1) ? -t.Pow43[x] : t.Pow43[x];
-        }
-        while (i + j >= segmentEnd[segment]) ++segment;
-        xr[map ? map[i + j] : i + j] = v * segmentGain[segment];
+      // Band boundaries are even: both lines of a pair share the band's gain.
+      while (i >= segmentEnd[segment]) ++segment;
+      const float gain = segmentGain[segment];
+      r.Fill();
+      uint32_t value = r.Huffman(decoder);
+      int x = static_cast<int>(value >> 4), y = static_cast<int>(value & 15);
+      float vx = 0, vy = 0;
+      if (x) {
+        if (x == 15 && linbits) x += static_cast<int>(r.Take(linbits));
+        vx = r.Take(1) ? -t.Pow43[x] : t.Pow43[x];
       }
+      if (y) {
+        if (y == 15 && linbits) y += static_cast<int>(r.Take(linbits));
+        vy = r.Take(1) ? -t.Pow43[y] : t.Pow43[y];
+      }
+      xr[place[i]] = vx * gain;
+      xr[place[i + 1]] = vy * gain;
     }
   }
 
   const MpegHuffmanDecoder* quadA = g.Count1Table ? nullptr : GetMpegCount1DecoderA();
-  while (*r.Pos < end && i + 4 <= 576) {
-    uint32_t quad = quadA ? HuffmanDecode(quadA, r) : 15 - r.ReadBits(4);
+  while (r.Position() < end && i + 4 <= 576) {
+    r.Fill();
+    uint32_t quad = quadA ? r.Huffman(quadA) : 15 - r.Take(4);
     float v[4];
     for (int j = 0; j < 4; ++j) {
       v[j] = 0;
-      if (quad & (8 >> j)) v[j] = r.ReadBits(1) ? -1.0f : 1.0f;
+      if (quad & (8 >> j)) v[j] = r.Take(1) ? -1.0f : 1.0f;
     }
-    if (*r.Pos > end) break; // the quadruple overran the granule: discard it
+    if (r.Position() > end) break; // the quadruple overran the granule: discard it
     for (int j = 0; j < 4; ++j) {
       while (i + j >= segmentEnd[segment]) ++segment;
-      xr[map ? map[i + j] : i + j] = v[j] * segmentGain[segment];
+      xr[place[i + j]] = v[j] * segmentGain[segment];
     }
     i += 4;
   }
@@ -485,6 +537,16 @@ void MpegDecoderState::Hybrid(int gr, int ch, int rowBase) {
   float* overlap = Overlap[ch];
   for (int sb = 0; sb < limit; ++sb) {
     const float* in = xr + sb * 18;
+    float* ov = overlap + sb * 18;
+    if (std::all_of(in, in + 18, [](float v) { return v == 0; })) {
+      // Nothing new in this subband: the output is the overlap alone.
+      for (int i = 0; i < 18; ++i) {
+        float v = ov[i];
+        ov[i] = 0;
+        Subband[ch][rowBase + i][sb] = ((sb & 1) && (i & 1)) ? -v : v;
+      }
+      continue;
+    }
     float out[36];
     if (sb < longSubbands) {
       int type = shortBlock ? 0 : g.BlockType;
@@ -507,7 +569,6 @@ void MpegDecoderState::Hybrid(int gr, int ch, int rowBase) {
         for (int i = 0; i < 12; ++i) out[6 + 6 * w + i] += y[i];
       }
     }
-    float* ov = overlap + sb * 18;
     for (int i = 0; i < 18; ++i) {
       float v = out[i] + ov[i];
       ov[i] = out[18 + i];

@@ -186,25 +186,33 @@ void MpegDecoderState::Synthesize(uint8_t* destination) {
     if (!destination) continue;
 
     uint8_t* dest = destination + static_cast<size_t>(row) * n * OutputChannels * SampleSize;
+    float left[32], right[32];
     for (int j = 0; j < n; ++j) {
-      float a, b;
-      if (OutputChannels == 1) {
-        a = b = pcm[0][j];
-      } else if (SynthChannels == 2) {
-        a = pcm[0][j];
-        b = pcm[1][j];
+      if (OutputChannels == 1 || SynthChannels == 1) {
+        left[j] = right[j] = pcm[0][j];
+        if (OutputChannels == 2 && MatrixOn) left[j] *= Matrix[2], right[j] *= Matrix[5];
       } else {
-        a = b = pcm[0][j];
-        if (MatrixOn) a *= Matrix[2], b *= Matrix[5];
+        left[j] = pcm[0][j];
+        right[j] = pcm[1][j];
       }
-      if (SampleSize == 2) {
-        int16_t s[2] = {ToPcm16(a), ToPcm16(b)};
-        std::memcpy(dest, s, static_cast<size_t>(2 * OutputChannels));
+    }
+    // Fixed-size copies: the samples go out without a library call each.
+    if (SampleSize == 2) {
+      int16_t out[64];
+      if (OutputChannels == 2) {
+        for (int j = 0; j < n; ++j) out[2 * j] = ToPcm16(left[j]), out[2 * j + 1] = ToPcm16(right[j]);
       } else {
-        float f[2] = {a, b};
-        std::memcpy(dest, f, static_cast<size_t>(4 * OutputChannels));
+        for (int j = 0; j < n; ++j) out[j] = ToPcm16(left[j]);
       }
-      dest += OutputChannels * SampleSize;
+      std::memcpy(dest, out, sizeof(int16_t) * static_cast<size_t>(n * OutputChannels));
+    } else {
+      float out[64];
+      if (OutputChannels == 2) {
+        for (int j = 0; j < n; ++j) out[2 * j] = left[j], out[2 * j + 1] = right[j];
+      } else {
+        for (int j = 0; j < n; ++j) out[j] = left[j];
+      }
+      std::memcpy(dest, out, sizeof(float) * static_cast<size_t>(n * OutputChannels));
     }
   }
 }

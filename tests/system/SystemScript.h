@@ -1,0 +1,23 @@
+// Test aid: runs a script with the system classes registered, and a table of expressions
+// each checked against the text of its value.
+#pragma once
+
+#include "tests/core/ScriptRun.h"
+
+#include <string>
+
+// Registers the system classes that these tests use, then runs the script.
+ScriptRun RunSystemScript(const std::string& text);
+
+struct ExpressionCase {
+    const char* expression;
+    const char* expected;  // the value as text, or "error N" for a script error
+};
+
+// Evaluates each expression as `x = expression;` in its own run and compares the outcome.
+void CheckExpressions(const ExpressionCase* cases, size_t count);
+template <size_t N>
+void CheckExpressions(const ExpressionCase (&cases)[N])
+{
+    CheckExpressions(cases, N);
+}

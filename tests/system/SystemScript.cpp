@@ -2,12 +2,14 @@
 #include "tests/system/SystemScript.h"
 
 #include "system/CIMath.h"
+#include "system/CIString.h"
 
 #include <gtest/gtest.h>
 
 ScriptRun RunSystemScript(const std::string& text)
 {
     RegisterMathClass();
+    RegisterStringClass();
     return RunScript(text);
 }
 

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+struct BitmapInfoHeader;
+
 enum : uint32_t {
     kSurfaceOk = 0,
     kSurfaceCreateFailed = 0x40000000,
@@ -82,6 +84,27 @@ public:
     int DrawTextBox(const char* text, int length, SurfaceRect* rect, uint32_t format,
                     uint32_t color, FontHandle font, int flag, int effect, uint32_t param,
                     int smooth, int leftMargin, int rightMargin, int tabLength);
+
+    // Shapes in handle coordinates; colours are colour values, pen width 0 draws no outline.
+    bool GdiEllipse(int x1, int y1, int x2, int y2, uint32_t fill, int penWidth, uint32_t pen,
+                    int doFill);
+    bool DrawEllipse(int x1, int y1, int x2, int y2, int penWidth, uint32_t pen);
+    bool GdiRectangle(int x1, int y1, int x2, int y2, uint32_t fill, int penWidth, uint32_t pen,
+                      int doFill);
+    bool DrawRectangle(int x1, int y1, int x2, int y2, int penWidth, uint32_t pen);
+    // Points are (x, y) pairs; the origin may be subtracted from them in place.
+    bool GdiPolygon(int32_t* points, int count, uint32_t fill, int penWidth, uint32_t pen,
+                    int doFill);
+    bool DrawPolygon(int32_t* points, int count, int penWidth, uint32_t pen);
+    bool DrawLine(int x1, int y1, int x2, int y2, int penWidth, uint32_t color);
+    // 1 when something was filled; 0 with status 0x40000000 when memory runs out.
+    bool FloodFill(int x, int y, uint32_t color, int smooth, int tolerance, int ignored,
+                   int effect, uint32_t param);
+
+    // Packed DIBs: header, colour table or masks, rows bottom-up.
+    int GetPackedDIBSize() const;
+    bool CopyToPackedDIB(void* buffer, void* pixels, uint32_t flags);
+    bool SetFromPackedDIB(const BitmapInfoHeader* info, const void* pixels, uint32_t flags);
 
     bool IsPaletted() const;
     bool SetPaletteEntries(const LogPalette* lp, int remap);

@@ -25,3 +25,8 @@ inline int GetDIBRowBytes(int width, int bitCount)
 {
     return static_cast<int>(((static_cast<int64_t>(width) * bitCount + 31) & ~int64_t{31}) / 8);
 }
+
+// Bytes of the header with its colour table (up to 8 bits) or its three masks (16 bits).
+int GetDIBHeaderSize(int depth);
+// Header part plus the rows of a width x height DIB of depth (15 counted as 16).
+int GetPackedDIBBytes(int width, int height, int depth);

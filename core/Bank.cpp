@@ -29,6 +29,22 @@ uint32_t GetBankError() { return g_bankError; }
 
 void SetBankError(uint32_t status) { g_bankError = status; }
 
+// A name into a caller's buffer: without a buffer the length needed; a name that does not
+// fit leaves the buffer empty.
+static size_t CopyName(const std::string& name, char* buffer, size_t size)
+{
+    if (!buffer)
+        return name.size();
+    if (size == 0)
+        return 0;
+    if (name.size() >= size) {
+        buffer[0] = 0;
+        return 0;
+    }
+    std::memcpy(buffer, name.c_str(), name.size() + 1);
+    return name.size();
+}
+
 // Element.
 
 bool CElement::Load(InputStream& stream, uint32_t end, uint32_t)
@@ -66,20 +82,7 @@ std::string CElement::FullName() const
     return name;
 }
 
-size_t CElement::GetFullName(char* buffer, size_t size) const
-{
-    std::string name = FullName();
-    if (!buffer)
-        return name.size();
-    if (size == 0)
-        return 0;
-    if (name.size() >= size) {
-        buffer[0] = 0;
-        return 0;
-    }
-    std::memcpy(buffer, name.c_str(), name.size() + 1);
-    return name.size();
-}
+size_t CElement::GetFullName(char* buffer, size_t size) const { return CopyName(FullName(), buffer, size); }
 
 // Binary element.
 
@@ -348,17 +351,7 @@ void CBank::UnlockElement(uint32_t index)
 
 size_t CBank::GetFullName(char* buffer, size_t size) const
 {
-    std::string name = (m_section ? m_section->GetName() : std::string()) + "://" + m_name;
-    if (!buffer)
-        return name.size();
-    if (size == 0)
-        return 0;
-    if (name.size() >= size) {
-        buffer[0] = 0;
-        return 0;
-    }
-    std::memcpy(buffer, name.c_str(), name.size() + 1);
-    return name.size();
+    return CopyName((m_section ? m_section->GetName() : std::string()) + "://" + m_name, buffer, size);
 }
 
 CInterpretor* CBank::GetInterpreter() const { return m_section ? m_section->GetInterpreter() : nullptr; }

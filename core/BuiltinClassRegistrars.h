@@ -10,7 +10,9 @@
     X(Math)                         \
     X(Disk)                         \
     X(Keyboard)                     \
+    X(String)                       \
     X(System)                       \
+    X(Binary)                       \
     X(Program)                      \
     X(Display)
 

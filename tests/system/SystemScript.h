@@ -14,10 +14,11 @@ struct ExpressionCase {
     const char* expected;  // the value as text, or "error N" for a script error
 };
 
-// Evaluates each expression as `x = expression;` in its own run and compares the outcome.
-void CheckExpressions(const ExpressionCase* cases, size_t count);
+// Runs each case in its own script: setup, then the statements of the case up to its last
+// semicolon, then `x = ` its last expression; compares x (or the error) with the expectation.
+void CheckExpressions(const ExpressionCase* cases, size_t count, const char* setup);
 template <size_t N>
-void CheckExpressions(const ExpressionCase (&cases)[N])
+void CheckExpressions(const ExpressionCase (&cases)[N], const char* setup = "")
 {
-    CheckExpressions(cases, N);
+    CheckExpressions(cases, N, setup);
 }

@@ -1,5 +1,8 @@
 // The one list of built-in class registrars (see ClassRegistry.h). Each class file defines
 // `void Register<Name>Class()`; add X(<Name>) here once for it, in class-id order.
+// Classes of the full player only are listed in PLAYER_3D_BUILTIN_CLASSES, which the 2D player
+// (built with PLAYER_2D) leaves empty: their names still lex as class names, but they have no
+// members and New cannot make them.
 //
 // Only the program entry point includes this header and calls RegisterBuiltinClasses(), once,
 // before the first compilation: it links every subsystem library, so each registrar named here
@@ -14,7 +17,14 @@
     X(System)                       \
     X(Binary)                       \
     X(Program)                      \
-    X(Display)
+    X(Display)                      \
+    PLAYER_3D_BUILTIN_CLASSES(X)
+
+#ifdef PLAYER_2D
+#define PLAYER_3D_BUILTIN_CLASSES(X)
+#else
+#define PLAYER_3D_BUILTIN_CLASSES(X) X(Vector)
+#endif
 
 #define PLAYER_DECLARE_CLASS_REGISTRAR(Name) void Register##Name##Class();
 PLAYER_BUILTIN_CLASSES(PLAYER_DECLARE_CLASS_REGISTRAR)

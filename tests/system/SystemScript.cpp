@@ -4,6 +4,7 @@
 #include "system/CIBinary.h"
 #include "system/CIMath.h"
 #include "system/CIString.h"
+#include "system/CIVector.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@ ScriptRun RunSystemScript(const std::string& text)
     RegisterMathClass();
     RegisterStringClass();
     RegisterBinaryClass();
+    RegisterVectorClass();
     return RunScript(text);
 }
 

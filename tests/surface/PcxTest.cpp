@@ -30,7 +30,7 @@ Bytes MakePcx(const PcxSpec& s)
     put16(10, uint32_t(s.ymin + s.height - 1));
     b[65] = s.planes;
     put16(66, uint32_t(s.bytesPerLine));
-    b.insert(b.end(), s.data.begin(), s.data.end());
+    for (uint8_t v : s.data) b.push_back(v);
     if (s.palette) {
         b.push_back(12);
         for (int i = 0; i < 256; ++i)

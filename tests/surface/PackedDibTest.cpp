@@ -3,6 +3,7 @@
 
 #include "surface/DibHeader.h"
 #include "surface/Palette.h"
+#include "surface/SurfaceIcon.h"
 
 #include <vector>
 
@@ -163,6 +164,59 @@ TEST_F(PackedDibTest, FourBitIntoEightBitAdoptsColoursFromIndexTen)
     EXPECT_EQ(e[11].Color(), 0xFF0000u);
     EXPECT_EQ(RawAt(*s, 0, 0), 10u);
     EXPECT_EQ(RawAt(*s, 1, 0), 11u);
+}
+
+} // namespace
+
+namespace {
+
+TEST(IconFitTest, Cases)
+{
+    struct Case {
+        int w, h, W, H;
+        SurfaceRect expected;
+    } cases[] = {
+        {64, 32, 32, 32, {0, 8, 32, 24}},
+        {16, 16, 32, 32, {8, 8, 24, 24}},
+        {10, 100, 32, 32, {14, 0, 17, 32}},
+        {1000, 1, 32, 32, {0, 15, 32, 16}},
+    };
+    for (const Case& c : cases) {
+        const SurfaceRect r = FitIconRect(c.w, c.h, c.W, c.H);
+        EXPECT_EQ(r.left, c.expected.left) << c.w << "x" << c.h;
+        EXPECT_EQ(r.top, c.expected.top) << c.w << "x" << c.h;
+        EXPECT_EQ(r.right, c.expected.right) << c.w << "x" << c.h;
+        EXPECT_EQ(r.bottom, c.expected.bottom) << c.w << "x" << c.h;
+    }
+}
+
+TEST(KeepAspectTest, Cases)
+{
+    int w = 0, h = 0;
+    KeepAspectSize(100, 50, 300, 300, &w, &h);
+    EXPECT_EQ(w, 300);
+    EXPECT_EQ(h, 150);
+    KeepAspectSize(30, 90, 100, 100, &w, &h);
+    EXPECT_EQ(w, 33);
+    EXPECT_EQ(h, 100);
+}
+
+TEST(IconMaskTest, TopRowFirstAndRowsOfSixteenBits)
+{
+    EXPECT_EQ(IconMaskRowBytes(24), 4);
+    EXPECT_EQ(IconMaskRowBytes(32), 4);
+    EXPECT_EQ(IconMaskRowBytes(33), 6);
+    // A 9 x 2 DIB: stored row 0 (the bottom) all red, stored row 1 (the top) black but pixel 8.
+    const int rowBytes = GetDIBRowBytes(9, 24);
+    std::vector<uint8_t> rows(static_cast<size_t>(rowBytes) * 2, 0);
+    for (int x = 0; x < 9; ++x) rows[x * 3 + 2] = 0xFF;
+    rows[rowBytes + 8 * 3] = 1;
+    uint8_t mask[4];
+    BuildIconMask(rows.data(), 9, 2, 0, mask);
+    EXPECT_EQ(mask[0], 0xFF);
+    EXPECT_EQ(mask[1], 0x00);
+    EXPECT_EQ(mask[2], 0x00);
+    EXPECT_EQ(mask[3], 0x00);
 }
 
 } // namespace

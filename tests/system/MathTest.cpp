@@ -1,6 +1,7 @@
 // The Math class: snaps of the trigonometric functions, rounding, argument checks, value kinds
 // kept by Abs, Max and Min, and the random generator.
 #include "system/CIMath.h"
+#include "tests/core/CompileFixture.h"
 #include "tests/system/SystemScript.h"
 
 #include <gtest/gtest.h>
@@ -136,4 +137,24 @@ TEST(Math, ScriptRandomFollowsSetRandom)
     ASSERT_EQ(run.code, 0) << run.message;
     EXPECT_EQ(run.Global("same"), "1");
     EXPECT_EQ(run.Global("ok"), "1");
+}
+
+// With the class's own table, its members are reached without the class name.
+TEST(Math, ImplicitScopeOfTheMemberTable)
+{
+    RegisterMathClass();
+    const char* const classes[] = {"Math"};
+    const struct {
+        const char* source;
+        const char* expected;
+    } cases[] = {
+        {"Abs(1);", "#0 Math\n#1 CallMember Abs @0:0\n#2 Int 1\n#3 ) @0:5\n#4 ; @0:6\n#5 End\n"},
+        {"x = atan2(1, 2);", "#0 Name x @0:0\n#1 = @0:2\n#2 Math\n#3 CallMember atan2 @0:4\n#4 Int 1\n"
+                             "#5 , @0:11\n#6 Int 2\n#7 ) @0:14\n#8 ; @0:15\n#9 End\n"},
+    };
+    for (const auto& c : cases) {
+        CompileResult r = CompileText(c.source, ClassRegistry::Builtin(), classes, 1);
+        EXPECT_TRUE(r.compiled) << c.source << ": error " << r.code;
+        EXPECT_EQ(r.stream, c.expected) << c.source;
+    }
 }

@@ -30,7 +30,7 @@ Pack::Bytes SectionChunk(const Pack::SectionModel& s, uint32_t version, uint32_t
 Pack::Bytes EndChunk(uint32_t id = kChunkEnd) { return Chunk(id, {}); }
 
 struct Opened {
-    AppContainerReader reader{nullptr};
+    AppContainerReader reader { nullptr };
     uint32_t status = 0;
 };
 
@@ -63,17 +63,31 @@ TEST(ContainerWalk, CaseTable)
         std::vector<std::string> sections;
         uint32_t version;
     } cases[] = {
-        {"plain", Concat({VersionChunk(v), a, EndChunk()}), 0, {"A"}, v},
-        {"unknown chunks are skipped", Concat({Chunk(0x1001, {1, 2}), VersionChunk(v), Chunk(0x1700, {3}), Chunk(0x4242, {4}), a, EndChunk()}), 0, {"A"}, v},
-        {"a known chunk of size 0 is skipped", Concat({Chunk(kChunkVersion, {}), VersionChunk(v), a, EndChunk()}), 0, {"A"}, v},
-        {"end chunk with high bits ends the walk", Concat({VersionChunk(v), a, EndChunk(0xABCD7F7F), b}), 0, {"A"}, v},
-        {"end chunk of size 0 ends the walk", Concat({VersionChunk(v), a, EndChunk(), b, EndChunk()}), 0, {"A"}, v},
-        {"ids compare on their low 16 bits", Concat({VersionChunk(v, 0x55551400), SectionChunk(NamedSection("A"), v, 0x00011200), EndChunk()}), 0, {"A"}, v},
-        {"nothing handled", Concat({Chunk(0x4242, {1}), EndChunk()}), kEmptyContainer, {}, 0},
-        {"empty file", {}, StreamEndOfData, {}, 0},
-        {"cut before the end chunk", Concat({VersionChunk(v), a}), StreamEndOfData, {"A"}, v},
-        {"chunk running past the file", Concat({VersionChunk(v), a, Chunk(0x4242, {1, 2, 3})}).size() ? Concat({VersionChunk(v), a, U32Bytes(0x4242), U32Bytes(1000), {1, 2}}) : Pack::Bytes{}, StreamEndOfData, {"A"}, v},
-        {"settings-dialog section skipped", Concat({VersionChunk(v), SectionChunk(NamedSection("S"), v, kChunkSettingsDialog), a, EndChunk()}), 0, {"A"}, v},
+        { "plain", Concat({ VersionChunk(v), a, EndChunk() }), 0, { "A" }, v },
+        { "unknown chunks are skipped",
+            Concat({ Chunk(0x1001, { 1, 2 }), VersionChunk(v), Chunk(0x1700, { 3 }), Chunk(0x4242, { 4 }), a,
+                EndChunk() }),
+            0, { "A" }, v },
+        { "a known chunk of size 0 is skipped", Concat({ Chunk(kChunkVersion, {}), VersionChunk(v), a, EndChunk() }), 0,
+            { "A" }, v },
+        { "end chunk with high bits ends the walk", Concat({ VersionChunk(v), a, EndChunk(0xABCD7F7F), b }), 0, { "A" },
+            v },
+        { "end chunk of size 0 ends the walk", Concat({ VersionChunk(v), a, EndChunk(), b, EndChunk() }), 0, { "A" },
+            v },
+        { "ids compare on their low 16 bits",
+            Concat({ VersionChunk(v, 0x55551400), SectionChunk(NamedSection("A"), v, 0x00011200), EndChunk() }), 0,
+            { "A" }, v },
+        { "nothing handled", Concat({ Chunk(0x4242, { 1 }), EndChunk() }), kEmptyContainer, {}, 0 },
+        { "empty file", {}, StreamEndOfData, {}, 0 },
+        { "cut before the end chunk", Concat({ VersionChunk(v), a }), StreamEndOfData, { "A" }, v },
+        { "chunk running past the file",
+            Concat({ VersionChunk(v), a, Chunk(0x4242, { 1, 2, 3 }) }).size()
+                ? Concat({ VersionChunk(v), a, U32Bytes(0x4242), U32Bytes(1000), { 1, 2 } })
+                : Pack::Bytes {},
+            StreamEndOfData, { "A" }, v },
+        { "settings-dialog section skipped",
+            Concat({ VersionChunk(v), SectionChunk(NamedSection("S"), v, kChunkSettingsDialog), a, EndChunk() }), 0,
+            { "A" }, v },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -88,11 +102,11 @@ TEST(ContainerWalk, SettingsDialogSectionIsReadForTheSettingsDialogHost)
 {
     const uint32_t v = kVersionCurrent;
     auto o = OpenBytes("dialog.bin",
-                       Concat({VersionChunk(v), SectionChunk(NamedSection("S"), v, kChunkSettingsDialog),
-                               SectionChunk(NamedSection("A"), v), EndChunk()}),
-                       true);
+        Concat({ VersionChunk(v), SectionChunk(NamedSection("S"), v, kChunkSettingsDialog),
+            SectionChunk(NamedSection("A"), v), EndChunk() }),
+        true);
     ASSERT_EQ(o->status, 0u);
-    ASSERT_EQ(SectionNames(o->reader), (std::vector<std::string>{"S", "A"}));
+    ASSERT_EQ(SectionNames(o->reader), (std::vector<std::string> { "S", "A" }));
     EXPECT_EQ(o->reader.GetSections()[0]->GetKind(), AppSection::kSettingsDialog);
     EXPECT_EQ(o->reader.GetCurrentSection()->GetName(), "S");
 }
@@ -109,9 +123,8 @@ TEST(ContainerWalk, TwoVersionChunks)
     Pack::SectionModel current = NamedSection("New");
     current.initSource = "var y;";
     auto o = OpenBytes("versions.bin",
-                       Concat({VersionChunk(kVersionCurrent), SectionChunk(current, kVersionCurrent),
-                               VersionChunk(kVersionHeaderWord3), SectionChunk(old, kVersionHeaderWord3),
-                               EndChunk()}));
+        Concat({ VersionChunk(kVersionCurrent), SectionChunk(current, kVersionCurrent),
+            VersionChunk(kVersionHeaderWord3), SectionChunk(old, kVersionHeaderWord3), EndChunk() }));
     ASSERT_EQ(o->status, 0u);
     EXPECT_EQ(o->reader.GetVersion(), kVersionCurrent);
     const auto& sections = o->reader.GetSections();
@@ -128,9 +141,10 @@ TEST(ContainerWalk, TwoVersionChunks)
 TEST(ContainerWalk, VersionPatchReplacesTheLowHalfForTheSection)
 {
     Pack::SectionModel s = NamedSection("P");
-    s.versionPatch = 0x0003;  // 0x44550006 becomes 0x44550003: old header layout
+    s.versionPatch = 0x0003; // 0x44550006 becomes 0x44550003: old header layout
     s.header.initSource = "patched";
-    auto o = OpenBytes("patch.bin", Concat({VersionChunk(kVersionCurrent), SectionChunk(s, kVersionCurrent), EndChunk()}));
+    auto o = OpenBytes(
+        "patch.bin", Concat({ VersionChunk(kVersionCurrent), SectionChunk(s, kVersionCurrent), EndChunk() }));
     ASSERT_EQ(o->status, 0u);
     ASSERT_EQ(o->reader.GetSections().size(), 1u);
     EXPECT_EQ(o->reader.GetSections()[0]->GetVersion(), kVersionHeaderWord3);
@@ -140,10 +154,10 @@ TEST(ContainerWalk, VersionPatchReplacesTheLowHalfForTheSection)
 TEST(ContainerHeader, ClassNameListByVersion)
 {
     Pack::AppModel app = MakeApp("App", {});
-    app.classNames = {"Sprite", "Window", ""};
+    app.classNames = { "Sprite", "Window", "" };
     auto current = OpenBytes("classes.bin", Pack::WriteContainer(app));
     ASSERT_EQ(current->status, 0u);
-    EXPECT_EQ(current->reader.GetClassNames(), (std::vector<std::string>{"Sprite", "Window", ""}));
+    EXPECT_EQ(current->reader.GetClassNames(), (std::vector<std::string> { "Sprite", "Window", "" }));
 
     app.version = kVersionHeaderWord3;
     auto old = OpenBytes("classes-old.bin", Pack::WriteContainer(app));
@@ -161,20 +175,20 @@ TEST(ContainerHeader, ClassNameListByVersion)
 TEST(ContainerHeader, OnlyTheFirstHeaderIsRead)
 {
     Pack::AppModel first = MakeApp("A", {});
-    first.classNames = {"Sprite"};
+    first.classNames = { "Sprite" };
     Pack::Bytes one = Pack::WriteContainer(first);
-    first.classNames = {"Math"};
+    first.classNames = { "Math" };
     Pack::Bytes two = Pack::WriteContainer(first);
     // version, header 1, section, header 2 (from the second container), end.
     auto headerOf = [](const Pack::Bytes& c) {
-        size_t at = 8 + 4;  // behind the version chunk
+        size_t at = 8 + 4; // behind the version chunk
         uint32_t size = c[at + 4] | c[at + 5] << 8;
         return Pack::Bytes(c.begin() + at, c.begin() + at + 8 + size);
     };
-    auto o = OpenBytes("headers.bin",
-                       Concat({VersionChunk(kVersionCurrent), headerOf(one), headerOf(two), EndChunk()}));
+    auto o
+        = OpenBytes("headers.bin", Concat({ VersionChunk(kVersionCurrent), headerOf(one), headerOf(two), EndChunk() }));
     ASSERT_EQ(o->status, 0u);
-    EXPECT_EQ(o->reader.GetClassNames(), (std::vector<std::string>{"Sprite"}));
+    EXPECT_EQ(o->reader.GetClassNames(), (std::vector<std::string> { "Sprite" }));
 }
 
 TEST(ContainerSection, WithoutHeaderKeepsTheDefaults)
@@ -182,7 +196,8 @@ TEST(ContainerSection, WithoutHeaderKeepsTheDefaults)
     FakePalettes palettes;
     Pack::SectionModel s;
     s.hasHeader = false;
-    auto o = OpenBytes("noheader.bin", Concat({VersionChunk(kVersionCurrent), SectionChunk(s, kVersionCurrent), EndChunk()}));
+    auto o = OpenBytes(
+        "noheader.bin", Concat({ VersionChunk(kVersionCurrent), SectionChunk(s, kVersionCurrent), EndChunk() }));
     ASSERT_EQ(o->status, 0u);
     ASSERT_EQ(o->reader.GetSections().size(), 1u);
     const AppSection& section = *o->reader.GetSections()[0];
@@ -224,7 +239,7 @@ TEST(ContainerSection, PaletteGetsTheSystemColoursAndBecomesTheReaders)
 
 TEST(ContainerLocate, OffsetWordAndTrailer)
 {
-    Pack::AppModel app = MakeApp("Located", {MakeBank(kBankSources, "Sources", {MakeElement("Main", "x")})});
+    Pack::AppModel app = MakeApp("Located", { MakeBank(kBankSources, "Sources", { MakeElement("Main", "x") }) });
     Pack::Bytes container = Pack::WriteContainer(app);
     Pack::Bytes player(300, 0x90);
     std::copy(std::begin(kLocatorMarker), std::end(kLocatorMarker), player.begin() + 100);
@@ -234,7 +249,7 @@ TEST(ContainerLocate, OffsetWordAndTrailer)
     EXPECT_EQ(word, player.size());
     AppContainerReader r1(nullptr);
     ASSERT_EQ(r1.OpenFile(WriteScratchFile("word.exe", byWord).c_str(), word, false), 0u);
-    EXPECT_EQ(SectionNames(r1), (std::vector<std::string>{"Located"}));
+    EXPECT_EQ(SectionNames(r1), (std::vector<std::string> { "Located" }));
 
     Pack::Bytes byTrailer = Pack::PackExecutable(player, container, Pack::Locator::Trailer);
     EXPECT_EQ(byTrailer[106] & byTrailer[107] & byTrailer[108] & byTrailer[109], 0xFF);
@@ -249,10 +264,10 @@ TEST(ContainerLocate, OffsetWordAndTrailer)
     EXPECT_EQ(r3.Open(nullptr, ScratchPath("trailer.exe").c_str(), false), 0u);
     SetContainerLocatorWord(saved);
 
-    Pack::Bytes emptyTrailer = Concat({player, U32Bytes(0), U32Bytes(0)});
+    Pack::Bytes emptyTrailer = Concat({ player, U32Bytes(0), U32Bytes(0) });
     AppContainerReader r4(nullptr);
     EXPECT_EQ(r4.OpenFile(WriteScratchFile("empty-trailer.exe", emptyTrailer).c_str(), kOffsetInTrailer, false),
-              kNoContainer);
+        kNoContainer);
     AppContainerReader r5(nullptr);
     EXPECT_EQ(r5.OpenFile(ScratchPath("word.exe").c_str(), kOffsetNone, false), kNoContainer);
     AppContainerReader r6(nullptr);
@@ -270,26 +285,28 @@ TEST(ContainerLocate, ThisProgramCarriesNoContainer)
 TEST(ContainerLocate, PackerRefusesAPlayerWithoutOrWithTwoMarkers)
 {
     Pack::Bytes player(64, 0);
-    EXPECT_THROW(Pack::PackExecutable(player, {1}, Pack::Locator::OffsetWord), Pack::PackError);
+    EXPECT_THROW(Pack::PackExecutable(player, { 1 }, Pack::Locator::OffsetWord), Pack::PackError);
     std::copy(std::begin(kLocatorMarker), std::end(kLocatorMarker), player.begin());
     std::copy(std::begin(kLocatorMarker), std::end(kLocatorMarker), player.begin() + 20);
-    EXPECT_THROW(Pack::PackExecutable(player, {1}, Pack::Locator::OffsetWord), Pack::PackError);
+    EXPECT_THROW(Pack::PackExecutable(player, { 1 }, Pack::Locator::OffsetWord), Pack::PackError);
 }
 
 class ContainerIndex : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        Pack::AppModel app = MakeApp("Demo", {
-            MakeBank(kBankSources, "Sources", {MakeElement("Main.txt", "main"), MakeElement("Sprite", "src")}),
-            MakeBank(kBankBinaryData, "Binary Data", {MakeElement("Sprite", "data"), MakeElement("Deep", "g", true, "Group")}),
-        });
+        Pack::AppModel app = MakeApp("Demo",
+            {
+                MakeBank(kBankSources, "Sources", { MakeElement("Main.txt", "main"), MakeElement("Sprite", "src") }),
+                MakeBank(kBankBinaryData, "Binary Data",
+                    { MakeElement("Sprite", "data"), MakeElement("Deep", "g", true, "Group") }),
+            });
         app.sections[0].banks[1].elements.insert(app.sections[0].banks[1].elements.begin() + 1, std::nullopt);
         path = WriteContainerFile("index.bin", app);
         ASSERT_EQ(reader.Open(nullptr, path.c_str(), false), 0u);
     }
     std::string path;
-    AppContainerReader reader{nullptr};
+    AppContainerReader reader { nullptr };
 };
 
 TEST_F(ContainerIndex, FullNamesAreCaseInsensitive)
@@ -325,7 +342,7 @@ TEST_F(ContainerIndex, SourcesAreHiddenFromScripts)
     EXPECT_EQ(reader.OpenStream("Demo://Sources/Main.txt", true, false), nullptr);
     EXPECT_NE(reader.OpenStream("Demo://Sources/Main.txt", false, false), nullptr);
     // A real file of that name is opened instead.
-    std::string file = WriteScratchFile("plain.txt", {'o', 'k'});
+    std::string file = WriteScratchFile("plain.txt", { 'o', 'k' });
     auto stream = reader.OpenStream(file.c_str(), true, false);
     ASSERT_NE(stream, nullptr);
     EXPECT_EQ(stream->GetSize(), 2u);
@@ -342,10 +359,10 @@ TEST_F(ContainerIndex, ResolvePath)
 
 TEST(ContainerSections, CurrentSectionSelectsBanksAndShortNames)
 {
-    Pack::AppModel app = MakeApp("One", {MakeBank(kBankStrings, "Strings", {MakeElement("Hello", "one")})});
+    Pack::AppModel app = MakeApp("One", { MakeBank(kBankStrings, "Strings", { MakeElement("Hello", "one") }) });
     Pack::SectionModel second;
     second.header.name = "Two";
-    second.banks.push_back(MakeBank(kBankStrings, "Strings", {MakeElement("Hello", "two")}));
+    second.banks.push_back(MakeBank(kBankStrings, "Strings", { MakeElement("Hello", "two") }));
     app.sections.push_back(second);
     AppContainerReader r(nullptr);
     ASSERT_EQ(r.Open(nullptr, WriteContainerFile("sections.bin", app).c_str(), false), 0u);
@@ -363,38 +380,40 @@ TEST(ContainerSections, CurrentSectionSelectsBanksAndShortNames)
 TEST(ContainerSections, DataFileAndBankFile)
 {
     Pack::SectionModel inFile = NamedSection("Outside");
-    inFile.banks.push_back(MakeBank(kBankSounds, "Sounds", {MakeElement("Boom", "wav")}));
+    inFile.banks.push_back(MakeBank(kBankSounds, "Sounds", { MakeElement("Boom", "wav") }));
     Pack::Bytes dataFile = SectionChunks(inFile, kVersionCurrent);
     std::string dataPath = WriteScratchFile("section.dat", dataFile);
 
     Pack::SectionModel withBankFile = NamedSection("Inside");
-    Pack::BankModel bank = MakeBank(kBankMusics, "Musics", {MakeElement("Tune", "mid")});
+    Pack::BankModel bank = MakeBank(kBankMusics, "Musics", { MakeElement("Tune", "mid") });
     bank.file = ScratchPath("musics.bank");
     withBankFile.banks.push_back(bank);
 
-    Pack::Bytes dataBody = Concat({{uint8_t(dataPath.size()), uint8_t(dataPath.size() >> 8)}});
+    Pack::Bytes dataBody = Concat({ { uint8_t(dataPath.size()), uint8_t(dataPath.size() >> 8) } });
     dataBody.insert(dataBody.end(), dataPath.begin(), dataPath.end());
-    Pack::Bytes bytes = Concat({VersionChunk(kVersionCurrent), Chunk(kChunkSection, dataBody),
-                                SectionChunk(withBankFile, kVersionCurrent), EndChunk()});
-    AppContainerReader r(nullptr);
-    ASSERT_EQ(r.Open(nullptr, WriteScratchFile("outside.bin", bytes).c_str(), false), 0u);
-    ASSERT_EQ(SectionNames(r), (std::vector<std::string>{"Outside", "Inside"}));
-    EXPECT_EQ(r.GetSections()[0]->GetPath(), dataPath);
-    CElement* boom = r.FindElementByName("Outside://Sounds/Boom", 0, true);
-    ASSERT_NE(boom, nullptr);
-    ASSERT_TRUE(boom->GetBank()->LoadElement(0, 0));
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(static_cast<CBinaryElement*>(boom)->GetData()), 3), "wav");
-    CElement* tune = r.FindElementByName("Inside://Musics/Tune", 0, true);
-    ASSERT_NE(tune, nullptr);
-    EXPECT_EQ(tune->GetBank()->GetPath(), bank.file);
-    ASSERT_TRUE(tune->GetBank()->LoadElement(0, 0));
-    EXPECT_EQ(static_cast<CBinaryElement*>(tune)->GetSize(), 3u);
+    Pack::Bytes bytes = Concat({ VersionChunk(kVersionCurrent), Chunk(kChunkSection, dataBody),
+        SectionChunk(withBankFile, kVersionCurrent), EndChunk() });
+    {
+        AppContainerReader r(nullptr);
+        ASSERT_EQ(r.Open(nullptr, WriteScratchFile("outside.bin", bytes).c_str(), false), 0u);
+        ASSERT_EQ(SectionNames(r), (std::vector<std::string> { "Outside", "Inside" }));
+        EXPECT_EQ(r.GetSections()[0]->GetPath(), dataPath);
+        CElement* boom = r.FindElementByName("Outside://Sounds/Boom", 0, true);
+        ASSERT_NE(boom, nullptr);
+        ASSERT_TRUE(boom->GetBank()->LoadElement(0, 0));
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(static_cast<CBinaryElement*>(boom)->GetData()), 3), "wav");
+        CElement* tune = r.FindElementByName("Inside://Musics/Tune", 0, true);
+        ASSERT_NE(tune, nullptr);
+        EXPECT_EQ(tune->GetBank()->GetPath(), bank.file);
+        ASSERT_TRUE(tune->GetBank()->LoadElement(0, 0));
+        EXPECT_EQ(static_cast<CBinaryElement*>(tune)->GetSize(), 3u);
+    }
 
     // A missing data file leaves that section out; the rest is read.
     std::remove(dataPath.c_str());
     AppContainerReader missing(nullptr);
     ASSERT_EQ(missing.Open(nullptr, ScratchPath("outside.bin").c_str(), false), 0u);
-    EXPECT_EQ(SectionNames(missing), (std::vector<std::string>{"Inside"}));
+    EXPECT_EQ(SectionNames(missing), (std::vector<std::string> { "Inside" }));
 }
 
 // Broken files: sizes, offsets and counts that do not fit are refused before anything is read
@@ -402,7 +421,7 @@ TEST(ContainerSections, DataFileAndBankFile)
 TEST(ContainerBroken, PackedBlocks)
 {
     auto initChunk = [](uint32_t size, uint32_t compressed, Pack::Bytes data) {
-        return Chunk(kSubInitSource, Concat({U32Bytes(size), U32Bytes(compressed), data}));
+        return Chunk(kSubInitSource, Concat({ U32Bytes(size), U32Bytes(compressed), data }));
     };
     Pack::Bytes header = Chunk(kSubSectionHeader, [] {
         Pack::Bytes b;
@@ -419,22 +438,22 @@ TEST(ContainerBroken, PackedBlocks)
         Pack::Bytes chunk;
         std::string initSource;
     } cases[] = {
-        {"stored", initChunk(3, 0, {'a', 'b', 'c'}), "abc"},
-        {"compressed", initChunk(17, uint32_t(zlibText.size()), zlibText), "hello hello hello"},
-        {"size + 1 wraps", initChunk(0xFFFFFFFF, 0, {'a'}), ""},
-        {"stored size past the chunk", initChunk(100, 0, {'a'}), ""},
-        {"compressed size past the chunk", initChunk(17, 500, zlibText), ""},
-        {"inflates to less than its size", initChunk(18, uint32_t(zlibText.size()), zlibText), ""},
-        {"inflates to more than its size", initChunk(16, uint32_t(zlibText.size()), zlibText), ""},
-        {"size no zlib stream can reach", initChunk(0xFFFFFF00, uint32_t(zlibText.size()), zlibText), ""},
-        {"truncated zlib stream", initChunk(17, uint32_t(truncated.size()), truncated), ""},
-        {"not zlib data", initChunk(17, 4, {1, 2, 3, 4}), ""},
+        { "stored", initChunk(3, 0, { 'a', 'b', 'c' }), "abc" },
+        { "compressed", initChunk(17, uint32_t(zlibText.size()), zlibText), "hello hello hello" },
+        { "size + 1 wraps", initChunk(0xFFFFFFFF, 0, { 'a' }), "" },
+        { "stored size past the chunk", initChunk(100, 0, { 'a' }), "" },
+        { "compressed size past the chunk", initChunk(17, 500, zlibText), "" },
+        { "inflates to less than its size", initChunk(18, uint32_t(zlibText.size()), zlibText), "" },
+        { "inflates to more than its size", initChunk(16, uint32_t(zlibText.size()), zlibText), "" },
+        { "size no zlib stream can reach", initChunk(0xFFFFFF00, uint32_t(zlibText.size()), zlibText), "" },
+        { "truncated zlib stream", initChunk(17, uint32_t(truncated.size()), truncated), "" },
+        { "not zlib data", initChunk(17, 4, { 1, 2, 3, 4 }), "" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto o = OpenBytes("blocks.bin", Concat({VersionChunk(kVersionCurrent),
-                                                 Chunk(kChunkSection, SectionBody(Concat({header, c.chunk, EndChunk()}))),
-                                                 EndChunk()}));
+        auto o = OpenBytes("blocks.bin",
+            Concat({ VersionChunk(kVersionCurrent),
+                Chunk(kChunkSection, SectionBody(Concat({ header, c.chunk, EndChunk() }))), EndChunk() }));
         ASSERT_EQ(o->status, 0u);
         ASSERT_EQ(o->reader.GetSections().size(), 1u);
         EXPECT_EQ(o->reader.GetSections()[0]->GetInitSource(), c.initSource);
@@ -443,8 +462,8 @@ TEST(ContainerBroken, PackedBlocks)
 
 TEST(ContainerBroken, BankRecords)
 {
-    auto bankChunk = [](Pack::Bytes record) { return Chunk(kSubBank, Concat({{0, 0}, record})); };
-    Pack::BankModel good = MakeBank(kBank3D, "3D", {MakeElement("Scene", "qsb")});
+    auto bankChunk = [](Pack::Bytes record) { return Chunk(kSubBank, Concat({ { 0, 0 }, record })); };
+    Pack::BankModel good = MakeBank(kBank3D, "3D", { MakeElement("Scene", "qsb") });
     Pack::Bytes record = Pack::WriteBank(good, true, 9);
     Pack::Bytes hugeCount = record;
     // type, name (2 + 2 bytes), version, then the count.
@@ -452,24 +471,25 @@ TEST(ContainerBroken, BankRecords)
     std::copy_n(U32Bytes(0x40000000).begin(), 4, hugeCount.begin() + countAt);
     Pack::Bytes offsetPast = record;
     std::copy_n(U32Bytes(0x7FFFFFF0).begin(), 4, offsetPast.begin() + countAt + 4);
-    Pack::Bytes longName = Concat({U32Bytes(kBankBinaryData), {0x2C, 0x01}, Pack::Bytes(300, 'n'), U32Bytes(kBankVersion1), U32Bytes(0)});
+    Pack::Bytes longName = Concat(
+        { U32Bytes(kBankBinaryData), { 0x2C, 0x01 }, Pack::Bytes(300, 'n'), U32Bytes(kBankVersion1), U32Bytes(0) });
     struct Case {
         const char* name;
         Pack::Bytes bank;
         std::vector<std::string> banks;
     } cases[] = {
-        {"good", bankChunk(record), {"3D"}},
-        {"count larger than the bank", bankChunk(hugeCount), {}},
-        {"element offset past the bank", bankChunk(offsetPast), {}},
-        {"cut in the middle", bankChunk(Pack::Bytes(record.begin(), record.end() - 6)), {"3D"}},
-        {"bank name of 300 bytes", bankChunk(longName), {std::string(kMaxBankNameLength, 'n')}},
-        {"name longer than the chunk", bankChunk({7, 0, 0, 0, 0xFF, 0xFF, 'x'}), {}},
+        { "good", bankChunk(record), { "3D" } },
+        { "count larger than the bank", bankChunk(hugeCount), {} },
+        { "element offset past the bank", bankChunk(offsetPast), {} },
+        { "cut in the middle", bankChunk(Pack::Bytes(record.begin(), record.end() - 6)), { "3D" } },
+        { "bank name of 300 bytes", bankChunk(longName), { std::string(kMaxBankNameLength, 'n') } },
+        { "name longer than the chunk", bankChunk({ 7, 0, 0, 0, 0xFF, 0xFF, 'x' }), {} },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto o = OpenBytes("banks.bin", Concat({VersionChunk(kVersionCurrent),
-                                                Chunk(kChunkSection, SectionBody(Concat({c.bank, EndChunk()}))),
-                                                EndChunk()}));
+        auto o = OpenBytes("banks.bin",
+            Concat({ VersionChunk(kVersionCurrent), Chunk(kChunkSection, SectionBody(Concat({ c.bank, EndChunk() }))),
+                EndChunk() }));
         ASSERT_EQ(o->status, 0u);
         ASSERT_EQ(o->reader.GetSections().size(), 1u);
         std::vector<std::string> names;

@@ -1,22 +1,32 @@
 // Scratch files for the file and stream tests, in a folder of the system's temporary folder
-// that is emptied when the test program starts.
+// of the test process's own (ctest runs tests in parallel processes), removed at exit.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
+#include <unistd.h>
 #include <fstream>
 #include <string>
 #include <vector>
 
 inline std::filesystem::path ScratchFolder()
 {
-    static const std::filesystem::path folder = [] {
-        std::filesystem::path p = std::filesystem::temp_directory_path() / "core_tests_scratch";
-        std::filesystem::remove_all(p);
-        std::filesystem::create_directories(p);
-        return p;
-    }();
-    return folder;
+    struct Folder {
+        std::filesystem::path path = std::filesystem::temp_directory_path()
+            / ("core_tests_scratch_" + std::to_string(getpid()));
+        Folder()
+        {
+            std::filesystem::remove_all(path);
+            std::filesystem::create_directories(path);
+        }
+        ~Folder()
+        {
+            std::error_code ignored;
+            std::filesystem::remove_all(path, ignored);
+        }
+    };
+    static const Folder folder;
+    return folder.path;
 }
 
 inline std::string ScratchPath(const std::string& name)

@@ -109,6 +109,7 @@ TEST(Math, ScriptMembers)
         {"Math.Max(\"7\", 5)", "7"},
         {"Math.Min(\"7\", 5)", "5"},
         {"Math.Max(1)", "error 14"},
+        {"Math.Min(New Binary(), 1)", "error 14"},
         {"Math.Asin(2) == Math.Pi / 2", "1"},
         {"Math.Pow(2)", "error 14"},
         {"Math.Pow(2, 10)", "1024"},

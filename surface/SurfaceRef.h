@@ -8,6 +8,7 @@
 #include <cstdint>
 
 struct BitmapInfoHeader;
+class cFillStyle;
 
 enum : uint32_t {
     kSurfaceOk = 0,
@@ -97,6 +98,31 @@ public:
                     int doFill);
     bool DrawPolygon(int32_t* points, int count, int penWidth, uint32_t pen);
     bool DrawLine(int x1, int y1, int x2, int y2, int penWidth, uint32_t color);
+    // Shapes painted with fill styles through masks on temporary surfaces, then blitted with the
+    // effect; the argument after the smooth flag is not used.
+    bool StyledEllipse(int x1, int y1, int x2, int y2, cFillStyle* fill, int penWidth,
+                       cFillStyle* pen, int smooth, int ignored, int effect, uint32_t param,
+                       int fillToo);
+    bool DrawStyledEllipse(int x1, int y1, int x2, int y2, int penWidth, cFillStyle* pen,
+                           int smooth, int ignored, int effect, uint32_t param);
+    bool FillStyledEllipse(int x1, int y1, int x2, int y2, cFillStyle* fill, int smooth,
+                           int ignored, int effect, uint32_t param);
+    bool StyledRectangle(int x1, int y1, int x2, int y2, cFillStyle* fill, int penWidth,
+                         cFillStyle* pen, int smooth, int ignored, int effect, uint32_t param,
+                         int fillToo);
+    bool DrawStyledRectangle(int x1, int y1, int x2, int y2, int penWidth, cFillStyle* pen,
+                             int smooth, int ignored, int effect, uint32_t param);
+    bool FillStyledRectangle(int x1, int y1, int x2, int y2, cFillStyle* fill, int smooth,
+                             int ignored, int effect, uint32_t param);
+    bool StyledPolygon(const int32_t* points, int count, cFillStyle* fill, int penWidth,
+                       cFillStyle* pen, int smooth, int ignored, int effect, uint32_t param,
+                       int fillToo);
+    bool DrawStyledPolygon(const int32_t* points, int count, int penWidth, cFillStyle* pen,
+                           int smooth, int ignored, int effect, uint32_t param);
+    bool FillStyledPolygon(const int32_t* points, int count, cFillStyle* fill, int smooth,
+                           int ignored, int effect, uint32_t param);
+    bool DrawStyledLine(int x1, int y1, int x2, int y2, int penWidth, cFillStyle* pen, int smooth,
+                        int ignored, int effect, uint32_t param);
     // 1 when something was filled; 0 with status 0x40000000 when memory runs out.
     bool FloodFill(int x, int y, uint32_t color, int smooth, int tolerance, int ignored,
                    int effect, uint32_t param);

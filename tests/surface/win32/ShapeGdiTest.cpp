@@ -82,3 +82,64 @@ TEST_F(ShapeGdiTest, GradientWindowStartsAtTheOffset)
 }
 
 } // namespace
+
+namespace {
+
+class StyledShapeTest : public SurfaceTest {};
+
+TEST_F(StyledShapeTest, FilledRectangleTakesTheStyleInsideTheClip)
+{
+    auto s = MakeDibSection(20, 20);
+    s->SetClipRect(0, 0, 10, 20);
+    cSolidFill red(0x0000FF);
+    ASSERT_TRUE(s->FillStyledRectangle(2, 2, 15, 15, &red, 0, 0, 0, 0));
+    EXPECT_EQ(ColorAt(*s, 2, 2), 0x0000FFu);
+    EXPECT_EQ(ColorAt(*s, 9, 14), 0x0000FFu);
+    s->SetClipRect(0, 0, 20, 20);
+    EXPECT_EQ(ColorAt(*s, 10, 5), 0u);
+    EXPECT_EQ(ColorAt(*s, 5, 15), 0u);
+    EXPECT_FALSE(s->FillStyledEllipse(30, 30, 40, 40, &red, 0, 0, 0, 0));
+}
+
+TEST_F(StyledShapeTest, OutlineAndFillTooTakeTheirStylesAndOffsetIsRestored)
+{
+    auto s = MakeDibSection(30, 30);
+    cGradientFill pen(MakeColor(100, 0, 0), MakeColor(200, 0, 0), 0, 7, 9);
+    cSolidFill fill(0x00FF00);
+    ASSERT_TRUE(s->StyledRectangle(0, 0, 20, 20, &fill, 2, &pen, 0, 0, 0, 0, 1));
+    EXPECT_EQ(pen.m_offsetX, 7);
+    EXPECT_EQ(pen.m_offsetY, 9);
+    uint32_t left = ColorAt(*s, 0, 10), right = ColorAt(*s, 19, 10);
+    EXPECT_EQ(ColorG(left), 0u);
+    EXPECT_GE(ColorR(left), 100u);
+    EXPECT_GT(ColorR(right), ColorR(left));  // the gradient runs along x
+    EXPECT_EQ(ColorAt(*s, 10, 10), 0x00FF00u);
+    EXPECT_EQ(ColorAt(*s, 20, 10), 0u);
+}
+
+TEST_F(StyledShapeTest, EllipseFillLeavesTheCornersAndLineFollowsItsPath)
+{
+    auto s = MakeDibSection(20, 20);
+    cSolidFill blue(0xFF0000);
+    ASSERT_TRUE(s->FillStyledEllipse(0, 0, 20, 20, &blue, 0, 0, 0, 0));
+    EXPECT_EQ(ColorAt(*s, 10, 10), 0xFF0000u);
+    EXPECT_EQ(ColorAt(*s, 0, 0), 0u);
+    auto t = MakeDibSection(20, 20);
+    ASSERT_TRUE(t->DrawStyledLine(2, 3, 12, 3, 1, &blue, 0, 0, 0, 0));
+    EXPECT_EQ(ColorAt(*t, 2, 3), 0xFF0000u);
+    EXPECT_EQ(ColorAt(*t, 12, 3), 0xFF0000u);
+    EXPECT_EQ(ColorAt(*t, 13, 3), 0u);
+    EXPECT_EQ(ColorAt(*t, 7, 4), 0u);
+}
+
+TEST_F(StyledShapeTest, PolygonFill)
+{
+    auto s = MakeDibSection(20, 20);
+    cSolidFill green(0x00FF00);
+    const int32_t points[] = {2, 2, 17, 2, 17, 17};
+    ASSERT_TRUE(s->FillStyledPolygon(points, 3, &green, 0, 0, 0, 0));
+    EXPECT_EQ(ColorAt(*s, 15, 4), 0x00FF00u);
+    EXPECT_EQ(ColorAt(*s, 3, 15), 0u);
+}
+
+} // namespace

@@ -13,6 +13,7 @@
     X(Math)                         \
     X(Disk)                         \
     X(Keyboard)                     \
+    X(File)                         \
     X(String)                       \
     X(System)                       \
     X(Binary)                       \

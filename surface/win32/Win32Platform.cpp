@@ -111,8 +111,6 @@ bool IsDirectDrawUsable()
     return usable;
 }
 
-void ReleaseThreadDirectDraw() {}
-
 void* CreateGdiPalette(const LogPalette* lp)
 {
     return CreatePalette(reinterpret_cast<const LOGPALETTE*>(lp));

@@ -361,10 +361,98 @@ bool cDDSurface::FillRect(int x, int y, int w, int h, uint32_t color)
         default: value = SwapRB(color); break;
         }
     }
+    return ColorFill(x, y, w, h, value);
+}
+
+bool cDDSurface::FillRectRaw(int x, int y, int w, int h, uint32_t raw)
+{
+    if (m_state != kIdle || !m_surface) return cSurface::FillRectRaw(x, y, w, h, raw);
+    return ColorFill(x, y, w, h, raw);
+}
+
+bool cDDSurface::ColorFill(int x, int y, int w, int h, DWORD value)
+{
+    RECT r{std::max(x, m_info.clipLeft), std::max(y, m_info.clipTop),
+           std::min(x + w, m_info.clipRight), std::min(y + h, m_info.clipBottom)};
+    if (r.left >= r.right || r.top >= r.bottom) return false;
     DDBLTFX fx{};
     fx.dwSize = sizeof fx;
     fx.dwFillColor = value;
     return SUCCEEDED(m_surface->Blt(&r, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fx));
+}
+
+namespace {
+
+// Clips the source rectangle to src and the target rectangle to dst, each cut moving the other
+// rectangle with it; false when nothing is left.
+bool ClipBoth(int& tx, int& ty, int& sx, int& sy, int& w, int& h, const RECT& src, const RECT& dst)
+{
+    const auto cutLow = [&w, &h](int& a, int& b, LONG low, bool horizontal) {
+        if (a < low) {
+            const int d = low - a;
+            a += d;
+            b += d;
+            (horizontal ? w : h) -= d;
+        }
+    };
+    cutLow(sx, tx, src.left, true);
+    cutLow(sy, ty, src.top, false);
+    cutLow(tx, sx, dst.left, true);
+    cutLow(ty, sy, dst.top, false);
+    w = std::min({w, static_cast<int>(src.right) - sx, static_cast<int>(dst.right) - tx});
+    h = std::min({h, static_cast<int>(src.bottom) - sy, static_cast<int>(dst.bottom) - ty});
+    return w > 0 && h > 0;
+}
+
+void RestoreIfLost(IDirectDrawSurface* s)
+{
+    if (s && s->IsLost() == DDERR_SURFACELOST) s->Restore();
+}
+
+} // namespace
+
+bool cDDSurface::Blit(cSurface* target, int tx, int ty, int sx, int sy, int w, int h,
+                      int transparent, int effect, uint32_t param, int smooth)
+{
+    if (target && effect == 7) {
+        HDC from = static_cast<HDC>(GetDC());
+        HDC to = static_cast<HDC>(target->GetDC());
+        BOOL ok = FALSE;
+        if (from && to) {
+            const uint32_t o = target->GetOrigin();
+            if (target->HasDC()) {
+                tx += static_cast<int16_t>(o & 0xFFFF);
+                ty += static_cast<int16_t>(o >> 16);
+            }
+            ok = BitBlt(to, tx, ty, w, h, from, sx + m_originX, sy + m_originY, param);
+        }
+        if (to) target->ReleaseDC(to);
+        if (from) ReleaseDC(from);
+        return ok != FALSE;
+    }
+    auto* dd = dynamic_cast<cDDSurface*>(target);
+    if (dd && dd->m_surface && m_surface && m_state == kIdle && !transparent && effect == 0 && !smooth) {
+        RestoreIfLost(GetThreadPrimarySurface());
+        RestoreIfLost(m_surface);
+        const RECT src{0, 0, m_info.width, m_info.height};
+        const RECT dst{dd->m_info.clipLeft, dd->m_info.clipTop, dd->m_info.clipRight, dd->m_info.clipBottom};
+        if (!ClipBoth(tx, ty, sx, sy, w, h, src, dst)) return false;
+        RECT from{sx, sy, sx + w, sy + h};
+        return SUCCEEDED(dd->m_surface->BltFast(static_cast<DWORD>(tx), static_cast<DWORD>(ty),
+                                                m_surface, &from, DDBLTFAST_WAIT));
+    }
+    return cSurface::Blit(target, tx, ty, sx, sy, w, h, transparent, effect, param, smooth);
+}
+
+bool cDDSurface::ScrollRect(int tx, int ty, int sx, int sy, int w, int h)
+{
+    if (!m_surface) return false;
+    const RECT src{0, 0, m_info.width, m_info.height};
+    const RECT dst{m_info.clipLeft, m_info.clipTop, m_info.clipRight, m_info.clipBottom};
+    if (!ClipBoth(tx, ty, sx, sy, w, h, src, dst)) return false;
+    RECT from{sx, sy, sx + w, sy + h};
+    RECT to{tx, ty, tx + w, ty + h};
+    return SUCCEEDED(m_surface->Blt(&to, m_surface, &from, DDBLT_WAIT, nullptr));
 }
 
 bool cDDSurface::AttachWindow(WindowHandle window)

@@ -36,6 +36,10 @@ public:
     DCHandle GetDC() override;
     void ReleaseDC(DCHandle dc) override;
     bool FillRect(int x, int y, int w, int h, uint32_t color) override;
+    bool FillRectRaw(int x, int y, int w, int h, uint32_t raw) override;
+    bool Blit(cSurface* target, int tx, int ty, int sx, int sy, int w, int h, int transparent,
+              int effect, uint32_t param, int smooth) override;
+    bool ScrollRect(int tx, int ty, int sx, int sy, int w, int h) override;
     bool AttachWindow(WindowHandle window) override;
     int Flip() override;
 
@@ -45,6 +49,7 @@ private:
     enum State { kIdle, kLocked, kDCHeld };
     void RefetchBackBuffer();
     void ReleaseClipper();
+    bool ColorFill(int x, int y, int w, int h, DWORD value);
 
     IDirectDrawSurface* m_surface = nullptr;
     IDirectDrawClipper* m_clipper = nullptr;

@@ -70,6 +70,10 @@ TEST_F(DDSurfaceTest, ColourFillAndPixels)
     ASSERT_TRUE(m_surface->GetPixel(5, 2, &c));
     EXPECT_EQ(c, 0x336699u);
     EXPECT_FALSE(m_surface->FillRect(20, 20, 3, 3, 0));
+    // Raw values are the pixel layout 0x00RRGGBB.
+    ASSERT_TRUE(m_surface->FillRectRaw(0, 0, 1, 1, 0x123456));
+    ASSERT_TRUE(m_surface->GetPixel(0, 0, &c));
+    EXPECT_EQ(c, 0x563412u);
 }
 
 TEST_F(DDSurfaceTest, FlipNeedsABackBufferView)
@@ -109,6 +113,42 @@ TEST_F(DDSurfaceTest, OriginAppliesToTheDeviceContext)
     EXPECT_EQ(org.x, 3);
     EXPECT_EQ(org.y, 4);
     m_surface->ReleaseDC(dc);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DDSurfaceTest, FastBlitBetweenSurfacesIsClipped)
+{
+    std::unique_ptr<cSurface> other(cDDSurface::MakeInstance(new cDDSurface, &m_proto, 8, 8, false));
+    ASSERT_NE(other, nullptr);
+    ASSERT_TRUE(other->FillRect(0, 0, 8, 8, 0x0000FF));
+    ASSERT_TRUE(m_surface->FillRect(0, 0, 16, 8, 0));
+    m_surface->SetClipRect(0, 0, 10, 8);
+    ASSERT_TRUE(other->Blit(m_surface.get(), 6, -2, 0, 0, 8, 8, 0, 0, 0, 0));
+    m_surface->SetClipRect(0, 0, 16, 8);
+    uint32_t c = 1;
+    ASSERT_TRUE(m_surface->GetPixel(6, 0, &c));
+    EXPECT_EQ(c, 0x0000FFu);
+    ASSERT_TRUE(m_surface->GetPixel(9, 5, &c));
+    EXPECT_EQ(c, 0x0000FFu);
+    ASSERT_TRUE(m_surface->GetPixel(10, 0, &c));
+    EXPECT_EQ(c, 0u);
+    ASSERT_TRUE(m_surface->GetPixel(6, 6, &c));
+    EXPECT_EQ(c, 0u);
+    EXPECT_FALSE(other->Blit(m_surface.get(), 20, 0, 0, 0, 8, 8, 0, 0, 0, 0));
+}
+
+TEST_F(DDSurfaceTest, ScrollMovesPixelsWithinTheSurface)
+{
+    ASSERT_TRUE(m_surface->FillRect(0, 0, 16, 8, 0));
+    ASSERT_TRUE(m_surface->FillRect(0, 0, 2, 2, 0x00FF00));
+    ASSERT_TRUE(m_surface->ScrollRect(5, 3, 0, 0, 2, 2));
+    uint32_t c = 1;
+    ASSERT_TRUE(m_surface->GetPixel(6, 4, &c));
+    EXPECT_EQ(c, 0x00FF00u);
+    EXPECT_FALSE(m_surface->ScrollRect(0, 0, 16, 0, 2, 2));
 }
 
 } // namespace

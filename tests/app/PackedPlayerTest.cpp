@@ -7,8 +7,10 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -114,4 +116,44 @@ TEST(PackedPlayer, UnpackedPlayerEndsSilently)
     DWORD exitCode = 0xdeadbeef;
     EXPECT_EQ(RunAndRead(WindowsPath(PLAYER_EXE), &exitCode), "");
     EXPECT_EQ(exitCode, 1u);
+}
+
+// A packed program lists a folder, writes and reads text and binary files and computes with
+// Math and String; it reports its results in a file that the test reads back.
+TEST(PackedPlayer, ProgramWorksWithFilesAndReportsThroughAFile)
+{
+    SetEnvironmentVariableA("PLAYER_ERROR_BOX", "stderr");
+    char temp[MAX_PATH];
+    GetTempPathA(MAX_PATH, temp);
+    std::string folder = std::string(temp) + "packed_files_" + std::to_string(GetCurrentProcessId());
+    CreateDirectoryA(folder.c_str(), nullptr);
+    std::string scriptFolder = folder;
+    for (char& c : scriptFolder)
+        if (c == '\\')
+            c = '/';
+    const std::string source =
+        "D = '" + scriptFolder + "';\n"
+        "b = New Binary(); b.AllocateData(4); b.SetLong(0, 0x11223344); saved = b.SaveData(D + '/data.bin');\n"
+        "c = New Binary(D + '/data.bin');\n"
+        "f = New File(); f.Create(D + '/notes.txt'); f.WriteLn('alpha'); f.WriteLn('beta'); f.Close();\n"
+        "g = New File(); g.Open(D + '/notes.txt'); first = g.ReadLn(); second = g.ReadLn(); g.Close();\n"
+        "a = Disk.ListFiles(Disk.SORT, D); n = Disk.GetNFilenames();\n"
+        "t = 'aBcab'; s = t.Replace('AB', 'x', 0);\n"
+        "r = New File(); r.Create(D + '/result.txt');\n"
+        "r.WriteLn(saved + ' ' + n + ' ' + first + ' ' + second + ' ' + c.GetByte(0) + ' ' + Math.Abs(-3) + ' ' + Math.Round(2.5) + ' ' + s);\n"
+        "r.Close();\n"
+        "Program.End();\n";
+    const std::string exe = "packed-files.exe";
+    Pack::WriteFileBytes(exe, Pack::PackExecutable(Pack::ReadFileBytes(WindowsPath(PLAYER_EXE)),
+                                                   Pack::WriteContainer(TwoSources(source.c_str())),
+                                                   Pack::Locator::OffsetWord));
+    DWORD exitCode = 0xdeadbeef;
+    EXPECT_EQ(RunAndRead(exe, &exitCode), "");
+    EXPECT_EQ(exitCode, 0u);
+    std::vector<uint8_t> result = Pack::ReadFileBytes(folder + "\\result.txt");
+    EXPECT_EQ(std::string(result.begin(), result.end()), "1 2 alpha beta 68 3 3 xcx\r\n");
+    for (const char* name : {"data.bin", "notes.txt", "result.txt"})
+        DeleteFileA((folder + "\\" + name).c_str());
+    RemoveDirectoryA(folder.c_str());
+    DeleteFileA(exe.c_str());
 }

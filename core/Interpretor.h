@@ -89,6 +89,7 @@ public:
     void CallFunction(CIBaseObjectVar* scope, CIBaseClassImpl* thisObject, uint32_t function);
     void AccessUserMember(CIBaseObjectVar* object);
     void CallMember(CIBaseClassImpl* object);
+    void CallSingletonMember(uint16_t classId);
     void ReadClassConstant();
     void New();
     void DestroyObject(CIBaseClassImpl* object);

@@ -78,6 +78,16 @@ CIBaseClassImpl* CInterpretor::Singleton(uint16_t kind) const
     }
 }
 
+// A member call on one of the singletons, named by its class (`Math.Sin(1)`).
+void CInterpretor::CallSingletonMember(uint16_t classId)
+{
+    CIBaseClassImpl* object = Singleton(classId);
+    if (!object)
+        RaiseError(16);
+    Step();
+    CallMember(object);
+}
+
 void CInterpretor::ExecuteStatement()
 {
     uint16_t kind = Kind();
@@ -90,14 +100,9 @@ void CInterpretor::ExecuteStatement()
     case CLASS_Keyboard:
     case CLASS_System:
     case CLASS_Program:
-    case CLASS_Display: {
-        CIBaseClassImpl* object = Singleton(kind);
-        if (!object)
-            RaiseError(16);
-        Step();
-        CallMember(object);
+    case CLASS_Display:
+        CallSingletonMember(kind);
         return;
-    }
     case TK_CallName:
         CallStatement();
         return;
@@ -718,14 +723,9 @@ void CInterpretor::Operand(int k)
     case CLASS_Keyboard:
     case CLASS_System:
     case CLASS_Program:
-    case CLASS_Display: {
-        CIBaseClassImpl* object = Singleton(kind);
-        if (!object)
-            RaiseError(16);
-        Step();
-        CallMember(object);
+    case CLASS_Display:
+        CallSingletonMember(kind);
         return;
-    }
     case TK_CallName:
         CallStatement();
         return;

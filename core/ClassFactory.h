@@ -13,6 +13,14 @@ using ClassMaker = CIBaseClassImpl* (*)(CInterpretor*);
 using ConstantGetter = void (*)(CInterpretor*);
 
 void RegisterClassMaker(int classId, ClassMaker maker);
+// The maker of a class T whose constructor takes the interpreter alone.
+template <class T>
+void RegisterClassMakerOf(int classId)
+{
+    RegisterClassMaker(classId, [](CInterpretor* interpretor) -> CIBaseClassImpl* {
+        return new T(interpretor);
+    });
+}
 // getters[id - boundary - 1] stores the constant of member id in the current temporary.
 void RegisterConstantGetters(int classId, const ConstantGetter* getters);
 

@@ -12,7 +12,5 @@ CIKeyboard::CIKeyboard(CInterpretor* interpretor)
 
 void RegisterKeyboardClass()
 {
-    RegisterClassMaker(CLASS_Keyboard, [](CInterpretor* interpretor) -> CIBaseClassImpl* {
-        return new CIKeyboard(interpretor);
-    });
+    RegisterClassMakerOf<CIKeyboard>(CLASS_Keyboard);
 }

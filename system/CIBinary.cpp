@@ -139,9 +139,7 @@ void RegisterBinaryClass()
 {
     RegisterClassTable(BinaryMembers);
     RegisterConstantGetters(CLASS_Binary, BinaryConstants);
-    RegisterClassMaker(CLASS_Binary, [](CInterpretor* interpretor) -> CIBaseClassImpl* {
-        return new CIBinary(interpretor);
-    });
+    RegisterClassMakerOf<CIBinary>(CLASS_Binary);
 }
 
 CIBinary::CIBinary(CInterpretor* interpretor)

@@ -127,7 +127,5 @@ void CIDisk::ExecuteFileSystem(int memberId)
 void RegisterDiskClass()
 {
     RegisterClassTable(DiskMembers);
-    RegisterClassMaker(CLASS_Disk, [](CInterpretor* interpretor) -> CIBaseClassImpl* {
-        return new CIDisk(interpretor);
-    });
+    RegisterClassMakerOf<CIDisk>(CLASS_Disk);
 }

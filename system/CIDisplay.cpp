@@ -12,7 +12,5 @@ CIDisplay::CIDisplay(CInterpretor* interpretor)
 
 void RegisterDisplayClass()
 {
-    RegisterClassMaker(CLASS_Display, [](CInterpretor* interpretor) -> CIBaseClassImpl* {
-        return new CIDisplay(interpretor);
-    });
+    RegisterClassMakerOf<CIDisplay>(CLASS_Display);
 }

@@ -118,9 +118,7 @@ void RegisterFileClass()
 {
     RegisterClassTable(FileMembers);
     RegisterConstantGetters(CLASS_File, FileConstants);
-    RegisterClassMaker(CLASS_File, [](CInterpretor* interpretor) -> CIBaseClassImpl* {
-        return new CIFile(interpretor);
-    });
+    RegisterClassMakerOf<CIFile>(CLASS_File);
 }
 
 CIFile::CIFile(CInterpretor* interpretor)

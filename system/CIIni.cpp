@@ -133,7 +133,5 @@ void CIIni::Execute(int memberId)
 void RegisterIniClass()
 {
     RegisterClassTable(IniMembers);
-    RegisterClassMaker(CLASS_Ini, [](CInterpretor* interpretor) -> CIBaseClassImpl* {
-        return new CIIni(interpretor);
-    });
+    RegisterClassMakerOf<CIIni>(CLASS_Ini);
 }

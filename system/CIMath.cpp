@@ -167,9 +167,7 @@ int32_t MathRandom::Next(int32_t limit)
 void RegisterMathClass()
 {
     RegisterClassTable(MathMembers);
-    RegisterClassMaker(CLASS_Math, [](CInterpretor* interpretor) -> CIBaseClassImpl* {
-        return new CIMath(interpretor);
-    });
+    RegisterClassMakerOf<CIMath>(CLASS_Math);
 }
 
 CIMath::CIMath(CInterpretor* interpretor)

@@ -12,7 +12,5 @@ CISystem::CISystem(CInterpretor* interpretor)
 
 void RegisterSystemClass()
 {
-    RegisterClassMaker(CLASS_System, [](CInterpretor* interpretor) -> CIBaseClassImpl* {
-        return new CISystem(interpretor);
-    });
+    RegisterClassMakerOf<CISystem>(CLASS_System);
 }

@@ -106,9 +106,7 @@ void ReadVectorArg(CInterpretor* in, int i, float out[4])
 void RegisterVectorClass()
 {
     RegisterClassTable(VectorMembers);
-    RegisterClassMaker(CLASS_Vector, [](CInterpretor* interpretor) -> CIBaseClassImpl* {
-        return new CIVector(interpretor);
-    });
+    RegisterClassMakerOf<CIVector>(CLASS_Vector);
 }
 
 CIVector::CIVector(CInterpretor* interpretor)

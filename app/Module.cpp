@@ -1,11 +1,24 @@
-// Process-wide start-up and shutdown of the libraries the player is made of, and the binding
-// of the container's palettes to the 2D library's shared palettes.
+// Process-wide start-up and shutdown of the libraries the player is made of: the 2D library's
+// shared palettes behind the container's palettes, and the services of the other libraries
+// that the interpreter reaches.
 #include "core/AppRunner.h"
 #include "core/ContainerPalette.h"
+#include "core/InterpretorServices.h"
+#include "media/SoundManager.h"
+#include "media/win32/MciCallbackWindow.h"
+#include "net/LorNetLibrary.h"
 #include "surface/Palette.h"
 #include "surface/SurfaceLibrary.h"
+#include "surface/filters/ImageFltManager.h"
+#include "ui/CIFontContainer.h"
+#include "ui/win32/MainWindowClass.h"
+
+#include <windows.h>
 
 #include <cstring>
+#include <new>
+
+extern HINSTANCE g_moduleInstance;
 
 namespace {
 
@@ -26,18 +39,47 @@ const PaletteFunctions kPaletteFunctions = {
     cPalette::Release,
 };
 
+CImageFltManager* CreateImageFilters()
+{
+    auto* filters = new (std::nothrow) CImageFltManager;
+    if (filters && filters->CreateFilters(g_moduleInstance) != ImgOk) {
+        delete filters;
+        return nullptr;
+    }
+    return filters;
+}
+
+const InterpretorServices kServices = {
+    [] { return static_cast<CSoundDeviceObject*>(GetSoundManager()->CreateDevice(0, nullptr)); },
+    CreateMciCallbackWindow,
+    DestroyMciCallbackWindow,
+    nullptr,
+    nullptr,
+    CreateImageFilters,
+    [](CImageFltManager* filters) { delete filters; },
+    [](CInterpretor* interpretor) { return new (std::nothrow) LorNetLibrary(interpretor); },
+    [](LorNetLibrary* library) { delete library; },
+    ServiceNetworking,
+    IsNetworkingOpen,
+    [](CInterpretor* interpretor) { return new (std::nothrow) CIFontContainer(interpretor); },
+    [](CIFontContainer* container) { delete container; },
+    nullptr,
+};
+
 } // namespace
 
-// The main window class joins here with the script windows.
 int ModuleStartup()
 {
+    RegisterMainWindowClass();
     InitSurfaceLibrary();
     SetPaletteFunctions(&kPaletteFunctions);
+    SetInterpretorServices(&kServices);
     return 0;
 }
 
 void ModuleShutdown()
 {
+    SetInterpretorServices(nullptr);
     SetPaletteFunctions(nullptr);
     ExitSurfaceLibrary();
 }

@@ -47,6 +47,13 @@ public:
     virtual void FreeModPlug(void* library) = 0;
     // Deletes a file the program made, read-only or not.
     virtual void DeleteTemporaryFile(const char* path) = 0;
+    // Bits per pixel of the screen (GetScreenColourDepth).
+    virtual int GetScreenColourDepth() { return 16; }
+    // The active window, and whether two windows belong to one thread.
+    virtual void* GetActiveWindow() { return nullptr; }
+    virtual bool WindowsShareThread(void*, void*) { return false; }
+    // Whether a window covers exactly the screen.
+    virtual bool IsScreenSized(void*) { return false; }
 };
 
 // The platform in use. Until one is installed, a portable default answers: a steady clock,

@@ -6,6 +6,7 @@
 #include "core/Bank.h"
 #include "core/CIError.h"
 #include "core/CommandLine.h"
+#include "core/InterpretorServices.h"
 #include "core/Memory.h"
 #include "core/ScriptArray.h"
 #include "core/ScriptCompiler.h"
@@ -33,6 +34,9 @@ CInterpretor::~CInterpretor()
     std::free(m_temps);
     delete m_container;
     delete m_compiler;
+    FreeMem(&m_polygonUpdates);
+    if (m_netLibrary)
+        GetInterpretorServices().deleteNetLibrary(m_netLibrary);
 }
 
 void CInterpretor::RaiseError(int32_t code, int32_t extra)
@@ -104,6 +108,17 @@ const char* CInterpretor::SymbolName(uint32_t symbol)
 
 int CInterpretor::Init(const char* commandLine, bool openContainer, const char* containerPath)
 {
+    m_interpretor = this;
+    m_screenDepth = m_imageDepth = GetHostPlatform().GetScreenColourDepth();
+    const InterpretorServices& services = GetInterpretorServices();
+    // Without a sound device the program still runs; the sound classes report its absence.
+    if (services.createDefaultSoundDevice)
+        m_soundDevice = services.createDefaultSoundDevice();
+    if (services.createImageFilters) {
+        m_imageFilters = services.createImageFilters();
+        if (!m_imageFilters)
+            return 0;
+    }
     m_container = new AppContainerReader(this);
     if (openContainer && m_container->Open(nullptr, containerPath, false) != 0)
         return 0;
@@ -211,14 +226,42 @@ void CInterpretor::DeleteTemporaryFiles()
 
 void CInterpretor::ServicePeriodic()
 {
-    // The Video objects and the networking library join here as their classes land.
+    const InterpretorServices& services = GetInterpretorServices();
+    if (services.refreshOpenVideos)
+        services.refreshOpenVideos(this);
+    if (services.serviceNetworking)
+        services.serviceNetworking(this);
 }
 
 bool CInterpretor::NeedsBusyPasses() const
 {
     // Passes run back to back while a networking instance is open or a video plays in surface
-    // mode; neither exists yet, so an idle wait always blocks until the next due time.
-    return false;
+    // mode; otherwise an idle wait blocks until the next due time.
+    const InterpretorServices& services = GetInterpretorServices();
+    CInterpretor* self = const_cast<CInterpretor*>(this);
+    return (services.isNetworkingOpen && services.isNetworkingOpen(self)) ||
+           (services.isVideoPlayingInSurface && services.isVideoPlayingInSurface(self));
+}
+
+void* CInterpretor::GetMciNotifyWindow()
+{
+    const InterpretorServices& services = GetInterpretorServices();
+    if (!m_mciWindow && services.createMciCallbackWindow)
+        m_mciWindow = services.createMciCallbackWindow(this);
+    return m_mciWindow;
+}
+
+bool CInterpretor::IsProgramWindowActive()
+{
+    const InterpretorServices& services = GetInterpretorServices();
+    void* window = m_currentWindow && services.windowHandleOf
+                       ? services.windowHandleOf(m_currentWindow)
+                       : nullptr;
+    if (!window)
+        return true;
+    IHostPlatform& platform = GetHostPlatform();
+    void* active = platform.GetActiveWindow();
+    return active == window || (active && platform.WindowsShareThread(active, window));
 }
 
 void UpdateDirectSound3D(CInterpretor* interpretor)

@@ -8,6 +8,7 @@
 #include "core/CIError.h"
 #include "core/HostPlatform.h"
 #include "core/CTokenInfos.h"
+#include "core/DisplayInterface.h"
 #include "core/HandlePool.h"
 #include "core/TokenStream.h"
 #include "core/Value.h"
@@ -26,6 +27,12 @@ class CIProgram;
 class CIRefresh;
 class CIBaseMessages;
 class CInterrupt;
+class CMovementTick;
+class CAnimationTick;
+class CIFontContainer;
+class CImageFltManager;
+class CSoundDeviceObject;
+class LorNetLibrary;
 class ScriptCompiler;
 struct ScriptEvent;
 
@@ -154,9 +161,23 @@ public:
     [[noreturn]] void RaiseLastWindowsError(int32_t extra);
     void OnErrorRoute(CIError* error);
 
-    // Tick and refresh lists.
-    void AddInterrupt(CInterrupt* object);
-    void RemoveInterrupt(CInterrupt* object);
+    // Tick and refresh lists. The add operations answer the handle that removes the entry.
+    uint32_t AddInterrupt(CInterrupt* object);
+    void RemoveInterrupt(uint32_t handle);
+    uint32_t AddAnimatedObject(CAnimationTick* sequencer);
+    void RemoveAnimatedObject(uint32_t handle);
+    uint32_t AddMovement(CMovementTick* controller);
+    void RemoveMovement(uint32_t handle);
+    CMovementTick* GetMovement(uint32_t handle) const
+    {
+        return static_cast<CMovementTick*>(m_movements.GetData(handle));
+    }
+    // Destroys every movement controller whose owner or target is the object.
+    void RemoveMovementsOf(const void* object);
+    uint32_t GetTickEntryCount() const { return m_tickEntries; }
+    // True when there is no current window, when it is the active window, or when the two
+    // belong to the same thread.
+    bool IsProgramWindowActive();
     void AddRefresh(CIRefresh* object, bool atHead);
     void RemoveRefresh(CIRefresh* object);
 
@@ -177,6 +198,39 @@ public:
 
     // Services.
     AppContainerReader* GetContainer() const { return m_container; }
+    const CImageFltManager* GetImageFilters() const { return m_imageFilters; }
+    CSoundDeviceObject* GetSoundDevice() const { return m_soundDevice; }
+    LorNetLibrary* GetNetLibrary() const { return m_netLibrary; }
+    CIFontContainer* GetDefaultFontContainer() const { return m_fontContainer; }
+    // The hidden window of MCI notifications, made on first use; null when it cannot be.
+    void* GetMciNotifyWindow();
+
+    // Display interfaces, colour depths and the polygon-update batch.
+    int32_t GetDisplayInterface();
+    void SelectDisplayInterface(int32_t index, int32_t device, int32_t driver);
+    LAPICLBK* GetRenderAPIDriver();
+    LAPICLBK* GetSoftwareRenderAPIDriver();
+    int32_t GetDisplayDeviceIndex() const;
+    int32_t GetDisplayDriverIndex();
+    void* GetDisplayDeviceInfo();
+    void* GetDisplayDriverInfo();
+    DisplayInterfaceInfo& GetDisplayInterfaceInfo(int index) { return m_displayInterfaces[index]; }
+    int GetScreenDepth() const { return m_screenDepth; }
+    int GetImageDepth() const { return m_imageDepth; }
+    void SetDisplayDepth(int depth) { m_screenDepth = depth; }
+    // Stores a new image depth; with reload, every image is unloaded and the image banks load
+    // again at that depth.
+    void SetImageDepth(int depth, bool reload);
+    void ChangePolygonBatch(bool open);
+    bool IsPolygonBatchOpen() const { return m_polygonLevel > 0; }
+    bool IsOutermostPolygonBatch() const { return m_polygonLevel == 1; }
+    // Applies the update at once outside a batch; inside one, queues it (one record per
+    // object, flags only ever added). -1 when the record cannot be queued.
+    int QueuePolygonUpdate(CPolygonUpdateTarget* object, bool bounds, bool rebuild);
+    void DropPolygonUpdates(CPolygonUpdateTarget* object);
+    void RemovePolygonUpdateAt(uint32_t index);
+    uint32_t GetPolygonUpdateCount() const { return m_polygonCount; }
+    const PolygonUpdate& GetPolygonUpdate(uint32_t index) const { return m_polygonUpdates[index]; }
     void AddTemporaryFile(const char* path);
 
     // State the Program class reads and changes.
@@ -270,6 +324,11 @@ private:
     void ApplySectionSettings();
     void DeleteTemporaryFiles();
     void ServicePeriodic();
+    void BindDisplayInterfaces();
+    bool TryDisplayInterface(int32_t index, int32_t device, int32_t driver);
+    void SetImageBankDepths(int depth);
+    uint32_t AddTickEntry(HandlePool& list, void* entry);
+    void RemoveTickEntry(HandlePool& list, uint32_t handle);
     bool NeedsBusyPasses() const;
     uint32_t Post(uint32_t function, CIBaseClassImpl* target, bool merge, const CValue* const* args);
     const char* SymbolName(uint32_t symbol);
@@ -341,7 +400,9 @@ private:
     int m_countdown = 0;
     int m_slice = 10;
     uint32_t m_lastPump = 0;
-    std::vector<CInterrupt*> m_interrupts;
+    HandlePool m_interrupts;
+    HandlePool m_movements;
+    HandlePool m_animated;
     uint32_t m_tickEntries = 0;
     uint32_t m_lastTick = 0;
     uint32_t m_tickPeriod = 50;
@@ -363,8 +424,27 @@ private:
     uint32_t m_windowColour = 0;
     int m_releaseFlag = 1;
 
+    // Display.
+    DisplayInterfaceInfo m_displayInterfaces[DisplayInterfaceCount];
+    int32_t m_displayInterface = -1;
+    int32_t m_displayDevice = -1;
+    int32_t m_displayDriver = -1;
+    LAPICLBK* m_renderDriver = nullptr;
+    LAPICLBK* m_softwareDriver = nullptr;
+    int m_screenDepth = 16;
+    int m_imageDepth = 16;
+    int m_polygonLevel = 0;
+    PolygonUpdate* m_polygonUpdates = nullptr;
+    uint32_t m_polygonCount = 0;
+    uint32_t m_polygonCapacity = 0;
+
     // Services.
     AppContainerReader* m_container = nullptr;
+    CImageFltManager* m_imageFilters = nullptr;
+    CSoundDeviceObject* m_soundDevice = nullptr;
+    LorNetLibrary* m_netLibrary = nullptr;
+    CIFontContainer* m_fontContainer = nullptr;
+    void* m_mciWindow = nullptr;
     char* m_commandLine = nullptr;
     int m_commandLineArgs = 0;
     std::vector<char*> m_temporaryFiles;

@@ -2,9 +2,11 @@
 // pump and the waits, the event queue and errors.
 #include "core/Interpretor.h"
 
+#include "core/AppContainer.h"
 #include "core/ClassFactory.h"
 #include "core/CommandLine.h"
 #include "core/ErrorMessage.h"
+#include "core/InterpretorServices.h"
 #include "core/Memory.h"
 #include "core/Program.h"
 #include "core/Refresh.h"
@@ -29,6 +31,9 @@ CInterpretor::CInterpretor(CAppRunner* runner)
     }
     m_omitted.SetDefault();
     m_classInfo = &m_classInfos[0];
+    BindDisplayInterfaces();
+    if (GetInterpretorServices().createNetLibrary)
+        m_netLibrary = GetInterpretorServices().createNetLibrary(this);
 }
 
 void CInterpretor::Destroy(int) { delete this; }
@@ -68,12 +73,25 @@ int CInterpretor::InitCore(const char* commandLine, const char* const* className
 
 void CInterpretor::Shutdown()
 {
-    if (!m_initialised)
-        return;
-    ClearRunState();
-    for (ClassInfo& info : m_classInfos)
-        FreeMem(&info.name);
-    FreeMem(&m_commandLine);
+    if (m_initialised) {
+        ClearRunState();
+        for (ClassInfo& info : m_classInfos)
+            FreeMem(&info.name);
+        FreeMem(&m_commandLine);
+    }
+    // What a failed Init made is freed too.
+    const InterpretorServices& services = GetInterpretorServices();
+    if (m_soundDevice)
+        m_soundDevice->Delete(1);
+    m_soundDevice = nullptr;
+    if (m_imageFilters)
+        services.deleteImageFilters(m_imageFilters);
+    m_imageFilters = nullptr;
+    if (m_mciWindow)
+        services.destroyMciCallbackWindow(m_mciWindow);
+    m_mciWindow = nullptr;
+    delete m_container;
+    m_container = nullptr;
     m_initialised = false;
 }
 
@@ -90,6 +108,9 @@ void CInterpretor::ClearRunState()
 {
     m_shuttingDown = true;
     FreeScratchTexts();
+    if (m_fontContainer)
+        GetInterpretorServices().deleteFontContainer(m_fontContainer);
+    m_fontContainer = nullptr;
     for (int i = 0; i < m_tempCapacity; ++i)
         m_temps[i]->SetInt(0);
     for (int i = 0; i < ArgumentLevels * ArgumentsPerLevel; ++i)
@@ -116,7 +137,9 @@ void CInterpretor::ClearRunState()
     m_runningHandlers = 0;
     m_hookCount = 0;
     ClearArrays();
-    m_interrupts.clear();
+    m_interrupts.RemoveAll();
+    m_movements.RemoveAll();
+    m_animated.RemoveAll();
     m_tickEntries = 0;
     m_blockStack.clear();
     m_depth = 0;
@@ -135,10 +158,17 @@ void CInterpretor::ResetRuntime(CTokenInfos* program)
     if (m_tempCapacity == 0)
         GrowTemporaries(0);
     m_argLevel = 0;
+    const InterpretorServices& services = GetInterpretorServices();
+    if (!m_fontContainer && services.createFontContainer)
+        m_fontContainer = services.createFontContainer(this);
     m_classInfo = &m_classInfos[0];
     MakeSingletons();
     m_omitted.SetDefault();
     ApplySectionSettings();
+    m_screenDepth = m_imageDepth = GetHostPlatform().GetScreenColourDepth();
+    SetImageBankDepths(m_imageDepth);
+    if (m_soundDevice)
+        m_soundDevice->Reset(0);
     m_slice = 10;
     m_refreshPeriod = 50;
     m_tickPeriod = 50;
@@ -423,28 +453,63 @@ void CInterpretor::DoIdleWork()
 
 void CInterpretor::TickLists(uint32_t now)
 {
-    for (size_t i = 0; i < m_interrupts.size(); ++i) {
-        CInterrupt* interrupt = m_interrupts[i];
+    // An entry may leave its list while it is ticked: the cursor already points past it.
+    for (uint32_t cursor = m_interrupts.GetHead(); cursor;) {
+        auto* interrupt = static_cast<CInterrupt*>(m_interrupts.Next(&cursor));
         interrupt->Tick(now);
         interrupt->m_lastTick = now;
     }
+    for (uint32_t cursor = m_movements.GetHead(); cursor;)
+        static_cast<CMovementTick*>(m_movements.Next(&cursor))->Tick(now);
+    for (uint32_t cursor = m_animated.GetHead(); cursor;)
+        static_cast<CAnimationTick*>(m_animated.Next(&cursor))->Advance(now);
 }
 
-void CInterpretor::AddInterrupt(CInterrupt* object)
+uint32_t CInterpretor::AddTickEntry(HandlePool& list, void* entry)
+{
+    uint32_t handle = list.AddHead(entry);
+    if (handle)
+        ++m_tickEntries;
+    return handle;
+}
+
+void CInterpretor::RemoveTickEntry(HandlePool& list, uint32_t handle)
+{
+    if (!list.GetData(handle))
+        return;
+    list.Remove(handle);
+    --m_tickEntries;
+}
+
+uint32_t CInterpretor::AddInterrupt(CInterrupt* object)
 {
     object->m_lastTick = GetHostPlatform().Now();
-    m_interrupts.insert(m_interrupts.begin(), object);
-    ++m_tickEntries;
+    return AddTickEntry(m_interrupts, object);
 }
 
-void CInterpretor::RemoveInterrupt(CInterrupt* object)
+void CInterpretor::RemoveInterrupt(uint32_t handle) { RemoveTickEntry(m_interrupts, handle); }
+
+uint32_t CInterpretor::AddAnimatedObject(CAnimationTick* sequencer)
 {
-    for (size_t i = 0; i < m_interrupts.size(); ++i) {
-        if (m_interrupts[i] == object) {
-            m_interrupts.erase(m_interrupts.begin() + static_cast<long>(i));
-            --m_tickEntries;
-            return;
-        }
+    sequencer->m_stepTime = GetHostPlatform().Now();
+    return AddTickEntry(m_animated, sequencer);
+}
+
+void CInterpretor::RemoveAnimatedObject(uint32_t handle) { RemoveTickEntry(m_animated, handle); }
+
+uint32_t CInterpretor::AddMovement(CMovementTick* controller)
+{
+    return AddTickEntry(m_movements, controller);
+}
+
+void CInterpretor::RemoveMovement(uint32_t handle) { RemoveTickEntry(m_movements, handle); }
+
+void CInterpretor::RemoveMovementsOf(const void* object)
+{
+    for (uint32_t cursor = m_movements.GetHead(); cursor;) {
+        auto* controller = static_cast<CMovementTick*>(m_movements.Next(&cursor));
+        if (controller->IsTargetOrOwner(object))
+            delete controller;
     }
 }
 

@@ -1,6 +1,8 @@
 // Members of the Program class.
 #include "core/Program.h"
 
+#include "core/AppRunner.h"
+
 #include "core/AppContainer.h"
 #include "core/Bank.h"
 #include "core/ClassRegistry.h"
@@ -162,11 +164,23 @@ void CIProgram::Execute(int memberId)
     case P_IsScreenSaver:
     case P_IsEditorMode:
     case P_IsActiveX:
-    case P_IsScreenSaverSetupDialog:
-    case P_IsScreenSaverControlPanel:
-        // The stand-alone host is neither a screen saver's dialog nor its preview.
         result->SetInt(0);
         return;
+    case P_IsScreenSaverSetupDialog: {
+        const CAppRunner* runner = in->GetRunner();
+        result->SetInt(runner && runner->m_screenSaverSettings ? 1 : 0);
+        return;
+    }
+    case P_IsScreenSaverControlPanel: {
+        // The preview of the display control panel: a screen-saver window that is not the
+        // size of the screen.
+        const CAppRunner* runner = in->GetRunner();
+        const bool preview = runner && runner->m_screenSaverWindow && !runner->m_screenSaverSettings &&
+                             !(runner->m_hostWindow &&
+                               GetHostPlatform().IsScreenSized(runner->m_hostWindow));
+        result->SetInt(preview ? 1 : 0);
+        return;
+    }
     case P_IsDebug:
         result->SetInt(in->IsReleaseBuild() ? 0 : 1);
         return;

@@ -32,3 +32,16 @@ CIBaseMessages::CIBaseMessages(CInterpretor* interpretor) : m_hookInterpretor(in
 }
 
 CIBaseMessages::~CIBaseMessages() { m_hookInterpretor->RemoveMessageHook(this); }
+
+CMovementTick::~CMovementTick()
+{
+    // A reset empties the list without destroying controllers: leave only our own entry.
+    if (m_tickHandle && m_tickInterpretor->GetMovement(m_tickHandle) == this)
+        m_tickInterpretor->RemoveMovement(m_tickHandle);
+}
+
+void CMovementTick::StartTicking()
+{
+    if (!m_tickHandle)
+        m_tickHandle = m_tickInterpretor->AddMovement(this);
+}

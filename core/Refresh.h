@@ -19,6 +19,8 @@ public:
     virtual bool HasWindow() { return false; }
     // Surfaces are refreshed in their own sweep of the refresh pass.
     virtual bool IsSurface() const { return false; }
+    // A surface that shows a 3D view: the display interface cannot change under it.
+    virtual bool ShowsView3D() const { return false; }
     void Unregister();
 
 protected:
@@ -43,4 +45,30 @@ public:
     virtual ~CInterrupt() = default;
     virtual void Tick(uint32_t now) = 0;
     uint32_t m_lastTick = 0;
+};
+
+// A movement controller of a located 3D object, as the movement tick list sees it. Destroying
+// a controller takes it out of the list.
+class CMovementTick {
+public:
+    explicit CMovementTick(CInterpretor* interpretor) : m_tickInterpretor(interpretor) {}
+    virtual ~CMovementTick();
+    virtual void Tick(uint32_t now) = 0;
+    // Whether the object is the controller's owner or its target.
+    virtual bool IsTargetOrOwner(const void* object) const = 0;
+    // Enters the controller in the movement tick list (once).
+    void StartTicking();
+
+private:
+    CInterpretor* m_tickInterpretor;
+    uint32_t m_tickHandle = 0;
+};
+
+// An entry of the animated-objects tick list: a frame sequencer, advanced with the current
+// time up to which it keeps its step time.
+class CAnimationTick {
+public:
+    virtual ~CAnimationTick() = default;
+    virtual void Advance(uint32_t now) = 0;
+    uint32_t m_stepTime = 0;
 };

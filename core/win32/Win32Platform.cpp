@@ -1,6 +1,8 @@
 // Win32 backend of the platform interface used by the interpreter's main loop.
 #include "core/win32/Win32Platform.h"
 
+#include "core/AppRunner.h"
+
 #include <windows.h>
 #include <mmsystem.h>
 
@@ -121,6 +123,25 @@ public:
     {
         SetFileAttributesA(path, FILE_ATTRIBUTE_NORMAL);
         DeleteFileA(path);
+    }
+
+    int GetScreenColourDepth() override { return ::GetScreenColourDepth(); }
+
+    void* GetActiveWindow() override { return ::GetActiveWindow(); }
+
+    bool WindowsShareThread(void* a, void* b) override
+    {
+        return GetWindowThreadProcessId(static_cast<HWND>(a), nullptr) ==
+               GetWindowThreadProcessId(static_cast<HWND>(b), nullptr);
+    }
+
+    bool IsScreenSized(void* window) override
+    {
+        RECT rect;
+        if (!GetWindowRect(static_cast<HWND>(window), &rect))
+            return false;
+        return rect.right - rect.left == GetSystemMetrics(SM_CXSCREEN) &&
+               rect.bottom - rect.top == GetSystemMetrics(SM_CYSCREEN);
     }
 };
 

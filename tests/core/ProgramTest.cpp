@@ -1,5 +1,6 @@
 // The Program class: restarts, the recorded error and the members that need a run.
 #include "core/ClassRegistry.h"
+#include "core/AppRunner.h"
 #include "core/Program.h"
 #include "tests/core/ScriptRun.h"
 
@@ -13,6 +14,31 @@ TEST(ProgramClass, EndInsideAMemberCallEndsEvenWithOnError)
     EXPECT_EQ(run.code, 0);
     EXPECT_EQ(run.Global("x"), "<none>");
     EXPECT_EQ(run.Global("hit"), "<none>");
+}
+
+TEST(ProgramClass, ScreenSaverHostFlags)
+{
+    struct Case {
+        bool settings, window, hostCoversScreen;
+        const char* expected;  // setup dialog, control panel
+    } cases[] = {
+        {false, false, false, "00"}, {true, false, false, "10"}, {false, true, false, "01"},
+        {true, true, false, "10"},   {false, true, true, "00"},
+    };
+    int hostWindow = 0;
+    for (const Case& c : cases) {
+        CAppRunner runner("");
+        runner.m_screenSaverSettings = c.settings;
+        runner.m_screenSaverWindow = c.window;
+        runner.m_hostWindow = &hostWindow;
+        FakePlatform platform;
+        platform.screenSized = c.hostCoversScreen;
+        ScriptRun run = RunScript(
+            "r = \"\" + Program.IsScreenSaverSetupDialog() + Program.IsScreenSaverControlPanel();",
+            "", &platform, {}, &runner);
+        EXPECT_EQ(run.Global("r"), c.expected) << c.settings << c.window << c.hostCoversScreen;
+        SetHostPlatform(nullptr);
+    }
 }
 
 TEST(ProgramClass, TypeTests)

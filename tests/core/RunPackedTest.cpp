@@ -1,4 +1,5 @@
 // Packed applications run end to end: container, compilation, run, error box and exit code.
+#include "core/InterpretorServices.h"
 #include "core/Program.h"
 #include "core/RunProgram.h"
 #include "tests/core/ScriptRun.h"
@@ -78,6 +79,100 @@ TEST(RunPacked, NoContainerEndsSilentlyWithOne)
     EXPECT_EQ(RunInterpreter(nullptr, "", path.c_str()), 1);
     EXPECT_TRUE(platform.log.empty());
     std::remove(path.c_str());
+    SetHostPlatform(nullptr);
+}
+
+// The services of the other libraries, counted: what the interpreter makes, resets and frees.
+struct ServiceCounts {
+    static inline int devicesMade = 0, deviceResets = 0, devicesDeleted = 0;
+    static inline int filtersMade = 0, filtersDeleted = 0;
+    static inline int fontsMade = 0, fontsDeleted = 0;
+    static inline bool noDevice = false, noFilters = false;
+    static void Clear()
+    {
+        devicesMade = deviceResets = devicesDeleted = filtersMade = filtersDeleted = 0;
+        fontsMade = fontsDeleted = 0;
+        noDevice = noFilters = false;
+    }
+};
+
+class CountedDevice final : public CSoundDeviceObject {
+public:
+    void Delete(int flags) override
+    {
+        ++ServiceCounts::devicesDeleted;
+        if (flags & 1)
+            delete this;
+    }
+    void Reset(int flags) override
+    {
+        EXPECT_EQ(flags, 0);
+        ++ServiceCounts::deviceResets;
+    }
+};
+
+// Stand-ins for objects of libraries above the core: only their addresses are used.
+alignas(8) char g_filters[8];
+alignas(8) char g_font[8];
+
+const InterpretorServices kCountedServices = {
+    []() -> CSoundDeviceObject* {
+        if (ServiceCounts::noDevice)
+            return nullptr;
+        ++ServiceCounts::devicesMade;
+        return new CountedDevice;
+    },
+    nullptr, nullptr, nullptr, nullptr,
+    []() -> CImageFltManager* {
+        if (ServiceCounts::noFilters)
+            return nullptr;
+        ++ServiceCounts::filtersMade;
+        return reinterpret_cast<CImageFltManager*>(g_filters);
+    },
+    [](CImageFltManager*) { ++ServiceCounts::filtersDeleted; },
+    nullptr, nullptr, nullptr, nullptr,
+    [](CInterpretor*) {
+        ++ServiceCounts::fontsMade;
+        return reinterpret_cast<CIFontContainer*>(g_font);
+    },
+    [](CIFontContainer*) { ++ServiceCounts::fontsDeleted; },
+    nullptr,
+};
+
+TEST(RunPacked, ServicesAreMadeResetAndFreedWithTheRun)
+{
+    FakePlatform platform;
+    SetHostPlatform(&platform);
+    SetInterpretorServices(&kCountedServices);
+    RegisterProgramClass();
+    std::string path = PackScript(
+        "if (Program.EventsEnabled()) { Program.DisableEvents(); Program.Restart(); }", "services.app");
+
+    ServiceCounts::Clear();
+    EXPECT_EQ(RunInterpreter(nullptr, "", path.c_str()), 0);
+    EXPECT_EQ(ServiceCounts::devicesMade, 1);
+    EXPECT_EQ(ServiceCounts::deviceResets, 2);  // the first run and the restarted one
+    EXPECT_EQ(ServiceCounts::devicesDeleted, 1);
+    EXPECT_EQ(ServiceCounts::filtersMade, 1);
+    EXPECT_EQ(ServiceCounts::filtersDeleted, 1);
+    EXPECT_EQ(ServiceCounts::fontsMade, 2);
+    EXPECT_EQ(ServiceCounts::fontsDeleted, 2);
+
+    // Without a sound device the program still runs.
+    ServiceCounts::Clear();
+    ServiceCounts::noDevice = true;
+    EXPECT_EQ(RunInterpreter(nullptr, "", path.c_str()), 0);
+    EXPECT_EQ(ServiceCounts::deviceResets, 0);
+
+    // Without image filters it cannot start: nothing is shown, the exit code is 1.
+    ServiceCounts::Clear();
+    ServiceCounts::noFilters = true;
+    EXPECT_EQ(RunInterpreter(nullptr, "", path.c_str()), 1);
+    EXPECT_TRUE(platform.log.empty());
+    EXPECT_EQ(ServiceCounts::devicesMade, ServiceCounts::devicesDeleted);
+
+    std::remove(path.c_str());
+    SetInterpretorServices(nullptr);
     SetHostPlatform(nullptr);
 }
 

@@ -10,12 +10,12 @@ FakePlatform defaultPlatform;
 }
 
 ScriptRun RunScript(const std::string& text, const char* commandLine, FakePlatform* platform,
-                    const std::function<void(CInterpretor&)>& setup)
+                    const std::function<void(CInterpretor&)>& setup, CAppRunner* runner)
 {
     SetHostPlatform(platform ? platform : &defaultPlatform);
     RegisterProgramClass();
     ScriptRun run;
-    run.interpretor = std::make_unique<CInterpretor>(nullptr);
+    run.interpretor = std::make_unique<CInterpretor>(runner);
     run.interpretor->InitCore(commandLine, BuiltinClassNames, kBuiltinClassNameCount);
     if (setup)
         setup(*run.interpretor);

@@ -67,6 +67,8 @@ public:
     void* LoadModPlug() override { return nullptr; }
     void FreeModPlug(void*) override {}
     void DeleteTemporaryFile(const char*) override {}
+    bool screenSized = false;
+    bool IsScreenSized(void*) override { return screenSized; }
 };
 
 struct ScriptRun {
@@ -87,4 +89,5 @@ struct ScriptRun {
 // setup runs after the interpreter is initialised, before the program is loaded.
 ScriptRun RunScript(const std::string& text, const char* commandLine = "",
                     FakePlatform* platform = nullptr,
-                    const std::function<void(CInterpretor&)>& setup = {});
+                    const std::function<void(CInterpretor&)>& setup = {},
+                    CAppRunner* runner = nullptr);

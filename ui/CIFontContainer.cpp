@@ -1,0 +1,3 @@
+#include "ui/CIFontContainer.h"
+
+void CIFontContainer::SetFont(CIFont* font) { m_font = font; }

@@ -6,6 +6,7 @@
 #include "surface/Surface.h"
 #include "surface/SurfaceKinds.h"
 #include "surface/SurfacePlatform.h"
+#include "surface/SurfaceRef.h"
 
 #include <mutex>
 #include <new>
@@ -53,5 +54,7 @@ int cSurface::DrawTextBoxDirect(const char*, int, SurfaceRect*, uint32_t, uint32
 {
     return 0;
 }
+
+void* cSurfaceRef::CreateIcon(int, int, uint32_t, const SurfacePoint*) { return nullptr; }
 
 #endif

@@ -132,8 +132,8 @@ public:
     bool CopyToPackedDIB(void* buffer, void* pixels, uint32_t flags);
     bool SetFromPackedDIB(const BitmapInfoHeader* info, const void* pixels, uint32_t flags);
 
-    // Windows build only: an HICON (hot spot null) or cursor of width x height (0: the system
-    // icon size) with the transparent colour masked out; null on failure.
+    // An HICON (hot spot null) or cursor of width x height (0: the system icon size) with the
+    // transparent colour masked out; null on failure, and always in the portable build.
     void* CreateIcon(int width, int height, uint32_t transparent, const SurfacePoint* hotSpot);
 
     bool IsPaletted() const;

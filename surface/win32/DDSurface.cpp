@@ -646,10 +646,14 @@ bool cDDSurface::SetDisplayMode(WindowHandle window, int width, int height, int 
 {
     if (width < 1 || height < 1 || ProvisionalPitch(depth, width) == 0) return false;
     if (!SurfacePlatform::IsDirectDrawUsable()) return false;
-    // The top-level window is the one restyled, so its own rectangle is the one to give back.
+    // The top-level window is the one restyled, so its own rectangle and style are the ones to
+    // give back; both are read before DirectDraw's exclusive mode touches the window.
     HWND top = TopLevelWindow(static_cast<HWND>(window));
     const bool firstSwitch = !m_modeOwner;
-    if (firstSwitch && top) GetWindowRect(top, &m_savedRect);
+    if (firstSwitch && top) {
+        GetWindowRect(top, &m_savedRect);
+        m_savedStyle = GetWindowLongPtrA(top, GWL_STYLE);
+    }
     IDirectDraw2* object = GetThreadDirectDraw();
     const bool madeHere = !object;
     if (madeHere && !(object = CreateDirectDraw())) return false;
@@ -692,9 +696,6 @@ bool cDDSurface::SetDisplayMode(WindowHandle window, int width, int height, int 
         return false;
     }
     if (top) {
-        // A second switch keeps the style of the first as the one to restore.
-        const LONG_PTR style = GetWindowLongPtrA(top, GWL_STYLE);
-        if (firstSwitch) m_savedStyle = style;
         SetWindowLongPtrA(top, GWL_STYLE, static_cast<LONG_PTR>(WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN));
         SetWindowPos(top, HWND_TOP, 0, 0, width, height, SWP_NOZORDER | SWP_SHOWWINDOW);
     }

@@ -4,6 +4,7 @@
 #include "surface/DibHeader.h"
 #include "surface/Palette.h"
 #include "surface/SurfaceKinds.h"
+#include "surface/SurfacePlatform.h"
 
 #include <vector>
 
@@ -264,14 +265,40 @@ TEST_F(SurfaceTest, PrototypeSelection)
     } cases[] = {
         {12, 0, 0, false, 15}, {15, 0, 0, true, 15}, {16, 1, 0, true, 16}, {24, 2, 0, true, 24},
         {32, 3, 0, true, 32},  {1, 0, 0, false, 8},  {40, 0, 0, false, 32}, {8, 0, 0, true, 8},
-        // Without a working DirectDraw, device 2 gives the display prototype.
-        {12, 1, 2, false, 15}, {16, 3, 2, true, 16},
     };
     for (const auto& c : cases) {
         cSurfaceRef* p = nullptr;
         EXPECT_EQ(GetPrototypeSurface(&p, c.depth, c.kind, c.device), c.exact) << c.depth;
         ASSERT_NE(p, nullptr);
         EXPECT_EQ(p->Depth(), c.gotDepth) << c.depth << " kind " << c.kind;
+    }
+    // Device 2: the DirectDraw prototypes (8 bits, the alternative one for kind 3) where
+    // DirectDraw works, else the display prototype of the rounded depth.
+    const bool directDraw = SurfacePlatform::IsDirectDrawUsable();
+    struct DeviceCase {
+        int depth, kind;
+        bool exactWithout;
+        int depthWithout;
+    } deviceCases[] = {{12, 1, false, 15}, {16, 3, true, 16}, {8, 1, true, 8}, {8, 3, true, 8}};
+    for (const auto& c : deviceCases) {
+        cSurfaceRef* p = nullptr;
+        const bool exact = GetPrototypeSurface(&p, c.depth, c.kind, 2);
+        ASSERT_NE(p, nullptr);
+        if (directDraw) {
+            EXPECT_EQ(exact, c.depth == 8) << c.depth << " kind " << c.kind;
+            EXPECT_EQ(p->Depth(), 8);
+            EXPECT_EQ(p->GetDeviceClass(), 2);
+        } else {
+            EXPECT_EQ(exact, c.exactWithout) << c.depth << " kind " << c.kind;
+            EXPECT_EQ(p->Depth(), c.depthWithout);
+            EXPECT_EQ(p, GetDisplayPrototype(c.depth));
+        }
+    }
+    if (directDraw) {
+        cSurfaceRef *plain = nullptr, *alt = nullptr;
+        GetPrototypeSurface(&plain, 8, 1, 2);
+        GetPrototypeSurface(&alt, 8, 3, 2);
+        EXPECT_NE(plain, alt);
     }
     for (int kind : {4, -1}) {
         cSurfaceRef* p = reinterpret_cast<cSurfaceRef*>(0x1);

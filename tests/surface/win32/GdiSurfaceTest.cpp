@@ -3,6 +3,7 @@
 #include "../SurfaceTestUtil.h"
 
 #include "surface/Palette.h"
+#include "surface/SurfacePlatform.h"
 #include "surface/win32/DIBSurface.h"
 #include "surface/win32/SystemColors.h"
 
@@ -107,12 +108,14 @@ TEST_F(SurfaceTest, DisplayModesAreEnumeratedUntilTheCallbackStops)
     EXPECT_EQ(s->RestoreDisplayMode(nullptr), 0);
 }
 
-TEST_F(SurfaceTest, DirectDrawIsReportedUnavailable)
+TEST_F(SurfaceTest, DirectDrawIsUsableAndItsPrototypeIsHandedOut)
 {
+    ASSERT_TRUE(SurfacePlatform::IsDirectDrawUsable());
     cSurfaceRef* p = nullptr;
     EXPECT_FALSE(GetPrototypeSurface(&p, 12, 1, 2));
     ASSERT_NE(p, nullptr);
-    EXPECT_EQ(p, GetDisplayPrototype(15));
+    EXPECT_NE(p, GetDisplayPrototype(15));
+    EXPECT_EQ(p->Surface()->GetKind(), kKindDirectDraw);
 }
 
 TEST_F(SurfaceTest, WindowSurfacesDrawThroughGdiOnly)

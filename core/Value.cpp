@@ -361,7 +361,7 @@ int CValue::GetObjectClassId() const
 uint32_t CValue::GetNameReference() const
 {
     if (m_type >= Unset && m_type <= ArrayMemberRef && m_payload.u != 0)
-        return m_payload.u;
+        return m_payload.u - 1;
     Raise(ErrorUnset);
 }
 

@@ -119,14 +119,15 @@ public:
         m_payload.bits = 0;
         m_payload.u = function;
     }
-    // One of the reference types 6 to 10 with its word.
+    // One of the reference types 6 to 10 with its word. A name is kept as its symbol id + 1, so
+    // that symbol 0 (the first name of bucket 0) stays apart from a value never set.
     void SetReference(Type type, uint32_t word)
     {
         Release();
         m_type = type;
         m_flags = 0;
         m_payload.bits = 0;
-        m_payload.u = word;
+        m_payload.u = type == ElementRef ? word : word + 1;
     }
 
     // Readers.

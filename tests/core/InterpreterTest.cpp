@@ -13,6 +13,9 @@ struct ValueCase {
 
 const ValueCase ValueCases[] = {
     {"precedence mul", "r = 2 + 3 * 4;", "14"},
+    // "o1" is the first name of identifier bucket 0: its symbol id is 0.
+    {"symbol 0 as a variable", "o1 = 5; r = o1;", "5"},
+    {"symbol 0 as an array", "o1[2] = 7; r = o1[2];", "7"},
     {"precedence add", "r = 2 * 3 + 4;", "10"},
     {"div looser than mul", "r = 8 / 4 * 2;", "1"},
     {"shift tighter than plus", "r = 1 << 2 + 3;", "7"},

@@ -297,7 +297,11 @@ TEST_F(ValueReaders, ObjectFunctionAndReferenceReaders)
     v.SetFunction(9);
     EXPECT_EQ(v.GetFunction(), 9u);
 
-    EXPECT_EQ(ErrorOf([&] { v.SetReference(CValue::Unset, 0), v.GetNameReference(); }), 41);
+    CValue neverSet(&in);
+    EXPECT_EQ(ErrorOf([&] { neverSet.GetNameReference(); }), 41);
+    // Symbol 0 is a name like any other.
+    v.SetReference(CValue::Unset, 0);
+    EXPECT_EQ(v.GetNameReference(), 0u);
     v.SetReference(CValue::ArrayMemberRef, 77);
     EXPECT_EQ(v.GetNameReference(), 77u);
     EXPECT_EQ(ErrorOf([&] { v.GetElementReference(); }), 41);

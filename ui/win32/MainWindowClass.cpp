@@ -14,37 +14,35 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     return DefWindowProcA(window, message, wParam, lParam);
 }
 
+// The fields WNDCLASSA and WNDCLASSEXA share.
+template <typename WindowClass>
+void FillMainWindowClass(WindowClass& windowClass, HINSTANCE instance)
+{
+    windowClass.style = CS_OWNDC | CS_DBLCLKS;
+    windowClass.lpfnWndProc = MainWindowProc;
+    windowClass.hInstance = instance;
+    windowClass.hIcon = LoadIconA(instance, MAKEINTRESOURCEA(kIconResource));
+    windowClass.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
+    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+    windowClass.lpszClassName = kClassName;
+}
+
 } // namespace
 
 bool RegisterMainWindowClass()
 {
     HINSTANCE instance = GetModuleHandleA(nullptr);
-    HICON icon = LoadIconA(instance, MAKEINTRESOURCEA(kIconResource));
-    HCURSOR cursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
-    HBRUSH background = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
     const DWORD version = GetVersion();
     const unsigned majorMinor = (LOBYTE(LOWORD(version)) << 8) | HIBYTE(LOWORD(version));
     if (majorMinor >= 0x0400) {
         WNDCLASSEXA windowClass = {};
         windowClass.cbSize = sizeof windowClass;
-        windowClass.style = CS_OWNDC | CS_DBLCLKS;
-        windowClass.lpfnWndProc = MainWindowProc;
-        windowClass.hInstance = instance;
-        windowClass.hIcon = icon;
-        windowClass.hCursor = cursor;
-        windowClass.hbrBackground = background;
-        windowClass.lpszClassName = kClassName;
+        FillMainWindowClass(windowClass, instance);
         windowClass.hIconSm = static_cast<HICON>(
             LoadImageA(instance, MAKEINTRESOURCEA(kIconResource), IMAGE_ICON, 16, 16, 0));
         return RegisterClassExA(&windowClass) != 0;
     }
     WNDCLASSA windowClass = {};
-    windowClass.style = CS_OWNDC | CS_DBLCLKS;
-    windowClass.lpfnWndProc = MainWindowProc;
-    windowClass.hInstance = instance;
-    windowClass.hIcon = icon;
-    windowClass.hCursor = cursor;
-    windowClass.hbrBackground = background;
-    windowClass.lpszClassName = kClassName;
+    FillMainWindowClass(windowClass, instance);
     return RegisterClassA(&windowClass) != 0;
 }

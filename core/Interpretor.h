@@ -115,8 +115,6 @@ public:
     CIBaseObjectVar* MakeScope();
     void DestroyScope(CIBaseObjectVar* scope);
     VariableRecord* NewVariableRecord(uint32_t key, int depth);
-    // Every variable made or destroyed anywhere invalidates the name cache.
-    void VariablesChanged() { ++m_variableGeneration; }
     void FreeVariableRecord(VariableRecord* record);
 
     // Arguments and results of built-in methods.
@@ -282,10 +280,21 @@ private:
     void GrowTemporaries(int k);
     void Operand(int k);
     void ApplyOperator(int k);
+    bool QuickOperand(int k);
+    bool QuickOperator(int k);
+    bool QuickStore(int k, uint16_t op);
     void ReadArguments(int level);
     void BindParameters(CIBaseObjectVar* scope, int level);
     VariableRecord* LookupVariable(uint32_t symbol, bool declaring);
+    VariableRecord* LookupOutsideScope(uint32_t symbol);
     VariableRecord* LookupName(NameRecord* record);
+    VariableRecord* FindName(NameRecord* record);
+    uint64_t LookupStamp();
+    uint64_t CallStamp();
+    VariableRecord* CachedName(const NameRecord* record, CIBaseObjectVar* scope,
+                               uint64_t stamp) const;
+    void RememberName(NameRecord* record, VariableRecord* found, CIBaseObjectVar* scope,
+                      uint64_t stamp);
     void OperandName(int k);
     void OperandIndexName(int k);
     void OperandAfterValue(int k, CValue* value);
@@ -375,14 +384,15 @@ private:
     static constexpr size_t RecordPoolSize = 1024;
     std::vector<CIBaseObjectVar*> m_scopePool;
     std::vector<VariableRecord*> m_recordPool;
+    // A variable a name token found, and the scope, this-object and newest generation of the
+    // tables searched (LookupStamp, CallStamp) that prove it still the one to find.
     struct NameCacheEntry {
         VariableRecord* record = nullptr;
         CIBaseObjectVar* scope = nullptr;
         CIBaseClassImpl* thisObject = nullptr;
-        uint64_t generation = 0;
+        uint64_t stamp = 0;
     };
     std::vector<NameCacheEntry> m_nameCache;
-    uint64_t m_variableGeneration = 1;
     int m_collectThreshold = 1000;
 
     // Events.

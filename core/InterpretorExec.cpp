@@ -5,8 +5,8 @@
 #include "core/Program.h"
 #include "core/ClassRegistry.h"
 
+#include <algorithm>
 #include <cstdlib>
-
 #include <utility>
 
 namespace {
@@ -18,16 +18,6 @@ inline bool IsMemberKind(uint16_t kind)
 }
 
 inline bool IsOperatorKind(uint16_t kind) { return kind >= TK_Assign && kind <= TK_ShiftRight; }
-
-// Assign with the number cases inline: they are most of what scripts copy.
-inline void CopyValue(CValue* to, const CValue& from)
-{
-    switch (from.GetType()) {
-    case CValue::Int: to->SetInt(from.GetInt()); return;
-    case CValue::Double: to->SetDouble(from.GetDouble()); return;
-    default: to->Assign(from);
-    }
-}
 
 }  // namespace
 
@@ -389,7 +379,7 @@ void CInterpretor::ReadArguments(int level)
             RaiseError(13);
         }
         slots[count].SetInterpretor(this);
-        CopyValue(&slots[count++], *value);
+        slots[count++].CopyFrom(*value);
         if (Kind() != TK_Comma)
             break;
         Step();
@@ -414,7 +404,7 @@ void CInterpretor::BindParameters(CIBaseObjectVar* scope, int level)
         VariableRecord* parameter =
             MakeVariable(scope, reinterpret_cast<const NameRecord*>(m_ip)->symbol, m_depth);
         if (i < count)
-            CopyValue(&parameter->value, slots[i]);
+            parameter->value.CopyFrom(slots[i]);
         else
             parameter->value.SetDefault();
         Step();
@@ -428,14 +418,19 @@ void CInterpretor::BindParameters(CIBaseObjectVar* scope, int level)
 
 void CInterpretor::CallStatement()
 {
-    uint32_t symbol = reinterpret_cast<const NameRecord*>(m_ip)->symbol;
-    VariableRecord* found = nullptr;
-    if (m_this != this)
-        found = static_cast<CIBaseObjectVar*>(m_this)->FindVariable(symbol);
-    if (!found)
-        found = FindVariable(symbol);
-    if (!found)
-        RaiseError(42);
+    auto* record = reinterpret_cast<NameRecord*>(m_ip);
+    uint64_t stamp = CallStamp();
+    VariableRecord* found = CachedName(record, nullptr, stamp);
+    if (!found) {
+        uint32_t symbol = record->symbol;
+        if (m_this != this)
+            found = static_cast<CIBaseObjectVar*>(m_this)->FindVariable(symbol);
+        if (!found)
+            found = FindVariable(symbol);
+        if (!found)
+            RaiseError(42);
+        RememberName(record, found, nullptr, stamp);
+    }
     if (found->value.GetType() != CValue::Function)
         RaiseError(128);
     uint32_t function = found->value.GetFunction();
@@ -485,7 +480,7 @@ void CInterpretor::CallFunction(CIBaseObjectVar* scope, CIBaseClassImpl* thisObj
     m_ip = savedIp;
     m_current = savedCurrent;
     SelectProgramSection();
-    CopyValue(GetResult(), result);
+    GetResult()->CopyFrom(result);
 }
 
 // ---- member access ------------------------------------------------------------------------
@@ -595,7 +590,7 @@ void CInterpretor::OperandAfterValue(int k, CValue* value)
         CallMember(value->GetObject());
         return;
     }
-    CopyValue(out, *value);
+    out->CopyFrom(*value);
     out->SetLink(value);
     if (!IsMemberKind(Kind()))
         return;
@@ -644,19 +639,102 @@ VariableRecord* CInterpretor::LookupVariable(uint32_t symbol, bool declaring)
     VariableRecord* found = m_scope->FindVariable(symbol);
     if (found || declaring)
         return found;
+    return LookupOutsideScope(symbol);
+}
+
+// The this-object, then the globals, as far as they are not the current scope.
+VariableRecord* CInterpretor::LookupOutsideScope(uint32_t symbol)
+{
     if (m_this != m_scope && m_this != this) {
-        found = static_cast<CIBaseObjectVar*>(m_this)->FindVariable(symbol);
-        if (found)
+        if (VariableRecord* found = static_cast<CIBaseObjectVar*>(m_this)->FindVariable(symbol))
             return found;
     }
-    if (m_scope != this)
-        found = FindVariable(symbol);
-    return found;
+    return m_scope != this ? FindVariable(symbol) : nullptr;
 }
 
 VariableRecord* CInterpretor::MakeVariable(CIBaseObjectVar* owner, uint32_t key, int depth)
 {
     return owner->AddVariable(key, depth);
+}
+
+// ---- names --------------------------------------------------------------------------------
+
+// A name token remembers, through a slot of the name cache kept in its word A, the variable it
+// found. The entry holds while the scope and this-object are the same and none of the tables
+// that the look-up searched has changed since: every change gives a table a newer generation,
+// so comparing the newest generation among them is enough.
+inline uint64_t CInterpretor::LookupStamp()
+{
+    uint64_t stamp = m_scope->Variables().Generation();
+    if (m_this != m_scope && m_this != this)
+        stamp = std::max(stamp, static_cast<CIBaseObjectVar*>(m_this)->Variables().Generation());
+    if (m_scope != this)
+        stamp = std::max(stamp, m_variables.Generation());
+    return stamp;
+}
+
+// The same for a called name, which is searched in the this-object and the globals only.
+uint64_t CInterpretor::CallStamp()
+{
+    uint64_t stamp = m_variables.Generation();
+    if (m_this != this)
+        stamp = std::max(stamp, static_cast<CIBaseObjectVar*>(m_this)->Variables().Generation());
+    return stamp;
+}
+
+inline VariableRecord* CInterpretor::CachedName(const NameRecord* record,
+                                                CIBaseObjectVar* scope, uint64_t stamp) const
+{
+    if (!record->wordA)
+        return nullptr;
+    const NameCacheEntry& entry = m_nameCache[record->wordA - 1];
+    if (entry.stamp == stamp && entry.scope == scope && entry.thisObject == m_this)
+        return entry.record;
+    return nullptr;
+}
+
+void CInterpretor::RememberName(NameRecord* record, VariableRecord* found,
+                                CIBaseObjectVar* scope, uint64_t stamp)
+{
+    if (!record->wordA) {
+        m_nameCache.push_back(NameCacheEntry{});
+        record->wordA = static_cast<uint32_t>(m_nameCache.size());
+    }
+    m_nameCache[record->wordA - 1] = NameCacheEntry{found, scope, m_this, stamp};
+}
+
+// A name found among the locals of a call marks its token (word B) and is looked for there
+// first the next time: a call's scope changes with every call, so the cache could not prove it.
+// A local is the answer whenever it exists, since the scope is searched first.
+constexpr uint32_t LocalHint = 1;
+
+inline VariableRecord* CInterpretor::FindName(NameRecord* record)
+{
+    if (m_scope != this && record->wordB == LocalHint) {
+        if (VariableRecord* local = m_scope->FindVariable(record->symbol))
+            return local;
+        record->wordB = 0;
+    }
+    uint64_t stamp = LookupStamp();
+    if (VariableRecord* cached = CachedName(record, m_scope, stamp))
+        return cached;
+    VariableRecord* found = m_scope->FindVariable(record->symbol);
+    if (found && m_scope != this) {
+        record->wordB = LocalHint;
+        return found;
+    }
+    if (!found)
+        found = LookupOutsideScope(record->symbol);
+    if (found)
+        RememberName(record, found, m_scope, stamp);
+    return found;
+}
+
+VariableRecord* CInterpretor::LookupName(NameRecord* record)
+{
+    if (m_ip == m_declaring)
+        return LookupVariable(record->symbol, true);
+    return FindName(record);
 }
 
 // ---- expressions --------------------------------------------------------------------------
@@ -674,6 +752,118 @@ void CInterpretor::GrowTemporaries(int k)
     for (int i = m_tempCapacity; i < capacity; ++i)
         m_temps[i] = new CValue(this);
     m_tempCapacity = capacity;
+}
+
+// The operands most expressions are made of, without the general handler: a variable that the
+// name cache proves, holding a number and not followed by a member; an integer literal; an
+// empty operand. False leaves the operand to Operand.
+inline bool CInterpretor::QuickOperand(int k)
+{
+    const TokenHeader* token = Token();
+    CValue* out = m_temps[k];
+    switch (token->kind) {
+    case TK_Name: {
+        if (m_ip == m_declaring)
+            return false;
+        VariableRecord* found = FindName(reinterpret_cast<NameRecord*>(m_ip));
+        if (!found || found->value.GetType() > CValue::Double)
+            return false;
+        uint8_t* next = m_ip + token->length;
+        if (IsMemberKind(reinterpret_cast<const TokenHeader*>(next)->kind))
+            return false;
+        out->CopyFrom(found->value);
+        out->SetLink(&found->value);
+        m_ip = next;
+        return true;
+    }
+    case TK_Int:
+    case TK_Hex:
+        out->SetInt(static_cast<int32_t>(reinterpret_cast<const WordRecord*>(m_ip)->value));
+        out->SetLink(nullptr);
+        m_ip += token->length;
+        return true;
+    case TK_RParen:
+    case TK_Comma:
+    case TK_Semicolon:
+        out->SetDefault();
+        out->SetLink(nullptr);
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Operators on two integers, assignments of numbers, additions to a variable and increments,
+// without the general handler. False leaves the operator to ApplyOperator.
+inline bool CInterpretor::QuickOperator(int k)
+{
+    CValue* left = m_temps[k];
+    CValue* right = m_temps[k + 1];
+    uint16_t op = m_pendingOps[k];
+    if (left->GetType() == CValue::Int && right->GetType() == CValue::Int) {
+        int32_t a = left->GetInt();
+        int32_t b = right->GetInt();
+        auto ua = static_cast<uint32_t>(a);
+        auto ub = static_cast<uint32_t>(b);
+        int32_t answer;
+        switch (op) {
+        case TK_Plus: answer = static_cast<int32_t>(ua + ub); break;
+        case TK_Minus: answer = static_cast<int32_t>(ua - ub); break;
+        case TK_Multiply: answer = static_cast<int32_t>(ua * ub); break;
+        case TK_GreaterEqual: answer = a >= b; break;
+        case TK_LessEqual: answer = a <= b; break;
+        case TK_Equal: answer = a == b; break;
+        case TK_Less: answer = a < b; break;
+        case TK_Greater: answer = a > b; break;
+        case TK_NotEqual: answer = a != b; break;
+        case TK_BitAnd: answer = a & b; break;
+        case TK_BitOr: answer = a | b; break;
+        case TK_BitXor: answer = a ^ b; break;
+        case TK_ShiftLeft: answer = static_cast<int32_t>(ua << (b & 31)); break;
+        case TK_ShiftRight: answer = a >> (b & 31); break;
+        default: return QuickStore(k, op);
+        }
+        left->SetInt(answer);
+        left->SetLink(nullptr);
+        return true;
+    }
+    return QuickStore(k, op);
+}
+
+inline bool CInterpretor::QuickStore(int k, uint16_t op)
+{
+    CValue* left = m_temps[k];
+    CValue* right = m_temps[k + 1];
+    CValue* variable = left->GetLink();
+    if (!variable || left->GetType() == CValue::ElementRef)
+        return false;
+    switch (op) {
+    case TK_Assign:
+        if (right->GetType() > CValue::Double)
+            return false;
+        variable->CopyFrom(*right);
+        left->CopyFrom(*right);
+        left->SetLink(nullptr);
+        return true;
+    case TK_AddAssign:
+    case TK_SubAssign:
+        if (op == TK_AddAssign)
+            variable->AddAssign(*right);
+        else
+            variable->SubAssign(*right);
+        left->CopyFrom(*variable);
+        return true;
+    case TK_Increment:
+    case TK_Decrement:
+        if (op == TK_Increment)
+            variable->Increment();
+        else
+            variable->Decrement();
+        left->SetLink(nullptr);
+        return true;
+    default:
+        return false;
+    }
 }
 
 CValue* CInterpretor::EvaluateAndSkip()
@@ -694,7 +884,8 @@ CValue* CInterpretor::EvaluateExpression()
         if (k >= m_tempCapacity)
             GrowTemporaries(k);
         m_current = k;
-        Operand(k);
+        if (!QuickOperand(k))
+            Operand(k);
         for (;;) {
             uint16_t kind = Kind();
             if (IsOperatorKind(kind) && kind > m_pendingOps[k - 1]) {
@@ -707,7 +898,8 @@ CValue* CInterpretor::EvaluateExpression()
             m_current = k;
             if (k == base)
                 return m_temps[base + 1];
-            ApplyOperator(k);
+            if (!QuickOperator(k))
+                ApplyOperator(k);
         }
     }
 }
@@ -830,7 +1022,7 @@ void CInterpretor::Operand(int k)
             variable->Increment();
         else
             variable->Decrement();
-        CopyValue(value, *variable);
+        value->CopyFrom(*variable);
         value->SetLink(variable);
         return;
     }
@@ -851,30 +1043,6 @@ void CInterpretor::Operand(int k)
         }
         RaiseError(16);
     }
-}
-
-// A name token remembers, through a slot of the name cache kept in its word A, the variable it
-// found, for as long as no variable anywhere is made or destroyed and the scope and this-object
-// are the same.
-VariableRecord* CInterpretor::LookupName(NameRecord* record)
-{
-    if (m_ip == m_declaring)
-        return LookupVariable(record->symbol, true);
-    if (record->wordA) {
-        const NameCacheEntry& entry = m_nameCache[record->wordA - 1];
-        if (entry.generation == m_variableGeneration && entry.scope == m_scope &&
-            entry.thisObject == m_this)
-            return entry.record;
-    }
-    VariableRecord* found = LookupVariable(record->symbol, false);
-    if (!found)
-        return nullptr;
-    if (!record->wordA) {
-        m_nameCache.push_back(NameCacheEntry{});
-        record->wordA = static_cast<uint32_t>(m_nameCache.size());
-    }
-    m_nameCache[record->wordA - 1] = NameCacheEntry{found, m_scope, m_this, m_variableGeneration};
-    return found;
 }
 
 void CInterpretor::OperandName(int k)
@@ -933,7 +1101,7 @@ void CInterpretor::Assign(int k)
         if (left->GetType() == CValue::ElementRef)
             variable->SetArrayElementAt(left->GetElementReference(), *right);
         else
-            CopyValue(variable, *right);
+            variable->CopyFrom(*right);
     } else {
         switch (left->GetType()) {
         case CValue::Unset: {
@@ -957,7 +1125,7 @@ void CInterpretor::Assign(int k)
             RaiseError(16);
         }
     }
-    CopyValue(left, *right);
+    left->CopyFrom(*right);
     left->SetLink(nullptr);
 }
 
@@ -995,7 +1163,7 @@ void CInterpretor::ApplyOperator(int k)
         case TK_ShlAssign: variable->ShlAssign(*right); break;
         default: variable->ShrAssign(*right); break;
         }
-        CopyValue(left, *variable);
+        left->CopyFrom(*variable);
         left->SetLink(variable);
         return;
     }
@@ -1025,27 +1193,6 @@ void CInterpretor::ApplyOperator(int k)
         left->SetLink(nullptr);
         return;
     }
-    case TK_GreaterEqual:
-    case TK_LessEqual:
-    case TK_Equal:
-    case TK_Less:
-    case TK_Greater:
-    case TK_NotEqual:
-        if (left->GetType() == CValue::Int && right->GetType() == CValue::Int) {
-            // Two integers compare inline; every other pairing goes through the value.
-            int32_t a = left->GetInt();
-            int32_t b = right->GetInt();
-            bool answer = op == TK_GreaterEqual ? a >= b
-                          : op == TK_LessEqual  ? a <= b
-                          : op == TK_Equal      ? a == b
-                          : op == TK_Less       ? a < b
-                          : op == TK_Greater    ? a > b
-                                                : a != b;
-            left->SetInt(answer ? 1 : 0);
-            left->SetLink(nullptr);
-            return;
-        }
-        break;
     default:
         break;
     }

@@ -106,7 +106,6 @@ int CIBaseObjectVar::OnObjectDying(CIBaseClassImpl* dying)
 VariableRecord* CIBaseObjectVar::AddVariable(uint32_t key, int depth)
 {
     VariableRecord* record = m_interpretor->NewVariableRecord(key, depth);
-    m_interpretor->VariablesChanged();
     if (!m_variables.Insert(key, record)) {
         m_interpretor->FreeVariableRecord(record);
         m_interpretor->RaiseError(15);
@@ -123,7 +122,6 @@ void CIBaseObjectVar::RemoveVariablesFrom(int depth)
         if (record->depth >= depth) {
             m_variables.Remove(record->key, record);
             m_interpretor->FreeVariableRecord(record);
-            m_interpretor->VariablesChanged();
         }
     }
 }
@@ -134,7 +132,6 @@ void CIBaseObjectVar::RemoveAllVariables()
     while (VariableRecord* record = m_variables.Next(cursor)) {
         m_variables.Remove(record->key, record);
         m_interpretor->FreeVariableRecord(record);
-        m_interpretor->VariablesChanged();
     }
 }
 

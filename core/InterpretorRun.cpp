@@ -259,7 +259,6 @@ int32_t CInterpretor::RunOnce(CTokenInfos* program, uint8_t* start)
     TakeFrom(*program);
     // The name cache words of a program's tokens are slots of this run's cache.
     m_nameCache.clear();
-    ++m_variableGeneration;
     m_phase = PHASE_Running;
     m_runState = 1;
     m_scope = this;

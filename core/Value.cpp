@@ -769,24 +769,18 @@ void CValue::Complement()
         RaiseForType();
 }
 
-void CValue::Increment()
+void CValue::IncrementSlow()
 {
-    if (m_type == Int)
-        m_payload.i = Wrap(static_cast<uint32_t>(m_payload.i) + 1u);
-    else if (m_type == Double)
-        m_payload.d += 1.0;
-    else
+    if (m_type != Double)
         RaiseForType();
+    m_payload.d += 1.0;
 }
 
-void CValue::Decrement()
+void CValue::DecrementSlow()
 {
-    if (m_type == Int)
-        m_payload.i = Wrap(static_cast<uint32_t>(m_payload.i) - 1u);
-    else if (m_type == Double)
-        m_payload.d -= 1.0;
-    else
+    if (m_type != Double)
         RaiseForType();
+    m_payload.d -= 1.0;
 }
 
 bool CValue::IsTrue() const

@@ -73,6 +73,19 @@ public:
     // A copy of the source (texts duplicated, objects and arrays counted); the link is not
     // copied. Sources of types 6 to 10 are error 41.
     void Assign(const CValue& source);
+    // Assign with integers and doubles copied inline (the interpreter stays as it is for them):
+    // they are most of what scripts copy.
+    void CopyFrom(const CValue& source)
+    {
+        if (source.m_type <= Double) {
+            Release();
+            m_type = source.m_type;
+            m_flags = 0;
+            m_payload.bits = source.m_payload.bits;
+        } else {
+            Assign(source);
+        }
+    }
     void AssignWithInterpreter(CInterpretor* interpretor, const CValue& source)
     {
         m_interpretor = interpretor;
@@ -213,8 +226,20 @@ public:
     void LogicalNot();
     void LogicalNotKeepType();
     void Complement();
-    void Increment();
-    void Decrement();
+    void Increment()
+    {
+        if (m_type == Int)
+            m_payload.i = Wrap(static_cast<uint32_t>(m_payload.i) + 1u);
+        else
+            IncrementSlow();
+    }
+    void Decrement()
+    {
+        if (m_type == Int)
+            m_payload.i = Wrap(static_cast<uint32_t>(m_payload.i) - 1u);
+        else
+            DecrementSlow();
+    }
 
     // && and ||: the truth of this value first; the right operand is looked at only when it
     // decides. Integer 1 or 0.
@@ -269,10 +294,12 @@ private:
     static int32_t Wrap(uint32_t v) { return static_cast<int32_t>(v); }
     bool BothInt(const CValue& r) const { return (m_type | r.m_type) == Int; }
     bool BothDouble(const CValue& r) const { return m_type == Double && r.m_type == Double; }
-    // Owned texts, objects and arrays hold something to release.
+    // Owned texts, objects and arrays hold something to release; one test of a type mask
+    // tells the usual cases apart.
     bool NeedsRelease() const
     {
-        return m_type == Object || m_type == Array || (m_type == Text && !(m_flags & FlagBorrowed));
+        constexpr uint32_t holding = (1u << Text) | (1u << Object) | (1u << Array);
+        return ((holding >> m_type) & 1u) && !(m_type == Text && (m_flags & FlagBorrowed));
     }
     void Release()
     {
@@ -293,6 +320,8 @@ private:
     void AddAssignSlow(CValue& r);
     void SubAssignSlow(CValue& r);
     void MulAssignSlow(CValue& r);
+    void IncrementSlow();
+    void DecrementSlow();
     enum { MatchingNumeric, MatchingInteger, MatchingArithmetic, MatchingEquality };
     enum { OrderLess, OrderGreater, OrderLessEqual, OrderGreaterEqual };
     void Match(CValue& r, int matching);

@@ -1,22 +1,31 @@
 // Variable table: 8 chains selected by the low bits of the key, a free list of entries,
-// growth by 32 entries.
+// growth by 32 entries, a generation from one clock shared by every table.
 #include "core/VariableTable.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
 namespace {
 constexpr uint32_t FirstCapacity = 16;
 constexpr uint32_t Growth = 32;
+
+std::atomic<uint64_t> Clock{0};
 }  // namespace
 
 CVariableTable::CVariableTable()
-    : m_chains{}, m_entries(nullptr), m_capacity(0), m_free(0), m_freeHead(0), m_freeTail(0),
-      m_used(0)
+    : m_generation(0), m_chains{}, m_entries(nullptr), m_capacity(0), m_free(0),
+      m_freeHead(0), m_freeTail(0), m_used(0), m_filled(0)
 {
 }
 
 CVariableTable::~CVariableTable() { std::free(m_entries); }
+
+uint64_t CVariableTable::Restamp() const
+{
+    m_generation = Clock.fetch_add(1, std::memory_order_relaxed) + 1;
+    return m_generation;
+}
 
 bool CVariableTable::Grow()
 {
@@ -63,8 +72,10 @@ bool CVariableTable::Insert(uint32_t key, VariableRecord* record)
         m_entries[chain.head].previous = index;
     else
         chain.tail = index;
+    m_filled |= static_cast<uint8_t>(1u << (key & 7));
     chain.head = index;
     ++m_used;
+    m_generation = 0;
     return true;
 }
 
@@ -85,6 +96,8 @@ bool CVariableTable::Remove(uint32_t key, VariableRecord* record)
         m_entries[e.next].previous = e.previous;
     else
         chain.tail = e.previous;
+    if (!chain.head)
+        m_filled &= static_cast<uint8_t>(~(1u << (key & 7)));
     e = Entry{m_freeTail, 0, nullptr, 0};
     if (m_freeTail)
         m_entries[m_freeTail].next = index;
@@ -93,25 +106,7 @@ bool CVariableTable::Remove(uint32_t key, VariableRecord* record)
     m_freeTail = index;
     ++m_free;
     --m_used;
+    m_generation = 0;
     return true;
 }
 
-uint32_t CVariableTable::FirstInChainFrom(uint32_t chain) const
-{
-    for (; chain < 8; ++chain)
-        if (m_chains[chain].head)
-            return m_chains[chain].head;
-    return 0;
-}
-
-uint32_t CVariableTable::Begin() const { return FirstInChainFrom(0); }
-
-VariableRecord* CVariableTable::Next(uint32_t& cursor) const
-{
-    if (!cursor)
-        return nullptr;
-    const Entry& e = m_entries[cursor];
-    VariableRecord* record = e.record;
-    cursor = e.next ? e.next : FirstInChainFrom((e.key & 7) + 1);
-    return record;
-}

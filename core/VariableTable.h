@@ -1,7 +1,13 @@
 // The named variables of a scope: the globals, a function call's locals, a script-made
 // object's members. Records are keyed by symbol id in 8 chains over one entry array.
+//
+// Every table carries a generation: a number from one process-wide clock, taken when it is first
+// read after the table was made or changed (an insertion or a removal). Equal generations prove
+// equal contents, and a newer change always reads as a larger number, so that a cache of
+// look-ups over several tables can check the largest of their generations alone.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 
 struct VariableRecord;
@@ -31,9 +37,18 @@ public:
     bool Remove(uint32_t key, VariableRecord* record);
     // Iteration chain by chain: Begin gives a cursor, Next returns the record at the cursor
     // and advances it (null at the end). Removing the record just returned is allowed.
-    uint32_t Begin() const;
-    VariableRecord* Next(uint32_t& cursor) const;
+    uint32_t Begin() const { return FirstInChainFrom(0); }
+    VariableRecord* Next(uint32_t& cursor) const
+    {
+        if (!cursor)
+            return nullptr;
+        const Entry& e = m_entries[cursor];
+        VariableRecord* record = e.record;
+        cursor = e.next ? e.next : FirstInChainFrom((e.key & 7) + 1);
+        return record;
+    }
     uint32_t Count() const { return m_used; }
+    uint64_t Generation() const { return m_generation ? m_generation : Restamp(); }
 
 private:
     struct Entry {
@@ -47,8 +62,15 @@ private:
         uint32_t tail;
     };
     bool Grow();
-    uint32_t FirstInChainFrom(uint32_t chain) const;
+    uint64_t Restamp() const;
+    // The head of the first chain from this one on that holds an entry, 0 when none does.
+    uint32_t FirstInChainFrom(uint32_t chain) const
+    {
+        uint32_t rest = static_cast<uint32_t>(m_filled) >> chain;
+        return rest ? m_chains[chain + static_cast<uint32_t>(std::countr_zero(rest))].head : 0;
+    }
 
+    mutable uint64_t m_generation;  // 0: changed since it was last read
     Chain m_chains[8];
     Entry* m_entries;
     uint32_t m_capacity;
@@ -56,4 +78,5 @@ private:
     uint32_t m_freeHead;
     uint32_t m_freeTail;
     uint32_t m_used;
+    uint8_t m_filled;  // bit c set: chain c holds an entry
 };

@@ -36,6 +36,7 @@ void RunScriptFile(benchmark::State& state, const std::string& name)
 
 #define SCRIPT_BENCHMARK(name) \
     BENCHMARK_CAPTURE(RunScriptFile, name, std::string(#name))->Unit(benchmark::kMillisecond)
+SCRIPT_BENCHMARK(empty);
 SCRIPT_BENCHMARK(fib);
 SCRIPT_BENCHMARK(loops);
 SCRIPT_BENCHMARK(text);

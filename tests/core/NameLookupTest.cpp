@@ -1,0 +1,62 @@
+// Name look-up through the tokens' caches: a token that is evaluated again must find what a
+// fresh look-up would find after variables were made or destroyed, after the scope or the
+// this-object changed, and across recursion.
+#include "tests/core/ScriptRun.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct LookupCase {
+    const char* name;
+    const char* script;  // sets r
+    const char* expected;
+};
+
+const LookupCase LookupCases[] = {
+    {"local made after the token read the global",
+     "x = 1; Function F(k) { if (k) Var x = 2; Return x; } r = F(0) * 10 + F(1);", "12"},
+    {"local read before, global read after",
+     "y = 1; Function F(k) { if (k) Var y = 5; Return y; } r = F(1) * 10 + F(0);", "51"},
+    {"parameter read after nested calls",
+     "Function S(n) { Var t = 0; if (n > 0) t = S(n - 1); Return n * 100 + t; } r = S(3);",
+     "600"},
+    {"variable destroyed at its block's end and made again",
+     "r = 0; for (i = 0; i < 3; i++) { { a = 1 + i; r = r + a; } { b = 100; } }", "6"},
+    {"member made after the token read the global",
+     "g = 7; Function GetG() { Return g; } Function Obj() { This.Get = GetG; } "
+     "p = New Obj(); r = p.Get() * 10; p.g = 3; r = r + p.Get();",
+     "73"},
+    {"same token for two this-objects",
+     "Function GetV() { Return v; } Function Obj(v0) { This.v = v0; This.Get = GetV; } "
+     "p = New Obj(4); q = New Obj(9); r = 0; for (i = 0; i < 2; i++) r = r * 100 + p.Get() * 10 + q.Get();",
+     "4949"},
+    {"function name called again after redefinition of its global",
+     "Function F() { Return 1; } Function G() { Return 2; } r = 0; "
+     "for (i = 0; i < 4; i++) { if (i == 2) F = G; r = r * 10 + F(); }",
+     "1122"},
+    {"global deleted with its loop and made again",
+     "r = 0; for (i = 0; i < 3; i++) { j = 0; while (j < 1) { w = i * 10; r = r + w; j++; } }",
+     "30"},
+};
+
+TEST(NameLookup, TokensFindWhatAFreshLookupFinds)
+{
+    for (const LookupCase& c : LookupCases) {
+        ScriptRun run = RunScript(c.script);
+        EXPECT_EQ(run.code, 0) << c.name << ": " << run.message;
+        EXPECT_EQ(run.Global("r"), c.expected) << c.name;
+    }
+}
+
+TEST(NameLookup, VariableGoneWithItsBlockIsNotFoundThroughTheCache)
+{
+    // The token reads w once while it lives; the second time the loop that made it has ended
+    // and nothing made it again: the name is unset (error 41 in arithmetic).
+    ScriptRun run = RunScript(
+        "r = 0; for (i = 0; i < 2; i++) { j = 0; while (j < 1) { if (i == 0) w = 5; r = w + 1; j++; } }");
+    EXPECT_EQ(run.code, 41) << run.message;
+    EXPECT_EQ(run.Global("r"), "6");
+}
+
+}  // namespace

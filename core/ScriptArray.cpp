@@ -152,16 +152,47 @@ void ScriptArray::Grow(const uint32_t* highest, int count)
     }
 }
 
+struct ScriptArray::ElementBlock {
+    ElementBlock* next;
+    uint32_t used;
+    uint32_t capacity;
+    // The values follow the header.
+    CValue* Slot(uint32_t i) { return reinterpret_cast<CValue*>(this + 1) + i; }
+};
+
+namespace {
+// Blocks double from the first size up to the largest.
+constexpr uint32_t FirstBlockElements = 8;
+constexpr uint32_t LargestBlockElements = 4096;
+} // namespace
+
 CValue* ScriptArray::ElementForWrite(uint32_t position)
 {
+    static_assert(sizeof(ElementBlock) % alignof(CValue) == 0, "values follow the header aligned");
     CValue* element = GetAt(position);
-    if (element == nullptr) {
-        element = new (std::nothrow) CValue(m_interpretor); // owned by the storage
-        if (element == nullptr)
+    if (element != nullptr)
+        return element;
+    if (!m_blocks || m_blocks->used == m_blocks->capacity) {
+        uint32_t capacity = m_blocks ? m_blocks->capacity * 2 : FirstBlockElements;
+        if (capacity > LargestBlockElements)
+            capacity = LargestBlockElements;
+        void* memory =
+            ::operator new(sizeof(ElementBlock) + capacity * sizeof(CValue), std::nothrow);
+        if (memory == nullptr)
             Raise(ErrorNoMemory, NoExtra);
-        m_storage.SetAt(int32_t(position), element);
+        m_blocks = new (memory) ElementBlock{m_blocks, 0, capacity};
     }
+    element = new (m_blocks->Slot(m_blocks->used++)) CValue(m_interpretor); // owned by the storage
+    m_storage.SetAt(int32_t(position), element);
     return element;
+}
+
+void ScriptArray::FreeElementBlocks()
+{
+    while (ElementBlock* block = m_blocks) {
+        m_blocks = block->next;
+        ::operator delete(block);
+    }
 }
 
 int ScriptArray::SetElementText(const int32_t* indices, int count, const char* text)
@@ -206,9 +237,11 @@ void ScriptArray::Destroy()
     for (int32_t i = 0, n = m_storage.GetCount(); i < n; ++i) {
         CValue* element = static_cast<CValue*>(m_storage.GetAt(i));
         m_storage.SetAt(i, nullptr);
-        delete element;
+        if (element != nullptr)
+            element->~CValue();
     }
     m_storage.RemoveAll();
+    FreeElementBlocks();
     m_referenceCount = 0;
     m_objectElementCount = 0;
 }

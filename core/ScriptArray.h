@@ -4,8 +4,8 @@
 // a reference count. It is shaped by its first access and grows whenever an access names an
 // element beyond its sizes; it never shrinks. The first index varies fastest: with sizes
 // s0, s1, ... the element (i0, i1, i2, ...) is at position i0 + s0 * (i1 + s1 * (i2 + ...)).
-// Elements are heap values owned by the array, made on first write; a never-set element is a
-// null entry of the storage.
+// Elements are heap values owned by the array, made on first write in blocks that the array
+// keeps; a never-set element is a null entry of the storage.
 #pragma once
 
 #include "core/PtrArray.h"
@@ -92,6 +92,11 @@ private:
     CInterpretor* m_interpretor;
     int32_t m_objectElementCount = 0;
     ScriptArray* m_nextDying = nullptr; // in a list of arrays to destroy
+    // Element values live in blocks of the array's own, taken in turn as elements are first
+    // written and freed together by Destroy: one allocation serves many elements.
+    struct ElementBlock;
+    ElementBlock* m_blocks = nullptr;
+    void FreeElementBlocks();
 
     friend class CInterpretor; // ClearArrays
 };

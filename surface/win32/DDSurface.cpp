@@ -220,7 +220,7 @@ IDirectDrawSurface* CreateOffscreenSurface(IDirectDraw2* object, int width, int 
 int ProvisionalPitch(int depth, int width)
 {
     const int64_t pitch = ((int64_t{depth} * width + 31) & ~int64_t{31}) / 8;
-    return pitch > 0x7FFFFFF0 ? 0 : static_cast<int>(pitch);
+    return pitch <= 0 || pitch > 0x7FFFFFF0 ? 0 : static_cast<int>(pitch);
 }
 
 struct ModeEnumeration {

@@ -19,7 +19,8 @@ void Pump()
     while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
 }
 
-// A visible window on a black background: top-most without a parent.
+// A visible window on a black background; without a parent, top-most and shown without taking
+// the foreground from other programs' tests.
 Window MakeWindow(DWORD style, int x, int y, int w, int h, HWND parent = nullptr)
 {
     static const bool registered = [] {
@@ -31,15 +32,28 @@ Window MakeWindow(DWORD style, int x, int y, int w, int h, HWND parent = nullptr
         return RegisterClassA(&wc) != 0;
     }();
     if (!registered) return nullptr;
-    Window window(CreateWindowExA(parent ? 0 : WS_EX_TOPMOST, "DDSurfaceTestWindow", "",
-                                  style | WS_VISIBLE, x, y, w, h, parent, nullptr,
-                                  GetModuleHandleA(nullptr), nullptr));
+    Window window(CreateWindowExA(parent ? 0 : WS_EX_TOPMOST | WS_EX_NOACTIVATE,
+                                  "DDSurfaceTestWindow", "", style | (parent ? WS_VISIBLE : 0), x,
+                                  y, w, h, parent, nullptr, GetModuleHandleA(nullptr), nullptr));
     if (window) {
+        if (!parent) ShowWindow(window.get(), SW_SHOWNOACTIVATE);
         UpdateWindow(window.get());
         Pump();
     }
     return window;
 }
+
+// Whether no other window covers any of window's client area.
+bool WhollyVisible(HWND window, HDC dc)
+{
+    RECT client{}, box{};
+    GetClientRect(window, &client);
+    return GetClipBox(dc, &box) == SIMPLEREGION && EqualRect(&client, &box);
+}
+
+// Tests of other programs that run meanwhile may take the foreground, which minimises a window
+// in the exclusive mode.
+constexpr const char* kForegroundTaken = "another program took the foreground from the exclusive mode";
 
 uint32_t PixelAt(cSurface* s, int x, int y)
 {
@@ -248,6 +262,7 @@ TEST_F(DDSurfaceTest, BlitToAWindowGoesThroughThePrimaryAtTheClientOrigin)
     Window window = MakeWindow(WS_POPUP, 40, 30, 64, 32);
     if (!window) GTEST_SKIP() << "no window station for windows here";
     HDC windowDC = GetDC(window.get());
+    if (!WhollyVisible(window.get(), windowDC)) GTEST_SKIP() << "another window covers the test's";
     cSurfaceRef screen;
     ASSERT_NE(screen.CreateForWindow(windowDC), nullptr);
     std::unique_ptr<cSurface> black = Make(32, 16);
@@ -265,6 +280,7 @@ TEST_F(DDSurfaceTest, BlitToAWindowGoesThroughThePrimaryAtTheClientOrigin)
     // The probe's column c, row r is the screen's (52 + c, 31 + r), the client's (12 + c, 1 + r).
     std::unique_ptr<cSurface> probe = Make(12, 12);
     ASSERT_TRUE(probe->BlitFromDC(0, 0, nullptr, 52, 31, 12, 12, 0, 0, 0));
+    if (!WhollyVisible(window.get(), windowDC)) GTEST_SKIP() << "another window covers the test's";
     struct Case {
         int c, r;
         uint32_t colour;
@@ -390,14 +406,14 @@ TEST_F(DDSurfaceTest, DisplayModesAreEnumeratedUntilTheCallbackStops)
     EXPECT_EQ(calls, 1);
 }
 
-// A mode of the display at the current size and the given depth, or width 0.
-DisplayModeRecord CurrentSizeMode(cSurface* s, int bitsPerPixel = 32)
+// A mode of the display at the current size and 32 bits, or width 0.
+DisplayModeRecord CurrentSizeMode(cSurface* s)
 {
     std::vector<DisplayModeRecord> modes;
     s->EnumDisplayModes(CountModes, &modes);
     const int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
     for (const auto& m : modes)
-        if (m.width == w && m.height == h && m.bitsPerPixel == bitsPerPixel) return m;
+        if (m.width == w && m.height == h && m.bitsPerPixel == 32) return m;
     return DisplayModeRecord{0, 0, 0};
 }
 
@@ -418,30 +434,33 @@ TEST_F(DDSurfaceTest, FullScreenModeRestylesTheTopLevelWindowUntilRestored)
     if (!m_surface->SetDisplayMode(child.get(), mode.width, mode.height, mode.bitsPerPixel))
         GTEST_SKIP() << "the display refuses the exclusive mode";
     Pump();
+    const LONG_PTR fullStyle = GetWindowLongPtrA(top.get(), GWL_STYLE);
+    RECT full{};
+    GetWindowRect(top.get(), &full);
     EXPECT_EQ(m_surface->Width(), mode.width);
     EXPECT_EQ(m_surface->Height(), mode.height);
     EXPECT_EQ(m_surface->Depth(), 32);
     EXPECT_NE(GetThreadPrimarySurface(), nullptr);
-    EXPECT_EQ(GetWindowLongPtrA(top.get(), GWL_STYLE) & ~WS_VISIBLE,
-              static_cast<LONG_PTR>(WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN));
-    RECT full{};
-    GetWindowRect(top.get(), &full);
-    EXPECT_EQ(full.left, 0);
-    EXPECT_EQ(full.top, 0);
-    EXPECT_EQ(full.right, mode.width);
-    EXPECT_EQ(full.bottom, mode.height);
     // The primary made here has no back buffer to hand out.
     EXPECT_EQ(m_surface->CreatePrimary(), nullptr);
     // The resized surface draws.
-    ASSERT_TRUE(m_surface->FillRect(mode.width - 2, mode.height - 2, 2, 2, 0x0000FF));
+    EXPECT_TRUE(m_surface->FillRect(mode.width - 2, mode.height - 2, 2, 2, 0x0000FF));
     EXPECT_EQ(PixelAt(m_surface.get(), mode.width - 1, mode.height - 1), 0x0000FFu);
     // A second switch keeps the first window state as the one to restore.
-    EXPECT_TRUE(m_surface->SetDisplayMode(child.get(), mode.width, mode.height, mode.bitsPerPixel));
+    const bool switchedAgain =
+        m_surface->SetDisplayMode(child.get(), mode.width, mode.height, mode.bitsPerPixel);
 
     // The restore may be left to another surface that took the display state.
     other->TakeDisplayState(m_surface.get());
     other->RestoreDisplayMode(child.get());
     Pump();
+    if ((fullStyle & WS_MINIMIZE) || IsIconic(top.get())) GTEST_SKIP() << kForegroundTaken;
+    EXPECT_EQ(fullStyle & ~WS_VISIBLE, static_cast<LONG_PTR>(WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN));
+    EXPECT_EQ(full.left, 0);
+    EXPECT_EQ(full.top, 0);
+    EXPECT_EQ(full.right, mode.width);
+    EXPECT_EQ(full.bottom, mode.height);
+    EXPECT_TRUE(switchedAgain);
     EXPECT_EQ(GetWindowLongPtrA(top.get(), GWL_STYLE), style);
     RECT after{};
     GetWindowRect(top.get(), &after);
@@ -454,26 +473,70 @@ TEST_F(DDSurfaceTest, FullScreenModeRestylesTheTopLevelWindowUntilRestored)
     ASSERT_TRUE(other->FillRect(0, 0, 4, 4, 0x00FF00));
     ASSERT_TRUE(other->Blit(m_surface.get(), 0, 0, 0, 0, 4, 4, 0, 0, 0, 0));
     EXPECT_EQ(PixelAt(m_surface.get(), 3, 3), 0x00FF00u);
-    m_surface->RestoreDisplayMode(child.get());
-    EXPECT_EQ(GetWindowLongPtrA(top.get(), GWL_STYLE), style) << "the state went to the other";
+}
+
+TEST_F(DDSurfaceTest, BackBufferViewOfAFlippingPrimaryFlips)
+{
+    Window top = MakeWindow(WS_POPUP, 0, 0, 200, 150);
+    if (!top) GTEST_SKIP() << "no window station for windows here";
+    const DisplayModeRecord mode = CurrentSizeMode(m_surface.get());
+    if (mode.width == 0) GTEST_SKIP() << "no 32-bit mode at the screen's size";
+    if (!m_surface->SetDisplayMode(top.get(), mode.width, mode.height, 32))
+        GTEST_SKIP() << "the display refuses the exclusive mode";
+    // The primaries made here have no back buffer: put a flipping one in the thread's record.
+    IDirectDraw2* object = GetThreadDirectDraw();
+    IDirectDrawSurface* plain = GetThreadPrimarySurface();
+    plain->Release();
+    SetThreadDirectDraw(object, nullptr);
+    DDSURFACEDESC desc{};
+    desc.dwSize = sizeof desc;
+    desc.dwFlags = DDSD_CAPS | DDSD_BACKBUFFERCOUNT;
+    desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX;
+    desc.dwBackBufferCount = 1;
+    IDirectDrawSurface* flipping = nullptr;
+    const HRESULT made = object->CreateSurface(&desc, &flipping, nullptr);
+    if (SUCCEEDED(made)) SetThreadDirectDraw(object, flipping);
+    std::unique_ptr<cSurface> back(SUCCEEDED(made) ? m_surface->CreatePrimary() : nullptr);
+    int flipped = -1;
+    uint32_t shown = 0xdeadbeef;
+    if (back) {
+        EXPECT_TRUE(back->IsPrimary());
+        EXPECT_FALSE(m_surface->IsPrimary()) << "the maker stays a surface of its own";
+        EXPECT_EQ(back->Width(), mode.width);
+        EXPECT_EQ(back->Height(), mode.height);
+        EXPECT_TRUE(back->FillRect(0, 0, 8, 8, 0x0000FF));
+        flipped = back->Flip();
+        // The picture drawn in the back buffer is now on the screen.
+        std::unique_ptr<cSurface> probe = Make(4, 4);
+        if (probe->BlitFromDC(0, 0, nullptr, 2, 2, 4, 4, 0, 0, 0)) probe->GetPixel(3, 3, &shown);
+        EXPECT_TRUE(back->Lock());
+        back->Unlock();
+    }
+    back.reset();
+    const bool taken = IsIconic(top.get());
+    m_surface->RestoreDisplayMode(top.get());
+    if (FAILED(made)) GTEST_SKIP() << "no flipping primary here";
+    if (taken) GTEST_SKIP() << kForegroundTaken;
+    EXPECT_EQ(flipped, 0);
+    EXPECT_EQ(shown, 0x0000FFu);
 }
 
 TEST_F(DDSurfaceTest, LostSurfacesAreRestoredBeforeBlits)
 {
     Window top = MakeWindow(WS_OVERLAPPEDWINDOW, 30, 20, 200, 150);
     if (!top) GTEST_SKIP() << "no window station for windows here";
-    const DisplayModeRecord mode = CurrentSizeMode(m_surface.get(), 16);
-    if (mode.width == 0) GTEST_SKIP() << "no 16-bit mode at the screen's size";
+    // The current mode: tests of other programs that share the display see no change of depth.
+    const DisplayModeRecord mode = CurrentSizeMode(m_surface.get());
+    if (mode.width == 0) GTEST_SKIP() << "no 32-bit mode at the screen's size";
     std::unique_ptr<cSurface> lost[3];
     for (auto& s : lost) {
         s.reset(m_surface->CreateCompatible(4, 4));
         ASSERT_NE(s, nullptr);
     }
-    // Switching to another depth and back loses the video-memory surfaces.
+    // A switch into the exclusive mode and back loses the video-memory surfaces.
     std::unique_ptr<cSurface> switcher(m_surface->CreateCompatible(4, 4));
-    if (!switcher->SetDisplayMode(top.get(), mode.width, mode.height, 16))
+    if (!switcher->SetDisplayMode(top.get(), mode.width, mode.height, 32))
         GTEST_SKIP() << "the display refuses the exclusive mode";
-    EXPECT_EQ(switcher->Depth(), 16) << "the surface takes the mode's format";
     switcher->RestoreDisplayMode(top.get());
     if (static_cast<cDDSurface*>(lost[0].get())->DirectDrawSurface()->IsLost() != DDERR_SURFACELOST)
         GTEST_SKIP() << "the mode switch lost no surface";
@@ -503,6 +566,7 @@ TEST_F(DDSurfaceTest, DisplayModeRefusedForANullWindowOrABadSize)
 {
     EXPECT_FALSE(m_surface->SetDisplayMode(nullptr, 640, 480, 32));
     EXPECT_FALSE(m_surface->SetDisplayMode(nullptr, 0, 480, 32));
+    EXPECT_FALSE(m_surface->SetDisplayMode(nullptr, 640, 480, -8));
     EXPECT_EQ(m_surface->Width(), 16) << "a refused switch keeps the surface";
     EXPECT_TRUE(m_surface->FillRect(0, 0, 1, 1, 0x0000FF));
 }

@@ -340,7 +340,7 @@ void CInterpretor::StatementReturn()
     if (Kind() == TK_Semicolon)
         m_resultTarget->SetInt(0);
     else
-        m_resultTarget->Assign(*EvaluateExpression());
+        m_resultTarget->CopyFrom(*EvaluateExpression());
 }
 
 void CInterpretor::StatementDelete()

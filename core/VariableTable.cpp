@@ -1,5 +1,5 @@
-// Variable table: 8 chains selected by the low bits of the key, a free list of entries,
-// growth by 32 entries, a generation from one clock shared by every table.
+// Variable table: 8 chains selected by the low bits of the key, a last-in first-out list of
+// free entries, growth by 32 entries, a generation from one clock shared by every table.
 #include "core/VariableTable.h"
 
 #include <atomic>
@@ -14,8 +14,8 @@ std::atomic<uint64_t> Clock{0};
 }  // namespace
 
 CVariableTable::CVariableTable()
-    : m_generation(0), m_chains{}, m_entries(nullptr), m_capacity(0), m_free(0),
-      m_freeHead(0), m_freeTail(0), m_used(0), m_filled(0)
+    : m_generation(0), m_chains{}, m_entries(nullptr), m_capacity(0), m_freeHead(0), m_used(0),
+      m_filled(0)
 {
 }
 
@@ -38,14 +38,9 @@ bool CVariableTable::Grow()
     uint32_t first = oldCapacity ? oldCapacity : 1;  // entry 0 means none
     if (!oldCapacity)
         std::memset(&m_entries[0], 0, sizeof(Entry));
-    for (uint32_t i = first; i < newCapacity; ++i) {
-        m_entries[i] = Entry{m_freeTail, 0, nullptr, 0};
-        if (m_freeTail)
-            m_entries[m_freeTail].next = i;
-        else
-            m_freeHead = i;
-        m_freeTail = i;
-        ++m_free;
+    for (uint32_t i = newCapacity; i-- > first;) {
+        m_entries[i] = Entry{0, m_freeHead, nullptr, 0};
+        m_freeHead = i;
     }
     m_capacity = newCapacity;
     return true;
@@ -58,22 +53,12 @@ bool CVariableTable::Insert(uint32_t key, VariableRecord* record)
     uint32_t index = m_freeHead;
     Entry& e = m_entries[index];
     m_freeHead = e.next;
-    if (m_freeHead)
-        m_entries[m_freeHead].previous = 0;
-    else
-        m_freeTail = 0;
-    --m_free;
-    Chain& chain = m_chains[key & 7];
-    e.previous = 0;
-    e.next = chain.head;
-    e.record = record;
-    e.key = key;
-    if (chain.head)
-        m_entries[chain.head].previous = index;
-    else
-        chain.tail = index;
+    uint32_t& head = m_chains[key & 7];
+    e = Entry{0, head, record, key};
+    if (head)
+        m_entries[head].previous = index;
+    head = index;
     m_filled |= static_cast<uint8_t>(1u << (key & 7));
-    chain.head = index;
     ++m_used;
     m_generation = 0;
     return true;
@@ -81,8 +66,8 @@ bool CVariableTable::Insert(uint32_t key, VariableRecord* record)
 
 bool CVariableTable::Remove(uint32_t key, VariableRecord* record)
 {
-    Chain& chain = m_chains[key & 7];
-    uint32_t index = chain.head;
+    uint32_t& head = m_chains[key & 7];
+    uint32_t index = head;
     while (index && !(m_entries[index].key == key && m_entries[index].record == record))
         index = m_entries[index].next;
     if (!index)
@@ -91,22 +76,14 @@ bool CVariableTable::Remove(uint32_t key, VariableRecord* record)
     if (e.previous)
         m_entries[e.previous].next = e.next;
     else
-        chain.head = e.next;
+        head = e.next;
     if (e.next)
         m_entries[e.next].previous = e.previous;
-    else
-        chain.tail = e.previous;
-    if (!chain.head)
+    if (!head)
         m_filled &= static_cast<uint8_t>(~(1u << (key & 7)));
-    e = Entry{m_freeTail, 0, nullptr, 0};
-    if (m_freeTail)
-        m_entries[m_freeTail].next = index;
-    else
-        m_freeHead = index;
-    m_freeTail = index;
-    ++m_free;
+    e = Entry{0, m_freeHead, nullptr, 0};
+    m_freeHead = index;
     --m_used;
     m_generation = 0;
     return true;
 }
-

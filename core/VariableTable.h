@@ -24,7 +24,7 @@ public:
     // The record of the key, or null.
     VariableRecord* Find(uint32_t key) const
     {
-        uint32_t index = m_chains[key & 7].head;
+        uint32_t index = m_chains[key & 7];
         while (index) {
             const Entry& e = m_entries[index];
             if (e.key == key)
@@ -57,26 +57,20 @@ private:
         VariableRecord* record;
         uint32_t key;
     };
-    struct Chain {
-        uint32_t head;
-        uint32_t tail;
-    };
     bool Grow();
     uint64_t Restamp() const;
     // The head of the first chain from this one on that holds an entry, 0 when none does.
     uint32_t FirstInChainFrom(uint32_t chain) const
     {
         uint32_t rest = static_cast<uint32_t>(m_filled) >> chain;
-        return rest ? m_chains[chain + static_cast<uint32_t>(std::countr_zero(rest))].head : 0;
+        return rest ? m_chains[chain + static_cast<uint32_t>(std::countr_zero(rest))] : 0;
     }
 
     mutable uint64_t m_generation;  // 0: changed since it was last read
-    Chain m_chains[8];
-    Entry* m_entries;
+    uint32_t m_chains[8];  // the first entry of each chain, 0 for none
+    Entry* m_entries;       // entry 0 is never used
     uint32_t m_capacity;
-    uint32_t m_free;
-    uint32_t m_freeHead;
-    uint32_t m_freeTail;
+    uint32_t m_freeHead;    // free entries, linked by next
     uint32_t m_used;
     uint8_t m_filled;  // bit c set: chain c holds an entry
 };

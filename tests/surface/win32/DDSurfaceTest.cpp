@@ -55,6 +55,30 @@ bool WhollyVisible(HWND window, HDC dc)
 // in the exclusive mode.
 constexpr const char* kForegroundTaken = "another program took the foreground from the exclusive mode";
 
+// Held by a test that enters the exclusive mode, so that the test programs running side by side
+// take it in turn.
+class ExclusiveModeTurn {
+public:
+    ExclusiveModeTurn() : m_mutex(CreateMutexA(nullptr, FALSE, "DDSurfaceTestExclusiveMode"))
+    {
+        if (m_mutex) {
+            const DWORD waited = WaitForSingleObject(m_mutex, 60000);
+            m_owned = waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED;
+        }
+    }
+    ~ExclusiveModeTurn()
+    {
+        if (m_owned) ReleaseMutex(m_mutex);
+        if (m_mutex) CloseHandle(m_mutex);
+    }
+    ExclusiveModeTurn(const ExclusiveModeTurn&) = delete;
+    ExclusiveModeTurn& operator=(const ExclusiveModeTurn&) = delete;
+
+private:
+    HANDLE m_mutex;
+    bool m_owned = false;
+};
+
 uint32_t PixelAt(cSurface* s, int x, int y)
 {
     uint32_t c = 0xdeadbeef;
@@ -419,6 +443,7 @@ DisplayModeRecord CurrentSizeMode(cSurface* s)
 
 TEST_F(DDSurfaceTest, FullScreenModeRestylesTheTopLevelWindowUntilRestored)
 {
+    ExclusiveModeTurn turn;
     Window top = MakeWindow(WS_OVERLAPPEDWINDOW, 30, 20, 200, 150);
     if (!top) GTEST_SKIP() << "no window station for windows here";
     Window child = MakeWindow(WS_CHILD, 5, 5, 50, 40, top.get());
@@ -477,6 +502,7 @@ TEST_F(DDSurfaceTest, FullScreenModeRestylesTheTopLevelWindowUntilRestored)
 
 TEST_F(DDSurfaceTest, BackBufferViewOfAFlippingPrimaryFlips)
 {
+    ExclusiveModeTurn turn;
     Window top = MakeWindow(WS_POPUP, 0, 0, 200, 150);
     if (!top) GTEST_SKIP() << "no window station for windows here";
     const DisplayModeRecord mode = CurrentSizeMode(m_surface.get());
@@ -523,6 +549,7 @@ TEST_F(DDSurfaceTest, BackBufferViewOfAFlippingPrimaryFlips)
 
 TEST_F(DDSurfaceTest, LostSurfacesAreRestoredBeforeBlits)
 {
+    ExclusiveModeTurn turn;
     Window top = MakeWindow(WS_OVERLAPPEDWINDOW, 30, 20, 200, 150);
     if (!top) GTEST_SKIP() << "no window station for windows here";
     // The current mode: tests of other programs that share the display see no change of depth.

@@ -4,6 +4,7 @@
 
 #include "surface/win32/DDSurface.h"
 
+#include <type_traits>
 #include <vector>
 
 namespace {

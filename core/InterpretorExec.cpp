@@ -761,8 +761,8 @@ inline bool CInterpretor::QuickOperand(int k)
 {
     const TokenHeader* token = Token();
     CValue* out = m_temps[k];
-    switch (token->kind) {
-    case TK_Name: {
+    uint16_t kind = token->kind;
+    if (kind == TK_Name) {
         if (m_ip == m_declaring)
             return false;
         VariableRecord* found = FindName(reinterpret_cast<NameRecord*>(m_ip));
@@ -776,21 +776,18 @@ inline bool CInterpretor::QuickOperand(int k)
         m_ip = next;
         return true;
     }
-    case TK_Int:
-    case TK_Hex:
+    if (kind == TK_Int || kind == TK_Hex) {
         out->SetInt(static_cast<int32_t>(reinterpret_cast<const WordRecord*>(m_ip)->value));
         out->SetLink(nullptr);
         m_ip += token->length;
         return true;
-    case TK_RParen:
-    case TK_Comma:
-    case TK_Semicolon:
+    }
+    if (kind == TK_RParen || kind == TK_Comma || kind == TK_Semicolon) {
         out->SetDefault();
         out->SetLink(nullptr);
         return true;
-    default:
-        return false;
     }
+    return false;
 }
 
 // Operators on two integers, assignments of numbers, additions to a variable and increments,

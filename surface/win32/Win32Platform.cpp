@@ -89,11 +89,9 @@ cSurface* NewWindowSurface(void* dc)
 bool IsDirectDrawUsable()
 {
     LockLibrary();
-    cSurfaceRef* proto = nullptr;
-    GetPrototypeSurface(&proto, 8, 0, 0);
     // The DirectDraw prototype is reached directly: GetPrototypeSurface would run this test.
     bool usable = false;
-    {
+    try {
         cSurfaceRef test;
         cSurface* dd = new (std::nothrow) cDDSurface;
         if (dd && dd->Init(8)) {
@@ -106,6 +104,8 @@ bool IsDirectDrawUsable()
             }
         }
         delete dd;
+    } catch (...) {
+        usable = false;
     }
     UnlockLibrary();
     return usable;

@@ -281,6 +281,7 @@ private:
     void Operand(int k);
     void ApplyOperator(int k);
     bool QuickOperand(int k);
+    bool QuickArgument(CValue* slot);
     bool QuickOperator(int k);
     bool QuickStore(int k, uint16_t op);
     void ReadArguments(int level);

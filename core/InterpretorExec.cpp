@@ -373,13 +373,17 @@ void CInterpretor::ReadArguments(int level)
     int count = 0;
     CValue* slots = &m_args[level * ArgumentsPerLevel];
     for (;;) {
-        CValue* value = EvaluateExpression();
-        if (count >= ArgumentsPerLevel - 1) {
-            m_argLevel = level;
-            RaiseError(13);
+        if (count < ArgumentsPerLevel - 1 && QuickArgument(&slots[count])) {
+            ++count;
+        } else {
+            CValue* value = EvaluateExpression();
+            if (count >= ArgumentsPerLevel - 1) {
+                m_argLevel = level;
+                RaiseError(13);
+            }
+            slots[count].SetInterpretor(this);
+            slots[count++].CopyFrom(*value);
         }
-        slots[count].SetInterpretor(this);
-        slots[count++].CopyFrom(*value);
         if (Kind() != TK_Comma)
             break;
         Step();
@@ -788,6 +792,33 @@ inline bool CInterpretor::QuickOperand(int k)
         return true;
     }
     return false;
+}
+
+// An argument that is a lone variable holding a number, or an integer literal, goes straight
+// into its slot. False leaves it to EvaluateExpression.
+inline bool CInterpretor::QuickArgument(CValue* slot)
+{
+    const TokenHeader* token = Token();
+    uint16_t kind = token->kind;
+    if (kind != TK_Name && kind != TK_Int && kind != TK_Hex)
+        return false;
+    uint8_t* next = m_ip + token->length;
+    uint16_t after = reinterpret_cast<const TokenHeader*>(next)->kind;
+    if (after != TK_Comma && after != TK_RParen)
+        return false;
+    slot->SetInterpretor(this);
+    if (kind == TK_Name) {
+        if (m_ip == m_declaring)
+            return false;
+        VariableRecord* found = FindName(reinterpret_cast<NameRecord*>(m_ip));
+        if (!found || found->value.GetType() > CValue::Double)
+            return false;
+        slot->CopyFrom(found->value);
+    } else {
+        slot->SetInt(static_cast<int32_t>(reinterpret_cast<const WordRecord*>(m_ip)->value));
+    }
+    m_ip = next;
+    return true;
 }
 
 // Operators on two integers, assignments of numbers, additions to a variable and increments,

@@ -373,17 +373,20 @@ void CInterpretor::ReadArguments(int level)
     int count = 0;
     CValue* slots = &m_args[level * ArgumentsPerLevel];
     for (;;) {
-        if (count < ArgumentsPerLevel - 1 && QuickArgument(&slots[count])) {
-            ++count;
-        } else {
-            CValue* value = EvaluateExpression();
-            if (count >= ArgumentsPerLevel - 1) {
-                m_argLevel = level;
-                RaiseError(13);
-            }
-            slots[count].SetInterpretor(this);
-            slots[count++].CopyFrom(*value);
+        if (count >= ArgumentsPerLevel - 1) {
+            EvaluateExpression();  // the sixteenth argument is evaluated, then refused
+            m_argLevel = level;
+            RaiseError(13);
         }
+        CValue& slot = slots[count++];
+        slot.SetInterpretor(this);
+        int32_t literal;
+        if (const CValue* variable = LoneNumberVariable(TK_Comma, TK_RParen))
+            slot.CopyFrom(*variable);
+        else if (LoneInteger(TK_Comma, TK_RParen, literal))
+            slot.SetInt(literal);
+        else
+            slot.CopyFrom(*EvaluateExpression());
         if (Kind() != TK_Comma)
             break;
         Step();
@@ -624,10 +627,14 @@ int CInterpretor::ReadIndices(int32_t* indices)
 {
     int n = 0;
     for (;;) {
-        CValue* value = EvaluateExpression();
+        int32_t index;
+        if (const CValue* variable = LoneNumberVariable(TK_Comma, TK_RBracket))
+            index = variable->GetInt();
+        else if (!LoneInteger(TK_Comma, TK_RBracket, index))
+            index = EvaluateExpression()->GetInt();
         if (n >= 10)
             RaiseError(66);
-        indices[n++] = value->GetInt();
+        indices[n++] = index;
         if (Kind() != TK_Comma)
             break;
         Step();
@@ -794,30 +801,33 @@ inline bool CInterpretor::QuickOperand(int k)
     return false;
 }
 
-// An argument that is a lone variable holding a number, or an integer literal, goes straight
-// into its slot. False leaves it to EvaluateExpression.
-inline bool CInterpretor::QuickArgument(CValue* slot)
+// Whether the token after the one at the instruction pointer is one of the two given.
+inline bool CInterpretor::AloneBefore(uint16_t end, uint16_t otherEnd) const
 {
-    const TokenHeader* token = Token();
-    uint16_t kind = token->kind;
-    if (kind != TK_Name && kind != TK_Int && kind != TK_Hex)
+    uint16_t after = reinterpret_cast<const TokenHeader*>(m_ip + Token()->length)->kind;
+    return after == end || after == otherEnd;
+}
+
+// A variable alone before one of two tokens and holding a number, found through the cache: it
+// is stepped over and its value given. Null leaves the tokens to EvaluateExpression.
+inline const CValue* CInterpretor::LoneNumberVariable(uint16_t end, uint16_t otherEnd)
+{
+    if (Kind() != TK_Name || m_ip == m_declaring || !AloneBefore(end, otherEnd))
+        return nullptr;
+    VariableRecord* found = FindName(reinterpret_cast<NameRecord*>(m_ip));
+    if (!found || found->value.GetType() > CValue::Double)
+        return nullptr;
+    Step();
+    return &found->value;
+}
+
+// An integer literal alone before one of two tokens: stepped over, its value given.
+inline bool CInterpretor::LoneInteger(uint16_t end, uint16_t otherEnd, int32_t& value)
+{
+    if ((Kind() != TK_Int && Kind() != TK_Hex) || !AloneBefore(end, otherEnd))
         return false;
-    uint8_t* next = m_ip + token->length;
-    uint16_t after = reinterpret_cast<const TokenHeader*>(next)->kind;
-    if (after != TK_Comma && after != TK_RParen)
-        return false;
-    slot->SetInterpretor(this);
-    if (kind == TK_Name) {
-        if (m_ip == m_declaring)
-            return false;
-        VariableRecord* found = FindName(reinterpret_cast<NameRecord*>(m_ip));
-        if (!found || found->value.GetType() > CValue::Double)
-            return false;
-        slot->CopyFrom(found->value);
-    } else {
-        slot->SetInt(static_cast<int32_t>(reinterpret_cast<const WordRecord*>(m_ip)->value));
-    }
-    m_ip = next;
+    value = static_cast<int32_t>(reinterpret_cast<const WordRecord*>(m_ip)->value);
+    Step();
     return true;
 }
 

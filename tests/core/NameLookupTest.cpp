@@ -1,6 +1,6 @@
 // Name look-up through the tokens' caches: a token that is evaluated again must find what a
 // fresh look-up would find after variables were made or destroyed, after the scope or the
-// this-object changed, and across recursion.
+// this-object changed, and across recursion; lone names as arguments and indices likewise.
 #include "tests/core/ScriptRun.h"
 
 #include <gtest/gtest.h>
@@ -38,6 +38,14 @@ const LookupCase LookupCases[] = {
     {"global deleted with its loop and made again",
      "r = 0; for (i = 0; i < 3; i++) { j = 0; while (j < 1) { w = i * 10; r = r + w; j++; } }",
      "30"},
+    // Lone names and literals as arguments and indices take a short way.
+    {"lone arguments of each kind",
+     "Function F(a, b, c, d) { Return a * 1000 + b * 100 + c * 10 + d; } k = 2; x = 0.5; "
+     "r = F(1, k, 0x3, x * 8);",
+     "1234"},
+    {"lone text argument", "Function F(x) { Return x + \"!\"; } t = \"hi\"; r = F(t);", "hi!"},
+    {"lone double index truncates", "d = 2.7; a[2] = 5; r = a[d];", "5"},
+    {"lone indices of a matrix", "i = 1; m[i, 2] = 7; r = m[1, i + 1];", "7"},
 };
 
 TEST(NameLookup, TokensFindWhatAFreshLookupFinds)

@@ -294,12 +294,13 @@ private:
     static int32_t Wrap(uint32_t v) { return static_cast<int32_t>(v); }
     bool BothInt(const CValue& r) const { return (m_type | r.m_type) == Int; }
     bool BothDouble(const CValue& r) const { return m_type == Double && r.m_type == Double; }
-    // Owned texts, objects and arrays hold something to release; one test of a type mask
-    // tells the usual cases apart.
+    // Owned texts, objects and arrays hold something to release; numbers, the usual case, are
+    // told apart by the first compare, the other types by a mask.
     bool NeedsRelease() const
     {
         constexpr uint32_t holding = (1u << Text) | (1u << Object) | (1u << Array);
-        return ((holding >> m_type) & 1u) && !(m_type == Text && (m_flags & FlagBorrowed));
+        return m_type > Double && ((holding >> m_type) & 1u) &&
+               !(m_type == Text && (m_flags & FlagBorrowed));
     }
     void Release()
     {

@@ -1163,6 +1163,14 @@ void CInterpretor::Assign(int k)
             RaiseError(16);
         }
     }
+    if (right->GetType() == CValue::Text) {
+        // The result takes the right operand's text instead of a copy of it: the temporary
+        // above the result is dead, and the left operand's old content is released there.
+        std::swap(m_temps[k], m_temps[k + 1]);
+        left->SetInt(0);
+        right->SetLink(nullptr);
+        return;
+    }
     left->CopyFrom(*right);
     left->SetLink(nullptr);
 }

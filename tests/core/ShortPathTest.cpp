@@ -1,19 +1,30 @@
-// Name look-up through the tokens' caches: a token that is evaluated again must find what a
-// fresh look-up would find after variables were made or destroyed, after the scope or the
-// this-object changed, and across recursion; lone names as arguments and indices likewise.
+// The short ways through the evaluator must compute what the general way computes: names
+// found through the tokens' caches after variables were made or destroyed, after the scope or
+// the this-object changed and across recursion; lone names and literals as arguments and
+// indices; assignments, whose texts are handed on rather than copied.
 #include "tests/core/ScriptRun.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-struct LookupCase {
+struct ScriptCase {
     const char* name;
     const char* script;  // sets r
     const char* expected;
 };
 
-const LookupCase LookupCases[] = {
+template <size_t N>
+void ExpectResults(const ScriptCase (&cases)[N])
+{
+    for (const ScriptCase& c : cases) {
+        ScriptRun run = RunScript(c.script);
+        EXPECT_EQ(run.code, 0) << c.name << ": " << run.message;
+        EXPECT_EQ(run.Global("r"), c.expected) << c.name;
+    }
+}
+
+const ScriptCase LookupCases[] = {
     {"local made after the token read the global",
      "x = 1; Function F(k) { if (k) Var x = 2; Return x; } r = F(0) * 10 + F(1);", "12"},
     {"local read before, global read after",
@@ -48,16 +59,23 @@ const LookupCase LookupCases[] = {
     {"lone indices of a matrix", "i = 1; m[i, 2] = 7; r = m[1, i + 1];", "7"},
 };
 
-TEST(NameLookup, TokensFindWhatAFreshLookupFinds)
-{
-    for (const LookupCase& c : LookupCases) {
-        ScriptRun run = RunScript(c.script);
-        EXPECT_EQ(run.code, 0) << c.name << ": " << run.message;
-        EXPECT_EQ(run.Global("r"), c.expected) << c.name;
-    }
-}
+const ScriptCase AssignmentCases[] = {
+    {"text result used", "r = (t = \"ab\") + \"c\" + t;", "abcab"},
+    {"copies are independent", "a = \"x\"; b = a; b = b + \"y\"; a = a + \"z\"; r = a + \",\" + b;",
+     "xz,xy"},
+    {"text over an object", "Function P() { This.v = 1; } o = New P(); o = \"gone\"; r = o;", "gone"},
+    {"text into an element and a member",
+     "Function P() { This.v = 1; } o = New P(); r = (a[1] = \"m\") + (o.v = \"n\") + a[1] + o.v;",
+     "mnmn"},
+    {"text built in a loop", "s = \"\"; for (i = 0; i < 5; i++) s = s + i; r = s;", "01234"},
+    {"compound on text", "s = \"a\"; t = (s += \"b\"); r = s + t;", "abab"},
+};
 
-TEST(NameLookup, VariableGoneWithItsBlockIsNotFoundThroughTheCache)
+TEST(ShortPaths, NamesFindWhatAFreshLookupFinds) { ExpectResults(LookupCases); }
+
+TEST(ShortPaths, AssignmentsLeaveTheirValueAndIndependentCopies) { ExpectResults(AssignmentCases); }
+
+TEST(ShortPaths, VariableGoneWithItsBlockIsNotFoundThroughTheCache)
 {
     // The token reads w once while it lives; the second time the loop that made it has ended
     // and nothing made it again: the name is unset (error 41 in arithmetic).

@@ -4,6 +4,7 @@
 
 #include "surface/Palette.h"
 #include "surface/PixelOpsSse2.h"
+#include "surface/PixelOpsSsse3.h"
 
 #include <algorithm>
 #include <cstring>
@@ -193,12 +194,15 @@ template <int F>
 void TransparentCopyT(SurfaceInfo* t, int tx, int ty, const SurfaceInfo* s, int sx, int sy, int w,
                       int h)
 {
+    void (*fastRow)(const uint8_t*, uint8_t*, int) = nullptr;
+    if constexpr (F == 3)
+        if (s->flags & 1) fastRow = HasSsse3() ? TransparentRow24Ssse3 : TransparentRow24Sse2;
     for (int y = 0; y < h; ++y) {
         const uint8_t* __restrict sp = s->At(sx, sy + y);
         uint8_t* __restrict tp = t->At(tx, ty + y);
         if constexpr (F == 3) {
-            if (s->flags & 1) {
-                TransparentRow24Sse2(sp, tp, w);
+            if (fastRow) {
+                fastRow(sp, tp, w);
                 continue;
             }
             for (int x = 0; x < w; ++x) {
@@ -325,6 +329,29 @@ template <int SF, int TF> uint32_t ConvertPixel(uint32_t raw, cPalette* targetPa
     return v;
 }
 
+// 32-bit pixels into palette indices through the inverse table, keys computed a block at a
+// time; the same answers, and the same cells filled, as the plain loop of ConvertRowsT.
+void ConvertRow32To8Fast(const uint8_t* sp, uint8_t* tp, int w, cPalette* palette)
+{
+    constexpr int kBlock = 256;
+    uint16_t keys[kBlock];
+    const uint8_t* inverse = palette->inverse;
+    for (int x0 = 0; x0 < w; x0 += kBlock) {
+        const int n = std::min(kBlock, w - x0);
+        Keys15From32Sse2(sp + 4 * x0, keys, n);
+        for (int i = 0; i < n; ++i) {
+            const uint32_t key = keys[i];
+            uint8_t cell = inverse[key & 0x7FFF];
+            if (key & 0x8000)
+                cell = 0;
+            else if (!cell)
+                cell = static_cast<uint8_t>(
+                    cPalette::ColorToIndex(palette, ToColor<4>(Px<4>::Load(sp + 4 * (x0 + i)))));
+            tp[x0 + i] = cell;
+        }
+    }
+}
+
 template <int SF, int TF>
 void ConvertRowsT(SurfaceInfo* t, int tx, int ty, const SurfaceInfo* s, int sx, int sy, int w,
                   int h)
@@ -353,6 +380,10 @@ void ConvertRowsT(SurfaceInfo* t, int tx, int ty, const SurfaceInfo* s, int sx, 
         if constexpr (TF == 0) {
             // The inverse table first; the search only for cells not yet filled.
             const uint8_t* inverse = palette ? palette->inverse : nullptr;
+            if (SF == 4 && fast && inverse) {
+                ConvertRow32To8Fast(sp, tp, w, palette);
+                continue;
+            }
             if (inverse) {
                 for (int x = 0; x < w; ++x) {
                     const uint32_t raw = Px<SF>::Load(sp + x * Px<SF>::kBytes);

@@ -1,0 +1,48 @@
+// SSSE3 row routines, compiled for that instruction set function by function so that the rest of
+// the library keeps the SSE2 baseline.
+#include "surface/PixelOpsSsse3.h"
+
+#include "surface/PixelOpsSse2.h"
+
+#include <tmmintrin.h>
+
+bool HasSsse3()
+{
+    static const bool has = __builtin_cpu_supports("ssse3");
+    return has;
+}
+
+// Sixteen pixels (48 bytes, three vectors) per step: the pixels are spread into 32-bit lanes,
+// compared with 0 whole, packed to one flag byte per pixel and spread back over their bytes.
+__attribute__((target("ssse3"))) void TransparentRow24Ssse3(const uint8_t* src, uint8_t* dst,
+                                                             int n)
+{
+    const __m128i lanes = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    const __m128i lanesHigh = _mm_setr_epi8(4, 5, 6, -1, 7, 8, 9, -1, 10, 11, 12, -1, 13, 14, 15, -1);
+    const __m128i spreadA = _mm_setr_epi8(0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5);
+    const __m128i spreadB = _mm_setr_epi8(5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10);
+    const __m128i spreadC = _mm_setr_epi8(10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15);
+    const __m128i zero = _mm_setzero_si128();
+    int x = 0;
+    for (; x + 16 <= n; x += 16) {
+        const uint8_t* s = src + 3 * x;
+        uint8_t* d = dst + 3 * x;
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 32));
+        const __m128i z0 = _mm_cmpeq_epi32(_mm_shuffle_epi8(a, lanes), zero);
+        const __m128i z1 = _mm_cmpeq_epi32(_mm_shuffle_epi8(_mm_alignr_epi8(b, a, 12), lanes), zero);
+        const __m128i z2 = _mm_cmpeq_epi32(_mm_shuffle_epi8(_mm_alignr_epi8(c, b, 8), lanes), zero);
+        const __m128i z3 = _mm_cmpeq_epi32(_mm_shuffle_epi8(c, lanesHigh), zero);
+        // Byte k: 0xFF when pixel k is 0. Where it is, the source bytes are 0, so or-ing the
+        // target bytes kept under the mask into the source gives the result.
+        const __m128i flags = _mm_packs_epi16(_mm_packs_epi32(z0, z1), _mm_packs_epi32(z2, z3));
+        const __m128i da = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
+        const __m128i db = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + 16));
+        const __m128i dc = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + 32));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_or_si128(a, _mm_and_si128(da, _mm_shuffle_epi8(flags, spreadA))));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 16), _mm_or_si128(b, _mm_and_si128(db, _mm_shuffle_epi8(flags, spreadB))));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 32), _mm_or_si128(c, _mm_and_si128(dc, _mm_shuffle_epi8(flags, spreadC))));
+    }
+    TransparentRow24Sse2(src + 3 * x, dst + 3 * x, n - x);
+}

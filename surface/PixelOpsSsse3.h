@@ -1,0 +1,9 @@
+// SSSE3 row routines, for processors that have the byte shuffle. Each gives exactly the pixels
+// of the plain routine of PixelOps.cpp; callers test HasSsse3 first.
+#pragma once
+
+#include <cstdint>
+
+bool HasSsse3();
+// Transparent copy of n 24-bit pixels: pixels whose three bytes are 0 leave dst as it was.
+void TransparentRow24Ssse3(const uint8_t* src, uint8_t* dst, int n);

@@ -1,0 +1,126 @@
+// The SIMD row routines against the plain routines, bit for bit, on random rows of every width
+// that reaches their block and tail paths.
+#include "SurfaceTestUtil.h"
+
+#include "surface/Palette.h"
+#include "surface/PixelOps.h"
+#include "surface/PixelOpsSse2.h"
+#include "surface/PixelOpsSsse3.h"
+
+#include <random>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+constexpr int kGuard = 32;  // bytes after the row that no routine may touch
+
+// 24-bit pixels: a third 0, a third with a single non-zero byte, the rest random.
+Bytes RandomPixels24(std::mt19937& rng, int n)
+{
+    Bytes row(size_t(3 * n + kGuard), 0xEE);
+    for (int x = 0; x < n; ++x) {
+        uint8_t* p = &row[size_t(3 * x)];
+        switch (rng() % 3) {
+        case 0: p[0] = p[1] = p[2] = 0; break;
+        case 1:
+            p[0] = p[1] = p[2] = 0;
+            p[rng() % 3] = uint8_t(1 + rng() % 255);
+            break;
+        default:
+            for (int k = 0; k < 3; ++k) p[k] = uint8_t(rng());
+            break;
+        }
+    }
+    return row;
+}
+
+TEST(PixelRows, TransparentRow24MatchesThePlainRule)
+{
+    struct Variant {
+        const char* name;
+        void (*row)(const uint8_t*, uint8_t*, int);
+        bool available;
+    };
+    const Variant variants[] = {{"sse2", TransparentRow24Sse2, true},
+                                {"ssse3", TransparentRow24Ssse3, HasSsse3()}};
+    std::mt19937 rng(99);
+    for (const Variant& v : variants) {
+        if (!v.available) continue;
+        for (int n = 0; n <= 70; ++n) {
+            const Bytes src = RandomPixels24(rng, n);
+            Bytes dst(src.size());
+            for (uint8_t& b : dst) b = uint8_t(rng());
+            Bytes expected = dst;
+            for (int x = 0; x < n; ++x) {
+                const uint8_t* p = &src[size_t(3 * x)];
+                if (p[0] | p[1] | p[2])
+                    for (int k = 0; k < 3; ++k) expected[size_t(3 * x + k)] = p[k];
+            }
+            v.row(src.data(), dst.data(), n);
+            ASSERT_EQ(dst, expected) << v.name << " width " << n;
+        }
+    }
+}
+
+TEST(PixelRows, Keys15From32GivesTheKeyAndMarksZeroWords)
+{
+    std::mt19937 rng(5);
+    for (int n = 0; n <= 40; ++n) {
+        std::vector<uint32_t> pixels(static_cast<size_t>(n));
+        for (uint32_t& p : pixels) {
+            const uint32_t pick = rng() % 4;
+            p = pick == 0 ? 0 : pick == 1 ? 0xFF000000u : rng();
+        }
+        std::vector<uint16_t> keys(size_t(n) + 8, 0xBEEF);
+        Keys15From32Sse2(reinterpret_cast<const uint8_t*>(pixels.data()), keys.data(), n);
+        for (int x = 0; x < n; ++x) {
+            const uint32_t p = pixels[size_t(x)];
+            const uint32_t expected = ColorKey15(SwapRB(p & 0xFFFFFF)) | (p == 0 ? 0x8000 : 0);
+            ASSERT_EQ(keys[size_t(x)], expected) << "width " << n << " pixel " << x;
+        }
+        for (size_t x = size_t(n); x < keys.size(); ++x) ASSERT_EQ(keys[x], 0xBEEF) << "width " << n;
+    }
+}
+
+// The fast 32 -> 8 conversion gives the plain loop's indices and leaves the palette's inverse
+// table filled the same way, including cells that the first colour of a key fills.
+TEST_F(SurfaceTest, Convert32To8FastPathMatchesThePlainLoop)
+{
+    std::mt19937 rng(77);
+    LogPalette lp;
+    for (int i = 0; i < 256; ++i)
+        lp.entries[i] = PaletteEntry{uint8_t(rng()), uint8_t(rng()), uint8_t(rng()), 0};
+    const int widths[] = {1, 7, 8, 9, 255, 256, 257, 600};
+    for (int w : widths) {
+        const int h = 3;
+        auto src = MakeSurface(32, w, h);
+        auto dst = MakeSurface(8, w, h);
+        ASSERT_TRUE(dst->Surface()->SetPaletteEntries(&lp, 0));
+        cPalette* palette = dst->Surface()->GetPalette();
+        ASSERT_TRUE(cPalette::BuildInverseTable(palette));
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                // Few keys, many exact colours per key, zero words and top-byte-only words.
+                const uint32_t pick = rng() % 8;
+                const uint32_t base = (rng() % 6) * 0x00284028u;
+                const uint32_t raw = pick == 0 ? 0 : pick == 1 ? 0xFF000000u : (base + (rng() & 0x070307)) | (rng() << 24);
+                SetRaw(*src, x, y, raw);
+            }
+        const Bytes tableBefore(palette->inverse, palette->inverse + 32768);
+        Bytes results[2], tables[2];
+        for (int fast = 0; fast < 2; ++fast) {
+            std::copy(tableBefore.begin(), tableBefore.end(), palette->inverse);
+            SurfaceInfo& info = src->Surface()->Info();
+            info.flags = fast ? (info.flags | 1) : (info.flags & ~1u);
+            ASSERT_TRUE(src->Blit(dst.get(), 0, 0, 0, 0, w, h, 0, 0, 0, 0));
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) results[fast].push_back(uint8_t(RawAt(*dst, x, y)));
+            tables[fast].assign(palette->inverse, palette->inverse + 32768);
+        }
+        EXPECT_EQ(results[1], results[0]) << "width " << w;
+        EXPECT_EQ(tables[1], tables[0]) << "width " << w;
+    }
+}
+
+} // namespace

@@ -281,9 +281,7 @@ private:
     void Operand(int k);
     void ApplyOperator(int k);
     bool QuickOperand(int k);
-    bool AloneBefore(uint16_t end, uint16_t otherEnd) const;
-    const CValue* LoneNumberVariable(uint16_t end, uint16_t otherEnd);
-    bool LoneInteger(uint16_t end, uint16_t otherEnd, int32_t& value);
+    CValue* LoneOperand(uint16_t end, uint16_t otherEnd);
     bool QuickOperator(int k);
     bool QuickStore(int k, uint16_t op);
     void ReadArguments(int level);

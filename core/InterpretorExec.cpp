@@ -373,20 +373,15 @@ void CInterpretor::ReadArguments(int level)
     int count = 0;
     CValue* slots = &m_args[level * ArgumentsPerLevel];
     for (;;) {
+        CValue* value = LoneOperand(TK_Comma, TK_RParen);
+        if (!value)
+            value = EvaluateExpression();
         if (count >= ArgumentsPerLevel - 1) {
-            EvaluateExpression();  // the sixteenth argument is evaluated, then refused
             m_argLevel = level;
             RaiseError(13);
         }
-        CValue& slot = slots[count++];
-        slot.SetInterpretor(this);
-        int32_t literal;
-        if (const CValue* variable = LoneNumberVariable(TK_Comma, TK_RParen))
-            slot.CopyFrom(*variable);
-        else if (LoneInteger(TK_Comma, TK_RParen, literal))
-            slot.SetInt(literal);
-        else
-            slot.CopyFrom(*EvaluateExpression());
+        slots[count].SetInterpretor(this);
+        slots[count++].CopyFrom(*value);
         if (Kind() != TK_Comma)
             break;
         Step();
@@ -627,14 +622,12 @@ int CInterpretor::ReadIndices(int32_t* indices)
 {
     int n = 0;
     for (;;) {
-        int32_t index;
-        if (const CValue* variable = LoneNumberVariable(TK_Comma, TK_RBracket))
-            index = variable->GetInt();
-        else if (!LoneInteger(TK_Comma, TK_RBracket, index))
-            index = EvaluateExpression()->GetInt();
+        CValue* value = LoneOperand(TK_Comma, TK_RBracket);
+        if (!value)
+            value = EvaluateExpression();
         if (n >= 10)
             RaiseError(66);
-        indices[n++] = index;
+        indices[n++] = value->GetInt();
         if (Kind() != TK_Comma)
             break;
         Step();
@@ -801,34 +794,19 @@ inline bool CInterpretor::QuickOperand(int k)
     return false;
 }
 
-// Whether the token after the one at the instruction pointer is one of the two given.
-inline bool CInterpretor::AloneBefore(uint16_t end, uint16_t otherEnd) const
+// A lone operand before one of two tokens (a variable holding a number, an integer literal),
+// evaluated as EvaluateExpression would, into the temporary above the current one, but without
+// the operator machinery. Null leaves the tokens to EvaluateExpression.
+inline CValue* CInterpretor::LoneOperand(uint16_t end, uint16_t otherEnd)
 {
-    uint16_t after = reinterpret_cast<const TokenHeader*>(m_ip + Token()->length)->kind;
-    return after == end || after == otherEnd;
-}
-
-// A variable alone before one of two tokens and holding a number, found through the cache: it
-// is stepped over and its value given. Null leaves the tokens to EvaluateExpression.
-inline const CValue* CInterpretor::LoneNumberVariable(uint16_t end, uint16_t otherEnd)
-{
-    if (Kind() != TK_Name || m_ip == m_declaring || !AloneBefore(end, otherEnd))
+    const TokenHeader* token = Token();
+    if (token->kind != TK_Name && token->kind != TK_Int && token->kind != TK_Hex)
         return nullptr;
-    VariableRecord* found = FindName(reinterpret_cast<NameRecord*>(m_ip));
-    if (!found || found->value.GetType() > CValue::Double)
+    uint16_t after = reinterpret_cast<const TokenHeader*>(m_ip + token->length)->kind;
+    int k = m_current + 1;
+    if ((after != end && after != otherEnd) || k >= m_tempCapacity || !QuickOperand(k))
         return nullptr;
-    Step();
-    return &found->value;
-}
-
-// An integer literal alone before one of two tokens: stepped over, its value given.
-inline bool CInterpretor::LoneInteger(uint16_t end, uint16_t otherEnd, int32_t& value)
-{
-    if ((Kind() != TK_Int && Kind() != TK_Hex) || !AloneBefore(end, otherEnd))
-        return false;
-    value = static_cast<int32_t>(reinterpret_cast<const WordRecord*>(m_ip)->value);
-    Step();
-    return true;
+    return m_temps[k];
 }
 
 // Operators on two integers, assignments of numbers, additions to a variable and increments,
@@ -1162,14 +1140,6 @@ void CInterpretor::Assign(int k)
         default:
             RaiseError(16);
         }
-    }
-    if (right->GetType() == CValue::Text) {
-        // The result takes the right operand's text instead of a copy of it: the temporary
-        // above the result is dead, and the left operand's old content is released there.
-        std::swap(m_temps[k], m_temps[k + 1]);
-        left->SetInt(0);
-        right->SetLink(nullptr);
-        return;
     }
     left->CopyFrom(*right);
     left->SetLink(nullptr);

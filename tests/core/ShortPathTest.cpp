@@ -1,7 +1,7 @@
 // The short ways through the evaluator must compute what the general way computes: names
 // found through the tokens' caches after variables were made or destroyed, after the scope or
 // the this-object changed and across recursion; lone names and literals as arguments and
-// indices; assignments, whose texts are handed on rather than copied.
+// indices; assignments; and what all of them leave in the temporaries.
 #include "tests/core/ScriptRun.h"
 
 #include <gtest/gtest.h>
@@ -71,9 +71,23 @@ const ScriptCase AssignmentCases[] = {
     {"compound on text", "s = \"a\"; t = (s += \"b\"); r = s + t;", "abab"},
 };
 
+// A member that sets no result leaves its temporary as the statements before left it, so the
+// short ways must leave the temporaries as the general way does.
+const ScriptCase StaleTemporaryCases[] = {
+    {"after a text assignment", "x = '#'; x = Program.SysDebug(); r = x;", "#"},
+    {"after a lone argument",
+     "Function F(v) { } s = 7; y = F(s); x = 0 + Program.SysDebug(); r = x;", "7"},
+    {"after a lone index",
+     "a[2 + 2] = 5; s = 4; y = a[s]; x = 0 + Program.SysDebug(); r = x;", "4"},
+    {"after a lone integer argument",
+     "Function F(v) { } y = F(9); x = 0 + Program.SysDebug(); r = x;", "9"},
+};
+
 TEST(ShortPaths, NamesFindWhatAFreshLookupFinds) { ExpectResults(LookupCases); }
 
 TEST(ShortPaths, AssignmentsLeaveTheirValueAndIndependentCopies) { ExpectResults(AssignmentCases); }
+
+TEST(ShortPaths, TemporariesHoldWhatTheGeneralWayLeaves) { ExpectResults(StaleTemporaryCases); }
 
 TEST(ShortPaths, VariableGoneWithItsBlockIsNotFoundThroughTheCache)
 {

@@ -124,6 +124,17 @@ void Keys15From32Sse2(const uint8_t* src, uint16_t* keys, int n)
     }
 }
 
+void ClearFourthBytesSse2(uint8_t* row, int n)
+{
+    int x = 0;
+    const __m128i colour = _mm_set1_epi32(0x00FFFFFF);
+    for (; x + 4 <= n; x += 4) {
+        __m128i* p = reinterpret_cast<__m128i*>(row + 4 * x);
+        _mm_storeu_si128(p, _mm_and_si128(_mm_loadu_si128(p), colour));
+    }
+    for (; x < n; ++x) row[4 * x + 3] = 0;
+}
+
 namespace {
 
 // Five pixels (15 bytes) of s over d; byte 15 keeps d's byte.

@@ -7,6 +7,7 @@
 #include "surface/Palette.h"
 
 #include <cstring>
+#include <utility>
 #include <new>
 
 namespace {
@@ -59,6 +60,17 @@ bool cMemSurface::AllocateBits(int width, int height)
     FreeMem(&m_block);
     m_block = block;
     m_info.row0 = m_info.pixelBlock = AlignTo8(block);
+    return true;
+}
+
+bool cMemSurface::ExchangePixels(cMemSurface* other)
+{
+    if (!other || other->m_info.width != m_info.width || other->m_info.height != m_info.height ||
+        other->m_info.depth != m_info.depth || other->m_info.pitch != m_info.pitch)
+        return false;
+    std::swap(m_block, other->m_block);
+    std::swap(m_info.pixelBlock, other->m_info.pixelBlock);
+    std::swap(m_info.row0, other->m_info.row0);
     return true;
 }
 

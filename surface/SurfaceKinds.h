@@ -72,6 +72,9 @@ public:
     bool ReadBits(InputStream* stream) override;
     // Bytes per row: rows padded to 32 bits, 15 bits counted as 16.
     static int PitchOf(int depth, int width);
+    // Exchanges the pixel blocks of two memory surfaces of the same size and depth; false, and
+    // nothing changed, otherwise.
+    bool ExchangePixels(cMemSurface* other);
 
 private:
     void* m_block = nullptr;

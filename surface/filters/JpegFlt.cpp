@@ -5,8 +5,8 @@
 #include "core/QZException.h"
 #include "core/InputStream.h"
 #include "core/OutputStream.h"
+#include "surface/PixelOpsSse2.h"
 
-#include <bit>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -19,6 +19,9 @@
 namespace {
 
 constexpr size_t kBufferSize = 4096;
+// The library's fast entropy decoder runs only while the buffer holds enough for a whole MCU
+// (up to 5 KB), so the input buffer is much larger than that.
+constexpr size_t kSourceBufferSize = 65536;
 constexpr uint32_t kLibraryErrorCode = 1234;
 
 struct SourceManager {
@@ -49,7 +52,7 @@ boolean FillInputBuffer(j_decompress_ptr cinfo)
 {
     auto* src = reinterpret_cast<SourceManager*>(cinfo->src);
     uint32_t count = 0;
-    src->stream->Read(src->buffer, kBufferSize, &count);
+    src->stream->Read(src->buffer, kSourceBufferSize, &count);
     if (count == 0) {
         if (src->startOfFile) ERREXIT(cinfo, JERR_INPUT_EMPTY);
         // Past the end the decoder is handed an end-of-image marker.
@@ -135,18 +138,6 @@ void SamplesToBgr(uint8_t* dst, const JSAMPLE* src, JDIMENSION width, int compon
     }
 }
 
-// The library fills the fourth byte of four-byte pixels with 255; ours hold 0 there.
-void ClearFourthBytes(uint8_t* row, int32_t width)
-{
-    static_assert(std::endian::native == std::endian::little);
-    for (int32_t x = 0; x < width; ++x, row += 4) {
-        uint32_t v;
-        std::memcpy(&v, row, 4);
-        v &= 0x00FFFFFFu;
-        std::memcpy(row, &v, 4);
-    }
-}
-
 } // namespace
 
 struct CJpegFlt::Decoder {
@@ -191,7 +182,7 @@ int32_t CJpegFlt::ReadHeader(InputStream* stream)
         SourceManager& src = decoder_->source;
         src.stream = stream;
         src.buffer = static_cast<JOCTET*>(
-            (*cinfo.mem->alloc_small)(j_common_ptr(&cinfo), JPOOL_PERMANENT, kBufferSize));
+            (*cinfo.mem->alloc_small)(j_common_ptr(&cinfo), JPOOL_PERMANENT, kSourceBufferSize));
         src.pub.init_source = InitSource;
         src.pub.fill_input_buffer = FillInputBuffer;
         src.pub.skip_input_data = SkipInputData;
@@ -249,7 +240,8 @@ int32_t CJpegFlt::ReadFrame(InputStream*, uint8_t* buffer, int32_t pitch, void*)
             uint8_t* row = buffer + intptr_t(cinfo.output_scanline) * pitch;
             if (wide) {
                 jpeg_read_scanlines(&cinfo, &row, 1);
-                ClearFourthBytes(row, width_);
+                // The library fills the fourth byte with 255; ours hold 0 there.
+                ClearFourthBytesSse2(row, width_);
                 continue;
             }
             uint8_t* target = convert ? line.get() : row;

@@ -67,10 +67,10 @@ private:
     }
 
     mutable uint64_t m_generation;  // 0: changed since it was last read
-    uint32_t m_chains[8];  // the first entry of each chain, 0 for none
-    Entry* m_entries;       // entry 0 is never used
+    uint32_t m_chains[8];           // the first entry of each chain, 0 for none
+    Entry* m_entries;               // entry 0 is never used
     uint32_t m_capacity;
-    uint32_t m_freeHead;    // free entries, linked by next
+    uint32_t m_freeHead;            // free entries, linked by next
     uint32_t m_used;
-    uint8_t m_filled;  // bit c set: chain c holds an entry
+    uint8_t m_filled;               // bit c set: chain c holds an entry
 };

@@ -330,25 +330,28 @@ template <int SF, int TF> uint32_t ConvertPixel(uint32_t raw, cPalette* targetPa
 }
 
 // 32-bit pixels into palette indices through the inverse table, keys computed a block at a
-// time; the same answers, and the same cells filled, as the plain loop of ConvertRowsT.
+// time; the same answers, and the same cells filled, as the plain loop of ConvertRowsT. A word
+// of 0 has key 0 and is set to 0 after its block; it never fills a cell.
 void ConvertRow32To8Fast(const uint8_t* sp, uint8_t* tp, int w, cPalette* palette)
 {
     constexpr int kBlock = 256;
     uint16_t keys[kBlock];
     const uint8_t* inverse = palette->inverse;
-    for (int x0 = 0; x0 < w; x0 += kBlock) {
+    bool (*makeKeys)(const uint8_t*, uint16_t*, int) = HasSsse3() ? Keys15From32Ssse3 : Keys15From32Sse2;
+    for (int x0 = 0; x0 < w; x0 += kBlock, sp += 4 * kBlock, tp += kBlock) {
         const int n = std::min(kBlock, w - x0);
-        Keys15From32Sse2(sp + 4 * x0, keys, n);
+        const bool zeros = makeKeys(sp, keys, n);
         for (int i = 0; i < n; ++i) {
-            const uint32_t key = keys[i];
-            uint8_t cell = inverse[key & 0x7FFF];
-            if (key & 0x8000)
-                cell = 0;
-            else if (!cell)
-                cell = static_cast<uint8_t>(
-                    cPalette::ColorToIndex(palette, ToColor<4>(Px<4>::Load(sp + 4 * (x0 + i)))));
-            tp[x0 + i] = cell;
+            uint8_t cell = inverse[keys[i]];
+            if (!cell) {
+                const uint32_t raw = Px<4>::Load(sp + 4 * i);
+                cell = raw ? static_cast<uint8_t>(cPalette::ColorToIndex(palette, ToColor<4>(raw))) : 0;
+            }
+            tp[i] = cell;
         }
+        if (zeros)
+            for (int i = 0; i < n; ++i)
+                if (Px<4>::Load(sp + 4 * i) == 0) tp[i] = 0;
     }
 }
 

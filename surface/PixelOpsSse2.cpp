@@ -96,32 +96,32 @@ void ConvertRow32To16Sse2(const uint8_t* src, uint8_t* dst, int n)
     }
 }
 
-void Keys15From32Sse2(const uint8_t* src, uint16_t* keys, int n)
+bool Keys15From32Sse2(const uint8_t* src, uint16_t* keys, int n)
 {
     int x = 0;
     const __m128i red = _mm_set1_epi32(0x7C00), green = _mm_set1_epi32(0x03E0);
     const __m128i blue = _mm_set1_epi32(0x1F), zero = _mm_setzero_si128();
+    __m128i anyZero = zero;
     for (; x + 8 <= n; x += 8) {
         __m128i key[2];
-        __m128i isZero[2];
         for (int k = 0; k < 2; ++k) {
             const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 4 * (x + 4 * k)));
             key[k] = _mm_or_si128(
                 _mm_or_si128(_mm_and_si128(_mm_srli_epi32(p, 9), red), _mm_and_si128(_mm_srli_epi32(p, 6), green)),
                 _mm_and_si128(_mm_srli_epi32(p, 3), blue));
-            isZero[k] = _mm_cmpeq_epi32(p, zero);
+            anyZero = _mm_or_si128(anyZero, _mm_cmpeq_epi32(p, zero));
         }
-        // Keys are below 0x8000, so the signed pack keeps them; the flag is or-ed in after.
-        const __m128i flag = _mm_and_si128(_mm_packs_epi32(isZero[0], isZero[1]), _mm_set1_epi16(-0x8000));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(keys + x),
-                         _mm_or_si128(_mm_packs_epi32(key[0], key[1]), flag));
+        // Keys are below 0x8000, so the signed pack keeps them.
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(keys + x), _mm_packs_epi32(key[0], key[1]));
     }
+    bool zeros = _mm_movemask_epi8(anyZero) != 0;
     for (; x < n; ++x) {
         uint32_t p;
         std::memcpy(&p, src + 4 * x, 4);
-        const uint32_t key = (p >> 9 & 0x7C00) | (p >> 6 & 0x03E0) | (p >> 3 & 0x1F);
-        keys[x] = static_cast<uint16_t>(key | (p == 0 ? 0x8000 : 0));
+        keys[x] = static_cast<uint16_t>((p >> 9 & 0x7C00) | (p >> 6 & 0x03E0) | (p >> 3 & 0x1F));
+        zeros |= p == 0;
     }
+    return zeros;
 }
 
 void ClearFourthBytesSse2(uint8_t* row, int n)

@@ -8,9 +8,9 @@
 void ConvertRow15To16Sse2(const uint8_t* src, uint8_t* dst, int n);
 void ConvertRow16To15Sse2(const uint8_t* src, uint8_t* dst, int n);
 void ConvertRow32To16Sse2(const uint8_t* src, uint8_t* dst, int n);
-// 15-bit colour keys (red in bits 10-14) of n 32-bit pixels; bit 15 is set for a pixel whose
-// whole word is 0.
-void Keys15From32Sse2(const uint8_t* src, uint16_t* keys, int n);
+// 15-bit colour keys (red in bits 10-14) of n 32-bit pixels; true when some pixel's whole word
+// is 0.
+bool Keys15From32Sse2(const uint8_t* src, uint16_t* keys, int n);
 // Sets the fourth byte of n 32-bit pixels to 0.
 void ClearFourthBytesSse2(uint8_t* row, int n);
 // Transparent copy of n 24-bit pixels: pixels whose three bytes are 0 leave dst as it was.

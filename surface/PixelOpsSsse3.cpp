@@ -46,3 +46,27 @@ __attribute__((target("ssse3"))) void TransparentRow24Ssse3(const uint8_t* src, 
     }
     TransparentRow24Sse2(src + 3 * x, dst + 3 * x, n - x);
 }
+
+// Each pixel's channels, cut to their top five bits, are weighted into place by two
+// multiply-adds: blue + 32 green in the low half, red in the high half, then + 1024 red.
+__attribute__((target("ssse3"))) bool Keys15From32Ssse3(const uint8_t* src, uint16_t* keys, int n)
+{
+    const __m128i top5 = _mm_set1_epi32(0x00F8F8F8);
+    const __m128i byteWeights = _mm_set1_epi32(0x00012001);
+    const __m128i wordWeights = _mm_set1_epi32(0x04000001);
+    const __m128i zero = _mm_setzero_si128();
+    __m128i anyZero = zero;
+    int x = 0;
+    for (; x + 8 <= n; x += 8) {
+        __m128i key[2];
+        for (int k = 0; k < 2; ++k) {
+            const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 4 * (x + 4 * k)));
+            const __m128i halves = _mm_maddubs_epi16(_mm_and_si128(p, top5), byteWeights);
+            key[k] = _mm_srli_epi32(_mm_madd_epi16(halves, wordWeights), 3);
+            anyZero = _mm_or_si128(anyZero, _mm_cmpeq_epi32(p, zero));
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(keys + x), _mm_packs_epi32(key[0], key[1]));
+    }
+    const bool tailZeros = Keys15From32Sse2(src + 4 * x, keys + x, n - x);
+    return tailZeros || _mm_movemask_epi8(anyZero) != 0;
+}

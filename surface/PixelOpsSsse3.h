@@ -7,3 +7,5 @@
 bool HasSsse3();
 // Transparent copy of n 24-bit pixels: pixels whose three bytes are 0 leave dst as it was.
 void TransparentRow24Ssse3(const uint8_t* src, uint8_t* dst, int n);
+// 15-bit colour keys of n 32-bit pixels; true when some pixel's whole word is 0.
+bool Keys15From32Ssse3(const uint8_t* src, uint16_t* keys, int n);

@@ -63,34 +63,46 @@ TEST(PixelRows, TransparentRow24MatchesThePlainRule)
     }
 }
 
-TEST(PixelRows, Keys15From32GivesTheKeyAndMarksZeroWords)
+TEST(PixelRows, Keys15From32GivesTheKeysAndTellsOfZeroWords)
 {
+    struct Variant {
+        const char* name;
+        bool (*keys)(const uint8_t*, uint16_t*, int);
+        bool available;
+    };
+    const Variant variants[] = {{"sse2", Keys15From32Sse2, true},
+                                {"ssse3", Keys15From32Ssse3, HasSsse3()}};
     std::mt19937 rng(5);
-    for (int n = 0; n <= 40; ++n) {
-        std::vector<uint32_t> pixels(static_cast<size_t>(n));
-        for (uint32_t& p : pixels) {
-            const uint32_t pick = rng() % 4;
-            p = pick == 0 ? 0 : pick == 1 ? 0xFF000000u : rng();
+    for (const Variant& v : variants) {
+        if (!v.available) continue;
+        for (int n = 0; n <= 40; ++n) {
+            for (bool withZero : {false, true}) {
+                std::vector<uint32_t> pixels(static_cast<size_t>(n));
+                for (uint32_t& p : pixels) p = rng() % 3 == 0 ? 0xFF000000u : rng() | 1;
+                if (withZero && n > 0) pixels[rng() % size_t(n)] = 0;
+                std::vector<uint16_t> keys(size_t(n) + 8, 0xBEEF);
+                const bool zeros = v.keys(reinterpret_cast<const uint8_t*>(pixels.data()), keys.data(), n);
+                EXPECT_EQ(zeros, withZero && n > 0) << v.name << " width " << n;
+                for (int x = 0; x < n; ++x)
+                    ASSERT_EQ(keys[size_t(x)], ColorKey15(SwapRB(pixels[size_t(x)] & 0xFFFFFF)))
+                        << v.name << " width " << n << " pixel " << x;
+                for (size_t x = size_t(n); x < keys.size(); ++x)
+                    ASSERT_EQ(keys[x], 0xBEEF) << v.name << " width " << n;
+            }
         }
-        std::vector<uint16_t> keys(size_t(n) + 8, 0xBEEF);
-        Keys15From32Sse2(reinterpret_cast<const uint8_t*>(pixels.data()), keys.data(), n);
-        for (int x = 0; x < n; ++x) {
-            const uint32_t p = pixels[size_t(x)];
-            const uint32_t expected = ColorKey15(SwapRB(p & 0xFFFFFF)) | (p == 0 ? 0x8000 : 0);
-            ASSERT_EQ(keys[size_t(x)], expected) << "width " << n << " pixel " << x;
-        }
-        for (size_t x = size_t(n); x < keys.size(); ++x) ASSERT_EQ(keys[x], 0xBEEF) << "width " << n;
     }
 }
 
 // The fast 32 -> 8 conversion gives the plain loop's indices and leaves the palette's inverse
-// table filled the same way, including cells that the first colour of a key fills.
+// table filled the same way, including cells that the first colour of a key fills. Entry 7 has
+// key 0, which words of 0 share and must not take.
 TEST_F(SurfaceTest, Convert32To8FastPathMatchesThePlainLoop)
 {
     std::mt19937 rng(77);
     LogPalette lp;
     for (int i = 0; i < 256; ++i)
         lp.entries[i] = PaletteEntry{uint8_t(rng()), uint8_t(rng()), uint8_t(rng()), 0};
+    lp.entries[7] = PaletteEntry{3, 2, 1, 0};
     const int widths[] = {1, 7, 8, 9, 255, 256, 257, 600};
     for (int w : widths) {
         const int h = 3;
@@ -99,6 +111,7 @@ TEST_F(SurfaceTest, Convert32To8FastPathMatchesThePlainLoop)
         ASSERT_TRUE(dst->Surface()->SetPaletteEntries(&lp, 0));
         cPalette* palette = dst->Surface()->GetPalette();
         ASSERT_TRUE(cPalette::BuildInverseTable(palette));
+        ASSERT_NE(palette->inverse[0], 0);
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {
                 // Few keys, many exact colours per key, zero words and top-byte-only words.

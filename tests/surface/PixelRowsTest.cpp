@@ -15,6 +15,13 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 constexpr int kGuard = 32;  // bytes after the row that no routine may touch
 
+// One SIMD variant of a routine; variants the processor lacks are skipped.
+template <typename Fn> struct Variant {
+    const char* name;
+    Fn run;
+    bool available;
+};
+
 // 24-bit pixels: a third 0, a third with a single non-zero byte, the rest random.
 Bytes RandomPixels24(std::mt19937& rng, int n)
 {
@@ -37,15 +44,10 @@ Bytes RandomPixels24(std::mt19937& rng, int n)
 
 TEST(PixelRows, TransparentRow24MatchesThePlainRule)
 {
-    struct Variant {
-        const char* name;
-        void (*row)(const uint8_t*, uint8_t*, int);
-        bool available;
-    };
-    const Variant variants[] = {{"sse2", TransparentRow24Sse2, true},
-                                {"ssse3", TransparentRow24Ssse3, HasSsse3()}};
+    const Variant<void (*)(const uint8_t*, uint8_t*, int)> variants[] = {
+        {"sse2", TransparentRow24Sse2, true}, {"ssse3", TransparentRow24Ssse3, HasSsse3()}};
     std::mt19937 rng(99);
-    for (const Variant& v : variants) {
+    for (const auto& v : variants) {
         if (!v.available) continue;
         for (int n = 0; n <= 70; ++n) {
             const Bytes src = RandomPixels24(rng, n);
@@ -57,7 +59,7 @@ TEST(PixelRows, TransparentRow24MatchesThePlainRule)
                 if (p[0] | p[1] | p[2])
                     for (int k = 0; k < 3; ++k) expected[size_t(3 * x + k)] = p[k];
             }
-            v.row(src.data(), dst.data(), n);
+            v.run(src.data(), dst.data(), n);
             ASSERT_EQ(dst, expected) << v.name << " width " << n;
         }
     }
@@ -65,15 +67,10 @@ TEST(PixelRows, TransparentRow24MatchesThePlainRule)
 
 TEST(PixelRows, Keys15From32GivesTheKeysAndTellsOfZeroWords)
 {
-    struct Variant {
-        const char* name;
-        bool (*keys)(const uint8_t*, uint16_t*, int);
-        bool available;
-    };
-    const Variant variants[] = {{"sse2", Keys15From32Sse2, true},
-                                {"ssse3", Keys15From32Ssse3, HasSsse3()}};
+    const Variant<bool (*)(const uint8_t*, uint16_t*, int)> variants[] = {
+        {"sse2", Keys15From32Sse2, true}, {"ssse3", Keys15From32Ssse3, HasSsse3()}};
     std::mt19937 rng(5);
-    for (const Variant& v : variants) {
+    for (const auto& v : variants) {
         if (!v.available) continue;
         for (int n = 0; n <= 40; ++n) {
             for (bool withZero : {false, true}) {
@@ -81,7 +78,7 @@ TEST(PixelRows, Keys15From32GivesTheKeysAndTellsOfZeroWords)
                 for (uint32_t& p : pixels) p = rng() % 3 == 0 ? 0xFF000000u : rng() | 1;
                 if (withZero && n > 0) pixels[rng() % size_t(n)] = 0;
                 std::vector<uint16_t> keys(size_t(n) + 8, 0xBEEF);
-                const bool zeros = v.keys(reinterpret_cast<const uint8_t*>(pixels.data()), keys.data(), n);
+                const bool zeros = v.run(reinterpret_cast<const uint8_t*>(pixels.data()), keys.data(), n);
                 EXPECT_EQ(zeros, withZero && n > 0) << v.name << " width " << n;
                 for (int x = 0; x < n; ++x)
                     ASSERT_EQ(keys[size_t(x)], ColorKey15(SwapRB(pixels[size_t(x)] & 0xFFFFFF)))

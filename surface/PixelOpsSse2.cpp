@@ -124,15 +124,27 @@ bool Keys15From32Sse2(const uint8_t* src, uint16_t* keys, int n)
     return zeros;
 }
 
-void ClearFourthBytesSse2(uint8_t* row, int n)
+void CopyClearingFourthBytesSse2(const uint8_t* src, uint8_t* dst, int n, bool stream)
 {
-    int x = 0;
+    auto copyPixel = [&](int x) {
+        std::memcpy(dst + 4 * x, src + 4 * x, 3);
+        dst[4 * x + 3] = 0;
+    };
     const __m128i colour = _mm_set1_epi32(0x00FFFFFF);
-    for (; x + 4 <= n; x += 4) {
-        __m128i* p = reinterpret_cast<__m128i*>(row + 4 * x);
-        _mm_storeu_si128(p, _mm_and_si128(_mm_loadu_si128(p), colour));
+    int x = 0;
+    // Whole pixels reach a 16-byte boundary only from a 4-byte one.
+    if (stream && (reinterpret_cast<uintptr_t>(dst) & 3) == 0) {
+        for (; x < n && (reinterpret_cast<uintptr_t>(dst + 4 * x) & 15) != 0; ++x) copyPixel(x);
+        for (; x + 4 <= n; x += 4)
+            _mm_stream_si128(reinterpret_cast<__m128i*>(dst + 4 * x),
+                             _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 4 * x)), colour));
+        // Streamed stores are ordered before whatever the caller stores next.
+        _mm_sfence();
     }
-    for (; x < n; ++x) row[4 * x + 3] = 0;
+    for (; x + 4 <= n; x += 4)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 4 * x),
+                         _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 4 * x)), colour));
+    for (; x < n; ++x) copyPixel(x);
 }
 
 namespace {

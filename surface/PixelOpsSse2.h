@@ -11,7 +11,8 @@ void ConvertRow32To16Sse2(const uint8_t* src, uint8_t* dst, int n);
 // 15-bit colour keys (red in bits 10-14) of n 32-bit pixels; true when some pixel's whole word
 // is 0.
 bool Keys15From32Sse2(const uint8_t* src, uint16_t* keys, int n);
-// Sets the fourth byte of n 32-bit pixels to 0.
-void ClearFourthBytesSse2(uint8_t* row, int n);
+// Copies n 32-bit pixels with their fourth bytes set to 0. With stream set the target is
+// written with non-temporal stores where it is aligned, bypassing the caches.
+void CopyClearingFourthBytesSse2(const uint8_t* src, uint8_t* dst, int n, bool stream);
 // Transparent copy of n 24-bit pixels: pixels whose three bytes are 0 leave dst as it was.
 void TransparentRow24Sse2(const uint8_t* src, uint8_t* dst, int n);

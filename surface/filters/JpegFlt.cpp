@@ -22,6 +22,8 @@ constexpr size_t kBufferSize = 4096;
 // The library's fast entropy decoder runs only while the buffer holds enough for a whole MCU
 // (up to 5 KB), so the input buffer is much larger than that.
 constexpr size_t kSourceBufferSize = 65536;
+// Decoded images of this size or more are stored past the caches.
+constexpr uint64_t kStreamedImageBytes = 1 << 21;
 constexpr uint32_t kLibraryErrorCode = 1234;
 
 struct SourceManager {
@@ -211,21 +213,29 @@ int32_t CJpegFlt::ReadFrame(InputStream*, uint8_t* buffer, int32_t pitch, void*)
     if (!decoder_) return ImgNotReady;
     jpeg_decompress_struct& cinfo = decoder_->cinfo;
     const bool convert = NeedsConversion();
+    // Three-component images are decoded straight into blue, green, red order, and into
+    // four-byte pixels when that is what the caller asked for.
+    const bool direct = cinfo.num_components == 3 &&
+                        (cinfo.jpeg_color_space == JCS_YCbCr || cinfo.jpeg_color_space == JCS_RGB);
+    const bool wide = direct && convert && GetOutputBytesPerPixel() == 4;
+    // Four-byte rows are decoded into the line and stored with their fourth bytes cleared,
+    // bypassing the caches for large images. The library writes rows that start on a 32-byte
+    // boundary past the caches, so the line starts 16 bytes off one: read back at once, it
+    // must stay in them.
+    const bool stream = wide && uint64_t(width_) * uint64_t(height_) * 4 >= kStreamedImageBytes;
     std::unique_ptr<uint8_t[]> line;
+    uint8_t* lineStart = nullptr;
     if (convert) {
-        line.reset(new (std::nothrow) uint8_t[size_t(rowBytes_)]);
+        line.reset(new (std::nothrow) uint8_t[wide ? size_t(width_) * 4 + 48 : size_t(rowBytes_)]);
         if (!line) {
             DestroyDecoder();
             return ImgOutOfMemory;
         }
+        lineStart = line.get();
+        if (wide) lineStart += (48 - (reinterpret_cast<uintptr_t>(lineStart) & 31)) & 31;
     }
     int32_t result = ImgOk;
     try {
-        // Three-component images are decoded straight into blue, green, red order, and into
-        // four-byte pixels when that is what the caller asked for.
-        const bool direct = cinfo.num_components == 3 &&
-                            (cinfo.jpeg_color_space == JCS_YCbCr || cinfo.jpeg_color_space == JCS_RGB);
-        const bool wide = direct && convert && GetOutputBytesPerPixel() == 4;
         if (direct) cinfo.out_color_space = wide ? JCS_EXT_BGRX : JCS_EXT_BGR;
         jpeg_start_decompress(&cinfo);
         const int components = cinfo.output_components;
@@ -238,13 +248,13 @@ int32_t CJpegFlt::ReadFrame(InputStream*, uint8_t* buffer, int32_t pitch, void*)
                                                  cinfo.output_width * JDIMENSION(components), 1);
         while (cinfo.output_scanline < cinfo.output_height) {
             uint8_t* row = buffer + intptr_t(cinfo.output_scanline) * pitch;
+            uint8_t* target = convert ? lineStart : row;
             if (wide) {
-                jpeg_read_scanlines(&cinfo, &row, 1);
                 // The library fills the fourth byte with 255; ours hold 0 there.
-                ClearFourthBytesSse2(row, width_);
+                jpeg_read_scanlines(&cinfo, &target, 1);
+                CopyClearingFourthBytesSse2(target, row, width_, stream);
                 continue;
             }
-            uint8_t* target = convert ? line.get() : row;
             if (direct) {
                 jpeg_read_scanlines(&cinfo, &target, 1);
             } else {
@@ -252,7 +262,7 @@ int32_t CJpegFlt::ReadFrame(InputStream*, uint8_t* buffer, int32_t pitch, void*)
                 if (!known) continue;  // other component counts leave the row as it was
                 SamplesToBgr(target, samples[0], cinfo.output_width, components, inverted);
             }
-            if (convert) ConvertRow(row, line.get(), width_);
+            if (convert) ConvertRow(row, lineStart, width_);
         }
         jpeg_finish_decompress(&cinfo);
     } catch (CQZException* e) {

@@ -94,4 +94,26 @@ TEST_F(SurfaceTest, LoadFailingAfterTheLastRowLeavesTheSurfaceAsItWas)
     }
 }
 
+// Large images reach the surface past the caches; the pixels are those of the 24-bit decode
+// with a fourth byte of 0.
+TEST_F(SurfaceTest, LargeJpegLoadsAtThirtyTwoBitsAsItsTwentyFourBitDecode)
+{
+    const int w = 1024, h = 520;
+    Bytes bgr(size_t(w) * h * 3);
+    for (size_t i = 0; i < bgr.size(); ++i) bgr[i] = uint8_t(i / 3 % w / 4 + (i / 3 / w) / 3 + (i % 3) * 50);
+    Bytes file;
+    ASSERT_EQ(EncodeBytes(ImageTag("JPEG"), bgr.data(), w, h, 24, w * 3, nullptr, &file), ImgOk);
+    const Decoded narrow = DecodeBytes(file, 24);
+    ASSERT_EQ(narrow.read, ImgOk);
+    auto ref = MakeSurface(32, w, h);
+    ASSERT_EQ(Load(ref.get(), file, LoadKeepDepth), 1);
+    const SurfaceInfo& info = ref->Surface()->Info();
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const uint8_t* p = info.At(x, y);
+            const uint8_t* q = &narrow.pixels[size_t(y) * size_t(narrow.pitch) + size_t(3 * x)];
+            ASSERT_EQ(Bytes(p, p + 4), (Bytes{q[0], q[1], q[2], 0})) << x << ", " << y;
+        }
+}
+
 } // namespace

@@ -90,6 +90,30 @@ TEST(PixelRows, Keys15From32GivesTheKeysAndTellsOfZeroWords)
     }
 }
 
+TEST(PixelRows, CopyClearingFourthBytesAtEveryAlignment)
+{
+    std::mt19937 rng(11);
+    for (bool stream : {false, true}) {
+        for (int offset = 0; offset < 16; ++offset) {
+            for (int n : {0, 1, 3, 4, 5, 8, 17, 64, 67}) {
+                Bytes src(size_t(4 * n));
+                for (uint8_t& b : src) b = uint8_t(rng());
+                Bytes dst(size_t(4 * n + 16 + kGuard), 0xEE);
+                // Rows start 16 bytes into the buffer plus the offset.
+                uint8_t* row = dst.data() + ((16 - (reinterpret_cast<uintptr_t>(dst.data()) & 15)) & 15) + offset;
+                CopyClearingFourthBytesSse2(src.data(), row, n, stream);
+                for (int x = 0; x < n; ++x)
+                    for (int k = 0; k < 4; ++k)
+                        ASSERT_EQ(row[4 * x + k], k == 3 ? 0 : src[size_t(4 * x + k)])
+                            << "stream " << stream << " offset " << offset << " width " << n;
+                for (uint8_t* p = dst.data(); p < row; ++p) ASSERT_EQ(*p, 0xEE) << "before the row";
+                for (uint8_t* p = row + 4 * n; p < dst.data() + dst.size(); ++p)
+                    ASSERT_EQ(*p, 0xEE) << "after the row";
+            }
+        }
+    }
+}
+
 // The fast 32 -> 8 conversion gives the plain loop's indices and leaves the palette's inverse
 // table filled the same way, including cells that the first colour of a key fills. Entry 7 has
 // key 0, which words of 0 share and must not take.

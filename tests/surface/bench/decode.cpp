@@ -185,8 +185,9 @@ void BM_JpegLoaderInto32(benchmark::State& state) { LoaderInto32(state, JpegFile
 BENCHMARK(BM_PngLoaderInto32)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JpegLoaderInto32)->Unit(benchmark::kMillisecond);
 
-// LoadImageIntoSurface: into a 32-bit memory surface of the image's size.
-void SurfaceInto32(benchmark::State& state, const Bytes& file)
+// LoadImageIntoSurface: into a 32-bit memory surface of the image's size, or into one of
+// another size, which the load re-creates at the image's size.
+void SurfaceInto32(benchmark::State& state, const Bytes& file, bool otherSize = false)
 {
     InitSurfaceLibrary();
     cSurfaceRef* prototype = nullptr;
@@ -194,6 +195,7 @@ void SurfaceInto32(benchmark::State& state, const Bytes& file)
     cSurfaceRef surface;
     surface.Create(kWidth, kHeight, prototype);
     for (auto _ : state) {
+        if (otherSize) surface.Create(4, 4, prototype);
         MemoryInputStream in;
         in.SetData(file.data(), uint32_t(file.size()));
         if (!LoadImageIntoSurface(&Manager(), &surface, &in, LoadKeepDepth, nullptr)) {
@@ -208,6 +210,8 @@ void BM_PngIntoSurface32(benchmark::State& state) { SurfaceInto32(state, PngFile
 void BM_JpegIntoSurface32(benchmark::State& state) { SurfaceInto32(state, JpegFile()); }
 BENCHMARK(BM_PngIntoSurface32)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JpegIntoSurface32)->Unit(benchmark::kMillisecond);
+void BM_JpegIntoOtherSizeSurface32(benchmark::State& state) { SurfaceInto32(state, JpegFile(), true); }
+BENCHMARK(BM_JpegIntoOtherSizeSurface32)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

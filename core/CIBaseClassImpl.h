@@ -95,10 +95,20 @@ public:
     // Makes a variable at a block depth (error 15 when memory runs out).
     VariableRecord* AddVariable(uint32_t key, int depth);
     // Destroys every variable made at this depth or deeper.
-    void RemoveVariablesFrom(int depth);
+    void RemoveVariablesFrom(int depth)
+    {
+        if (depth <= m_deepest)
+            RemoveVariablesBelow(depth);
+    }
     void RemoveAllVariables();
     CVariableTable& Variables() { return m_variables; }
 
 protected:
+    void RemoveVariablesBelow(int depth);
+
     CVariableTable m_variables;
+    // No variable is deeper than this, so that leaving a block above every variable of the
+    // table (the globals' blocks, mostly) walks nothing.
+    int m_deepest = NoDepth;
+    static constexpr int NoDepth = -0x7fffffff - 1;
 };

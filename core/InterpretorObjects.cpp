@@ -110,29 +110,31 @@ VariableRecord* CIBaseObjectVar::AddVariable(uint32_t key, int depth)
         m_interpretor->FreeVariableRecord(record);
         m_interpretor->RaiseError(15);
     }
+    if (depth > m_deepest)
+        m_deepest = depth;
     return record;
 }
 
-void CIBaseObjectVar::RemoveVariablesFrom(int depth)
+void CIBaseObjectVar::RemoveVariablesBelow(int depth)
 {
-    if (m_variables.Count() == 0)
-        return;
-    uint32_t cursor = m_variables.Begin();
-    while (VariableRecord* record = m_variables.Next(cursor)) {
-        if (record->depth >= depth) {
-            m_variables.Remove(record->key, record);
-            m_interpretor->FreeVariableRecord(record);
-        }
-    }
+    CInterpretor* interpretor = m_interpretor;
+    m_variables.RemoveWhere([interpretor, depth](VariableRecord* record) {
+        if (record->depth < depth)
+            return false;
+        interpretor->FreeVariableRecord(record);
+        return true;
+    });
+    m_deepest = depth - 1;
 }
 
 void CIBaseObjectVar::RemoveAllVariables()
 {
-    uint32_t cursor = m_variables.Begin();
-    while (VariableRecord* record = m_variables.Next(cursor)) {
-        m_variables.Remove(record->key, record);
-        m_interpretor->FreeVariableRecord(record);
-    }
+    CInterpretor* interpretor = m_interpretor;
+    m_variables.RemoveWhere([interpretor](VariableRecord* record) {
+        interpretor->FreeVariableRecord(record);
+        return true;
+    });
+    m_deepest = NoDepth;
 }
 
 // ---- live lists ---------------------------------------------------------------------------

@@ -66,24 +66,11 @@ bool CVariableTable::Insert(uint32_t key, VariableRecord* record)
 
 bool CVariableTable::Remove(uint32_t key, VariableRecord* record)
 {
-    uint32_t& head = m_chains[key & 7];
-    uint32_t index = head;
+    uint32_t index = m_chains[key & 7];
     while (index && !(m_entries[index].key == key && m_entries[index].record == record))
         index = m_entries[index].next;
     if (!index)
         return false;
-    Entry& e = m_entries[index];
-    if (e.previous)
-        m_entries[e.previous].next = e.next;
-    else
-        head = e.next;
-    if (e.next)
-        m_entries[e.next].previous = e.previous;
-    if (!head)
-        m_filled &= static_cast<uint8_t>(~(1u << (key & 7)));
-    e = Entry{0, m_freeHead, nullptr, 0};
-    m_freeHead = index;
-    --m_used;
-    m_generation = 0;
+    Unlink(key & 7, index);
     return true;
 }

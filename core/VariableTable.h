@@ -35,6 +35,25 @@ public:
     }
     // Takes the entry of the record out of its chain (the record itself is the caller's).
     bool Remove(uint32_t key, VariableRecord* record);
+    // Takes out the entry of every record for which take(record) is true; take may dispose of
+    // the record, which the table no longer reads once it answered true.
+    template <class Take>
+    void RemoveWhere(Take take)
+    {
+        uint32_t chains = m_filled;
+        while (chains) {
+            uint32_t chain = static_cast<uint32_t>(std::countr_zero(chains));
+            chains &= chains - 1;
+            uint32_t index = m_chains[chain];
+            while (index) {
+                Entry& e = m_entries[index];
+                uint32_t next = e.next;
+                if (take(e.record))
+                    Unlink(chain, index);
+                index = next;
+            }
+        }
+    }
     // Iteration chain by chain: Begin gives a cursor, Next returns the record at the cursor
     // and advances it (null at the end). Removing the record just returned is allowed.
     uint32_t Begin() const { return FirstInChainFrom(0); }
@@ -58,6 +77,23 @@ private:
         uint32_t key;
     };
     bool Grow();
+    // Takes the entry out of its chain and onto the free list.
+    void Unlink(uint32_t chain, uint32_t index)
+    {
+        Entry& e = m_entries[index];
+        if (e.previous)
+            m_entries[e.previous].next = e.next;
+        else
+            m_chains[chain] = e.next;
+        if (e.next)
+            m_entries[e.next].previous = e.previous;
+        if (!m_chains[chain])
+            m_filled &= static_cast<uint8_t>(~(1u << chain));
+        e = Entry{0, m_freeHead, nullptr, 0};
+        m_freeHead = index;
+        --m_used;
+        m_generation = 0;
+    }
     uint64_t Restamp() const;
     // The head of the first chain from this one on that holds an entry, 0 when none does.
     uint32_t FirstInChainFrom(uint32_t chain) const

@@ -338,20 +338,22 @@ void ConvertRow32To8Fast(const uint8_t* sp, uint8_t* tp, int w, cPalette* palett
     uint16_t keys[kBlock];
     const uint8_t* inverse = palette->inverse;
     bool (*makeKeys)(const uint8_t*, uint16_t*, int) = HasSsse3() ? Keys15From32Ssse3 : Keys15From32Sse2;
-    for (int x0 = 0; x0 < w; x0 += kBlock, sp += 4 * kBlock, tp += kBlock) {
+    for (int x0 = 0; x0 < w; x0 += kBlock) {
         const int n = std::min(kBlock, w - x0);
-        const bool zeros = makeKeys(sp, keys, n);
+        const uint8_t* src = sp + 4 * x0;
+        uint8_t* dst = tp + x0;
+        const bool zeros = makeKeys(src, keys, n);
         for (int i = 0; i < n; ++i) {
             uint8_t cell = inverse[keys[i]];
             if (!cell) {
-                const uint32_t raw = Px<4>::Load(sp + 4 * i);
+                const uint32_t raw = Px<4>::Load(src + 4 * i);
                 cell = raw ? static_cast<uint8_t>(cPalette::ColorToIndex(palette, ToColor<4>(raw))) : 0;
             }
-            tp[i] = cell;
+            dst[i] = cell;
         }
         if (zeros)
             for (int i = 0; i < n; ++i)
-                if (Px<4>::Load(sp + 4 * i) == 0) tp[i] = 0;
+                if (Px<4>::Load(src + 4 * i) == 0) dst[i] = 0;
     }
 }
 

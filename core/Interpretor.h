@@ -267,8 +267,15 @@ private:
     uint8_t* After(uint32_t offset) const { return m_code + offset + At(offset)[2]; }
     const BlockInfo* BlockOf(uint32_t index);
     const BlockInfo* FunctionBlock(uint32_t function);
-    void PushBlock(const BlockInfo* block);
+    void PushBlock(const BlockInfo* block)
+    {
+        if (static_cast<size_t>(++m_depth) >= m_blockStack.size())
+            GrowBlockStack();
+        m_blockStack[m_depth] = block;
+    }
+    void GrowBlockStack();
     void PopBlock();
+    void CallInNewScope(CIBaseClassImpl* thisObject, uint32_t function);
 
     struct RefIndices {
         int32_t indices[10];

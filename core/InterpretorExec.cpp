@@ -39,18 +39,108 @@ const BlockInfo* CInterpretor::FunctionBlock(uint32_t function)
     return block;
 }
 
-void CInterpretor::PushBlock(const BlockInfo* block)
-{
-    ++m_depth;
-    if (static_cast<size_t>(m_depth) >= m_blockStack.size())
-        m_blockStack.resize(m_depth + 16);
-    m_blockStack[m_depth] = block;
-}
+void CInterpretor::GrowBlockStack() { m_blockStack.resize(m_depth + 16); }
 
 void CInterpretor::PopBlock()
 {
     m_scope->RemoveVariablesFrom(m_depth);
     --m_depth;
+}
+
+// ---- scopes and variables -----------------------------------------------------------------
+
+VariableRecord* CIBaseObjectVar::AddVariable(uint32_t key, int depth)
+{
+    VariableRecord* record = m_interpretor->NewVariableRecord(key, depth);
+    if (!m_variables.Insert(key, record)) {
+        m_interpretor->FreeVariableRecord(record);
+        m_interpretor->RaiseError(15);
+    }
+    if (depth > m_deepest)
+        m_deepest = depth;
+    return record;
+}
+
+void CIBaseObjectVar::RemoveVariablesBelow(int depth)
+{
+    CInterpretor* interpretor = m_interpretor;
+    m_variables.RemoveWhere([interpretor, depth](VariableRecord* record) {
+        if (record->depth < depth)
+            return false;
+        interpretor->FreeVariableRecord(record);
+        return true;
+    });
+    m_deepest = depth - 1;
+}
+
+VariableRecord* CInterpretor::NewVariableRecord(uint32_t key, int depth)
+{
+    if (m_recordPool.empty())
+        return new VariableRecord(this, key, depth);
+    VariableRecord* record = m_recordPool.back();
+    m_recordPool.pop_back();
+    record->key = key;
+    record->depth = depth;
+    return record;
+}
+
+void CInterpretor::FreeVariableRecord(VariableRecord* record)
+{
+    record->value.Clear();
+    record->value.SetLink(nullptr);
+    if (m_shuttingDown || m_recordPool.size() >= RecordPoolSize) {
+        delete record;
+        return;
+    }
+    m_recordPool.push_back(record);
+}
+
+// Call scopes are kept for reuse, so that a call allocates neither a scope nor its table. A
+// scope is constructed as any script object is (it takes an instance number of its class).
+CIBaseObjectVar* CInterpretor::MakeScope()
+{
+    CIBaseObjectVar* scope;
+    if (!m_scopePool.empty()) {
+        scope = m_scopePool.back();
+        m_scopePool.pop_back();
+        EnterObject(scope);
+    } else {
+        scope = new CIBaseObjectVar(this, nullptr, true);
+    }
+    scope->AddReference();
+    scope->m_instance = NextInstanceNumber(0);
+    scope->m_constructed = true;
+    return scope;
+}
+
+void CInterpretor::DestroyScope(CIBaseObjectVar* scope)
+{
+    if (m_shuttingDown)
+        return;
+    scope->DropReference();
+    if (scope->m_referringCount == 0 && scope->m_referenceCount == 0 && scope->m_dying == 0 &&
+        m_scopePool.size() < ScopePoolSize) {
+        if (scope->Variables().Count())
+            scope->RemoveAllVariables();
+        LeaveObject(scope);
+        scope->m_constructed = false;
+        m_scopePool.push_back(scope);
+        return;
+    }
+    scope->Destroy(0);
+}
+
+// A call of a script function in a new scope, which goes whatever way the call ends.
+void CInterpretor::CallInNewScope(CIBaseClassImpl* thisObject, uint32_t function)
+{
+    CIBaseObjectVar* scope = MakeScope();
+    try {
+        CallFunction(scope, thisObject, function);
+    } catch (...) {
+        DestroyScope(scope);
+        throw;
+    }
+    DestroyScope(scope);
 }
 
 // ---- statements ---------------------------------------------------------------------------
@@ -435,15 +525,7 @@ void CInterpretor::CallStatement()
     }
     if (found->value.GetType() != CValue::Function)
         RaiseError(128);
-    uint32_t function = found->value.GetFunction();
-    CIBaseObjectVar* scope = MakeScope();
-    try {
-        CallFunction(scope, m_this, function);
-    } catch (...) {
-        DestroyScope(scope);
-        throw;
-    }
-    DestroyScope(scope);
+    CallInNewScope(m_this, found->value.GetFunction());
 }
 
 void CInterpretor::CallFunction(CIBaseObjectVar* scope, CIBaseClassImpl* thisObject,
@@ -547,14 +629,7 @@ void CInterpretor::AccessUserMember(CIBaseObjectVar* object)
     if (kind == TK_CallMember) {
         if (!member || member->value.GetType() != CValue::Function)
             RaiseError(42);
-        CIBaseObjectVar* scope = MakeScope();
-        try {
-            CallFunction(scope, object, member->value.GetFunction());
-        } catch (...) {
-            DestroyScope(scope);
-            throw;
-        }
-        DestroyScope(scope);
+        CallInNewScope(object, member->value.GetFunction());
         return;
     }
     Step();

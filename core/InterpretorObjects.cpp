@@ -103,30 +103,6 @@ int CIBaseObjectVar::OnObjectDying(CIBaseClassImpl* dying)
     return 0;
 }
 
-VariableRecord* CIBaseObjectVar::AddVariable(uint32_t key, int depth)
-{
-    VariableRecord* record = m_interpretor->NewVariableRecord(key, depth);
-    if (!m_variables.Insert(key, record)) {
-        m_interpretor->FreeVariableRecord(record);
-        m_interpretor->RaiseError(15);
-    }
-    if (depth > m_deepest)
-        m_deepest = depth;
-    return record;
-}
-
-void CIBaseObjectVar::RemoveVariablesBelow(int depth)
-{
-    CInterpretor* interpretor = m_interpretor;
-    m_variables.RemoveWhere([interpretor, depth](VariableRecord* record) {
-        if (record->depth < depth)
-            return false;
-        interpretor->FreeVariableRecord(record);
-        return true;
-    });
-    m_deepest = depth - 1;
-}
-
 void CIBaseObjectVar::RemoveAllVariables()
 {
     CInterpretor* interpretor = m_interpretor;
@@ -161,60 +137,6 @@ void CInterpretor::LeaveObject(CIBaseClassImpl* object)
         object->m_liveNext->m_livePrevious = object->m_livePrevious;
     object->m_liveNext = object->m_livePrevious = nullptr;
     object->m_inLiveList = false;
-}
-
-// Call scopes are kept for reuse, so that a call allocates neither a scope nor its table.
-CIBaseObjectVar* CInterpretor::MakeScope()
-{
-    CIBaseObjectVar* scope;
-    if (!m_scopePool.empty()) {
-        scope = m_scopePool.back();
-        m_scopePool.pop_back();
-        EnterObject(scope);
-    } else {
-        scope = new CIBaseObjectVar(this, nullptr, true);
-    }
-    scope->AddReference();
-    scope->Construct();
-    return scope;
-}
-
-void CInterpretor::DestroyScope(CIBaseObjectVar* scope)
-{
-    if (m_shuttingDown)
-        return;
-    scope->DropReference();
-    if (scope->m_referringCount == 0 && scope->m_referenceCount == 0 && scope->m_dying == 0 &&
-        m_scopePool.size() < ScopePoolSize) {
-        scope->RemoveAllVariables();
-        LeaveObject(scope);
-        scope->ClearConstructed();
-        m_scopePool.push_back(scope);
-        return;
-    }
-    scope->Destroy(0);
-}
-
-VariableRecord* CInterpretor::NewVariableRecord(uint32_t key, int depth)
-{
-    if (m_recordPool.empty())
-        return new VariableRecord(this, key, depth);
-    VariableRecord* record = m_recordPool.back();
-    m_recordPool.pop_back();
-    record->key = key;
-    record->depth = depth;
-    return record;
-}
-
-void CInterpretor::FreeVariableRecord(VariableRecord* record)
-{
-    record->value.Clear();
-    record->value.SetLink(nullptr);
-    if (m_shuttingDown || m_recordPool.size() >= RecordPoolSize) {
-        delete record;
-        return;
-    }
-    m_recordPool.push_back(record);
 }
 
 // ---- guarded calls ------------------------------------------------------------------------

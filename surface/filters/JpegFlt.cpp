@@ -213,26 +213,25 @@ int32_t CJpegFlt::ReadFrame(InputStream*, uint8_t* buffer, int32_t pitch, void*)
     if (!decoder_) return ImgNotReady;
     jpeg_decompress_struct& cinfo = decoder_->cinfo;
     const bool convert = NeedsConversion();
-    // Three-component images are decoded straight into blue, green, red order, and into
+    // Three-component images are decoded by the library into blue, green, red order, and into
     // four-byte pixels when that is what the caller asked for.
     const bool direct = cinfo.num_components == 3 &&
                         (cinfo.jpeg_color_space == JCS_YCbCr || cinfo.jpeg_color_space == JCS_RGB);
     const bool wide = direct && convert && GetOutputBytesPerPixel() == 4;
-    // Four-byte rows are decoded into the line and stored with their fourth bytes cleared,
-    // bypassing the caches for large images. The library writes rows that start on a 32-byte
-    // boundary past the caches, so the line starts 16 bytes off one: read back at once, it
-    // must stay in them.
+    // Rows to convert are decoded into the line; four-byte rows are then stored with their
+    // fourth bytes cleared, bypassing the caches for large images. The library writes rows
+    // that start on a 32-byte boundary past the caches, so the line starts 16 bytes off one:
+    // read back at once, it must stay in them.
     const bool stream = wide && uint64_t(width_) * uint64_t(height_) * 4 >= kStreamedImageBytes;
     std::unique_ptr<uint8_t[]> line;
     uint8_t* lineStart = nullptr;
     if (convert) {
-        line.reset(new (std::nothrow) uint8_t[wide ? size_t(width_) * 4 + 48 : size_t(rowBytes_)]);
+        line.reset(new (std::nothrow) uint8_t[(wide ? size_t(width_) * 4 : size_t(rowBytes_)) + 48]);
         if (!line) {
             DestroyDecoder();
             return ImgOutOfMemory;
         }
-        lineStart = line.get();
-        if (wide) lineStart += (48 - (reinterpret_cast<uintptr_t>(lineStart) & 31)) & 31;
+        lineStart = line.get() + ((48 - (reinterpret_cast<uintptr_t>(line.get()) & 31)) & 31);
     }
     int32_t result = ImgOk;
     try {

@@ -162,16 +162,18 @@ void BM_JpegLibraryOnly(benchmark::State& state)
 }
 BENCHMARK(BM_JpegLibraryOnly)->Unit(benchmark::kMillisecond);
 
-// The loader: the file into a 32-bit buffer laid out as a surface's rows.
-void LoaderInto32(benchmark::State& state, const Bytes& file)
+// The loader: the file into a 32-bit (or 16-bit) buffer laid out as a surface's rows.
+void LoaderInto32(benchmark::State& state, const Bytes& file, int32_t depth = 32)
 {
-    Bytes pixels(size_t(kWidth) * kHeight * 4);
+    const int32_t bytesPerPixel = (depth + 1) / 8;
+    Bytes pixels(size_t(kWidth) * kHeight * size_t(bytesPerPixel));
     for (auto _ : state) {
         MemoryInputStream in;
         in.SetData(file.data(), uint32_t(file.size()));
         CImageLoader loader(&Manager());
         if (loader.AttachStream(&in) != ImgOk ||
-            loader.ReadImage(pixels.data(), kWidth, kHeight, kWidth * 4, 32, nullptr, nullptr) !=
+            loader.ReadImage(pixels.data(), kWidth, kHeight, kWidth * bytesPerPixel, depth, nullptr,
+                             nullptr) !=
                 ImgOk) {
             state.SkipWithError("decode failed");
             break;
@@ -184,6 +186,8 @@ void BM_PngLoaderInto32(benchmark::State& state) { LoaderInto32(state, PngFile()
 void BM_JpegLoaderInto32(benchmark::State& state) { LoaderInto32(state, JpegFile()); }
 BENCHMARK(BM_PngLoaderInto32)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JpegLoaderInto32)->Unit(benchmark::kMillisecond);
+void BM_JpegLoaderInto16(benchmark::State& state) { LoaderInto32(state, JpegFile(), 16); }
+BENCHMARK(BM_JpegLoaderInto16)->Unit(benchmark::kMillisecond);
 
 // LoadImageIntoSurface: into a 32-bit memory surface of the image's size, or into one of
 // another size, which the load re-creates at the image's size.

@@ -46,24 +46,6 @@ bool CVariableTable::Grow()
     return true;
 }
 
-bool CVariableTable::Insert(uint32_t key, VariableRecord* record)
-{
-    if (!m_freeHead && !Grow())
-        return false;
-    uint32_t index = m_freeHead;
-    Entry& e = m_entries[index];
-    m_freeHead = e.next;
-    uint32_t& head = m_chains[key & 7];
-    e = Entry{0, head, record, key};
-    if (head)
-        m_entries[head].previous = index;
-    head = index;
-    m_filled |= static_cast<uint8_t>(1u << (key & 7));
-    ++m_used;
-    m_generation = 0;
-    return true;
-}
-
 bool CVariableTable::Remove(uint32_t key, VariableRecord* record)
 {
     uint32_t index = m_chains[key & 7];

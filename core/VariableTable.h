@@ -20,7 +20,23 @@ public:
     CVariableTable& operator=(const CVariableTable&) = delete;
 
     // Enters a record at the head of its key's chain; false when memory runs out.
-    bool Insert(uint32_t key, VariableRecord* record);
+    bool Insert(uint32_t key, VariableRecord* record)
+    {
+        if (!m_freeHead && !Grow())
+            return false;
+        uint32_t index = m_freeHead;
+        Entry& e = m_entries[index];
+        m_freeHead = e.next;
+        uint32_t& head = m_chains[key & 7];
+        e = Entry{0, head, record, key};
+        if (head)
+            m_entries[head].previous = index;
+        head = index;
+        m_filled |= static_cast<uint8_t>(1u << (key & 7));
+        ++m_used;
+        m_generation = 0;
+        return true;
+    }
     // The record of the key, or null.
     VariableRecord* Find(uint32_t key) const
     {

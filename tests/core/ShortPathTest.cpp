@@ -83,6 +83,34 @@ const ScriptCase StaleTemporaryCases[] = {
      "Function F(v) { } y = F(9); x = 0 + Program.SysDebug(); r = x;", "9"},
 };
 
+// Scopes and their records are pooled and a table skips block exits above its deepest
+// variable: every variable still dies with its block and no call sees another call's locals.
+const ScriptCase ScopeCases[] = {
+    {"recursion deeper than the scope pool",
+     "Function D(n) { Var t = n; if (n > 0) Return D(n - 1) + t; Return 0; } "
+     "r = D(200) * 10 + D(3);",
+     "201006"},
+    {"a reused scope holds no local of the call before",
+     "z = 9; Function F(k) { if (k) Var z = 5; Return z; } r = F(1) * 100 + F(0) * 10 + F(1);",
+     "595"},
+    {"parameters of nested calls in arguments",
+     "Function F(a, b) { Return a * 10 + b; } r = F(F(1, 2), F(3, F(4, 5)));", "195"},
+};
+
+TEST(ShortPaths, CallsGetFreshScopes) { ExpectResults(ScopeCases); }
+
+TEST(ShortPaths, BlockVariablesDieAfterADeeperBlockEnded)
+{
+    // The inner blocks' ends lower the globals' deepest depth; variables made deeper again
+    // afterwards must still go with their blocks.
+    ScriptRun run = RunScript("{ { a = 1; } } keep = 2; { { c = 3; { d = 4; } e = 5; } } "
+                              "for (i = 0; i < 2; i++) { f = i; }");
+    ASSERT_EQ(run.code, 0) << run.message;
+    for (const char* gone : {"a", "c", "d", "e", "f"})
+        EXPECT_EQ(run.Global(gone), "<none>") << gone;
+    EXPECT_EQ(run.Global("keep"), "2");
+}
+
 TEST(ShortPaths, NamesFindWhatAFreshLookupFinds) { ExpectResults(LookupCases); }
 
 TEST(ShortPaths, AssignmentsLeaveTheirValueAndIndependentCopies) { ExpectResults(AssignmentCases); }

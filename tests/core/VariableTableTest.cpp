@@ -56,6 +56,58 @@ TEST(VariableTable, FindsRemovesAndWalksKeysOfOneChain)
     EXPECT_EQ(table.Begin(), 0u);
 }
 
+TEST(VariableTable, RemovesEveryRecordThatIsTakenInOneWalk)
+{
+    // Keys 2, 10, .., 34 share a chain, so that heads, middles and tails of a chain go; odd
+    // records are taken, even ones stay.
+    CVariableTable table;
+    std::vector<std::unique_ptr<VariableRecord>> records;
+    for (uint32_t i = 0; i < 20; ++i) {
+        records.push_back(Record(i < 5 ? 2 + 8 * i : 50 + i));
+        ASSERT_TRUE(table.Insert(records[i]->key, records[i].get()));
+    }
+    uint64_t before = table.Generation();
+    table.RemoveWhere([](VariableRecord*) { return false; });
+    EXPECT_EQ(table.Generation(), before);
+
+    auto odd = [](uint32_t key) { return key < 50 ? (key - 2) / 8 % 2 == 1 : key % 2 == 1; };
+    std::set<VariableRecord*> taken;
+    table.RemoveWhere([&](VariableRecord* record) {
+        EXPECT_TRUE(taken.insert(record).second) << record->key;
+        return odd(record->key);
+    });
+    EXPECT_GT(table.Generation(), before);
+    EXPECT_EQ(taken.size(), 20u);  // each record offered once
+    uint32_t left = 0;
+    for (const auto& record : records) {
+        EXPECT_EQ(table.Find(record->key), odd(record->key) ? nullptr : record.get())
+            << "key " << record->key;
+        left += odd(record->key) ? 0 : 1;
+    }
+    EXPECT_EQ(table.Count(), left);
+    uint32_t walked = 0;
+    uint32_t cursor = table.Begin();
+    while (table.Next(cursor))
+        ++walked;
+    EXPECT_EQ(walked, left);
+
+    // The freed entries serve again without disturbing the records that stayed, and taking
+    // everything empties the table.
+    for (uint32_t i = 0; i < 20; ++i) {
+        if (odd(records[i]->key)) {
+            records[i] = Record(records[i]->key);
+            ASSERT_TRUE(table.Insert(records[i]->key, records[i].get()));
+        }
+    }
+    EXPECT_EQ(table.Count(), 20u);
+    for (const auto& record : records)
+        EXPECT_EQ(table.Find(record->key), record.get()) << "key " << record->key;
+    table.RemoveWhere([](VariableRecord*) { return true; });
+    EXPECT_EQ(table.Count(), 0u);
+    EXPECT_EQ(table.Begin(), 0u);
+    EXPECT_EQ(table.Find(2), nullptr);
+}
+
 TEST(VariableTable, TheLatestOfOneKeyIsFound)
 {
     CVariableTable table;

@@ -995,18 +995,24 @@ CValue* CInterpretor::EvaluateExpression()
     const int base = m_current;
     if (base + 1 >= m_tempCapacity)
         GrowTemporaries(base + 1);
-    m_pendingOps[base] = 0;
+    // Read again after anything that may grow the temporaries (a call, mostly).
+    uint16_t* pending = m_pendingOps.data();
+    pending[base] = 0;
     int k = base + 1;
     for (;;) {
-        if (k >= m_tempCapacity)
+        if (k >= m_tempCapacity) {
             GrowTemporaries(k);
+            pending = m_pendingOps.data();
+        }
         m_current = k;
-        if (!QuickOperand(k))
+        if (!QuickOperand(k)) {
             Operand(k);
+            pending = m_pendingOps.data();
+        }
         for (;;) {
             uint16_t kind = Kind();
-            if (IsOperatorKind(kind) && kind > m_pendingOps[k - 1]) {
-                m_pendingOps[k] = kind;
+            if (IsOperatorKind(kind) && kind > pending[k - 1]) {
+                pending[k] = kind;
                 Step();
                 ++k;
                 break;
@@ -1015,8 +1021,10 @@ CValue* CInterpretor::EvaluateExpression()
             m_current = k;
             if (k == base)
                 return m_temps[base + 1];
-            if (!QuickOperator(k))
+            if (!QuickOperator(k)) {
                 ApplyOperator(k);
+                pending = m_pendingOps.data();
+            }
         }
     }
 }

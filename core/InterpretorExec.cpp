@@ -19,6 +19,47 @@ inline bool IsMemberKind(uint16_t kind)
 
 inline bool IsOperatorKind(uint16_t kind) { return kind >= TK_Assign && kind <= TK_ShiftRight; }
 
+// Operators that take a left and a right operand and bind no tighter on their right: the
+// assignments that the quick stores handle, comparisons and arithmetic.
+inline bool IsBinaryOperatorKind(uint16_t kind)
+{
+    return (kind >= TK_Assign && kind <= TK_SubAssign) || (kind >= TK_GreaterEqual && kind <= TK_NotEqual) ||
+           (kind >= TK_Plus && kind <= TK_ShiftRight);
+}
+
+// The operators on two integers that need no handler, done into the left operand: 32-bit
+// wrap, shift counts taken modulo 32. False for other operators and types.
+inline bool IntegerOperation(uint16_t op, CValue* left, const CValue& right)
+{
+    if (left->GetType() != CValue::Int || right.GetType() != CValue::Int)
+        return false;
+    int32_t a = left->GetInt();
+    int32_t b = right.GetInt();
+    auto ua = static_cast<uint32_t>(a);
+    auto ub = static_cast<uint32_t>(b);
+    int32_t answer;
+    switch (op) {
+    case TK_Plus: answer = static_cast<int32_t>(ua + ub); break;
+    case TK_Minus: answer = static_cast<int32_t>(ua - ub); break;
+    case TK_Multiply: answer = static_cast<int32_t>(ua * ub); break;
+    case TK_GreaterEqual: answer = a >= b; break;
+    case TK_LessEqual: answer = a <= b; break;
+    case TK_Equal: answer = a == b; break;
+    case TK_Less: answer = a < b; break;
+    case TK_Greater: answer = a > b; break;
+    case TK_NotEqual: answer = a != b; break;
+    case TK_BitAnd: answer = a & b; break;
+    case TK_BitOr: answer = a | b; break;
+    case TK_BitXor: answer = a ^ b; break;
+    case TK_ShiftLeft: answer = static_cast<int32_t>(ua << (b & 31)); break;
+    case TK_ShiftRight: answer = a >> (b & 31); break;
+    default: return false;
+    }
+    left->SetInt(answer);
+    left->SetLink(nullptr);
+    return true;
+}
+
 }  // namespace
 
 // ---- blocks -------------------------------------------------------------------------------
@@ -917,33 +958,8 @@ inline bool CInterpretor::QuickOperator(int k)
     CValue* left = m_temps[k];
     CValue* right = m_temps[k + 1];
     uint16_t op = m_pendingOps[k];
-    if (left->GetType() == CValue::Int && right->GetType() == CValue::Int) {
-        int32_t a = left->GetInt();
-        int32_t b = right->GetInt();
-        auto ua = static_cast<uint32_t>(a);
-        auto ub = static_cast<uint32_t>(b);
-        int32_t answer;
-        switch (op) {
-        case TK_Plus: answer = static_cast<int32_t>(ua + ub); break;
-        case TK_Minus: answer = static_cast<int32_t>(ua - ub); break;
-        case TK_Multiply: answer = static_cast<int32_t>(ua * ub); break;
-        case TK_GreaterEqual: answer = a >= b; break;
-        case TK_LessEqual: answer = a <= b; break;
-        case TK_Equal: answer = a == b; break;
-        case TK_Less: answer = a < b; break;
-        case TK_Greater: answer = a > b; break;
-        case TK_NotEqual: answer = a != b; break;
-        case TK_BitAnd: answer = a & b; break;
-        case TK_BitOr: answer = a | b; break;
-        case TK_BitXor: answer = a ^ b; break;
-        case TK_ShiftLeft: answer = static_cast<int32_t>(ua << (b & 31)); break;
-        case TK_ShiftRight: answer = a >> (b & 31); break;
-        default: return QuickStore(k, op);
-        }
-        left->SetInt(answer);
-        left->SetLink(nullptr);
+    if (IntegerOperation(op, left, *right))
         return true;
-    }
     return QuickStore(k, op);
 }
 
@@ -993,38 +1009,63 @@ CValue* CInterpretor::EvaluateAndSkip()
 CValue* CInterpretor::EvaluateExpression()
 {
     const int base = m_current;
-    if (base + 1 >= m_tempCapacity)
-        GrowTemporaries(base + 1);
+    if (base + 2 >= m_tempCapacity)
+        GrowTemporaries(base + 2);
     // Read again after anything that may grow the temporaries (a call, mostly).
     uint16_t* pending = m_pendingOps.data();
     pending[base] = 0;
     int k = base + 1;
-    for (;;) {
-        if (k >= m_tempCapacity) {
-            GrowTemporaries(k);
-            pending = m_pendingOps.data();
-        }
-        m_current = k;
-        if (!QuickOperand(k)) {
-            Operand(k);
-            pending = m_pendingOps.data();
-        }
-        for (;;) {
-            uint16_t kind = Kind();
-            if (IsOperatorKind(kind) && kind > pending[k - 1]) {
-                pending[k] = kind;
-                Step();
-                ++k;
-                break;
-            }
-            --k;
+    m_current = k;
+    if (QuickOperand(k)) {
+        // The most common expression, two quick operands around one binary operator with
+        // nothing after them that could continue it, is done here without the precedence loop,
+        // leaving the temporaries as the loop would. Anything else goes on in the loop.
+        uint16_t op = Kind();
+        if (IsBinaryOperatorKind(op)) {
+            pending[k] = op;
+            Step();
+            k = base + 2;
             m_current = k;
-            if (k == base)
+            if (!QuickOperand(k)) {
+                Operand(k);
+                pending = m_pendingOps.data();
+            } else if (!IsOperatorKind(Kind())) {
+                if (!IntegerOperation(op, m_temps[base + 1], *m_temps[base + 2])) {
+                    m_current = base + 1;
+                    if (!QuickOperator(base + 1))
+                        ApplyOperator(base + 1);
+                }
+                m_current = base;
                 return m_temps[base + 1];
-            if (!QuickOperator(k)) {
-                ApplyOperator(k);
+            }
+        }
+    } else {
+        Operand(k);
+        pending = m_pendingOps.data();
+    }
+    for (;;) {
+        uint16_t kind = Kind();
+        if (IsOperatorKind(kind) && kind > pending[k - 1]) {
+            pending[k] = kind;
+            Step();
+            if (++k >= m_tempCapacity) {
+                GrowTemporaries(k);
                 pending = m_pendingOps.data();
             }
+            m_current = k;
+            if (!QuickOperand(k)) {
+                Operand(k);
+                pending = m_pendingOps.data();
+            }
+            continue;
+        }
+        --k;
+        m_current = k;
+        if (k == base)
+            return m_temps[base + 1];
+        if (!QuickOperator(k)) {
+            ApplyOperator(k);
+            pending = m_pendingOps.data();
         }
     }
 }

@@ -71,6 +71,42 @@ const ScriptCase AssignmentCases[] = {
     {"compound on text", "s = \"a\"; t = (s += \"b\"); r = s + t;", "abab"},
 };
 
+// Two quick operands around one operator that nothing continues take a short way; every other
+// shape, and operands that are not both integers, go through the operator loop.
+const ScriptCase ShortExpressionCases[] = {
+    {"name minus literal", "a = 7; r = (a - 9);", "-2"},
+    {"name times name", "a = 6; b = -7; r = (a * b);", "-42"},
+    {"comparisons",
+     "a = 3; b = 3; r = (a < b) + (a <= b) * 2 + (a == b) * 4 + (a != b) * 8 + (a > 2) * 16 + (a >= 4) * 32;",
+     "22"},
+    {"bit operators and shifts", "a = 12; b = 10; r = (a & b) * 10000 + (a | b) * 100 + (a ^ b);", "81406"},
+    {"shift counts taken modulo 32", "a = 1; b = -8; r = (b >> 1) * 10 + (a << 33);", "-38"},
+    {"sum wraps at 32 bits", "a = 2147483646; b = (a + 1); r = (b + 1);", "-2147483648"},
+    {"product wraps at 32 bits", "a = 65536; r = (a * a);", "0"},
+    {"literal on the left", "a = 5; r = (12 - a);", "7"},
+    {"hexadecimal literal", "a = 1; r = (a + 0x10);", "17"},
+    {"integer division goes to its handler", "a = -7; r = (a / 2);", "-3"},
+    {"modulo goes to its handler", "a = 7; r = (a % 4);", "3"},
+    {"assignment of a literal to a number", "r = 1; r = 40;", "40"},
+    {"addition to a number", "r = 1; r += 41;", "42"},
+    {"as a condition", "a = 2; r = 0; if (a > 1) r = 1; while (a != 0) a = (a - 1); r = r * 10 + a;", "10"},
+    {"as arguments and indices",
+     "Function F(x, y) { Return x * 10 + y; } a[3] = 4; i = 2; r = F(i + 1, a[i + 1]);", "34"},
+    // Shapes the short way must leave to the loop.
+    {"double on the left", "d = 1.5; r = (d * 2);", "3"},
+    {"double on the right", "d = 0.25; a = 1; r = (a + d);", "1.25"},
+    {"text on the left", "t = \"x\"; r = (t + 1);", "x1"},
+    {"text on the right", "t = \"x\"; a = 1; r = (a + t);", "1x"},
+    {"tighter operator after the right operand", "a = 5; r = (a - 1 * 2);", "3"},
+    {"looser operator after the right operand", "a = 5; r = (a * 2 - 1);", "9"},
+    {"logical and after a comparison", "a = 1; b = 2; c = 0; r = (a < b && c);", "0"},
+    {"logical or after a comparison", "a = 3; b = 2; c = 1; r = (a < b || c);", "1"},
+    {"choice after a comparison", "a = 1; b = 2; r = (a < b ? 10 : 20);", "10"},
+    {"right operand is a call", "Function F() { Return 4; } a = 1; r = (a + F());", "5"},
+    {"right operand is an element", "a = 1; e[0] = 8; r = (a + e[0]);", "9"},
+    {"left operand not yet made", "n = 5; r = (m = n + 1) * 10 + m;", "66"},
+};
+
 // A member that sets no result leaves its temporary as the statements before left it, so the
 // short ways must leave the temporaries as the general way does.
 const ScriptCase StaleTemporaryCases[] = {
@@ -81,6 +117,8 @@ const ScriptCase StaleTemporaryCases[] = {
      "a[2 + 2] = 5; s = 4; y = a[s]; x = 0 + Program.SysDebug(); r = x;", "4"},
     {"after a lone integer argument",
      "Function F(v) { } y = F(9); x = 0 + Program.SysDebug(); r = x;", "9"},
+    {"after a short assignment", "x = 0; y = 0; y = 4; x = Program.SysDebug(); r = x;", "4"},
+    {"after a short comparison", "a = 3; b = 9; x = 0; if (a < b) x = Program.SysDebug(); r = x;", "9"},
 };
 
 // Scopes and their records are pooled and a table skips block exits above its deepest
@@ -112,6 +150,8 @@ TEST(ShortPaths, BlockVariablesDieAfterADeeperBlockEnded)
 }
 
 TEST(ShortPaths, NamesFindWhatAFreshLookupFinds) { ExpectResults(LookupCases); }
+
+TEST(ShortPaths, TwoOperandExpressionsComputeWhatTheOperatorLoopComputes) { ExpectResults(ShortExpressionCases); }
 
 TEST(ShortPaths, AssignmentsLeaveTheirValueAndIndependentCopies) { ExpectResults(AssignmentCases); }
 

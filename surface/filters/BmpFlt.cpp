@@ -3,6 +3,7 @@
 
 #include "core/InputStream.h"
 #include "core/OutputStream.h"
+#include "surface/filters/FilterBytes.h"
 
 #include <algorithm>
 #include <cstring>
@@ -14,22 +15,6 @@ namespace {
 constexpr uint32_t kFileHeaderSize = 14;
 constexpr uint32_t kCoreHeaderSize = 12;
 constexpr uint32_t kInfoHeaderSize = 40;
-
-inline uint16_t Le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
-inline uint32_t Le32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-inline void PutLe16(uint8_t* p, uint32_t v)
-{
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-}
-inline void PutLe32(uint8_t* p, uint32_t v)
-{
-    PutLe16(p, v);
-    PutLe16(p + 2, v >> 16);
-}
 
 } // namespace
 
@@ -44,7 +29,7 @@ bool CBmpFlt::Probe(InputStream* stream, uint32_t first4)
     if ((first4 & 0xFFFF) == 0x4D42) {  // "BM"
         uint8_t start[18];
         if (stream->ReadBlock(start, sizeof start) != 0) return false;
-        uint32_t size = Le32(start + 14);
+        uint32_t size = FltLe32(start + 14);
         return size == kCoreHeaderSize || size == kInfoHeaderSize;
     }
     return first4 == kCoreHeaderSize || first4 == kInfoHeaderSize;
@@ -57,13 +42,13 @@ int32_t CBmpFlt::ReadHeader(InputStream* stream)
     const int64_t start = stream->Tell();
     uint8_t b[36];
     if (stream->ReadBlock(b, 4) != 0) return ImgUnknownFormat;
-    uint32_t headerSize = Le32(b);
+    uint32_t headerSize = FltLe32(b);
     bool hasFileHeader = false;
     uint32_t dataOffset = 0;
     if (b[0] == 'B' && b[1] == 'M') {
         if (stream->ReadBlock(b, 14) != 0) return ImgUnknownFormat;
-        dataOffset = Le32(b + 6);
-        headerSize = Le32(b + 10);
+        dataOffset = FltLe32(b + 6);
+        headerSize = FltLe32(b + 10);
         hasFileHeader = true;
     }
 
@@ -71,18 +56,18 @@ int32_t CBmpFlt::ReadHeader(InputStream* stream)
     uint32_t planes, bitCount, coloursUsed = 0;
     if (headerSize == kCoreHeaderSize) {
         if (stream->ReadBlock(b, 8) != 0) return ImgUnknownFormat;
-        width = Le16(b);
-        height = Le16(b + 2);
-        planes = Le16(b + 4);
-        bitCount = Le16(b + 6);
+        width = FltLe16(b);
+        height = FltLe16(b + 2);
+        planes = FltLe16(b + 4);
+        bitCount = FltLe16(b + 6);
     } else if (headerSize == kInfoHeaderSize) {
         if (stream->ReadBlock(b, 36) != 0) return ImgUnknownFormat;
-        width = int32_t(Le32(b));
-        height = int32_t(Le32(b + 4));
-        planes = Le16(b + 8);
-        bitCount = Le16(b + 10);
-        compression_ = Le32(b + 12);
-        coloursUsed = Le32(b + 28);
+        width = int32_t(FltLe32(b));
+        height = int32_t(FltLe32(b + 4));
+        planes = FltLe16(b + 8);
+        bitCount = FltLe16(b + 10);
+        compression_ = FltLe32(b + 12);
+        coloursUsed = FltLe32(b + 28);
     } else {
         return ImgUnknownFormat;
     }
@@ -122,7 +107,7 @@ int32_t CBmpFlt::ReadHeader(InputStream* stream)
         }
     } else if (compression_ == 3) {
         if (stream->ReadBlock(b, 12) != 0) return ImgUnknownFormat;
-        const uint32_t red = Le32(b), green = Le32(b + 4), blue = Le32(b + 8);
+        const uint32_t red = FltLe32(b), green = FltLe32(b + 4), blue = FltLe32(b + 8);
         if (depth_ == 16 && red == 0xF800 && green == 0x07E0 && blue == 0x001F) {
         } else if (depth_ == 16 && red == 0x7C00 && green == 0x03E0 && blue == 0x001F) {
             depth_ = 15;
@@ -244,20 +229,20 @@ int32_t CBmpFlt::WriteImage(OutputStream* stream, const uint8_t* pixels, int32_t
     uint8_t header[kFileHeaderSize + kInfoHeaderSize + 12] = {};
     header[0] = 'B';
     header[1] = 'M';
-    PutLe32(header + 2, uint32_t(offset + imageSize));
-    PutLe32(header + 10, offset);
+    FltPutLe32(header + 2, uint32_t(offset + imageSize));
+    FltPutLe32(header + 10, offset);
     uint8_t* info = header + kFileHeaderSize;
-    PutLe32(info, kInfoHeaderSize);
-    PutLe32(info + 4, uint32_t(width));
-    PutLe32(info + 8, uint32_t(height));
-    PutLe16(info + 12, 1);
-    PutLe16(info + 14, bits);
-    PutLe32(info + 16, depth == 16 ? 3 : 0);
-    PutLe32(info + 20, uint32_t(imageSize));
+    FltPutLe32(info, kInfoHeaderSize);
+    FltPutLe32(info + 4, uint32_t(width));
+    FltPutLe32(info + 8, uint32_t(height));
+    FltPutLe16(info + 12, 1);
+    FltPutLe16(info + 14, bits);
+    FltPutLe32(info + 16, depth == 16 ? 3 : 0);
+    FltPutLe32(info + 20, uint32_t(imageSize));
     if (depth == 16) {
-        PutLe32(info + 40, 0xF800);
-        PutLe32(info + 44, 0x07E0);
-        PutLe32(info + 48, 0x001F);
+        FltPutLe32(info + 40, 0xF800);
+        FltPutLe32(info + 44, 0x07E0);
+        FltPutLe32(info + 48, 0x001F);
     }
     if (stream->Write(header, kFileHeaderSize + kInfoHeaderSize) != 0) return ImgWriteError;
     if (bits <= 8) {

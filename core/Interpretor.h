@@ -291,6 +291,7 @@ private:
     CValue* LoneOperand(uint16_t end, uint16_t otherEnd);
     bool QuickOperator(int k);
     bool QuickStore(int k, uint16_t op);
+    bool QuickPostfix(int base, uint16_t op);
     void ReadArguments(int level);
     void BindParameters(CIBaseObjectVar* scope, int level);
     VariableRecord* LookupVariable(uint32_t symbol, bool declaring);

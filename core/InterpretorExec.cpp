@@ -4,6 +4,7 @@
 #include "core/ClassFactory.h"
 #include "core/Program.h"
 #include "core/ClassRegistry.h"
+#include "core/ScriptArray.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -747,12 +748,16 @@ void CInterpretor::OperandAfterValue(int k, CValue* value)
 
 void CInterpretor::ElementOperand(int k, CValue* arrayValue, const RefIndices& ref)
 {
-    CValue* element = arrayValue->GetArrayElement(ref.indices, ref.count);
-    if (element) {
+    // The position is found once (shaping or growing the array); an element never set is
+    // referred to by it.
+    if (arrayValue->GetType() != CValue::Array)
+        arrayValue->MakeArray();
+    ScriptArray* array = arrayValue->GetArray();
+    uint32_t position = array->ElementPosition(ref.indices, ref.count);
+    if (CValue* element = array->GetAt(position)) {
         OperandAfterValue(k, element);
         return;
     }
-    uint32_t position = arrayValue->GetElementPosition(ref.indices, ref.count);
     CValue* out = m_temps[k];
     out->SetReference(CValue::ElementRef, position);
     out->SetLink(arrayValue);
@@ -762,6 +767,18 @@ void CInterpretor::ElementOperand(int k, CValue* arrayValue, const RefIndices& r
 
 int CInterpretor::ReadIndices(int32_t* indices)
 {
+    // One index that is a lone operand (`a[i]`, `a[3]`), read into the temporary above the
+    // current one as the general way leaves it.
+    const TokenHeader* token = Token();
+    if (reinterpret_cast<const TokenHeader*>(m_ip + token->length)->kind == TK_RBracket &&
+        (token->kind == TK_Name || token->kind == TK_Int || token->kind == TK_Hex)) {
+        int k = m_current + 1;
+        if (k < m_tempCapacity && QuickOperand(k)) {
+            indices[0] = m_temps[k]->GetInt();
+            Step();
+            return 1;
+        }
+    }
     int n = 0;
     for (;;) {
         CValue* value = LoneOperand(TK_Comma, TK_RBracket);
@@ -968,8 +985,17 @@ inline bool CInterpretor::QuickStore(int k, uint16_t op)
     CValue* left = m_temps[k];
     CValue* right = m_temps[k + 1];
     CValue* variable = left->GetLink();
-    if (!variable || left->GetType() == CValue::ElementRef)
+    if (!variable)
         return false;
+    if (left->GetType() == CValue::ElementRef) {
+        // A number stored into an element never set.
+        if (op != TK_Assign || right->GetType() > CValue::Double)
+            return false;
+        variable->SetArrayElementAt(left->GetElementReference(), *right);
+        left->CopyFrom(*right);
+        left->SetLink(nullptr);
+        return true;
+    }
     switch (op) {
     case TK_Assign:
         if (right->GetType() > CValue::Double)
@@ -997,6 +1023,29 @@ inline bool CInterpretor::QuickStore(int k, uint16_t op)
     default:
         return false;
     }
+}
+
+// A variable stepped by a postfix ++ or -- that ends the expression (`i++` of a For), leaving
+// the temporaries as the precedence loop would: the old value, then the empty right operand.
+inline bool CInterpretor::QuickPostfix(int base, uint16_t op)
+{
+    CValue* left = m_temps[base + 1];
+    CValue* variable = left->GetLink();
+    uint8_t* next = m_ip + Token()->length;
+    uint16_t after = reinterpret_cast<const TokenHeader*>(next)->kind;
+    if (!variable || (after != TK_RParen && after != TK_Semicolon && after != TK_Comma))
+        return false;
+    m_ip = next;
+    CValue* right = m_temps[base + 2];
+    right->SetDefault();
+    right->SetLink(nullptr);
+    if (op == TK_Increment)
+        variable->Increment();
+    else
+        variable->Decrement();
+    left->SetLink(nullptr);
+    m_current = base;
+    return true;
 }
 
 CValue* CInterpretor::EvaluateAndSkip()
@@ -1038,6 +1087,8 @@ CValue* CInterpretor::EvaluateExpression()
                 m_current = base;
                 return m_temps[base + 1];
             }
+        } else if ((op == TK_Increment || op == TK_Decrement) && QuickPostfix(base, op)) {
+            return m_temps[base + 1];
         }
     } else {
         Operand(k);

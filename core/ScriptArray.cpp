@@ -220,7 +220,7 @@ int ScriptArray::SetElementValueAt(uint32_t position, const CValue* value)
         return 1;
     CValue* element = ElementForWrite(position);
     bool heldObject = element->GetType() == CValue::Object;
-    element->Assign(*value);
+    element->CopyFrom(*value);
     if (heldObject)
         --m_objectElementCount;
     if (element->GetType() == CValue::Object)

@@ -74,14 +74,17 @@ public:
     // copied. Sources of types 6 to 10 are error 41.
     void Assign(const CValue& source);
     // Assign with integers and doubles copied inline (the interpreter stays as it is for them):
-    // they are most of what scripts copy.
+    // they are most of what scripts copy. The number is read before the old content goes, which
+    // may hold the source.
     void CopyFrom(const CValue& source)
     {
         if (source.m_type <= Double) {
+            uint32_t type = source.m_type;
+            uint64_t bits = source.m_payload.bits;
             Release();
-            m_type = source.m_type;
+            m_type = type;
             m_flags = 0;
-            m_payload.bits = source.m_payload.bits;
+            m_payload.bits = bits;
         } else {
             Assign(source);
         }

@@ -292,6 +292,7 @@ private:
     bool QuickOperator(int k);
     bool QuickStore(int k, uint16_t op);
     bool QuickPostfix(int base, uint16_t op);
+    bool QuickForPass(const BlockInfo* block, bool* more);
     void ReadArguments(int level);
     void BindParameters(CIBaseObjectVar* scope, int level);
     VariableRecord* LookupVariable(uint32_t symbol, bool declaring);

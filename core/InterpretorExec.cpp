@@ -368,7 +368,17 @@ void CInterpretor::StatementCloseBrace()
         RaiseError(27);
     const BlockInfo* block = m_blockStack[m_depth];
     switch (block->type) {
-    case BLOCK_For:
+    case BLOCK_For: {
+        bool more;
+        if (block->fourth && block->third && QuickForPass(block, &more)) {
+            if (more) {
+                m_ip = After(block->body);
+            } else {
+                m_ip = After(block->end);
+                PopBlock();
+            }
+            return;
+        }
         if (block->fourth) {
             m_ip = At(block->fourth);
             EvaluateExpression();
@@ -383,6 +393,7 @@ void CInterpretor::StatementCloseBrace()
         }
         m_ip = After(block->body);
         return;
+    }
     case BLOCK_While:
         m_ip = At(block->third);
         if (Truth(EvaluateExpression())) {
@@ -1023,6 +1034,89 @@ inline bool CInterpretor::QuickStore(int k, uint16_t op)
     default:
         return false;
     }
+}
+
+namespace {
+
+inline bool IsComparisonKind(uint16_t kind)
+{
+    return kind == TK_Less || kind == TK_LessEqual || kind == TK_Greater ||
+           kind == TK_GreaterEqual || kind == TK_Equal || kind == TK_NotEqual;
+}
+
+inline const TokenHeader* TokenAt(const uint8_t* at) { return reinterpret_cast<const TokenHeader*>(at); }
+
+inline const TokenHeader* NextToken(const uint8_t* at) { return TokenAt(at + TokenAt(at)->length); }
+
+}  // namespace
+
+// The step and the test of a For pass in their most common form, `v++` or `v--` on an integer
+// variable, then a comparison of an integer variable with another one or with a literal. Both
+// are done as EvaluateExpression does them one after the other, leaving the temporaries as it
+// leaves them, but with one look-up when the test reads the stepped variable. False, before
+// anything has changed, leaves both expressions to EvaluateExpression.
+bool CInterpretor::QuickForPass(const BlockInfo* block, bool* more)
+{
+    const int base = m_current;
+    if (base + 2 >= m_tempCapacity)
+        return false;
+    uint8_t* step = At(block->fourth);
+    uint8_t* test = At(block->third);
+    const TokenHeader* stepOp = NextToken(step);
+    uint16_t stepEnd = NextToken(reinterpret_cast<const uint8_t*>(stepOp))->kind;
+    if (TokenAt(step)->kind != TK_Name || step == m_declaring ||
+        (stepOp->kind != TK_Increment && stepOp->kind != TK_Decrement) ||
+        (stepEnd != TK_RParen && stepEnd != TK_Semicolon && stepEnd != TK_Comma))
+        return false;
+    const TokenHeader* testOp = NextToken(test);
+    const auto* right = reinterpret_cast<const uint8_t*>(NextToken(reinterpret_cast<const uint8_t*>(testOp)));
+    uint16_t rightKind = TokenAt(right)->kind;
+    if (TokenAt(test)->kind != TK_Name || test == m_declaring || !IsComparisonKind(testOp->kind) ||
+        (rightKind != TK_Name && rightKind != TK_Int && rightKind != TK_Hex) ||
+        IsOperatorKind(NextToken(right)->kind) || IsMemberKind(NextToken(right)->kind))
+        return false;
+
+    auto* stepRecord = reinterpret_cast<NameRecord*>(step);
+    auto* testRecord = reinterpret_cast<NameRecord*>(test);
+    VariableRecord* stepped = FindName(stepRecord);
+    if (!stepped || stepped->value.GetType() != CValue::Int)
+        return false;
+    VariableRecord* tested =
+        testRecord->symbol == stepRecord->symbol ? stepped : FindName(testRecord);
+    if (!tested || tested->value.GetType() != CValue::Int)
+        return false;
+    VariableRecord* against = nullptr;
+    if (rightKind == TK_Name) {
+        against = FindName(reinterpret_cast<NameRecord*>(const_cast<uint8_t*>(right)));
+        if (!against || against->value.GetType() != CValue::Int)
+            return false;
+    }
+
+    // The step: the old value, then the empty right operand; the variable moves by one.
+    uint16_t* pending = m_pendingOps.data();
+    CValue* left = m_temps[base + 1];
+    CValue* other = m_temps[base + 2];
+    left->CopyFrom(stepped->value);
+    left->SetLink(nullptr);
+    other->SetDefault();
+    other->SetLink(nullptr);
+    if (stepOp->kind == TK_Increment)
+        stepped->value.Increment();
+    else
+        stepped->value.Decrement();
+    // The test, on two integers.
+    pending[base] = 0;
+    pending[base + 1] = testOp->kind;
+    left->CopyFrom(tested->value);
+    if (against) {
+        other->CopyFrom(against->value);
+        other->SetLink(&against->value);
+    } else {
+        other->SetInt(static_cast<int32_t>(reinterpret_cast<const WordRecord*>(right)->value));
+    }
+    IntegerOperation(testOp->kind, left, *other);
+    *more = left->GetInt() != 0;
+    return true;
 }
 
 // A variable stepped by a postfix ++ or -- that ends the expression (`i++` of a For), leaving

@@ -5,12 +5,7 @@
 
 #include "core/Memory.h"
 
-static uint32_t RoundedSize(int32_t count)
-{
-    return (uint32_t(count) + 15) & ~15u;
-}
-
-int PtrArray::SetSize(int32_t count)
+int PtrArray::Resize(int32_t count)
 {
     if (count < 0 || uint32_t(count) > 0x7FFFFFF0u / sizeof(void*))
         return 0;
@@ -29,12 +24,6 @@ int PtrArray::SetSize(int32_t count)
         std::memset(static_cast<void*>(m_items + m_count), 0, size_t(count - m_count) * sizeof(void*));
     m_count = count;
     return 1;
-}
-
-void PtrArray::SetAt(int32_t index, void* item)
-{
-    if (uint32_t(index) < uint32_t(m_count))
-        m_items[index] = item;
 }
 
 int PtrArray::SetAtGrow(int32_t index, void* item)

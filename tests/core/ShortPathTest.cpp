@@ -157,6 +157,55 @@ TEST(ShortPaths, AssignmentsLeaveTheirValueAndIndependentCopies) { ExpectResults
 
 TEST(ShortPaths, TemporariesHoldWhatTheGeneralWayLeaves) { ExpectResults(StaleTemporaryCases); }
 
+// A For pass whose step and test take the short way, beside the While loop that steps and
+// tests the same way through the general one: the same results, the same errors and the same
+// temporaries left behind (read back through a member that sets no result).
+struct LoopPair {
+    const char* name;
+    const char* forLoop;
+    const char* whileLoop;
+};
+
+const LoopPair ForPassCases[] = {
+    {"increment against a literal", "s = 0; for (i = 0; i < 5; i++) s = s + i;",
+     "s = 0; i = 0; while (i < 5) { s = s + i; i++; }"},
+    {"decrement against a literal", "s = 0; for (i = 5; i >= 0; i--) s = s * 2 + i;",
+     "s = 0; i = 5; while (i >= 0) { s = s * 2 + i; i--; }"},
+    {"bound in a variable", "n = 4; s = 0; for (i = 0; i < n; i++) s = s + i;",
+     "n = 4; s = 0; i = 0; while (i < n) { s = s + i; i++; }"},
+    {"bound changed by the body", "n = 9; s = 0; for (i = 0; i < n; i++) { s++; n = n - 2; }",
+     "n = 9; s = 0; i = 0; while (i < n) { s++; n = n - 2; i++; }"},
+    {"test on another variable", "j = 0; s = 0; for (i = 0; j != 3; i++) { j = i; s = s + j; }",
+     "j = 0; s = 0; i = 0; while (j != 3) { j = i; s = s + j; i++; }"},
+    {"step wraps at the integer limit", "s = 0; for (i = 2147483646; i > 0; i++) s++;",
+     "s = 0; i = 2147483646; while (i > 0) { s++; i++; }"},
+    {"stepped variable holding a double", "s = 0; for (i = 0.5; i < 3; i++) s = s + i;",
+     "s = 0; i = 0.5; while (i < 3) { s = s + i; i++; }"},
+    {"bound holding a text", "s = 0; for (i = 0; i < \"3\"; i++) s = s + 1;",
+     "s = 0; i = 0; while (i < \"3\") { s = s + 1; i++; }"},
+    {"bound holding a double", "b = 2.5; s = 0; for (i = 0; i <= b; i++) s = s + 1;",
+     "b = 2.5; s = 0; i = 0; while (i <= b) { s = s + 1; i++; }"},
+    {"literal on the left", "s = 0; for (i = 0; 3 > i; i++) s = s + 1;",
+     "s = 0; i = 0; while (3 > i) { s = s + 1; i++; }"},
+    {"bound made inside the loop", "s = 0; for (i = 0; i < k; i++) s++;",
+     "s = 0; i = 0; while (i < k) { s++; i++; }"},
+    {"step variable deleted by the body",
+     "s = 0; for (i = 0; i < 3; i++) { s++; if (s == 2) { Delete i; } }",
+     "s = 0; i = 0; while (i < 3) { s++; if (s == 2) { Delete i; } i++; }"},
+};
+
+TEST(ShortPaths, ForPassesDoWhatTheGeneralWayDoes)
+{
+    const char* tail = " x = Program.SysDebug(); r = s + \"/\" + i + \"/\" + x;";
+    for (const LoopPair& c : ForPassCases) {
+        ScriptRun quick = RunScript(std::string(c.forLoop) + tail);
+        ScriptRun general = RunScript(std::string(c.whileLoop) + tail);
+        EXPECT_EQ(quick.code, general.code) << c.name << ": " << quick.message;
+        EXPECT_EQ(quick.Global("r"), general.Global("r")) << c.name;
+        EXPECT_EQ(quick.Global("s"), general.Global("s")) << c.name;
+    }
+}
+
 TEST(ShortPaths, VariableGoneWithItsBlockIsNotFoundThroughTheCache)
 {
     // The token reads w once while it lives; the second time the loop that made it has ended

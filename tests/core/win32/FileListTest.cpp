@@ -1,5 +1,6 @@
 // The file lister on a real folder: recursion, sorting, folder and file selection, drives.
 #include "core/FileListBuilder.h"
+#include "tests/core/win32/TempFolder.h"
 
 #include <windows.h>
 
@@ -9,51 +10,6 @@
 #include <vector>
 
 namespace {
-
-// A fresh folder under the temporary folder, removed with everything in it.
-class TempFolder {
-public:
-    explicit TempFolder(const char* tag)
-    {
-        char base[MAX_PATH];
-        GetTempPathA(MAX_PATH, base);
-        m_path = std::string(base) + "fl_" + tag + "_" + std::to_string(GetCurrentProcessId()) + "\\";
-        CreateDirectoryA(m_path.c_str(), nullptr);
-    }
-    ~TempFolder() { Remove(m_path); }
-    const std::string& Path() const { return m_path; }
-    void File(const std::string& name) const
-    {
-        HANDLE h = CreateFileA((m_path + name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                               FILE_ATTRIBUTE_NORMAL, nullptr);
-        CloseHandle(h);
-    }
-    void Folder(const std::string& name) const
-    {
-        CreateDirectoryA((m_path + name).c_str(), nullptr);
-    }
-
-private:
-    static void Remove(const std::string& folder)
-    {
-        WIN32_FIND_DATAA found;
-        HANDLE h = FindFirstFileA((folder + "*").c_str(), &found);
-        if (h != INVALID_HANDLE_VALUE) {
-            do {
-                std::string name = found.cFileName;
-                if (name == "." || name == "..")
-                    continue;
-                if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                    Remove(folder + name + "\\");
-                else
-                    DeleteFileA((folder + name).c_str());
-            } while (FindNextFileA(h, &found));
-            FindClose(h);
-        }
-        RemoveDirectoryA(folder.c_str());
-    }
-    std::string m_path;
-};
 
 std::vector<std::string> Results(FileListBuilder& builder)
 {
@@ -67,7 +23,7 @@ std::vector<std::string> Results(FileListBuilder& builder)
 
 TEST(FileListWin32, SortedRecursiveListing)
 {
-    TempFolder folder("sorted");
+    TempFolder folder("fl_sorted");
     folder.File("b.txt");
     folder.File("A.txt");
     folder.Folder("s");
@@ -85,7 +41,7 @@ TEST(FileListWin32, SortedRecursiveListing)
 
 TEST(FileListWin32, SelectionOfFoldersAndFiles)
 {
-    TempFolder folder("select");
+    TempFolder folder("fl_select");
     folder.File("a.txt");
     folder.Folder("s");
     folder.File("s\\c.txt");
@@ -111,7 +67,7 @@ TEST(FileListWin32, SelectionOfFoldersAndFiles)
 
 TEST(FileListWin32, FinderAndDrives)
 {
-    TempFolder folder("finder");
+    TempFolder folder("fl_finder");
     folder.File("only.txt");
     FileFinder finder;
     ASSERT_EQ(finder.FindFirst((folder.Path() + "*.txt").c_str()), 1);

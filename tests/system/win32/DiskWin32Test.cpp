@@ -1,6 +1,7 @@
 // The Disk members that reach the file system, in a folder of their own.
 #include "system/CIDisk.h"
 #include "system/CIFile.h"
+#include "tests/core/win32/TempFolder.h"
 #include "tests/system/SystemScript.h"
 
 #include <windows.h>
@@ -11,27 +12,10 @@
 
 namespace {
 
-// A fresh folder under the temporary folder (forward slashes), removed with its content.
-class DiskFolder {
+// A test folder whose paths a script can name: as a text with forward slashes.
+class DiskFolder : public TempFolder {
 public:
-    explicit DiskFolder(const char* tag)
-    {
-        char base[MAX_PATH];
-        GetTempPathA(MAX_PATH, base);
-        m_path = std::string(base) + "disk_" + tag + "_" + std::to_string(GetCurrentProcessId());
-        CreateDirectoryA(m_path.c_str(), nullptr);
-    }
-    ~DiskFolder() { Remove(m_path); }
-    std::string Path(const std::string& name = "") const { return m_path + "\\" + name; }
-    void File(const std::string& name, const std::string& bytes = "") const
-    {
-        HANDLE h = CreateFileA(Path(name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0,
-                               nullptr);
-        DWORD written;
-        WriteFile(h, bytes.data(), DWORD(bytes.size()), &written, nullptr);
-        CloseHandle(h);
-    }
-    void Folder(const std::string& name) const { CreateDirectoryA(Path(name).c_str(), nullptr); }
+    explicit DiskFolder(const char* tag) : TempFolder(std::string("disk_") + tag) {}
     // The path as a script text, its backslashes written as forward slashes.
     std::string Script(const std::string& name = "") const
     {
@@ -41,27 +25,6 @@ public:
                 c = '/';
         return "'" + s + "'";
     }
-
-private:
-    static void Remove(const std::string& folder)
-    {
-        WIN32_FIND_DATAA found;
-        HANDLE h = FindFirstFileA((folder + "\\*").c_str(), &found);
-        if (h != INVALID_HANDLE_VALUE) {
-            do {
-                std::string name = found.cFileName;
-                if (name == "." || name == "..")
-                    continue;
-                if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                    Remove(folder + "\\" + name);
-                else
-                    DeleteFileA((folder + "\\" + name).c_str());
-            } while (FindNextFileA(h, &found));
-            FindClose(h);
-        }
-        RemoveDirectoryA(folder.c_str());
-    }
-    std::string m_path;
 };
 
 ScriptRun RunDiskScript(const std::string& text)

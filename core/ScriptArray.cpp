@@ -161,9 +161,11 @@ struct ScriptArray::ElementBlock {
 };
 
 namespace {
-// Blocks double from the first size up to the largest.
+// Blocks double from the first size up to the largest. Few, large blocks for a big array keep
+// the heap from interleaving them with its storage block, which grows in small steps and has
+// to move (copied to fresh pages) whenever a new value block was placed behind it.
 constexpr uint32_t FirstBlockElements = 8;
-constexpr uint32_t LargestBlockElements = 4096;
+constexpr uint32_t LargestBlockElements = 65536;
 } // namespace
 
 CValue* ScriptArray::ElementForWrite(uint32_t position)

@@ -1092,30 +1092,39 @@ bool CInterpretor::QuickForPass(const BlockInfo* block, bool* more)
             return false;
     }
 
-    // The step: the old value, then the empty right operand; the variable moves by one.
-    uint16_t* pending = m_pendingOps.data();
-    CValue* left = m_temps[base + 1];
-    CValue* other = m_temps[base + 2];
-    left->CopyFrom(stepped->value);
-    left->SetLink(nullptr);
-    other->SetDefault();
-    other->SetLink(nullptr);
+    // The step, then the test on two integers. The step's own results in the temporaries (the
+    // old value, an empty right operand) are overwritten by the test's, so only those are made.
     if (stepOp->kind == TK_Increment)
         stepped->value.Increment();
     else
         stepped->value.Decrement();
-    // The test, on two integers.
+    int32_t a = tested->value.GetInt();
+    int32_t b = against ? against->value.GetInt()
+                        : static_cast<int32_t>(reinterpret_cast<const WordRecord*>(right)->value);
+    bool answer;
+    switch (testOp->kind) {
+    case TK_Less: answer = a < b; break;
+    case TK_LessEqual: answer = a <= b; break;
+    case TK_Greater: answer = a > b; break;
+    case TK_GreaterEqual: answer = a >= b; break;
+    case TK_Equal: answer = a == b; break;
+    default: answer = a != b; break;
+    }
+    uint16_t* pending = m_pendingOps.data();
     pending[base] = 0;
     pending[base + 1] = testOp->kind;
-    left->CopyFrom(tested->value);
+    CValue* left = m_temps[base + 1];
+    left->SetInt(answer);
+    left->SetLink(nullptr);
+    CValue* other = m_temps[base + 2];
     if (against) {
         other->CopyFrom(against->value);
         other->SetLink(&against->value);
     } else {
-        other->SetInt(static_cast<int32_t>(reinterpret_cast<const WordRecord*>(right)->value));
+        other->SetInt(b);
+        other->SetLink(nullptr);
     }
-    IntegerOperation(testOp->kind, left, *other);
-    *more = left->GetInt() != 0;
+    *more = answer;
     return true;
 }
 

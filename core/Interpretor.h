@@ -295,6 +295,9 @@ private:
     bool QuickForPass(const BlockInfo* block, bool* more);
     void ReadArguments(int level);
     void BindParameters(CIBaseObjectVar* scope, int level);
+    // The same, inlined into CallFunction: the calls cost a good part of a script call.
+    void ReadArgumentList(int level);
+    void BindParameterList(CIBaseObjectVar* scope, int level);
     VariableRecord* LookupVariable(uint32_t symbol, bool declaring);
     VariableRecord* LookupOutsideScope(uint32_t symbol);
     VariableRecord* LookupName(NameRecord* record);
@@ -309,6 +312,7 @@ private:
     void OperandIndexName(int k);
     void OperandAfterValue(int k, CValue* value);
     void ElementOperand(int k, CValue* arrayValue, const RefIndices& ref);
+    ScriptArray* ArrayOfValue(const CValue& value);
     void StringMember(const char* text);
     CIBaseClassImpl* Singleton(uint16_t kind) const;
     bool Truth(const CValue* value) const

@@ -529,7 +529,7 @@ void CInterpretor::EnterSection()
 
 // ---- calls --------------------------------------------------------------------------------
 
-void CInterpretor::ReadArguments(int level)
+[[gnu::always_inline]] inline void CInterpretor::ReadArgumentList(int level)
 {
     if (Kind() == TK_RParen) {
         Step();
@@ -562,7 +562,7 @@ void CInterpretor::ReadArguments(int level)
         m_argHigh = level * ArgumentsPerLevel + count;
 }
 
-void CInterpretor::BindParameters(CIBaseObjectVar* scope, int level)
+[[gnu::always_inline]] inline void CInterpretor::BindParameterList(CIBaseObjectVar* scope, int level)
 {
     if (Kind() != TK_LParen)
         return;
@@ -586,6 +586,10 @@ void CInterpretor::BindParameters(CIBaseObjectVar* scope, int level)
     }
     Step();
 }
+
+void CInterpretor::ReadArguments(int level) { ReadArgumentList(level); }
+
+void CInterpretor::BindParameters(CIBaseObjectVar* scope, int level) { BindParameterList(scope, level); }
 
 void CInterpretor::CallStatement()
 {
@@ -613,7 +617,7 @@ void CInterpretor::CallFunction(CIBaseObjectVar* scope, CIBaseClassImpl* thisObj
     const BlockInfo* block = FunctionBlock(function);
     Step();
     int level = m_argLevel;
-    ReadArguments(level);
+    ReadArgumentList(level);
     int savedDepth = m_depth;
     PushBlock(block);
     CIBaseObjectVar* savedScope = m_scope;
@@ -624,7 +628,7 @@ void CInterpretor::CallFunction(CIBaseObjectVar* scope, CIBaseClassImpl* thisObj
     m_scope = scope;
     m_this = thisObject;
     m_ip = After(block->fourth);
-    BindParameters(scope, level);
+    BindParameterList(scope, level);
     m_section = block->section;
     SelectProgramSection();
     CValue result(this);
@@ -757,13 +761,26 @@ void CInterpretor::OperandAfterValue(int k, CValue* value)
     RaiseError(35);
 }
 
-void CInterpretor::ElementOperand(int k, CValue* arrayValue, const RefIndices& ref)
+// The array of a value known to hold one: straight from the pool when the value belongs to this
+// interpreter, else as the value finds it (with its error for a stale handle).
+inline ScriptArray* CInterpretor::ArrayOfValue(const CValue& value)
+{
+    if (value.GetInterpretor() == this) {
+        if (auto* array = static_cast<ScriptArray*>(m_arrays.GetData(value.GetArrayHandle())))
+            return array;
+    }
+    return value.GetArray();
+}
+
+// ElementOperand and ReadIndices are inlined into their callers, the hot path of every array
+// access, whose calls would otherwise cost about as much as the work.
+[[gnu::always_inline]] inline void CInterpretor::ElementOperand(int k, CValue* arrayValue, const RefIndices& ref)
 {
     // The position is found once (shaping or growing the array); an element never set is
     // referred to by it.
     if (arrayValue->GetType() != CValue::Array)
         arrayValue->MakeArray();
-    ScriptArray* array = arrayValue->GetArray();
+    ScriptArray* array = ArrayOfValue(*arrayValue);
     uint32_t position = array->ElementPosition(ref.indices, ref.count);
     if (CValue* element = array->GetAt(position)) {
         OperandAfterValue(k, element);
@@ -776,7 +793,7 @@ void CInterpretor::ElementOperand(int k, CValue* arrayValue, const RefIndices& r
         RaiseError(41);
 }
 
-int CInterpretor::ReadIndices(int32_t* indices)
+[[gnu::always_inline]] inline int CInterpretor::ReadIndices(int32_t* indices)
 {
     // One index that is a lone operand (`a[i]`, `a[3]`), read into the temporary above the
     // current one as the general way leaves it.
@@ -1002,7 +1019,9 @@ inline bool CInterpretor::QuickStore(int k, uint16_t op)
         // A number stored into an element never set.
         if (op != TK_Assign || right->GetType() > CValue::Double)
             return false;
-        variable->SetArrayElementAt(left->GetElementReference(), *right);
+        if (variable->GetType() != CValue::Array)
+            return false;
+        ArrayOfValue(*variable)->SetElementValueAt(left->GetElementReference(), right);
         left->CopyFrom(*right);
         left->SetLink(nullptr);
         return true;

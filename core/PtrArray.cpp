@@ -1,28 +1,36 @@
 // Growable pointer array.
 #include "core/PtrArray.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/Memory.h"
 
 int PtrArray::Resize(int32_t count)
 {
-    if (count < 0 || uint32_t(count) > 0x7FFFFFF0u / sizeof(void*))
+    constexpr uint32_t MaxEntries = 0x7FFFFFF0u / sizeof(void*);
+    if (count < 0 || uint32_t(count) > MaxEntries)
         return 0;
     if (count == 0) {
         RemoveAll();
         return 1;
     }
+    // A growing block at least doubles, so that a count raised one step at a time moves the
+    // block a logarithmic number of times; a shrinking one is cut to the rounded count.
+    uint32_t capacity = RoundedSize(count);
+    if (m_items && count > m_count && capacity < 2 * uint32_t(m_capacity))
+        capacity = std::min(2 * uint32_t(m_capacity), RoundedSize(int32_t(MaxEntries)));
     if (!m_items) {
-        if (!AllocZeroed(RoundedSize(count) * sizeof(void*), &m_items))
+        if (!AllocZeroed(capacity * sizeof(void*), &m_items))
             return 0;
-    } else if (RoundedSize(count) != RoundedSize(m_count)) {
-        if (!ReallocMem(RoundedSize(count) * sizeof(void*), &m_items))
+    } else if (capacity != uint32_t(m_capacity)) {
+        if (!ReallocMem(capacity * sizeof(void*), &m_items))
             return 0;
     }
     if (count > m_count)
         std::memset(static_cast<void*>(m_items + m_count), 0, size_t(count - m_count) * sizeof(void*));
     m_count = count;
+    m_capacity = int32_t(capacity);
     return 1;
 }
 
@@ -40,4 +48,5 @@ void PtrArray::RemoveAll()
 {
     FreeMem(&m_items);
     m_count = 0;
+    m_capacity = 0;
 }

@@ -1,5 +1,5 @@
-// A growable array of raw pointers that it does not own. The block holds the count rounded
-// up to a multiple of 16; new entries read null.
+// A growable array of raw pointers that it does not own. The block holds at least the count
+// rounded up to a multiple of 16, and at least doubles when it grows; new entries read null.
 #pragma once
 
 #include <cstdint>
@@ -15,7 +15,7 @@ public:
     int SetSize(int32_t count)
     {
         // Growing inside the block (one more element, mostly) needs no allocation.
-        if (count > m_count && m_items && RoundedSize(count) == RoundedSize(m_count)) {
+        if (count > m_count && count <= m_capacity) {
             for (int32_t i = m_count; i < count; ++i)
                 m_items[i] = nullptr;
             m_count = count;
@@ -43,5 +43,6 @@ private:
     int Resize(int32_t count);
 
     int32_t m_count = 0;
+    int32_t m_capacity = 0;  // entries in the block
     void** m_items = nullptr;
 };

@@ -1,14 +1,9 @@
 // Whole scripts through the interpreter: one benchmark per script of scripts/ (run beside
 // their Lua twins by bench/run).
-#include "core/BuiltinClassNames.h"
-#include "core/CTokenInfos.h"
-#include "core/Interpretor.h"
-#include "core/Program.h"
+#include "tests/core/bench/RunScriptText.h"
 
 #include <benchmark/benchmark.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
 namespace {
@@ -17,17 +12,9 @@ const std::string ScriptFolder = std::string(__FILE__).substr(0, std::string(__F
 
 void RunScriptFile(benchmark::State& state, const std::string& name)
 {
-    std::ifstream file(ScriptFolder + name + ".src");
-    std::stringstream text;
-    text << file.rdbuf();
-    std::string source = text.str();
-    RegisterProgramClass();
+    std::string source = ReadScriptFile(ScriptFolder + name + ".src");
     for (auto _ : state) {
-        CInterpretor interpretor(nullptr);
-        interpretor.InitCore("", BuiltinClassNames, kBuiltinClassNameCount);
-        CTokenInfos program;
-        program.Compile(source.data(), source.size(), SOURCE_Copied | SOURCE_MainCode, name.c_str(), 1);
-        if (!interpretor.LoadSources(&program))
+        if (!RunScriptText(source, name.c_str()))
             state.SkipWithError("the script failed");
     }
 }

@@ -1,24 +1,79 @@
-// The root of the networking library, held by the interpreter for its whole life: the list of
-// library instances (one per networking script object) and the service pass that drives them.
+// The root of the networking library, held by the interpreter for its whole life: it starts the
+// sockets, keeps the callbacks through which the library reports to the script layer and the
+// list of library instances, and runs the service pass that drives every endpoint.
 #pragma once
 
+#include <cstdint>
+#include <memory>
+#include <unordered_set>
+#include <vector>
+
+#include "net/LorNetCallbacks.h"
+#include "net/LorNetObject.h"
+#include "net/LorNetSocketApi.h"
+
 class CInterpretor;
+class LorNetInstance;
 
-class LorNetLibrary {
+class LorNetLibrary : public LorNetObject {
 public:
-    explicit LorNetLibrary(CInterpretor* interpretor) : m_interpretor(interpretor) {}
-    LorNetLibrary(const LorNetLibrary&) = delete;
-    LorNetLibrary& operator=(const LorNetLibrary&) = delete;
+    // Milliseconds, wrapping modulo 2^32.
+    using Clock = uint32_t (*)(void* context);
 
-    // One pass over every endpoint of every instance.
-    void Service() {}
-    // True while a library instance is open (the waits then keep servicing it pass after pass).
-    bool HasOpenInstance() const { return m_openInstances != 0; }
+    explicit LorNetLibrary(CInterpretor* interpretor,
+                           LorNetSocketApi& sockets = LorNetSystemSockets());
+    ~LorNetLibrary() override;
+
     CInterpretor* GetInterpretor() const { return m_interpretor; }
+    LorNetSocketApi& GetSockets() const { return m_sockets; }
+
+    // The statistics clock and the welcome limit's; wall-clock milliseconds since the process
+    // started unless replaced.
+    void SetClock(Clock clock, void* context);
+    uint32_t Now() const { return m_clock(m_clockContext); }
+
+    void SetCallbacks(const LorNetCallbacks& callbacks) { m_callbacks = callbacks; }
+    const LorNetCallbacks& GetCallbacks() const { return m_callbacks; }
+    template <class Slot, class... Args>
+    void Notify(Slot LorNetCallbacks::*slot, Args... args) const
+    {
+        if (Slot call = m_callbacks.*slot)
+            call(m_callbacks.context, args...);
+    }
+    // Whether the script layer takes events now.
+    bool CanHandle() const
+    {
+        return !m_callbacks.canHandle || m_callbacks.canHandle(m_callbacks.context);
+    }
+
+    // A new instance at the end of the list; none when memory runs out.
+    LorNetInstance* CreateInstance();
+    int GetInstanceCount() const { return int(m_instances.size()); }
+    LorNetInstance* GetInstance(int index) const;
+    // One pass over every endpoint of every instance.
+    void Service();
+    // True while a library instance is open (the waits then keep servicing it pass after pass).
+    bool HasOpenInstance() const { return !m_instances.empty(); }
+
+    // Whether a library object is still reachable from this root.
+    bool IsRegistered(const LorNetObject* object) const { return m_registered.count(object) != 0; }
+    void Enlist(const LorNetObject* object) { m_registered.insert(object); }
+    void Delist(const LorNetObject* object) { m_registered.erase(object); }
+    void Unlink(LorNetInstance* instance);
+
+    // Room where a send gathers several queued messages; one pass runs at a time.
+    uint8_t* GetSendScratch() { return m_sendScratch.get(); }
+    static constexpr uint32_t kSendScratchSize = 16384;
 
 private:
     CInterpretor* m_interpretor;
-    int m_openInstances = 0;
+    LorNetSocketApi& m_sockets;
+    Clock m_clock;
+    void* m_clockContext = nullptr;
+    LorNetCallbacks m_callbacks;
+    std::vector<LorNetInstance*> m_instances;
+    std::unordered_set<const LorNetObject*> m_registered;
+    std::unique_ptr<uint8_t[]> m_sendScratch;
 };
 
 // One pass of the interpreter's networking library.

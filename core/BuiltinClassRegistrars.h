@@ -15,6 +15,7 @@
     X(Keyboard)                     \
     X(File)                         \
     X(String)                       \
+    X(Surface)                      \
     X(Ini)                          \
     X(System)                       \
     X(Binary)                       \

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <thread>
 
 namespace {
@@ -69,4 +70,26 @@ void ShowErrorBox(const char* text, const char* title)
         return;
     }
     GetHostPlatform().ShowErrorBox(text, title);
+}
+
+namespace {
+std::exception_ptr g_callbackException;
+}
+
+void HoldCallbackException()
+{
+    // The first failure is the one reported; a later one inside the same dispatch is dropped.
+    if (!g_callbackException)
+        g_callbackException = std::current_exception();
+}
+
+bool HasCallbackException() { return static_cast<bool>(g_callbackException); }
+
+void RethrowCallbackException()
+{
+    if (g_callbackException) {
+        std::exception_ptr held = g_callbackException;
+        g_callbackException = nullptr;
+        std::rethrow_exception(held);
+    }
 }

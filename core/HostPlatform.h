@@ -63,6 +63,13 @@ IHostPlatform& GetHostPlatform();
 // keeps ownership.
 IHostPlatform* SetHostPlatform(IHostPlatform* platform);
 
+// No C++ exception may unwind through a system frame: a window procedure or other callback
+// catches what its work throws and holds it here; the message dispatch throws it again once
+// the system has returned to it.
+void HoldCallbackException();
+void RethrowCallbackException();
+bool HasCallbackException();
+
 // Shows the error box through the platform, or on the standard error stream when the
 // environment variable PLAYER_ERROR_BOX is "stderr" (set by tests so that no run waits on a
 // box).

@@ -237,6 +237,8 @@ public:
     int GetArgumentCount() const { return m_commandLineArgs; }
     void SetFlushThreshold(int count) { m_collectThreshold = count; }
     bool IsReleaseBuild() const { return m_releaseFlag != 0; }
+    // The background of script windows made without a colour (0x00BBGGRR).
+    uint32_t GetWindowColour() const { return m_windowColour; }
     int m_ds3dWanted = 0;
     int m_ds3dUsed = 0;
     CIBaseClassImpl* m_defaultGameInput = nullptr;

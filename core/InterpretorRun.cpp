@@ -368,6 +368,7 @@ void CInterpretor::OfferMessage(const HostMessage& msg)
             break;
     }
     GetHostPlatform().DeliverMessage(msg);
+    RethrowCallbackException();
 }
 
 void CInterpretor::PumpMessages(uint32_t now)

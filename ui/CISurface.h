@@ -1,0 +1,131 @@
+// The script class Surface: a picture that scripts draw on (the back surface), optionally shown
+// by a window. Drawing never touches the screen: members draw into the back surface and record
+// the changed rectangle; the refresh pass copies the recorded rectangles to the window.
+#pragma once
+
+#include "core/CIBaseClassImpl.h"
+#include "core/Rect.h"
+#include "core/Refresh.h"
+#include "ui/CIFontContainer.h"
+#include "ui/DirtyRectList.h"
+
+#include <cstdint>
+
+class cSurfaceRef;
+class cFillStyle;
+
+// The Window that shows a surface, as the surface sees it.
+class ISurfaceOwner {
+public:
+    virtual CIBaseClassImpl* OwnerObject() = 0;
+    // The window handle, null before it is made.
+    virtual void* OwnerWindowHandle() = 0;
+    // The window's colour changes, which hand the colour back to the surface.
+    virtual void OwnerSetTextColor(uint32_t colorref) = 0;
+    virtual void OwnerSetBackColor(uint32_t colorref) = 0;
+    // The surface is going: the window forgets it.
+    virtual void OwnerSurfaceGone() = 0;
+
+protected:
+    ~ISurfaceOwner() = default;
+};
+
+class CISurface : public CIBaseClassImpl, public CIFontContainer, public CIRefresh {
+public:
+    explicit CISurface(CInterpretor* interpretor);
+    ~CISurface() override;
+
+    void Execute(int memberId) override;
+    void Destroy(int flag) override;
+    int OnObjectDying(CIBaseClassImpl* dying) override;
+    void Construct() override;
+
+    // CIRefresh.
+    void Refresh() override;
+    bool NeedsRefresh() override { return m_autoRefresh && m_dirty; }
+    int Invalidate() override;
+    bool HasWindow() override { return m_owner != nullptr; }
+    bool IsSurface() const override { return true; }
+
+    // Makes the back surface (depth 0 or omitted: the display depth; flags 8 a display DIB,
+    // 1 DirectDraw; omitted sizes 640 x 480). Raises 23, 9 or 15.
+    void CreateBuffer(int32_t width, int32_t height, int32_t depth, uint32_t flags);
+    void SetWindow(ISurfaceOwner* owner);
+    void InvalidateAll();
+    void AddDirtyRect(Rect rect);
+    void TouchRect(int32_t left, int32_t top, int32_t right, int32_t bottom);
+    // Copies the recorded rectangles to the window; kept when the window cannot be drawn on.
+    void FlushDirtyRects(bool freeAfter);
+    // WM_PAINT: the part of rect (null: the whole client area) from the back surface.
+    void PaintWindow(void* dc, const Rect* rect);
+    // Follows a new client size.
+    void OnWindowSized(int32_t width, int32_t height);
+    // Replaces the back surface by one of the new size and depth: 1 done, 0 unchanged.
+    int Resize(int32_t width, int32_t height, int32_t depth);
+    // Full screen is not built yet: 0, and nothing to leave.
+    int EnterFullScreen(int32_t, int32_t, int32_t) { return 0; }
+    void LeaveFullScreen(bool) {}
+    void ResetDrawingState(bool fill, uint32_t background, uint32_t pen);
+    void FillBackgroundRect(int32_t x, int32_t y, int32_t width, int32_t height, bool mark);
+    void SetPenColorDirect(uint32_t colorref);
+    void SetBackgroundColorDirect(uint32_t colorref) { m_backgroundColor = colorref; }
+    void SetFontObject(CIFont* font) { SetFont(font); }
+    // Write and WriteLn of one text; WriteText gives the extent of the last line written.
+    void WriteText(const char* text, int32_t* width, int32_t* height);
+    void WriteLineText(const char* text);
+
+    cSurfaceRef* BackSurface() const { return m_back; }
+    const DirtyRectList& DirtyRects() const { return m_dirtyRects; }
+    int32_t Width() const { return m_width; }
+    int32_t Height() const { return m_height; }
+    int32_t Depth() const { return m_depth; }
+    bool IsDirty() const { return m_dirty; }
+    bool IsLocked() const { return m_locked; }
+    bool IsAutoBack() const { return m_autoBack; }
+    bool IsAutoRefresh() const { return m_autoRefresh; }
+    bool IsWrapping() const { return m_wrapping; }
+    uint32_t PenColor() const { return m_penColor; }
+    uint32_t BackgroundColor() const { return m_backgroundColor; }
+    ISurfaceOwner* Owner() const { return m_owner; }
+
+    // Text position of Write and the pen.
+    int32_t m_cursorX = 0;
+    int32_t m_cursorY = 0;
+
+private:
+    void RecomputeShapeMode();
+    void ReleaseBack();
+
+    ISurfaceOwner* m_owner = nullptr;
+    cSurfaceRef* m_back = nullptr;  // owned
+    int32_t m_width = 0, m_height = 0, m_depth = 0;
+    bool m_autoBack = true;
+    bool m_autoRefresh = true;
+    bool m_dirty = false;
+    bool m_spritesChanged = false;
+    bool m_locked = false;
+    bool m_wrapping = true;
+    uint32_t m_backgroundColor = 0xFFFFFF;
+    uint32_t m_penColor = 0;
+    uint32_t m_fillColor = 0;
+    bool m_transparentMode = false;
+    int32_t m_drawMode = 0, m_drawModeParam = 0;
+    int32_t m_penSize = 1;
+    bool m_antiAlias = false;
+    cFillStyle* m_fillStyle = nullptr;  // owned
+    cFillStyle* m_penStyle = nullptr;   // owned
+    int32_t m_fillKind = 0, m_penKind = 0;
+    bool m_simplePen = true;
+    int32_t m_shapeMode = 0;
+    DirtyRectList m_dirtyRects;
+};
+
+// Script colours are 0xRRGGBB; the 2D library's are 0x00BBGGRR: the lowest and the third byte
+// exchanged, both ways.
+inline uint32_t SwapRedBlue(uint32_t color)
+{
+    return (color & 0xFF00FF00u) | ((color & 0xFF) << 16) | ((color >> 16) & 0xFF);
+}
+
+// Registers the member table, the constants and the maker.
+void RegisterSurfaceClass();

@@ -82,6 +82,7 @@ public:
 
     bool failAccept = false;
     bool failBind = false;
+    int lookUps = 0;
     std::map<std::string, uint32_t> hosts;
 
     int Startup() override { return 1; }
@@ -211,6 +212,7 @@ public:
     }
     uint32_t LookUpHost(const char* name) override
     {
+        ++lookUps;
         auto found = hosts.find(name);
         return found == hosts.end() ? 0 : found->second;
     }

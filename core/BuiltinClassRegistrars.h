@@ -16,6 +16,7 @@
     X(File)                         \
     X(String)                       \
     X(Surface)                      \
+    X(Sound)                        \
     X(Ini)                          \
     X(System)                       \
     X(Binary)                       \

@@ -44,7 +44,7 @@ int RunSoundScript(FakeSoundPlatform& platform, const std::string& script) {
   SetInterpretorServices(&kSoundServices);
   RegisterProgramClass();
   RegisterSoundClass();
-  std::string path = testing::TempDir() + "sound-script.app";
+  std::string path = testing::TempDir() + testing::UnitTest::GetInstance()->current_test_info()->name() + ".app";
   Pack::WriteFileBytes(path, Pack::WriteContainer(SoundApp(kCheck + script, {MakeWave(1, 8000, 16, 4000),
                                                                              MakeWave(2, 8000, 16, 24000),
                                                                              MakeWave(1, 11025, 8, 11025)})));

@@ -22,6 +22,7 @@
     X(Binary)                       \
     X(Program)                      \
     X(Display)                      \
+    X(Window)                       \
     PLAYER_3D_BUILTIN_CLASSES(X)
 
 #ifdef PLAYER_2D

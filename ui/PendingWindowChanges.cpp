@@ -46,9 +46,9 @@ void PendingWindowChanges::Apply(IWindowCalls& calls, const Placement& placement
     }
     const bool styled = m_stylePending || m_exStylePending;
     if (m_stylePending)
-        calls.SetWindowLong(GwlStyle, placement.style);
+        calls.SetWindowStyle(GwlStyle, placement.style);
     if (m_exStylePending)
-        calls.SetWindowLong(GwlExStyle, placement.exStyle);
+        calls.SetWindowStyle(GwlExStyle, placement.exStyle);
     if (!moved || styled)
         calls.InvalidateRect(true);
     m_stylePending = m_exStylePending = false;

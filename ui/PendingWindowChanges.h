@@ -13,7 +13,7 @@ public:
     virtual void ShowWindow(int command) = 0;
     virtual void SetWindowPos(intptr_t insertAfter, int32_t x, int32_t y, int32_t width,
                               int32_t height, uint32_t flags) = 0;
-    virtual void SetWindowLong(int index, uint32_t value) = 0;
+    virtual void SetWindowStyle(int index, uint32_t value) = 0;
     virtual void InvalidateRect(bool erase) = 0;
 };
 

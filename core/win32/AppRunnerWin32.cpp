@@ -14,6 +14,12 @@ namespace {
 
 ATOM g_windowPropertyAtom = 0;
 
+// The property's name: the atom once the runner made it, else the text (the same atom).
+LPCSTR PropertyName()
+{
+    return g_windowPropertyAtom ? MAKEINTATOM(g_windowPropertyAtom) : "iobj";
+}
+
 } // namespace
 
 int CAppRunner::RunApplication()
@@ -56,15 +62,15 @@ int GetScreenColourDepth()
 
 void SetWindowProperty(void* window, void* object)
 {
-    SetPropA(static_cast<HWND>(window), MAKEINTATOM(g_windowPropertyAtom), object);
+    SetPropA(static_cast<HWND>(window), PropertyName(), object);
 }
 
 void* GetWindowProperty(void* window)
 {
-    return GetPropA(static_cast<HWND>(window), MAKEINTATOM(g_windowPropertyAtom));
+    return GetPropA(static_cast<HWND>(window), PropertyName());
 }
 
 void RemoveWindowProperty(void* window)
 {
-    RemovePropA(static_cast<HWND>(window), MAKEINTATOM(g_windowPropertyAtom));
+    RemovePropA(static_cast<HWND>(window), PropertyName());
 }

@@ -21,7 +21,7 @@ public:
                  std::to_string(y) + "," + std::to_string(w) + "," + std::to_string(h) + ",0x" +
                  Hex(flags) + ") ";
     }
-    void SetWindowLong(int index, uint32_t value) override
+    void SetWindowStyle(int index, uint32_t value) override
     {
         calls += "Long(" + std::to_string(index) + ",0x" + Hex(value) + ") ";
     }

@@ -1,5 +1,7 @@
 #include "ui/win32/MainWindowClass.h"
 
+#include "ui/win32/CIWindow.h"
+
 #include <windows.h>
 
 namespace {
@@ -7,19 +9,12 @@ namespace {
 constexpr char kClassName[] = "3DVMainClass";
 constexpr int kIconResource = 100;
 
-// Script windows take over their messages when the Window class creates them; until then the
-// default procedure answers.
-LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    return DefWindowProcA(window, message, wParam, lParam);
-}
-
 // The fields WNDCLASSA and WNDCLASSEXA share.
 template <typename WindowClass>
 void FillMainWindowClass(WindowClass& windowClass, HINSTANCE instance)
 {
     windowClass.style = CS_OWNDC | CS_DBLCLKS;
-    windowClass.lpfnWndProc = MainWindowProc;
+    windowClass.lpfnWndProc = CIWindow::WindowProc;
     windowClass.hInstance = instance;
     windowClass.hIcon = LoadIconA(instance, MAKEINTRESOURCEA(kIconResource));
     windowClass.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));

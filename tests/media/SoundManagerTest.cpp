@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cfloat>
+#include <chrono>
 #include <thread>
 
 #include "core/MemoryInputStream.h"
@@ -234,4 +235,35 @@ TEST(SoundDevice, TimerThatCannotStartFailsTheStreamedPlay) {
   EXPECT_EQ(buffer->Play(), 0);
   EXPECT_EQ(buffer->GetHardwareBuffer(), nullptr);
   EXPECT_EQ(buffer->IsPlaying(), 0);
+}
+
+TEST(SoundManager, TimerThreadServicesWhileTheScriptThreadPlaysStopsAndReleases) {
+  SoundFixture f;
+  std::atomic<bool> done{false};
+  std::thread timer([&] {
+    while (!done) {
+      f.Platform.Tick();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  });
+  for (int round = 0; round < 40; ++round) {
+    auto* a = f.Make(LongWave());
+    auto* b = f.Make(MakeWave(1, 8000, 16, 6000));
+    b->SetLoop(1, 2);
+    ASSERT_TRUE(a->Play() && b->Play());
+    for (int i = 0; i < 5; ++i) {
+      SoundFixture::Hardware(a)->Advance(700);
+      SoundFixture::Hardware(b)->Advance(900);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    a->SetBytePosition(4000);
+    b->Stop(round % 2, 1);
+    if (round % 3 == 0) f.Manager.StopAll();
+    b->Play();
+    a->Release();
+    b->Release();
+  }
+  done = true;
+  timer.join();
+  EXPECT_EQ(f.Device->GetBufferCount(), 0u);
 }

@@ -1,0 +1,142 @@
+// Packed programs play sounds in the player under Wine while the ALSA file plug-in records
+// Wine's mix (48 kHz float stereo): a 48 kHz 16-bit source comes through exactly, so the
+// recording must hold the sound's samples in order, without gap or repeat, then silence.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tests/media/SoundApp.h"
+#include "tests/media/SoundFixture.h"
+#include "tools/pack/ContainerWriter.h"
+
+namespace {
+
+std::string WindowsPath(std::string path) {
+  if (!path.empty() && path[0] == '/') path = "Z:" + path;
+  for (char& c : path)
+    if (c == '/') c = '\\';
+  return path;
+}
+
+// A 48 kHz 16-bit stereo WAVE file whose samples are never 0 and follow no short period.
+std::vector<uint8_t> SignalWave(uint32_t frames) {
+  std::vector<uint8_t> file = MakeWave(2, 48000, 16, frames);
+  for (uint32_t i = 0; i < frames; ++i) {
+    auto left = static_cast<int16_t>((i * 7919u) % 20000u + 1000);
+    auto right = static_cast<int16_t>(-left);
+    std::memcpy(&file[44 + i * 4], &left, 2);
+    std::memcpy(&file[44 + i * 4 + 2], &right, 2);
+  }
+  return file;
+}
+
+// Packs the script with the sound bank into a copy of the player and runs it; the exit code.
+DWORD RunPlayer(const std::string& script, const std::vector<std::vector<uint8_t>>& sounds) {
+  const std::string exe = "capture-player.exe";
+  Pack::WriteFileBytes(exe, Pack::PackExecutable(Pack::ReadFileBytes(WindowsPath(PLAYER_EXE)),
+                                                 Pack::WriteContainer(SoundApp(script, sounds)),
+                                                 Pack::Locator::Trailer));
+  STARTUPINFOA si = {};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi = {};
+  std::string line = "\"" + exe + "\"";
+  DWORD code = 0xdeadbeef;
+  if (CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
+    EXPECT_EQ(WaitForSingleObject(pi.hProcess, 60000), WAIT_OBJECT_0);
+    GetExitCodeProcess(pi.hProcess, &code);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+  }
+  DeleteFileA(exe.c_str());
+  return code;
+}
+
+// The recorded frames, left and right scaled back to 16-bit units.
+std::vector<std::pair<float, float>> ReadCapture() {
+  std::vector<uint8_t> bytes = Pack::ReadFileBytes(WindowsPath(CAPTURE_FILE));
+  std::vector<std::pair<float, float>> frames;
+  for (size_t i = 12; i + 8 <= bytes.size();) {
+    uint32_t size = 0;
+    std::memcpy(&size, &bytes[i + 4], 4);
+    if (std::memcmp(&bytes[i], "data", 4) != 0) {
+      i += 8 + size;
+      continue;
+    }
+    for (size_t at = i + 8; at + 8 <= bytes.size(); at += 8) {
+      float left, right;
+      std::memcpy(&left, &bytes[at], 4);
+      std::memcpy(&right, &bytes[at + 4], 4);
+      frames.emplace_back(left * 32768.0f, right * 32768.0f);
+    }
+    break;
+  }
+  return frames;
+}
+
+// Checks that the capture holds exactly the expected frames, then silence.
+void ExpectExactly(const std::vector<uint8_t>& wave, int passes) {
+  std::vector<std::pair<float, float>> capture = ReadCapture();
+  size_t start = 0;
+  while (start < capture.size() && capture[start].first == 0 && capture[start].second == 0) ++start;
+  const size_t frames = (wave.size() - 44) / 4;
+  ASSERT_GE(capture.size(), start + frames * passes) << "captured " << capture.size();
+  size_t mismatches = 0;
+  for (int pass = 0; pass < passes; ++pass)
+    for (size_t i = 0; i < frames; ++i) {
+      int16_t left, right;
+      std::memcpy(&left, &wave[44 + i * 4], 2);
+      std::memcpy(&right, &wave[44 + i * 4 + 2], 2);
+      const auto& got = capture[start + pass * frames + i];
+      if (got.first != left || got.second != right) {
+        if (mismatches++ < 5) ADD_FAILURE() << "pass " << pass << " frame " << i << ": " << got.first << " " << got.second << " for " << left << " " << right;
+      }
+    }
+  EXPECT_EQ(mismatches, 0u);
+  size_t loud = 0;
+  for (size_t i = start + frames * passes; i < capture.size(); ++i) loud += capture[i].first != 0 || capture[i].second != 0;
+  EXPECT_EQ(loud, 0u) << "silence after the sound";
+}
+
+const char kPlayToEnd[] = "s = New Sound(0); %s s.Play(); while (!s.IsCompleted()) Program.Wait(20);"
+                          "Program.Wait(300); Program.End();";
+
+std::string Script(const char* setup) {
+  char text[512];
+  std::snprintf(text, sizeof text, kPlayToEnd, setup);
+  return text;
+}
+
+} // namespace
+
+TEST(SoundCapture, StreamedWaveComesThroughExactly) {
+  std::vector<uint8_t> wave = SignalWave(48000 * 5);
+  ASSERT_EQ(RunPlayer(Script(""), {wave}), 0u);
+  ExpectExactly(wave, 1);
+}
+
+TEST(SoundCapture, StaticWaveComesThroughExactly) {
+  std::vector<uint8_t> wave = SignalWave(48000);
+  ASSERT_EQ(RunPlayer(Script(""), {wave}), 0u);
+  ExpectExactly(wave, 1);
+}
+
+TEST(SoundCapture, CountedLoopPlaysThreeCopiesBackToBack) {
+  std::vector<uint8_t> wave = SignalWave(24000);
+  ASSERT_EQ(RunPlayer(Script("s.SetLoop(1, 3);"), {wave}), 0u);
+  ExpectExactly(wave, 3);
+}
+
+TEST(SoundCapture, HalfVolumeScalesByTheMeasuredFactor) {
+  std::vector<uint8_t> wave = SignalWave(48000);
+  ASSERT_EQ(RunPlayer(Script("s.SetVolume(500);"), {wave}), 0u);
+  std::vector<std::pair<float, float>> capture = ReadCapture();
+  double sum = 0, reference = 0;
+  for (const auto& frame : capture) sum += std::fabs(frame.first);
+  for (size_t i = 0; i < 48000; ++i) reference += (i * 7919u) % 20000u + 1000;
+  EXPECT_NEAR(sum / reference, 0.314, 0.314 * 0.01);
+}

@@ -32,7 +32,7 @@ template <class... Parts>
 void Line(void* context, const char* event, Parts... parts)
 {
     std::string line = event;
-    ((line += " " + parts), ...);
+    ((line += ' ', line += parts), ...);
     Self(context)->lines.push_back(line);
 }
 

@@ -1,0 +1,120 @@
+// Vertex transform, projection and fog.
+#include "engine3d/L3DPoint.h"
+
+#include <cmath>
+
+#include "engine3d/L3DCamera.h"
+#include "engine3d/L3DLocation.h"
+#include "engine3d/LRendererVertex.h"
+
+void L3DPoint::SetValues(float x, float y, float z, float u1, float v1, float u2, float v2)
+{
+    localPos[0] = x;
+    localPos[1] = y;
+    localPos[2] = z;
+    storedUV[0] = u1;
+    storedUV[1] = v1;
+    storedUV[2] = u2;
+    storedUV[3] = v2;
+    for (float& n : normal)
+        n = 0.0f;
+    for (float& s : screenPos)
+        s = 0.0f;
+    useCount = 0;
+    cacheIndex = 0xFFFF;
+    shadingTable = nullptr;
+    material = nullptr;
+    rendererVertex = nullptr;
+}
+
+void L3DPoint::TransformToWorld(const L3DLocation& location, const L3DCamera*)
+{
+    const float* h = location.hotSpot;
+    const float* s = location.scale;
+    const float* M = location.worldMatrix.m;
+    const float qx = (localPos[0] + h[0]) * s[0];
+    const float qy = (localPos[1] + h[1]) * s[1];
+    const float qz = (localPos[2] + h[2]) * s[2];
+    worldPos[0] = M[0] * qx + M[1] * qy + M[2] * qz + location.position[0];
+    worldPos[1] = M[4] * qx + M[5] * qy + M[6] * qz + location.position[1];
+    worldPos[2] = M[8] * qx + M[9] * qy + M[10] * qz + location.position[2];
+}
+
+void L3DPoint::ProjectFromLocal(const L3DLocation& location, const L3DCamera& camera)
+{
+    TransformToWorld(location, &camera);
+    ProjectCamera(camera);
+}
+
+void L3DPoint::Project(const L3DCamera& camera) { ProjectCamera(camera); }
+
+void L3DPoint::ProjectCamera(const L3DCamera& camera)
+{
+    const float dx = worldPos[0] - camera.position[0];
+    const float dy = worldPos[1] - camera.position[1];
+    const float dz = worldPos[2] - camera.position[2];
+    const float* V = camera.viewMatrix.m;
+    cameraPos[0] = V[0] * dx + V[1] * dy + V[2] * dz;
+    cameraPos[1] = V[4] * dx + V[5] * dy + V[6] * dz;
+    cameraPos[2] = V[8] * dx + V[9] * dy + V[10] * dz;
+    inView = camera.IsPointVisible(*this);
+    ProjectCameraSpace(camera);
+}
+
+void L3DPoint::ProjectCameraSpace(const L3DCamera& camera)
+{
+    const float depth = cameraPos[2];
+    screenPos[2] = depth;
+    if (depth == 0.0f) {
+        screenPos[0] = camera.halfWidth + cameraPos[0];
+        screenPos[1] = camera.halfHeight - cameraPos[1];
+        screenPos[3] = 1.0f;
+    } else {
+        const float r = 1.0f / depth;
+        screenPos[0] = r * camera.projectionX * cameraPos[0] + camera.halfWidth;
+        screenPos[1] = camera.halfHeight - r * camera.projectionY * cameraPos[1];
+        screenPos[3] = r;
+    }
+    screenPos[4] = depth / float(camera.farDistance);
+    if (LRendererVertex* rv = rendererVertex) {
+        rv->x = screenPos[0];
+        rv->y = screenPos[1];
+        rv->z = screenPos[4];
+        rv->rhw = screenPos[3];
+        rv->colour = uint32_t(colour[3]) << 24 | uint32_t(colour[0]) << 16 | uint32_t(colour[1]) << 8 | colour[2];
+        // The fog of the previous projection: the factor is computed after the record is filled.
+        rv->specular = uint32_t(light) << 24;
+    }
+    if (camera.fogMode != kFogOff)
+        ComputeFog(camera);
+}
+
+void L3DPoint::ComputeFog(const L3DCamera& camera)
+{
+    const float z = screenPos[2];
+    float f;
+    switch (camera.fogMode) {
+    case kFogLinear: {
+        const float start = float(camera.fogStartDistance), end = float(camera.fogEndDistance);
+        if (z <= start)
+            f = 255.0f;
+        else if (z > end)
+            f = 0.0f;
+        else
+            f = 255.0f * (end - z) / (end - start);
+        break;
+    }
+    case kFogExponential:
+        f = float(255.0 / std::exp(double(camera.fogDensity) * z));
+        break;
+    case kFogExponentialSquared: {
+        const double dz = double(camera.fogDensity) * z;
+        f = float(255.0 / std::exp(dz * dz));
+        break;
+    }
+    default:
+        return;
+    }
+    // Exponential fog exceeds 255 behind the camera; NaN means no fog.
+    light = f >= 0.0f ? (f < 255.0f ? uint8_t(f) : 255) : (f < 0.0f ? 0 : 255);
+}

@@ -1,0 +1,62 @@
+// One vertex: its local coordinates and what each stage of a frame makes of them (world,
+// camera and screen coordinates, depths, fog factor, visibility), with texture pairs, normal,
+// colours and the renderer vertex record it fills when it has one.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+class L3DCamera;
+class L3DLocation;
+class LMaterial;
+struct LRendererVertex;
+
+// A renderer's own data of a point, released with it.
+class LPointRendererData {
+public:
+    virtual ~LPointRendererData() = default;
+};
+
+class L3DPoint {
+public:
+    L3DPoint() = default;
+    virtual ~L3DPoint() = default;
+    L3DPoint(const L3DPoint&) = delete;
+    L3DPoint& operator=(const L3DPoint&) = delete;
+
+    // Local position and stored texture pairs; everything else as a new point has it.
+    void SetValues(float x, float y, float z, float u1, float v1, float u2, float v2);
+
+    // World position from the local one with the location's hot spot, scale and transform
+    // matrix. The camera is null when no lighting is wanted.
+    void TransformToWorld(const L3DLocation& location, const L3DCamera* camera);
+    // Local to world to camera to screen.
+    void ProjectFromLocal(const L3DLocation& location, const L3DCamera& camera);
+    // World to camera to screen.
+    virtual void Project(const L3DCamera& camera);
+    // Camera to screen, for points that clipping made.
+    void ProjectCameraSpace(const L3DCamera& camera);
+    void ComputeFog(const L3DCamera& camera);
+
+    std::unique_ptr<LPointRendererData> rendererData;
+    float localPos[3] = {0, 0, 0};
+    float worldPos[3] = {0, 0, 0};
+    float cameraPos[3] = {0, 0, 0};
+    // Screen x, screen y, depth, 1 / depth (1 at depth 0), depth / far distance.
+    float screenPos[5] = {0, 0, 0, 0, 0};
+    float storedUV[4] = {0, 0, 0, 0};
+    float drawUV[4] = {0, 0, 0, 0};
+    float normal[3] = {0, 0, 0};
+    uint8_t staticColour[4] = {0, 0, 0, 0};  // red, green, blue, shade
+    uint8_t colour[4] = {0, 0, 0, 0};        // red, green, blue, alpha
+    uint16_t cacheIndex = 0xFFFF;
+    uint8_t light = 255;  // fog factor: 255 no fog, 0 full fog
+    uint8_t inView = 0;
+    int32_t useCount = 0;
+    const uint8_t* shadingTable = nullptr;
+    LMaterial* material = nullptr;
+    LRendererVertex* rendererVertex = nullptr;
+
+private:
+    void ProjectCamera(const L3DCamera& camera);
+};

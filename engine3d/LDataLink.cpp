@@ -1,0 +1,228 @@
+// Indexed linked list.
+#include "engine3d/LDataLink.h"
+
+#include <cstring>
+
+#include "core/Memory.h"
+
+namespace {
+
+constexpr int32_t kIndexStep = 10;
+
+LDataLinkNode* NewNode(void* data)
+{
+    LDataLinkNode* node = nullptr;
+    AllocMem(sizeof(LDataLinkNode), &node);
+    *node = {nullptr, nullptr, 0, data};
+    return node;
+}
+
+}  // namespace
+
+LDataLink::LDataLink(uint32_t initialIndexCapacity)
+{
+    if (initialIndexCapacity != 0 && AllocZeroed(initialIndexCapacity * sizeof(LDataLinkNode*), &index))
+        indexCapacity = int32_t(initialIndexCapacity);
+}
+
+LDataLink::~LDataLink()
+{
+    FreeNodes();
+    FreeMem(&index);
+}
+
+void LDataLink::FreeNodes()
+{
+    for (LDataLinkNode* n = head; n;) {
+        LDataLinkNode* next = n->next;
+        FreeMem(&n);
+        n = next;
+    }
+    head = tail = nullptr;
+    count = 0;
+}
+
+int LDataLink::RemoveAll()
+{
+    FreeNodes();
+    FreeMem(&index);
+    indexCapacity = 0;
+    if (AllocZeroed(kIndexStep * sizeof(LDataLinkNode*), &index))
+        indexCapacity = kIndexStep;
+    return 0;
+}
+
+void LDataLink::GrowIndexFor(LDataLinkNode* node)
+{
+    if (count % 64 != 0)
+        return;
+    const int32_t k = count / 64;
+    if (k >= indexCapacity) {
+        LDataLinkNode** grown = nullptr;
+        AllocZeroed((indexCapacity + kIndexStep) * sizeof(LDataLinkNode*), &grown);
+        if (indexCapacity > 0)
+            std::memcpy(grown, index, indexCapacity * sizeof(LDataLinkNode*));
+        FreeMem(&index);
+        index = grown;
+        indexCapacity += kIndexStep;
+    }
+    index[k] = node;
+}
+
+void LDataLink::RebuildIndex()
+{
+    int32_t k = 0;
+    int32_t position = 0;
+    for (LDataLinkNode* n = head; n; n = n->next, ++position)
+        if (position % 64 == 0 && k < indexCapacity)
+            index[k++] = n;
+    for (; k < indexCapacity; ++k)
+        index[k] = nullptr;
+}
+
+LDataLinkNode* LDataLink::InsertAfter(void* data, LDataLinkNode* node)
+{
+    LDataLinkNode* n = NewNode(data);
+    if (!node) {
+        n->prev = tail;
+        if (tail)
+            tail->next = n;
+        else
+            head = n;
+        tail = n;
+        GrowIndexFor(n);
+        ++count;
+        return n;
+    }
+    n->prev = node;
+    n->next = node->next;
+    if (node->next)
+        node->next->prev = n;
+    else
+        tail = n;
+    node->next = n;
+    GrowIndexFor(n);
+    ++count;
+    RebuildIndex();
+    return n;
+}
+
+LDataLinkNode* LDataLink::InsertBefore(void* data, LDataLinkNode* node)
+{
+    if (!node)
+        return InsertAfter(data, nullptr);
+    LDataLinkNode* n = NewNode(data);
+    n->next = node;
+    n->prev = node->prev;
+    if (node->prev)
+        node->prev->next = n;
+    else
+        head = n;
+    node->prev = n;
+    GrowIndexFor(n);
+    ++count;
+    RebuildIndex();
+    return n;
+}
+
+LDataLinkNode* LDataLink::InsertAt(void* data, int32_t position)
+{
+    return InsertAfter(data, NodeAt(position));
+}
+
+void LDataLink::MoveNode(LDataLinkNode* node, LDataLinkNode* other)
+{
+    if (!node || node == other || (!other && node == tail))
+        return;
+    // Unlink.
+    if (node->prev)
+        node->prev->next = node->next;
+    else
+        head = node->next;
+    if (node->next)
+        node->next->prev = node->prev;
+    else
+        tail = node->prev;
+    // Link in front of other, or at the end.
+    if (other) {
+        node->next = other;
+        node->prev = other->prev;
+        if (other->prev)
+            other->prev->next = node;
+        else
+            head = node;
+        other->prev = node;
+    } else {
+        node->next = nullptr;
+        node->prev = tail;
+        if (tail)
+            tail->next = node;
+        else
+            head = node;
+        tail = node;
+    }
+    RebuildIndex();
+}
+
+LDataLinkNode* LDataLink::NodeAt(int32_t position) const
+{
+    if (position < 0 || position >= count)
+        return nullptr;
+    LDataLinkNode* n = index[position / 64];
+    for (int32_t i = position % 64; i > 0; --i)
+        n = n->next;
+    return n;
+}
+
+LDataLinkNode* LDataLink::FindNode(const void* data) const
+{
+    for (LDataLinkNode* n = head; n; n = n->next)
+        if (n->data == data)
+            return n;
+    return nullptr;
+}
+
+int32_t LDataLink::IndexOf(const void* data) const
+{
+    int32_t position = 0;
+    for (LDataLinkNode* n = head; n; n = n->next, ++position)
+        if (n->data == data)
+            return position;
+    return -1;
+}
+
+int LDataLink::RemoveNode(LDataLinkNode* node, int32_t force)
+{
+    if (!node)
+        return 0;
+    if (node->useCount >= 2 && force != 1) {
+        --node->useCount;
+        return 0;
+    }
+    int32_t position = 0;
+    LDataLinkNode* n = head;
+    while (n && n != node) {
+        n = n->next;
+        ++position;
+    }
+    if (!n)
+        return 0;
+    if (indexMaintained) {
+        // Every indexed node at or after the removed one shifts one place.
+        for (int32_t k = (position + 63) / 64; k < indexCapacity && index[k]; ++k)
+            index[k] = index[k]->next;
+    }
+    if (node->prev)
+        node->prev->next = node->next;
+    else
+        head = node->next;
+    if (node->next)
+        node->next->prev = node->prev;
+    else
+        tail = node->prev;
+    --count;
+    if (count == 0 && indexCapacity > 0)
+        index[0] = nullptr;
+    FreeMem(&node);
+    return 1;
+}

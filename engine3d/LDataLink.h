@@ -1,0 +1,53 @@
+// The one list type of the 3D engine: a doubly linked list of data pointers that it never
+// owns, with an index of every 64th node so that a position is reached in at most 63 steps.
+#pragma once
+
+#include <cstdint>
+
+struct LDataLinkNode {
+    LDataLinkNode* prev;
+    LDataLinkNode* next;
+    // Raised by owners that share the entry; an unforced removal only lowers it while it is 2
+    // or more. Wide enough that sharing never wraps.
+    uint32_t useCount;
+    void* data;
+};
+
+class LDataLink {
+public:
+    explicit LDataLink(uint32_t initialIndexCapacity = 0);
+    ~LDataLink();
+    LDataLink(const LDataLink&) = delete;
+    LDataLink& operator=(const LDataLink&) = delete;
+
+    // Frees every node and leaves an empty list with a fresh index of 10 entries; 0.
+    int RemoveAll();
+    // After node, or at the end when node is null.
+    LDataLinkNode* InsertAfter(void* data, LDataLinkNode* node);
+    // Before node (the new head when node is the head), or at the end when node is null.
+    LDataLinkNode* InsertBefore(void* data, LDataLinkNode* node);
+    // Behind the node at position (the new entry takes position + 1), or at the end when there
+    // is no node there.
+    LDataLinkNode* InsertAt(void* data, int32_t position);
+    // Relinks node just in front of other, or at the end when other is null.
+    void MoveNode(LDataLinkNode* node, LDataLinkNode* other);
+    void RebuildIndex();
+    LDataLinkNode* NodeAt(int32_t position) const;
+    LDataLinkNode* FindNode(const void* data) const;
+    int32_t IndexOf(const void* data) const;
+    // 1 when the node was unlinked and freed (its data is not), 0 when it stays (shared and
+    // force not 1, or not a node of this list).
+    int RemoveNode(LDataLinkNode* node, int32_t force);
+
+    LDataLinkNode** index = nullptr;  // entry k: the node at position 64 k
+    int32_t indexCapacity = 0;
+    int32_t count = 0;
+    uint32_t indexMaintained = 1;
+    LDataLinkNode* head = nullptr;
+    LDataLinkNode* tail = nullptr;
+
+private:
+    // Gives the node position count its index entry when count is a multiple of 64.
+    void GrowIndexFor(LDataLinkNode* node);
+    void FreeNodes();
+};

@@ -98,8 +98,11 @@ TEST(ChunkWriter, WritesAFileAndReportsOneThatCannotBeMade)
             w.WriteU32(uint32_t(i));
         w.EndChunk(c);
     }
-    std::ifstream in(path, std::ios::binary);
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<uint8_t> bytes;
+    {
+        std::ifstream in(path, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
     ASSERT_EQ(bytes.size(), 8u + 12000);
     EXPECT_EQ(std::memcmp(bytes.data(), "HQSB", 4), 0);
     uint32_t size;

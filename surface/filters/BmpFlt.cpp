@@ -6,6 +6,7 @@
 #include "surface/filters/FilterBytes.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -78,19 +79,32 @@ int32_t CBmpFlt::ReadHeader(InputStream* stream)
     if ((bitCount != 8 && bitCount != 16 && bitCount != 24 && bitCount != 32) || compression_ > 3)
         return ImgUnsupportedVariant;
     const int64_t pitch = (int64_t(width) * bitCount + 31) / 8 & ~int64_t(3);
-    if (width < 0 || pitch > 0x7FFFFFFF) return ImgUnknownFormat;
+    if (width < 0 || height == INT32_MIN || pitch > 0x7FFFFFFF) return ImgUnknownFormat;
+    // A negative height stores the rows top down, which the run-length encodings do not allow.
+    topDown_ = height < 0;
+    if (topDown_ && (compression_ == 1 || compression_ == 2)) return ImgUnsupportedVariant;
     width_ = width;
-    height_ = height;
+    height_ = topDown_ ? -height : height;
     depth_ = int32_t(bitCount);
     pitch_ = int32_t(pitch);
 
+    // Whether the file header's pixel offset lies inside the file and not before pos.
+    const auto offsetFrom = [&](int64_t pos) {
+        return hasFileHeader && int64_t(dataOffset) >= pos - start &&
+               start + int64_t(dataOffset) < stream->GetSize();
+    };
     if (depth_ == 8) {
         if (!SetPaletteCount(256)) return ImgOutOfMemory;
         PaletteEntry* entries = palette_->entries;
         if (headerSize == kCoreHeaderSize) {
+            // The entries between the header and the pixels, up to 256; entries the file does
+            // not hold stay black.
+            const int64_t here = stream->Tell();
+            const int64_t count =
+                offsetFrom(here) ? std::min<int64_t>(256, (start + dataOffset - here) / 3) : 256;
             uint8_t raw[256 * 3];
-            if (stream->ReadBlock(raw, sizeof raw) != 0) return ImgUnknownFormat;
-            for (int i = 0; i < 256; ++i)
+            if (stream->ReadBlock(raw, uint32_t(count * 3)) != 0) return ImgUnknownFormat;
+            for (int i = 0; i < count; ++i)
                 entries[i] = PaletteEntry{raw[3 * i + 2], raw[3 * i + 1], raw[3 * i], 0};
         } else {
             // The count is bounded by the 256 entries of the palette and by the bytes the
@@ -123,9 +137,7 @@ int32_t CBmpFlt::ReadHeader(InputStream* stream)
     // The pixels follow the header and palette, unless the file header places them further on
     // inside the file.
     pixelPos_ = stream->Tell();
-    if (hasFileHeader && int64_t(dataOffset) >= pixelPos_ - start &&
-        start + int64_t(dataOffset) < stream->GetSize())
-        pixelPos_ = start + dataOffset;
+    if (offsetFrom(pixelPos_)) pixelPos_ = start + dataOffset;
     return ImgOk;
 }
 
@@ -147,11 +159,13 @@ int32_t CBmpFlt::ReadFrame(InputStream* stream, uint8_t* buffer, int32_t pitch, 
         return ImgDataError;
     std::unique_ptr<uint8_t[]> line(new (std::nothrow) uint8_t[size_t(pitch_) + 16]);
     if (!line) return ImgOutOfMemory;
-    // Rows are stored bottom-up: the first row of the file is the caller's last row.
-    uint8_t* out = buffer + intptr_t(height_ - 1) * pitch;
+    // Rows are stored bottom-up unless the header says otherwise: the first row of the file
+    // is then the caller's last row.
+    uint8_t* out = topDown_ ? buffer : buffer + intptr_t(height_ - 1) * pitch;
+    const int32_t step = topDown_ ? pitch : -pitch;
     if (compression_ == 1)
-        return ReadRleRows(stream, line.get(), out, -pitch, width_ * GetOutputBytesPerPixel());
-    for (int32_t y = 0; y < height_; ++y, out -= pitch) {
+        return ReadRleRows(stream, line.get(), out, step, width_ * GetOutputBytesPerPixel());
+    for (int32_t y = 0; y < height_; ++y, out += step) {
         if (stream->ReadBlock(line.get(), uint32_t(pitch_)) != 0) return ImgDataError;
         EmitRow(out, line.get());
     }

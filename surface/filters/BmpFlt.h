@@ -1,5 +1,6 @@
 // Windows bitmap filter: reads 8-, 16-, 24- and 32-bit bitmaps (with or without the file
-// header; uncompressed, bit fields or 8-bit run-length) and writes uncompressed bitmaps.
+// header; uncompressed, bit fields or 8-bit run-length; uncompressed ones bottom up or top
+// down) and writes uncompressed bitmaps.
 #pragma once
 
 #include "surface/filters/ImageFlt.h"
@@ -26,4 +27,5 @@ private:
 
     uint32_t compression_ = 0;  // 0 none, 1 run-length 8 bits, 2 run-length 4 bits, 3 bit fields
     int64_t pixelPos_ = -1;     // stream position of the pixel data; -1 before a header
+    bool topDown_ = false;      // first stored row is the top one (negative height)
 };

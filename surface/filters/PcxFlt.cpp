@@ -12,6 +12,7 @@ namespace {
 
 constexpr uint32_t kHeaderSize = 128;
 constexpr uint8_t kManufacturer = 10;
+constexpr uint8_t kPaletteMarker = 12;
 
 // One encoded line into line: a byte with both top bits set repeats the next byte (its low six
 // bits) times, any other byte stands for itself. A run that would pass the line's end is cut.
@@ -69,12 +70,15 @@ int32_t CPcxFlt::ReadHeader(InputStream* stream)
     dataPos_ = start + kHeaderSize;
     if (depth_ == 8) {
         if (!SetPaletteCount(256)) return ImgOutOfMemory;
-        uint8_t rgb[768];
-        if (stream->GetSize() < start + kHeaderSize + sizeof rgb) return ImgUnknownFormat;
+        // The palette is the file's last 768 bytes behind a marker byte; a file without the
+        // marker was cut short, its last bytes being pixel data.
+        uint8_t rgb[1 + 768];
+        if (stream->GetSize() < start + kHeaderSize + sizeof rgb) return ImgDataError;
         stream->Seek(-int32_t(sizeof rgb), 2);
-        if (stream->ReadBlock(rgb, sizeof rgb) != StreamOk) return ImgUnknownFormat;
+        if (stream->ReadBlock(rgb, sizeof rgb) != StreamOk || rgb[0] != kPaletteMarker)
+            return ImgDataError;
         for (int i = 0; i < 256; ++i)
-            palette_->entries[i] = PaletteEntry{rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2], 0};
+            palette_->entries[i] = PaletteEntry{rgb[1 + 3 * i], rgb[2 + 3 * i], rgb[3 + 3 * i], 0};
     }
     return ImgOk;
 }

@@ -29,6 +29,17 @@ bool Plausible(const uint8_t* h)
     return false;
 }
 
+// Reverses the order of the row's pixels of bpp bytes each.
+void MirrorRow(uint8_t* row, int32_t width, int32_t bpp)
+{
+    uint8_t t[4];
+    for (uint8_t *l = row, *r = row + intptr_t(width - 1) * bpp; l < r; l += bpp, r -= bpp) {
+        std::memcpy(t, l, size_t(bpp));
+        std::memcpy(l, r, size_t(bpp));
+        std::memcpy(r, t, size_t(bpp));
+    }
+}
+
 } // namespace
 
 CTgaFlt::CTgaFlt() : CImageFlt(3804, 3904, 3704) {}
@@ -149,11 +160,14 @@ int32_t CTgaFlt::ReadFrame(InputStream* stream, uint8_t* buffer, int32_t pitch, 
     packetLeft_ = 0;
     packetIsRun_ = false;
     uint8_t* mask = alpha_ ? static_cast<uint8_t*>(extra) : nullptr;
+    // Unless the file says otherwise, its first row is the bottom one and each row runs from
+    // left to right.
     const bool topDown = (header_[17] & 0x20) != 0;
+    const bool rightToLeft = (header_[17] & 0x10) != 0;
     for (int32_t y = 0; y < height_; ++y) {
-        // Unless the file says otherwise, its first row is the bottom one.
         const int32_t outRow = topDown ? y : height_ - 1 - y;
         if (!ReadRow(stream, row.get())) return ImgDataError;
+        if (rightToLeft) MirrorRow(row.get(), width_, fileBytesPerPixel_);
         const uint8_t* pixels = row.get();
         if (grey) {
             for (int32_t x = 0; x < width_; ++x)

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace {
 
 struct BmpSpec {
@@ -245,15 +248,95 @@ TEST(BmpFilter, RunLengthEightBits)
     EXPECT_EQ(DecodeBytes(MakeBmp(rle4)).read, ImgDepthTooLow);
 }
 
-TEST(BmpFilter, NegativeHeightProducesNoRows)
+// Rows of the given bytes each (top row first), stored bottom up, or top down under a negative
+// height.
+BmpSpec Stored(BmpSpec s, const Bytes& top, const Bytes& bottom, bool topDown)
 {
-    BmpSpec s = EightBit();
-    s.height = -2;
-    Decoded d = DecodeBytes(MakeBmp(s));
-    EXPECT_EQ(d.identify, ImgOk);
-    EXPECT_EQ(d.height, -2);
-    EXPECT_EQ(d.read, ImgOk);
-    EXPECT_TRUE(d.pixels.empty());
+    s.height = topDown ? -2 : 2;
+    s.pixels = topDown ? top : bottom;
+    const Bytes& second = topDown ? bottom : top;
+    s.pixels.insert(s.pixels.end(), second.begin(), second.end());
+    return s;
+}
+
+// Triples (blue, green, red) of an OS/2 palette: n entries of QuadPalette's colours, then black
+// up to 256.
+Bytes TriplePalette(int n)
+{
+    Bytes p;
+    for (int i = 0; i < 256; ++i)
+        p.insert(p.end(), {uint8_t(i < n ? 3 * i : 0), uint8_t(i < n ? 2 * i : 0),
+                           uint8_t(i < n ? i : 0)});
+    return p;
+}
+
+TEST(BmpFilter, StoredOtherwiseReadsAsBottomUpWithAFullPalette)
+{
+    struct Case {
+        const char* name;
+        BmpSpec spec, reference;  // the reference: bottom up, with 256 palette entries
+        int32_t outDepth;
+    };
+    std::vector<Case> cases;
+    const struct {
+        uint16_t bits;
+        uint32_t compression;
+        Bytes masks;
+    } layouts[] = {{8, 0, {}}, {16, 0, {}}, {16, 3, Masks(0xF800, 0x07E0, 0x001F)}, {24, 0, {}},
+                   {32, 0, {}}};
+    for (const auto& l : layouts) {
+        BmpSpec s;
+        s.bitCount = l.bits;
+        s.compression = l.compression;
+        s.masks = l.masks;
+        if (l.bits == 8) s.palette = QuadPalette(256);
+        const size_t rowBytes = size_t(4 * l.bits / 8);
+        Bytes top(rowBytes), bottom(rowBytes);
+        for (size_t i = 0; i < rowBytes; ++i) {
+            top[i] = uint8_t(i * 13 + 1);
+            bottom[i] = uint8_t(i * 7 + 100);
+        }
+        for (int32_t outDepth : {0, 24})
+            cases.push_back({"top down", Stored(s, top, bottom, true), Stored(s, top, bottom, false),
+                             outDepth});
+    }
+    // An OS/2 file whose pixels follow 16 palette entries; index 200 lies past them.
+    BmpSpec os2;
+    os2.headerSize = 12;
+    os2.pixels = {1, 2, 15, 200, 3, 4, 5, 6};
+    BmpSpec os2Short = os2, os2Full = os2;
+    os2Full.palette = TriplePalette(16);
+    os2Short.palette = Bytes(os2Full.palette.begin(), os2Full.palette.begin() + 16 * 3);
+    for (int32_t outDepth : {0, 24})
+        cases.push_back({"OS/2 palette of 16 entries", os2Short, os2Full, outDepth});
+
+    for (const Case& c : cases) {
+        const std::string what = std::string(c.name) + ", " + std::to_string(c.spec.bitCount) +
+                                 " bits into " + std::to_string(c.outDepth);
+        const Decoded expected = DecodeBytes(MakeBmp(c.reference), c.outDepth);
+        ASSERT_EQ(expected.read, ImgOk) << what;
+        const Decoded got = DecodeBytes(MakeBmp(c.spec), c.outDepth);
+        ASSERT_EQ(got.read, ImgOk) << what;
+        EXPECT_EQ(got.height, 2) << what;
+        EXPECT_EQ(got.depth, expected.depth) << what;
+        EXPECT_EQ(got.pixels, expected.pixels) << what;
+        EXPECT_EQ(0, std::memcmp(got.palette.entries, expected.palette.entries,
+                                 sizeof got.palette.entries))
+            << what;
+    }
+    // In the bottom row, the last entry the file holds and the index past them, black.
+    const Decoded black = DecodeBytes(MakeBmp(os2Short), 24);
+    EXPECT_EQ(Bytes(black.pixels.begin() + 18, black.pixels.begin() + 24),
+              (Bytes{45, 30, 15, 0, 0, 0}));
+
+    // Run-length data cannot be stored top down.
+    for (uint32_t compression : {1, 2}) {
+        BmpSpec rle = EightBit();
+        rle.height = -2;
+        rle.compression = compression;
+        rle.pixels = {4, 1, 0, 0, 4, 2, 0, 1};
+        EXPECT_EQ(DecodeBytes(MakeBmp(rle)).identify, ImgUnsupportedVariant) << compression;
+    }
 }
 
 TEST(BmpFilter, TruncatedPixelsAreAnError)

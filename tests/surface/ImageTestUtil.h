@@ -58,9 +58,11 @@ struct Decoded {
 };
 
 // Identifies and decodes bytes at outDepth (0: the image's own) into top-down rows. fill is
-// the byte the output buffer holds before decoding.
+// the byte the output buffer holds before decoding; alpha, when given, receives the alpha mask
+// of an image that has one (width x height bytes, 255 where the file gives none).
 inline Decoded DecodeBytes(const Bytes& data, int32_t outDepth = 0,
-                           const LogPalette* outPalette = nullptr, uint8_t fill = 0xEE)
+                           const LogPalette* outPalette = nullptr, uint8_t fill = 0xEE,
+                           Bytes* alpha = nullptr)
 {
     Decoded d;
     MemoryInputStream in;
@@ -79,8 +81,9 @@ inline Decoded DecodeBytes(const Bytes& data, int32_t outDepth = 0,
     d.pitch = ((d.width * ((depth + 1) / 8)) + 3) & ~3;
     const int32_t rows = d.height > 0 ? d.height : 0;
     d.pixels.assign(size_t(d.pitch) * size_t(rows), fill);
+    if (alpha) alpha->assign(loader.HasAlpha() ? size_t(d.width) * size_t(rows) : 0, 255);
     d.read = loader.ReadImage(d.pixels.data(), d.width, d.height, d.pitch, outDepth, outPalette,
-                              nullptr);
+                              alpha && !alpha->empty() ? alpha->data() : nullptr);
     loader.Close();
     return d;
 }

@@ -1,4 +1,5 @@
-// PCX filter: run-length lines, planes and depths, the palette at the end, and broken lines.
+// PCX filter: run-length lines, planes and depths, the palette at the end behind its marker,
+// and broken lines and files.
 #include "ImageTestUtil.h"
 
 #include <gtest/gtest.h>
@@ -146,11 +147,36 @@ TEST(Pcx, BrokenLines)
         cut.data = {1, 2, 3, 4, 0xC3};
         EXPECT_EQ(DecodeBytes(MakePcx(cut)).read, ImgDataError) << int(encoding);
     }
+}
 
-    PcxSpec small;  // an 8-bit file too short to hold its palette
+TEST(Pcx, EightBitFilesWithoutThePaletteMarkerAreCutShort)
+{
+    PcxSpec whole;
+    whole.width = 40;
+    whole.height = 30;
+    whole.bytesPerLine = 40;
+    for (int y = 0; y < whole.height; ++y) {
+        whole.data.insert(whole.data.end(), {0xC9, uint8_t(y)});  // a run of 9, then literals
+        for (int x = 9; x < whole.width; ++x) whole.data.push_back(uint8_t((x * 3 + y) & 0x3F));
+    }
+    const Bytes file = MakePcx(whole);
+    ASSERT_EQ(DecodeBytes(file).read, ImgOk);
+    Bytes wrongMarker = file;
+    wrongMarker[file.size() - 769] = 0x0B;
+    PcxSpec small;  // too short to hold a palette
     small.palette = false;
     small.data = Bytes(8, 1);
-    EXPECT_EQ(DecodeBytes(MakePcx(small)).identify, ImgUnknownFormat);
+    const struct {
+        const char* name;
+        Bytes data;
+    } cases[] = {
+        {"last byte cut", Bytes(file.begin(), file.end() - 1)},
+        {"palette cut", Bytes(file.begin(), file.end() - 500)},
+        {"palette and some lines cut", Bytes(file.begin(), file.end() - 1000)},
+        {"marker not 12", wrongMarker},
+        {"too short for a palette", MakePcx(small)},
+    };
+    for (const auto& c : cases) EXPECT_EQ(DecodeBytes(c.data).identify, ImgDataError) << c.name;
 }
 
 } // namespace

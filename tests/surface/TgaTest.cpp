@@ -1,12 +1,14 @@
-// TGA filter: orientations, run-length packets across rows, alpha, colour maps, 16-bit and
-// grey pixels, and the probe.
+// TGA filter: orientations (rows either way up, pixels either way along), run-length packets
+// across rows, alpha, colour maps, 16-bit and grey pixels, and the probe.
 #include "ImageTestUtil.h"
 #include "surface/SurfaceLibrary.h"
 #include "surface/SurfaceRef.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -288,6 +290,99 @@ TEST(Tga, TruncatedData)
         s.type = type;
         s.pixels = type == 2 ? Bytes(11, 1) : Bytes{0x81, 1, 2, 3, 0x00};
         EXPECT_EQ(DecodeBytes(MakeTga(s)).read, ImgDataError) << int(type);
+    }
+}
+
+// Pixels of bpp bytes each, given top row first and left to right, in the order the
+// descriptor's bits 4 (right to left) and 5 (top down) give.
+Bytes Arrange(const Bytes& pixels, int w, int h, int bpp, uint8_t descriptor)
+{
+    Bytes out;
+    for (int r = 0; r < h; ++r) {
+        const int y = descriptor & 0x20 ? r : h - 1 - r;
+        for (int c = 0; c < w; ++c) {
+            const int x = descriptor & 0x10 ? w - 1 - c : c;
+            const auto at = pixels.begin() + (y * w + x) * bpp;
+            out.insert(out.end(), at, at + bpp);
+        }
+    }
+    return out;
+}
+
+// Run-length packets over stored pixels: a run of two where a pixel repeats, else literals of
+// one, so that packets of both kinds occur.
+Bytes RunLength(const Bytes& stored, int bpp)
+{
+    Bytes out;
+    const size_t n = stored.size() / size_t(bpp);
+    for (size_t i = 0; i < n;) {
+        const auto at = stored.begin() + long(i * bpp);
+        const bool run = i + 1 < n && std::equal(at, at + bpp, at + bpp);
+        out.push_back(run ? 0x81 : 0x00);
+        out.insert(out.end(), at, at + bpp);
+        i += run ? 2 : 1;
+    }
+    return out;
+}
+
+TEST(Tga, RightToLeftAndTopDownReadAsBottomUpLeftToRight)
+{
+    // 4 x 2 pixels, top row first, with a repeated pair in each row for the run packets.
+    constexpr int kW = 4, kH = 2;
+    const uint8_t order[kW * kH] = {1, 2, 3, 3, 4, 4, 5, 6};
+    struct Depth {
+        const char* name;
+        uint8_t type, bits, attributes;  // attributes: the descriptor's low bits
+        int bpp;
+    };
+    const Depth depths[] = {
+        {"colour-mapped", 1, 8, 0, 1},
+        {"15 bits", 2, 15, 0, 2},
+        {"16 bits", 2, 16, 1, 2},
+        {"24 bits", 2, 24, 0, 3},
+        {"32 bits with alpha", 2, 32, 8, 4},
+        {"grey", 3, 8, 0, 1},
+    };
+    for (const Depth& d : depths) {
+        Bytes pixels;
+        for (uint8_t p : order)
+            for (int k = 0; k < d.bpp; ++k) pixels.push_back(uint8_t(p * 29 + k * 7));
+        TgaSpec base;
+        base.type = d.type;
+        base.bits = d.bits;
+        base.width = kW;
+        base.height = kH;
+        if (d.type == 1) {
+            base.mapType = 1;
+            base.mapLength = 256;
+            base.mapBits = 24;
+            for (int i = 0; i < 256; ++i) base.map.insert(base.map.end(), {uint8_t(i), 7, 9});
+        }
+        TgaSpec reference = base;
+        reference.descriptor = d.attributes;
+        reference.pixels = Arrange(pixels, kW, kH, d.bpp, reference.descriptor);
+        Bytes expectedAlpha;
+        const Decoded expected = DecodeBytes(MakeTga(reference), 0, nullptr, 0xEE, &expectedAlpha);
+        ASSERT_EQ(expected.read, ImgOk) << d.name;
+        EXPECT_EQ(expectedAlpha.empty(), d.attributes != 8) << d.name;
+        for (uint8_t layout : {0x10, 0x30, 0x20, 0x00}) {
+            for (bool rle : {false, true}) {
+                TgaSpec s = base;
+                s.descriptor = uint8_t(layout | d.attributes);
+                s.pixels = Arrange(pixels, kW, kH, d.bpp, s.descriptor);
+                if (rle) {
+                    s.type = uint8_t(s.type + 8);
+                    s.pixels = RunLength(s.pixels, d.bpp);
+                }
+                Bytes alpha;
+                const Decoded got = DecodeBytes(MakeTga(s), 0, nullptr, 0xEE, &alpha);
+                const std::string what = std::string(d.name) + ", descriptor " +
+                                         std::to_string(s.descriptor) + (rle ? ", RLE" : "");
+                ASSERT_EQ(got.read, ImgOk) << what;
+                EXPECT_EQ(got.pixels, expected.pixels) << what;
+                EXPECT_EQ(alpha, expectedAlpha) << what;
+            }
+        }
     }
 }
 

@@ -18,8 +18,10 @@
     X(Surface)                      \
     X(Sound)                        \
     X(Ini)                          \
+    X(Timer)                        \
     X(System)                       \
     X(Binary)                       \
+    X(Process)                      \
     X(Program)                      \
     X(Display)                      \
     X(Window)                       \

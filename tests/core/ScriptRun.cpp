@@ -9,7 +9,7 @@ namespace {
 FakePlatform defaultPlatform;
 }
 
-ScriptRun RunScript(const std::string& text, const char* commandLine, FakePlatform* platform,
+ScriptRun RunScript(const std::string& text, const char* commandLine, IHostPlatform* platform,
                     const std::function<void(CInterpretor&)>& setup, CAppRunner* runner)
 {
     SetHostPlatform(platform ? platform : &defaultPlatform);

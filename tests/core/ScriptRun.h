@@ -33,9 +33,16 @@ public:
         now += step;
         return now;
     }
+    // Called at every look at the queue (it may add messages) and for every message
+    // delivered, when set.
+    std::function<void(FakePlatform&)> onPeek;
+    std::function<void(const HostMessage&)> onDeliver;
+
     bool IsMessageWaiting() override
     {
         ++peeks;
+        if (onPeek)
+            onPeek(*this);
         return !queue.empty();
     }
     bool TakeMessage(HostMessage& msg) override
@@ -44,7 +51,12 @@ public:
         queue.erase(queue.begin());
         return msg.message != 0x0012;  // WM_QUIT
     }
-    void DeliverMessage(const HostMessage& msg) override { dispatched.push_back(msg.message); }
+    void DeliverMessage(const HostMessage& msg) override
+    {
+        dispatched.push_back(msg.message);
+        if (onDeliver)
+            onDeliver(msg);
+    }
     void WaitForInput(uint32_t milliseconds) override
     {
         waits.push_back(milliseconds);
@@ -88,6 +100,6 @@ struct ScriptRun {
 // it is installed for the run and stays in use until the next run.
 // setup runs after the interpreter is initialised, before the program is loaded.
 ScriptRun RunScript(const std::string& text, const char* commandLine = "",
-                    FakePlatform* platform = nullptr,
+                    IHostPlatform* platform = nullptr,
                     const std::function<void(CInterpretor&)>& setup = {},
                     CAppRunner* runner = nullptr);

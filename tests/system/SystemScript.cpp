@@ -8,12 +8,17 @@
 
 #include <gtest/gtest.h>
 
-ScriptRun RunSystemScript(const std::string& text)
+void RegisterSystemClasses()
 {
     RegisterMathClass();
     RegisterStringClass();
     RegisterBinaryClass();
     RegisterVectorClass();
+}
+
+ScriptRun RunSystemScript(const std::string& text)
+{
+    RegisterSystemClasses();
     return RunScript(text);
 }
 

@@ -6,7 +6,9 @@
 
 #include <string>
 
-// Registers the system classes that these tests use, then runs the script.
+// Registers the system classes that these tests use.
+void RegisterSystemClasses();
+// Registers them, then runs the script.
 ScriptRun RunSystemScript(const std::string& text);
 
 struct ExpressionCase {

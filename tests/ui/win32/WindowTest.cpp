@@ -212,3 +212,35 @@ TEST(Window, DoModalWithoutFakeChildAndOtherMemberErrors)
         EXPECT_EQ(r.run.code, c.code) << c.script;
     }
 }
+
+TEST(Window, PaintsItsBackgroundAndKeepsItsCursor)
+{
+    COLORREF pixel = 0xdeadbeef;
+    LRESULT wait = -1, none = -1;
+    HCURSOR shown = nullptr;
+    WindowRun r = RunWindowScript(
+        "w = New Window(\"Pix\", 120, 80, 10, 10, 0xFF0000); w.SetCursor(10);"
+        "For (i = 0; i < 20; i++) { Program.Wait(10); if (i == 10) w.SetCursor(11); }"
+        "Delete w;",
+        [&](int pass) {
+            HWND w = Find("Pix");
+            if (!w)
+                return;
+            if (pass == 4) {
+                UpdateWindow(w);
+                HDC dc = GetDC(w);
+                pixel = GetPixel(dc, 60, 40);
+                ReleaseDC(w, dc);
+                wait = SendMessageA(w, WM_SETCURSOR, reinterpret_cast<WPARAM>(w), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+                shown = GetCursor();
+            }
+            if (pass == 40)
+                none = SendMessageA(w, WM_SETCURSOR, reinterpret_cast<WPARAM>(w), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+        });
+    EXPECT_EQ(r.run.code, 0) << r.run.message;
+    EXPECT_EQ(pixel, RGB(255, 0, 0));
+    EXPECT_EQ(wait, TRUE);
+    EXPECT_EQ(shown, LoadCursorA(nullptr, MAKEINTRESOURCEA(32514)));
+    EXPECT_NE(none, -1);
+    EXPECT_EQ(none, FALSE);  // no cursor of its own: the class's arrow shows
+}

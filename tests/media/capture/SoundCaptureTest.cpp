@@ -23,9 +23,9 @@ std::string WindowsPath(std::string path) {
   return path;
 }
 
-// A 48 kHz 16-bit stereo WAVE file whose samples are never 0 and follow no short period.
-std::vector<uint8_t> SignalWave(uint32_t frames) {
-  std::vector<uint8_t> file = MakeWave(2, 48000, 16, frames);
+// A 16-bit stereo WAVE file whose samples are never 0 and follow no short period.
+std::vector<uint8_t> SignalWave(uint32_t frames, uint32_t rate = 48000) {
+  std::vector<uint8_t> file = MakeWave(2, rate, 16, frames);
   for (uint32_t i = 0; i < frames; ++i) {
     auto left = static_cast<int16_t>((i * 7919u) % 20000u + 1000);
     auto right = static_cast<int16_t>(-left);
@@ -46,6 +46,7 @@ DWORD RunPlayer(const std::string& script, const std::vector<std::vector<uint8_t
   PROCESS_INFORMATION pi = {};
   std::string line = "\"" + exe + "\"";
   DWORD code = 0xdeadbeef;
+  SetEnvironmentVariableA("PLAYER_ERROR_BOX", "stderr");
   if (CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
     EXPECT_EQ(WaitForSingleObject(pi.hProcess, 60000), WAIT_OBJECT_0);
     GetExitCodeProcess(pi.hProcess, &code);
@@ -139,4 +140,59 @@ TEST(SoundCapture, HalfVolumeScalesByTheMeasuredFactor) {
   for (const auto& frame : capture) sum += std::fabs(frame.first);
   for (size_t i = 0; i < 48000; ++i) reference += (i * 7919u) % 20000u + 1000;
   EXPECT_NEAR(sum / reference, 0.314, 0.314 * 0.01);
+}
+
+TEST(SoundCapture, ResampledSoundKeepsItsLengthAndLevel) {
+  std::vector<uint8_t> wave = SignalWave(44100 * 5, 44100);
+  ASSERT_EQ(RunPlayer(Script(""), {wave}), 0u);
+  std::vector<std::pair<float, float>> capture = ReadCapture();
+  size_t first = 0, last = 0;
+  double level = 0;
+  for (size_t i = 0; i < capture.size(); ++i) {
+    if (capture[i].first == 0 && capture[i].second == 0) continue;
+    if (!last) first = i;
+    last = i + 1;
+    level += std::fabs(capture[i].first);
+  }
+  double reference = 0;
+  for (size_t i = 0; i < 44100 * 5; ++i) reference += (i * 7919u) % 20000u + 1000;
+  EXPECT_NEAR(static_cast<double>(last - first), 48000.0 * 5, 48000 * 5 * 0.01);
+  EXPECT_NEAR(level / (last - first), reference / (44100 * 5), reference / (44100 * 5) * 0.01);
+}
+
+TEST(SoundCapture, RefillGoesOnWhileTheScriptComputes) {
+  // Events disabled: no pump runs while the script polls.
+  std::vector<uint8_t> wave = SignalWave(48000 * 5);
+  ASSERT_EQ(RunPlayer("Program.DisableEvents(); s = New Sound(0); s.Play(); t = 0;"
+                      "while (!s.IsCompleted()) t++; Program.Wait(300); Program.End();",
+                      {wave}),
+            0u);
+  ExpectExactly(wave, 1);
+}
+
+TEST(SoundCapture, EndErrorAndRestartWithEightStreamedSounds) {
+  struct Case {
+    const char* name;
+    const char* ending;
+    DWORD code;
+  } cases[] = {
+      {"end", "Program.End();", 0},
+      {"error", "x = 1 / 0;", 0xdeadbeef},
+      {"restart", "Program.Restart();", 0},
+  };
+  for (const Case& c : cases) {
+    std::string eight;
+    for (int i = 0; i < 8; ++i) eight += "a" + std::to_string(i) + " = New Sound(0); a" + std::to_string(i) + ".Play(); ";
+    std::string script = "if (Program.EventsEnabled()) { Program.DisableEvents(); " + eight + "Program.Wait(100); " +
+                         std::string(c.ending) +
+                         " }\ns = New Sound(1); s.Play(); while (!s.IsCompleted()) Program.Wait(20); Program.End();";
+    DWORD start = GetTickCount();
+    DWORD code = RunPlayer(script, {SignalWave(48000 * 5), SignalWave(4800)});
+    DWORD elapsed = GetTickCount() - start;
+    if (c.code == 0)
+      EXPECT_EQ(code, 0u) << c.name;
+    else
+      EXPECT_NE(code, 0u) << c.name;
+    EXPECT_LT(elapsed, 4000u) << c.name << ": the eight sounds do not hold the end";
+  }
 }

@@ -77,7 +77,9 @@ public:
     }
     static void Feed(Socket& socket, const std::vector<uint8_t>& bytes)
     {
-        socket.in.push_back({Chunk::Data, bytes});
+        // An empty chunk would read as an orderly close.
+        if (!bytes.empty())
+            socket.in.push_back({Chunk::Data, bytes});
     }
 
     bool failAccept = false;
@@ -157,6 +159,11 @@ public:
         case Chunk::Reset: *error = kLorNetConnectionReset; return -1;
         case Chunk::Data: break;
         }
+        if (front.bytes.empty()) {
+            socket.in.pop_front();
+            *error = kLorNetWouldBlock;
+            return -1;
+        }
         uint32_t take = std::min<uint32_t>(capacity, uint32_t(front.bytes.size()));
         std::memcpy(buffer, front.bytes.data(), take);
         if (!peek) {
@@ -186,7 +193,8 @@ public:
             *error = kLorNetMessageTooLong;
             return -1;
         }
-        std::memcpy(buffer, datagram.bytes.data(), datagram.bytes.size());
+        if (!datagram.bytes.empty())
+            std::memcpy(buffer, datagram.bytes.data(), datagram.bytes.size());
         *from = {datagram.ip, datagram.port};
         return int(datagram.bytes.size());
     }

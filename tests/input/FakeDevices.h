@@ -13,6 +13,7 @@
 struct FakeDeviceState {
     int32_t kind = RegistryKindKeyboard;  // registry kind
     std::string name;
+    uint32_t diType = 0;  // nonzero: listed as a DirectInput entry of that device type
     bool buttons[256] = {};
     int32_t axes[5] = {};
     int32_t axisMin[5] = {};
@@ -103,10 +104,17 @@ public:
             return false;
         for (const auto& d : devices) {
             auto entry = std::make_unique<InputDeviceRecord>();
-            entry->source = SourceSystem;
-            entry->kind = d->kind;
-            entry->subKind = 1;
-            entry->name = d->name.c_str();
+            if (d->diType) {
+                entry->source = SourceDirectInput;
+                entry->deviceType = d->diType;
+                entry->instanceName = d->name.c_str();
+                entry->productName = ("product of " + d->name).c_str();
+            } else {
+                entry->source = SourceSystem;
+                entry->kind = d->kind;
+                entry->subKind = 1;
+                entry->name = d->name.c_str();
+            }
             entries.push_back(std::move(entry));
         }
         return true;

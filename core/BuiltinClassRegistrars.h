@@ -19,6 +19,7 @@
     X(Sound)                        \
     X(Ini)                          \
     X(Timer)                        \
+    X(GameInput)                    \
     X(System)                       \
     X(Binary)                       \
     X(Process)                      \

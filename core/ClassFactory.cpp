@@ -11,6 +11,7 @@ const ConstantGetter* getters[ClassCount];
 StringObjectMaker stringMaker;
 StringValueReader stringReader;
 RedrawPass staticControlRedraw;
+DefaultGameInputMaker defaultGameInputMaker;
 
 // Dependants by class of the dying object; every other class asks only class id 0.
 constexpr int None[] = {-1};
@@ -81,6 +82,16 @@ const int* DependantClasses(int classId)
     case CLASS_World: return OfWorld;
     default: return None;
     }
+}
+
+void RegisterDefaultGameInputMaker(DefaultGameInputMaker maker)
+{
+    defaultGameInputMaker = maker;
+}
+
+CIBaseClassImpl* MakeDefaultGameInput(CInterpretor* interpretor)
+{
+    return defaultGameInputMaker ? defaultGameInputMaker(interpretor) : nullptr;
 }
 
 void RegisterStringClass(StringObjectMaker maker, StringValueReader reader)

@@ -43,6 +43,13 @@ void RegisterStringClass(StringObjectMaker maker, StringValueReader reader);
 CIBaseClassImpl* MakeStringObject(CInterpretor* interpretor, const char* text);
 CValue* StringObjectValue(CIBaseClassImpl* string);
 
+// The interpreter's default GameInput object, made at reset when the application asks for one
+// (the game-input library registers the maker); null when no maker is registered or the object
+// cannot be made.
+using DefaultGameInputMaker = CIBaseClassImpl* (*)(CInterpretor*);
+void RegisterDefaultGameInputMaker(DefaultGameInputMaker maker);
+CIBaseClassImpl* MakeDefaultGameInput(CInterpretor* interpretor);
+
 // The last step of the refresh pass: redrawing the visible GroupBox and StaticText windows.
 using RedrawPass = void (*)(CInterpretor*);
 void RegisterStaticControlRedraw(RedrawPass pass);

@@ -189,12 +189,23 @@ void CInterpretor::AddProgramSources(CTokenInfos* program)
     }
 }
 
-void CInterpretor::ApplySectionSettings()
+AppSection* CInterpretor::SettingsSection() const
 {
     AppSection* section = m_container ? m_container->GetCurrentSection() : nullptr;
     if (!section && m_container && !m_container->GetSections().empty())
         section = m_container->GetSections().front().get();
-    if (section) {
+    return section;
+}
+
+const ContainerFormat::GameInputSettings* CInterpretor::GetGameInputSettings() const
+{
+    AppSection* section = SettingsSection();
+    return section ? &section->GetGameInput() : nullptr;
+}
+
+void CInterpretor::ApplySectionSettings()
+{
+    if (AppSection* section = SettingsSection()) {
         const auto& settings = section->GetSettings();
         m_idleFactor = settings.idleFactor > 100 ? 100 : settings.idleFactor;
         m_windowColour = settings.windowColour;

@@ -35,6 +35,9 @@ class CSoundDeviceObject;
 class LorNetLibrary;
 class ScriptCompiler;
 struct ScriptEvent;
+namespace ContainerFormat {
+struct GameInputSettings;
+}
 
 struct VariableRecord {
     VariableRecord(CInterpretor* interpretor, uint32_t k, int d) : value(interpretor), key(k), depth(d) {}
@@ -242,6 +245,8 @@ public:
     int m_ds3dWanted = 0;
     int m_ds3dUsed = 0;
     CIBaseClassImpl* m_defaultGameInput = nullptr;
+    // The application section's game-input text and flags; null without a container.
+    const ContainerFormat::GameInputSettings* GetGameInputSettings() const;
     CAppRunner* GetRunner() const { return m_runner; }
     bool IsShuttingDown() const { return m_shuttingDown; }
     uint32_t FunctionOfBlock(uint32_t blockIndex) const { return blockIndex + 1; }
@@ -347,6 +352,7 @@ private:
     void AddProgramSources(CTokenInfos* program);
     int32_t RunOnce(CTokenInfos* program, uint8_t* start);
     void ApplySectionSettings();
+    AppSection* SettingsSection() const;
     void DeleteTemporaryFiles();
     void ServicePeriodic();
     void BindDisplayInterfaces();

@@ -198,6 +198,12 @@ void CInterpretor::MakeSingletons()
     m_programObject->OnConstructed();
     m_system = CreateSingleton(this, CLASS_System);
     m_display = CreateSingleton(this, CLASS_Display);
+    const ContainerFormat::GameInputSettings* gameInput = GetGameInputSettings();
+    if (gameInput && gameInput->create) {
+        m_defaultGameInput = MakeDefaultGameInput(this);
+        if (m_defaultGameInput)
+            m_defaultGameInput->AddReference();
+    }
 }
 
 // ---- start and restart --------------------------------------------------------------------

@@ -3,9 +3,10 @@
 void LDepthList::Begin()
 {
     m_cursor = 0;
-    if (!m_buckets.empty())
+    if (!m_counts.empty())
         return;
-    m_buckets.assign(kBucketCount, Bucket{0, 0, 0});
+    m_counts.assign(kBucketCount, 0);
+    m_starts.assign(kBucketCount, 0);
     m_pool.resize(kPoolStep);
     usedBuckets = 0;
 }

@@ -1,6 +1,7 @@
 // A camera's painter's-order sort of one frame's polygons: 16384 buckets of depth, filled
-// from one pool of nodes and walked from the farthest bucket to the nearest. Nodes are linked
-// by position in the pool, so that growing the pool keeps the frame's entries valid.
+// from one pool of nodes and walked from the farthest bucket to the nearest. The pool holds the
+// frame's entries in entry order with their buckets, and the walk orders them by a counting
+// sort, so that entering costs a constant time and growing the pool keeps every entry.
 #pragma once
 
 #include <cstddef>
@@ -24,23 +25,19 @@ public:
         const int32_t bucket = kBucketCount - (depth >> 2);
         if (bucket < nearDistance || bucket >= kBucketCount)
             return;
-        if (m_buckets.empty())
+        if (m_counts.empty())
             Begin();
         if (m_cursor == int32_t(m_pool.size()))
             m_pool.resize(m_pool.size() + kPoolStep);
-        Bucket& b = m_buckets[size_t(bucket)];
-        if (b.count == 0) {
-            b.first = m_cursor;
+        int32_t& count = m_counts[size_t(bucket)];
+        if (count == 0) {
             ++usedBuckets;
             if (bucket < lowestBucket)
                 lowestBucket = bucket;
-        } else {
-            m_pool[size_t(b.last)].next = m_cursor;
         }
-        b.last = m_cursor;
-        m_pool[size_t(m_cursor)].polygon = polygon;
+        ++count;
+        m_pool[size_t(m_cursor)] = {bucket, polygon};
         ++m_cursor;
-        ++b.count;
     }
 
     // Hands every entered polygon to draw, farthest bucket first and in entry order within a
@@ -48,19 +45,27 @@ public:
     template <class Draw>
     int32_t Walk(Draw&& draw)
     {
-        int32_t handed = 0;
-        for (int32_t i = lowestBucket; usedBuckets > 0 && i < kBucketCount; ++i) {
-            Bucket& b = m_buckets[size_t(i)];
-            if (b.count == 0)
-                continue;
-            int32_t node = b.first;
-            for (int32_t k = 0; k < b.count; ++k) {
-                draw(m_pool[size_t(node)].polygon);
-                node = m_pool[size_t(node)].next;
+        const int32_t handed = m_cursor;
+        if (handed > 0) {
+            // Each bucket's first place in the frame's order, the counts emptied on the way.
+            int32_t place = 0;
+            for (int32_t i = lowestBucket; usedBuckets > 0 && i < kBucketCount; ++i) {
+                int32_t& count = m_counts[size_t(i)];
+                m_starts[size_t(i)] = place;
+                if (count == 0)
+                    continue;
+                place += count;
+                count = 0;
+                --usedBuckets;
             }
-            handed += b.count;
-            b.count = 0;
-            --usedBuckets;
+            if (m_order.size() < size_t(handed))
+                m_order.resize(m_pool.size());
+            for (int32_t n = 0; n < handed; ++n) {
+                const Node& node = m_pool[size_t(n)];
+                m_order[size_t(m_starts[size_t(node.bucket)]++)] = node.polygon;
+            }
+            for (int32_t n = 0; n < handed; ++n)
+                draw(m_order[size_t(n)]);
         }
         Begin();
         return handed;
@@ -72,17 +77,15 @@ public:
     int32_t lowestBucket = 0;  // only ever lowered
 
 private:
-    struct Bucket {
-        int32_t count;
-        int32_t first;  // pool positions
-        int32_t last;
-    };
+    // Nodes in entry order; the walk sorts them by bucket, keeping that order within one.
     struct Node {
-        int32_t next;
+        int32_t bucket;
         void* polygon;
     };
 
-    std::vector<Bucket> m_buckets;
+    std::vector<int32_t> m_counts;  // polygons per bucket
+    std::vector<int32_t> m_starts;  // the walk's places per bucket
     std::vector<Node> m_pool;
+    std::vector<void*> m_order;
     int32_t m_cursor = 0;
 };

@@ -1,0 +1,371 @@
+// The scene model's hot paths against plain loops of the same arithmetic, measured in the
+// same run: keyframe evaluation, matrix products and Euler conversion, point transform and
+// projection, and the depth list against a counting sort and std::stable_sort.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "engine3d/KeyframeEvaluation.h"
+#include "engine3d/L3DCamera.h"
+
+namespace {
+
+constexpr int kObjects = 1000, kKeys = 30, kTimes = 600;
+
+// The translate, scale and rotate tracks of kObjects objects.
+struct Animation {
+    Animation()
+    {
+        std::mt19937 rng(5);
+        std::uniform_real_distribution<float> v(-10, 10);
+        for (int o = 0; o < kObjects; ++o) {
+            LTrackSet* s = AllocTrackSet();
+            for (int kind : {kTrackTranslate, kTrackScale, kTrackRotate}) {
+                LTrack* t = s->tracks[kind] = AllocTrack();
+                for (int k = 0; k < kKeys; ++k) {
+                    LTrackKey* key = AllocTrackKey();
+                    for (int i = 0; i < 4; ++i)
+                        key->value.m[i] = v(rng);
+                    QuatFromAxisAngle(v(rng), 0.6f, 0.8f, 0, &key->rotation);
+                    AppendTrackKey(t, key, k * 20);
+                }
+            }
+            ComputeVectorTangents(s->tracks[kTrackTranslate]);
+            ComputeVectorTangents(s->tracks[kTrackScale]);
+            ComputeRotationTangents(s->tracks[kTrackRotate]);
+            sets.push_back(s);
+        }
+    }
+    ~Animation()
+    {
+        for (LTrackSet* s : sets)
+            FreeTrackSet(s);
+    }
+    std::vector<LTrackSet*> sets;
+};
+
+Animation& TheAnimation()
+{
+    static Animation a;
+    return a;
+}
+
+void BM_KeyframeTracks(benchmark::State& state)
+{
+    Animation& a = TheAnimation();
+    for (auto _ : state) {
+        float sum = 0;
+        for (int ti = 0; ti < kTimes; ++ti) {
+            const float t = float(ti) * (kKeys * 20.0f / kTimes);
+            for (LTrackSet* s : a.sets) {
+                float v[4];
+                LQuaternion q;
+                EvaluateVectorTrack(s->tracks[kTrackTranslate], t, v);
+                sum += v[0];
+                EvaluateVectorTrack(s->tracks[kTrackScale], t, v);
+                sum += v[1];
+                EvaluateRotationTrack(s->tracks[kTrackRotate], t, &q);
+                sum += q.w;
+            }
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+}
+BENCHMARK(BM_KeyframeTracks)->Unit(benchmark::kMillisecond);
+
+// The same Hermite and slerp arithmetic over flat arrays of the same keys.
+struct FlatKey {
+    float time, easeFrom, easeTo, value[4], inT[4], outT[4], angle;
+    LQuaternion rotation, inQ, outQ;
+};
+
+void BM_KeyframePlainLoop(benchmark::State& state)
+{
+    Animation& a = TheAnimation();
+    std::vector<FlatKey> keys;
+    for (LTrackSet* s : a.sets)
+        for (int kind : {kTrackTranslate, kTrackScale, kTrackRotate})
+            for (LTrackKey* k = s->tracks[kind]->first; k; k = k->next) {
+                FlatKey f{k->time, k->easeFrom, k->easeTo, {}, {}, {}, k->value.m[0], k->rotation, k->inQuat, k->outQuat};
+                for (int i = 0; i < 4; ++i) {
+                    f.value[i] = k->value.m[i];
+                    f.inT[i] = k->inTangent[i];
+                    f.outT[i] = k->outTangent[i];
+                }
+                keys.push_back(f);
+            }
+    for (auto _ : state) {
+        float sum = 0;
+        for (int ti = 0; ti < kTimes; ++ti) {
+            const float t = float(ti) * (kKeys * 20.0f / kTimes);
+            int seg = std::min(int(t / 20.0f), kKeys - 2);
+            for (int o = 0; o < kObjects; ++o) {
+                const FlatKey* track = &keys[size_t(o) * 3 * kKeys];
+                for (int kind = 0; kind < 3; ++kind, track += kKeys) {
+                    const FlatKey& k = track[seg];
+                    const FlatKey& n = track[seg + 1];
+                    const float s = EaseCurve((t - k.time) / (n.time - k.time), k.easeFrom, n.easeTo);
+                    if (kind < 2) {
+                        const float s2 = s * s, s3 = s2 * s;
+                        const float h1 = 2 * s3 - 3 * s2 + 1, h2 = 3 * s2 - 2 * s3, h3 = s3 - 2 * s2 + s, h4 = s3 - s2;
+                        float v[3];
+                        for (int i = 0; i < 3; ++i)
+                            v[i] = h1 * k.value[i] + h2 * n.value[i] + h3 * k.outT[i] + h4 * n.inT[i];
+                        sum += v[kind];
+                    } else {
+                        const float spin = std::trunc((n.angle - k.angle) * 0.15915494f);
+                        LQuaternion r1, r2, q;
+                        QuatSlerp(&k.rotation, &n.rotation, spin, s, &r1);
+                        QuatSlerp(&k.outQ, &n.inQ, spin, s, &r2);
+                        QuatSlerp(&r1, &r2, 0, 2 * s * (1 - s), &q);
+                        sum += q.w;
+                    }
+                }
+            }
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+}
+BENCHMARK(BM_KeyframePlainLoop)->Unit(benchmark::kMillisecond);
+
+constexpr int kMatrices = 1000000;
+
+std::vector<LMatrix>& Matrices()
+{
+    static std::vector<LMatrix> m = [] {
+        std::vector<LMatrix> v(kMatrices);
+        std::mt19937 rng(9);
+        std::uniform_real_distribution<float> d(-1, 1);
+        for (LMatrix& x : v)
+            for (float& e : x.m)
+                e = d(rng);
+        return v;
+    }();
+    return m;
+}
+
+void BM_MatrixMultiply(benchmark::State& state)
+{
+    std::vector<LMatrix>& m = Matrices();
+    std::vector<LMatrix> out(kMatrices);
+    for (auto _ : state) {
+        for (int i = 0; i + 1 < kMatrices; ++i)
+            MatrixMultiply(&m[size_t(i)], &m[size_t(i) + 1], &out[size_t(i)]);
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_MatrixMultiply)->Unit(benchmark::kMillisecond);
+
+void BM_MatrixMultiplyPlainLoop(benchmark::State& state)
+{
+    std::vector<LMatrix>& m = Matrices();
+    std::vector<LMatrix> out(kMatrices);
+    for (auto _ : state) {
+        for (int i = 0; i + 1 < kMatrices; ++i) {
+            const float* A = m[size_t(i)].m;
+            const float* B = m[size_t(i) + 1].m;
+            float* O = out[size_t(i)].m;
+            for (int r = 0; r < 3; ++r) {
+                const double a0 = A[4 * r], a1 = A[4 * r + 1], a2 = A[4 * r + 2];
+                for (int c = 0; c < 4; ++c)
+                    O[4 * r + c] = float(a0 * B[c] + a1 * B[4 + c] + a2 * B[8 + c] + (c == 3 ? double(A[4 * r + 3]) : 0.0));
+            }
+        }
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_MatrixMultiplyPlainLoop)->Unit(benchmark::kMillisecond);
+
+void BM_MatrixFromEuler(benchmark::State& state)
+{
+    std::vector<LMatrix>& m = Matrices();
+    std::vector<LMatrix> out(kMatrices);
+    for (auto _ : state) {
+        for (int i = 0; i < kMatrices; ++i)
+            MatrixFromEuler(m[size_t(i)].m[0], m[size_t(i)].m[1], m[size_t(i)].m[2], &out[size_t(i)], nullptr);
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_MatrixFromEuler)->Unit(benchmark::kMillisecond);
+
+void BM_MatrixFromEulerPlainLoop(benchmark::State& state)
+{
+    std::vector<LMatrix>& m = Matrices();
+    std::vector<LMatrix> out(kMatrices);
+    for (auto _ : state) {
+        for (int i = 0; i < kMatrices; ++i) {
+            const double ax = m[size_t(i)].m[0], ay = m[size_t(i)].m[1], az = m[size_t(i)].m[2];
+            const double sx = std::sin(ax), cx = std::cos(ax), sy = std::sin(ay), cy = float(std::cos(ay));
+            const double sz = std::sin(az), cz = std::cos(az);
+            float* M = out[size_t(i)].m;
+            M[0] = float(cy * cz);
+            M[1] = float(-cx * sz - sx * sy * cz);
+            M[2] = float(sx * sz - cx * sy * cz);
+            M[4] = float(cy * sz);
+            M[5] = float(cx * cz - sx * sy * sz);
+            M[6] = float(-sx * cz - cx * sy * sz);
+            M[8] = float(sy);
+            M[9] = float(sx * cy);
+            M[10] = float(cx * cy);
+            M[3] = M[7] = M[11] = 0.0f;
+        }
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_MatrixFromEulerPlainLoop)->Unit(benchmark::kMillisecond);
+
+constexpr int kPoints = 100000;
+
+struct Scene {
+    Scene() : points(kPoints), records(kPoints)
+    {
+        camera.SetViewSize(640, 480);
+        camera.SetAngles(0.1f, 0.2f, 0, 0);
+        camera.SetPosition(0, 0, -500);
+        MatrixFromEuler(0.3f, 0.2f, 0.1f, &object.worldMatrix, nullptr);
+        std::mt19937 rng(11);
+        std::uniform_real_distribution<float> d(-200, 200);
+        for (int i = 0; i < kPoints; ++i) {
+            points[size_t(i)].SetValues(d(rng), d(rng), d(rng), 0, 0, 0, 0);
+            points[size_t(i)].rendererVertex = &records[size_t(i)];
+        }
+    }
+    L3DCamera camera;
+    L3DLocation object;
+    std::vector<L3DPoint> points;
+    std::vector<LRendererVertex> records;
+};
+
+Scene& TheScene()
+{
+    static Scene s;
+    return s;
+}
+
+void BM_ProjectPoints(benchmark::State& state)
+{
+    Scene& s = TheScene();
+    for (auto _ : state) {
+        for (L3DPoint& p : s.points)
+            p.ProjectFromLocal(s.object, s.camera);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_ProjectPoints)->Unit(benchmark::kMicrosecond);
+
+// The same transform, view rotation, visibility test and projection over a float array.
+void BM_ProjectPlainLoop(benchmark::State& state)
+{
+    Scene& s = TheScene();
+    std::vector<float> in(size_t(kPoints) * 3), out(size_t(kPoints) * 8);
+    for (int i = 0; i < kPoints; ++i)
+        for (int k = 0; k < 3; ++k)
+            in[size_t(i) * 3 + k] = s.points[size_t(i)].localPos[k];
+    const L3DCamera& c = s.camera;
+    const float* M = s.object.worldMatrix.m;
+    const float* V = c.viewMatrix.m;
+    for (auto _ : state) {
+        for (int i = 0; i < kPoints; ++i) {
+            const float* p = &in[size_t(i) * 3];
+            float* o = &out[size_t(i) * 8];
+            const float wx = M[0] * p[0] + M[1] * p[1] + M[2] * p[2] - c.position[0];
+            const float wy = M[4] * p[0] + M[5] * p[1] + M[6] * p[2] - c.position[1];
+            const float wz = M[8] * p[0] + M[9] * p[1] + M[10] * p[2] - c.position[2];
+            const float x = V[0] * wx + V[1] * wy + V[2] * wz;
+            const float y = V[4] * wx + V[5] * wy + V[6] * wz;
+            const float z = V[8] * wx + V[9] * wy + V[10] * wz;
+            const float r = 1.0f / z;
+            o[0] = r * c.projectionX * x + c.halfWidth;
+            o[1] = c.halfHeight - r * c.projectionY * y;
+            o[2] = z / float(c.farDistance);
+            o[3] = r;
+            o[4] = c.IsInsideView(x, y, z);
+        }
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_ProjectPlainLoop)->Unit(benchmark::kMicrosecond);
+
+constexpr int kPolygons = 100000;
+
+std::vector<float>& Depths()
+{
+    static std::vector<float> d = [] {
+        std::vector<float> v(kPolygons);
+        std::mt19937 rng(13);
+        std::uniform_real_distribution<float> u(0, 65000);
+        for (float& x : v)
+            x = u(rng);
+        return v;
+    }();
+    return d;
+}
+
+void BM_DepthList(benchmark::State& state)
+{
+    std::vector<float>& depths = Depths();
+    L3DCamera camera;
+    camera.SetMinVisibleDistance(0);
+    camera.BeginDepthList();
+    for (auto _ : state) {
+        for (int i = 0; i < kPolygons; ++i)
+            camera.AddToDepthList(&depths[size_t(i)], depths[size_t(i)]);
+        intptr_t sum = 0;
+        camera.WalkDepthList([&](void* p) { sum += reinterpret_cast<intptr_t>(p); });
+        benchmark::DoNotOptimize(sum);
+    }
+}
+BENCHMARK(BM_DepthList)->Unit(benchmark::kMicrosecond);
+
+void BM_DepthCountingSort(benchmark::State& state)
+{
+    std::vector<float>& depths = Depths();
+    std::vector<int32_t> counts(16384 + 1), bucketOf(kPolygons);
+    std::vector<void*> sorted(kPolygons);
+    for (auto _ : state) {
+        std::fill(counts.begin(), counts.end(), 0);
+        for (int i = 0; i < kPolygons; ++i) {
+            const int32_t b = 16384 - (int32_t(depths[size_t(i)]) >> 2);
+            bucketOf[size_t(i)] = b;
+            ++counts[size_t(b) + 1];
+        }
+        for (int b = 0; b < 16384; ++b)
+            counts[size_t(b) + 1] += counts[size_t(b)];
+        for (int i = 0; i < kPolygons; ++i)
+            sorted[size_t(counts[size_t(bucketOf[size_t(i)])]++)] = &depths[size_t(i)];
+        intptr_t sum = 0;
+        for (void* p : sorted)
+            sum += reinterpret_cast<intptr_t>(p);
+        benchmark::DoNotOptimize(sum);
+    }
+}
+BENCHMARK(BM_DepthCountingSort)->Unit(benchmark::kMicrosecond);
+
+void BM_DepthStableSort(benchmark::State& state)
+{
+    std::vector<float>& depths = Depths();
+    std::vector<std::pair<int32_t, void*>> items(kPolygons);
+    for (auto _ : state) {
+        for (int i = 0; i < kPolygons; ++i)
+            items[size_t(i)] = {16384 - (int32_t(depths[size_t(i)]) >> 2), &depths[size_t(i)]};
+        std::stable_sort(items.begin(), items.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        intptr_t sum = 0;
+        for (auto& it : items)
+            sum += reinterpret_cast<intptr_t>(it.second);
+        benchmark::DoNotOptimize(sum);
+    }
+}
+BENCHMARK(BM_DepthStableSort)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -14,6 +14,7 @@
     X(Disk)                         \
     X(Keyboard)                     \
     X(File)                         \
+    X(Font)                         \
     X(String)                       \
     X(Surface)                      \
     X(Sound)                        \

@@ -29,6 +29,7 @@ class CIBaseMessages;
 class CInterrupt;
 class CMovementTick;
 class CAnimationTick;
+class CIFont;
 class CIFontContainer;
 class CImageFltManager;
 class CSoundDeviceObject;
@@ -203,6 +204,13 @@ public:
     CSoundDeviceObject* GetSoundDevice() const { return m_soundDevice; }
     LorNetLibrary* GetNetLibrary() const { return m_netLibrary; }
     CIFontContainer* GetDefaultFontContainer() const { return m_fontContainer; }
+    // The font state of the windows library: the default font (surfaces), the default window
+    // font (windows and controls) and every live font container; the Font class keeps them.
+    CIFont* GetDefaultFont() const { return m_defaultFont; }
+    CIFont* GetDefaultWindowFont() const { return m_defaultWindowFont; }
+    void SetDefaultFont(CIFont* font) { m_defaultFont = font; }
+    void SetDefaultWindowFont(CIFont* font) { m_defaultWindowFont = font; }
+    std::vector<CIFontContainer*>& FontContainers() { return m_fontContainers; }
     // The hidden window of MCI notifications, made on first use; null when it cannot be.
     void* GetMciNotifyWindow();
 
@@ -476,6 +484,9 @@ private:
     CSoundDeviceObject* m_soundDevice = nullptr;
     LorNetLibrary* m_netLibrary = nullptr;
     CIFontContainer* m_fontContainer = nullptr;
+    CIFont* m_defaultFont = nullptr;
+    CIFont* m_defaultWindowFont = nullptr;
+    std::vector<CIFontContainer*> m_fontContainers;
     void* m_mciWindow = nullptr;
     char* m_commandLine = nullptr;
     int m_commandLineArgs = 0;

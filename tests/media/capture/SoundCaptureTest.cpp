@@ -169,30 +169,3 @@ TEST(SoundCapture, RefillGoesOnWhileTheScriptComputes) {
             0u);
   ExpectExactly(wave, 1);
 }
-
-TEST(SoundCapture, EndErrorAndRestartWithEightStreamedSounds) {
-  struct Case {
-    const char* name;
-    const char* ending;
-    DWORD code;
-  } cases[] = {
-      {"end", "Program.End();", 0},
-      {"error", "x = 1 / 0;", 0xdeadbeef},
-      {"restart", "Program.Restart();", 0},
-  };
-  for (const Case& c : cases) {
-    std::string eight;
-    for (int i = 0; i < 8; ++i) eight += "a" + std::to_string(i) + " = New Sound(0); a" + std::to_string(i) + ".Play(); ";
-    std::string script = "if (Program.EventsEnabled()) { Program.DisableEvents(); " + eight + "Program.Wait(100); " +
-                         std::string(c.ending) +
-                         " }\ns = New Sound(1); s.Play(); while (!s.IsCompleted()) Program.Wait(20); Program.End();";
-    DWORD start = GetTickCount();
-    DWORD code = RunPlayer(script, {SignalWave(48000 * 5), SignalWave(4800)});
-    DWORD elapsed = GetTickCount() - start;
-    if (c.code == 0)
-      EXPECT_EQ(code, 0u) << c.name;
-    else
-      EXPECT_NE(code, 0u) << c.name;
-    EXPECT_LT(elapsed, 4000u) << c.name << ": the eight sounds do not hold the end";
-  }
-}

@@ -3,7 +3,9 @@
 // directory at the time of the call. The platform backend (Win32) implements them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "core/RefString.h"
 
@@ -21,6 +23,25 @@ int GetShortPathOf(const char* path, RefString& out);
 // Creates a file named folder\prefix<n>.<extension> for n = start + 1, start + 2, ... (folder
 // null: the system's temporary folder; extension null: "tmp"), copies its name into out (at
 // least 260 bytes), deletes it again unless keep is set, and returns n; 0 after 200001 tries.
+// The extension part of a temporary file name: `extension` without a leading dot, cut before
+// the first character a file name cannot hold and to `size` - 1 bytes; "tmp" when that leaves
+// nothing.
+inline void TempFileExtension(const char* extension, char* out, size_t size)
+{
+    std::strcpy(out, "tmp");
+    if (!extension)
+        return;
+    if (*extension == '.')
+        ++extension;
+    size_t n = std::strcspn(extension, "\\/:*?<>|\"");
+    if (n >= size)
+        n = size - 1;
+    if (n) {
+        std::memcpy(out, extension, n);
+        out[n] = '\0';
+    }
+}
+
 int CreateTempFileName(const char* folder, const char* prefix, char* out, const char* extension,
                        int keep, int start);
 

@@ -30,18 +30,8 @@ int CreateTempFileName(const char* folder, const char* prefix, char* out, const 
         if (!folder || !*folder)
             folder = "/tmp";
     }
-    char ext[260] = "tmp";
-    if (extension) {
-        if (*extension == '.')
-            ++extension;
-        size_t n = std::strcspn(extension, "\\/:*?<>|\"");
-        if (n >= sizeof ext)
-            n = sizeof ext - 1;
-        if (n) {
-            std::memcpy(ext, extension, n);
-            ext[n] = '\0';
-        }
-    }
+    char ext[260];
+    TempFileExtension(extension, ext, sizeof ext);
     if (!prefix)
         prefix = "";
     int number = start + 1;

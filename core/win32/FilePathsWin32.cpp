@@ -120,18 +120,8 @@ int CreateTempFileName(const char* folder, const char* prefix, char* out, const 
             tempFolder[length - 1] = '\0';
         folder = tempFolder;
     }
-    char ext[MAX_PATH] = "tmp";
-    if (extension) {
-        if (*extension == '.')
-            ++extension;
-        size_t n = std::strcspn(extension, "\\/:*?<>|\"");
-        if (n >= sizeof ext)
-            n = sizeof ext - 1;
-        if (n) {
-            std::memcpy(ext, extension, n);
-            ext[n] = '\0';
-        }
-    }
+    char ext[MAX_PATH];
+    TempFileExtension(extension, ext, sizeof ext);
     if (!prefix)
         prefix = "";
     int number = start + 1;

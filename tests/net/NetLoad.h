@@ -100,7 +100,9 @@ struct LibraryClients {
 
 inline Result RunLibrary(int clients, double seconds, long count)
 {
-    int32_t port = FreePortPair(LorNetSystemSockets());
+    // The client root comes first: under Windows Sockets, no port can be tried before a start.
+    LorNetLibrary root(nullptr);
+    int32_t port = FreePortPair(root.GetSockets());
     std::atomic<bool> ready{false};
     std::atomic<bool> stop{false};
     std::thread server([&] {
@@ -119,7 +121,6 @@ inline Result RunLibrary(int clients, double seconds, long count)
     while (!ready)
         std::this_thread::yield();
 
-    LorNetLibrary root(nullptr);
     Trips trips(clients);
     uint8_t payload[kPayload];
     std::memset(payload, 'm', sizeof payload);

@@ -1,6 +1,8 @@
 #include "tests/net/NetRecorder.h"
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <thread>
 
@@ -14,11 +16,19 @@
 
 namespace {
 
-std::string Name(LorNetPlayer* p) { return "P" + std::to_string(p->GetId()); }
-std::string Name(LorNetUser* u) { return "U" + std::to_string(u->GetId()); }
-std::string Name(LorNetChannel* c) { return "#" + c->GetName(); }
-std::string Name(LorNetConnection* c) { return "c" + std::to_string(c->GetId()); }
-std::string Name(LorNetSession* s) { return "s" + s->GetName(); }
+// Appended rather than prefixed: GCC 12 at -O3 misreads a prefix insert as an overlapping copy.
+std::string Named(char prefix, const std::string& name)
+{
+    std::string text(1, prefix);
+    text += name;
+    return text;
+}
+
+std::string Name(LorNetPlayer* p) { return Named('P', std::to_string(p->GetId())); }
+std::string Name(LorNetUser* u) { return Named('U', std::to_string(u->GetId())); }
+std::string Name(LorNetChannel* c) { return Named('#', c->GetName()); }
+std::string Name(LorNetConnection* c) { return Named('c', std::to_string(c->GetId())); }
+std::string Name(LorNetSession* s) { return Named('s', s->GetName()); }
 std::string Name(LorNetServer*) { return "S"; }
 
 std::string Text(const uint8_t* bytes, uint32_t count)
@@ -153,7 +163,8 @@ bool PumpUntil(LorNetLibrary& root, const std::function<bool()>& done, int milli
 int32_t FreePortPair(LorNetSocketApi& sockets)
 {
     std::mt19937 random(std::random_device{}());
-    for (;;) {
+    // Bounded, so that sockets that cannot bind at all (not started) end the run, not hang it.
+    for (int attempt = 0; attempt < 1000; ++attempt) {
         int32_t port = 20000 + int32_t(random() % 20000) * 2;
         LorNetSocket tcp(sockets);
         LorNetSocket udp(sockets);
@@ -161,6 +172,8 @@ int32_t FreePortPair(LorNetSocketApi& sockets)
         if (tcp.Listen(port) == 1 && udp.Listen(port + 1) == 1)
             return port;
     }
+    std::fprintf(stderr, "no free port pair: the sockets cannot bind\n");
+    std::abort();
 }
 
 Loopback::Loopback()

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "core/MemoryInputStream.h"
+#include "media/SoundSource.h"
 #include "tests/media/SoundApp.h"
 #include "tests/media/SoundFixture.h"
 #include "tools/pack/ContainerWriter.h"
@@ -120,6 +122,34 @@ TEST(SoundCapture, StreamedWaveComesThroughExactly) {
   ExpectExactly(wave, 1);
 }
 
+TEST(SoundCapture, StreamedMp3ComesThroughAsTheDecoderReadsIt) {
+#ifndef MP3_FIXTURE
+  GTEST_SKIP() << "sox or lame was missing when the tests were built";
+#else
+  std::vector<uint8_t> mp3 = Pack::ReadFileBytes(WindowsPath(MP3_FIXTURE));
+  ASSERT_FALSE(mp3.empty());
+  MemoryInputStream input;
+  input.SetData(mp3.data(), static_cast<uint32_t>(mp3.size()));
+  SoundSourceRef source;
+  ASSERT_EQ(source.Open(&input), 0);
+  ASSERT_EQ(source.GetFormat().SamplesPerSec, 48000u);
+  ASSERT_EQ(source.GetFormat().Channels, 2u);
+  std::vector<uint8_t> pcm(1 << 16), decoded;
+  for (uint32_t got = 1; got;) {
+    ASSERT_EQ(source.Read(pcm.data(), static_cast<uint32_t>(pcm.size()), &got), 0u);
+    decoded.insert(decoded.end(), pcm.begin(), pcm.begin() + got);
+  }
+  ASSERT_GT(decoded.size(), 48000u * 4 * 4);
+  ASSERT_EQ(RunPlayer(Script(""), {mp3}), 0u);
+  // The decoder's delay gives leading silence, which the comparison skips in the capture too.
+  size_t first = 0;
+  while (first + 4 <= decoded.size() && !decoded[first] && !decoded[first + 1] && !decoded[first + 2] && !decoded[first + 3]) first += 4;
+  std::vector<uint8_t> wave = MakeWave(2, 48000, 16, static_cast<uint32_t>((decoded.size() - first) / 4));
+  std::memcpy(&wave[44], &decoded[first], wave.size() - 44);
+  ExpectExactly(wave, 1);
+#endif
+}
+
 TEST(SoundCapture, StaticWaveComesThroughExactly) {
   std::vector<uint8_t> wave = SignalWave(48000);
   ASSERT_EQ(RunPlayer(Script(""), {wave}), 0u);
@@ -168,4 +198,40 @@ TEST(SoundCapture, RefillGoesOnWhileTheScriptComputes) {
                       {wave}),
             0u);
   ExpectExactly(wave, 1);
+}
+
+// The player's own start and end under Wine take seconds (more on a loaded machine), so each
+// ending is timed against the same program restarting with no sound playing.
+TEST(SoundCapture, EndErrorAndRestartWithEightStreamedSounds) {
+  struct Case {
+    const char* name;
+    const char* ending;
+    int sounds;
+    DWORD code;
+  } cases[] = {
+      {"baseline", "Program.Restart();", 0, 0},
+      {"end", "Program.End();", 8, 0},
+      {"error", "x = 1 / 0;", 8, 0xdeadbeef},
+      {"restart", "Program.Restart();", 8, 0},
+  };
+  DWORD baseline = 0;
+  for (const Case& c : cases) {
+    std::string sounds;
+    for (int i = 0; i < c.sounds; ++i)
+      sounds += "a" + std::to_string(i) + " = New Sound(0); a" + std::to_string(i) + ".Play(); ";
+    std::string script = "if (Program.EventsEnabled()) { Program.DisableEvents(); " + sounds + "Program.Wait(100); " +
+                         std::string(c.ending) +
+                         " }\ns = New Sound(1); s.Play(); while (!s.IsCompleted()) Program.Wait(20); Program.End();";
+    DWORD start = GetTickCount();
+    DWORD code = RunPlayer(script, {SignalWave(48000 * 5), SignalWave(4800)});
+    DWORD elapsed = GetTickCount() - start;
+    if (c.code == 0)
+      EXPECT_EQ(code, 0u) << c.name;
+    else
+      EXPECT_NE(code, 0u) << c.name;
+    if (c.sounds == 0)
+      baseline = elapsed;
+    else
+      EXPECT_LT(elapsed, baseline + 1500) << c.name << ": the eight sounds hold the end (" << baseline << " ms without)";
+  }
 }

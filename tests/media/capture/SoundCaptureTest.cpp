@@ -235,3 +235,12 @@ TEST(SoundCapture, EndErrorAndRestartWithEightStreamedSounds) {
       EXPECT_LT(elapsed, baseline + 1500) << c.name << ": the eight sounds hold the end (" << baseline << " ms without)";
   }
 }
+
+// Run without Wine's audio driver, so that DirectSound cannot be made: Sounds are made and play
+// nothing, without error.
+TEST(SoundMissingDevice, SoundsAreMadeAndPlayNothing) {
+  EXPECT_EQ(RunPlayer("s = New Sound(0); t = New Sound(1); s.SetLoop(); s.Play(); t.Play();"
+                      "if (s.IsPlaying() || t.IsPlaying()) x = 1 / 0; s.Stop(); Program.End();",
+                      {SignalWave(48000), SignalWave(4800)}),
+            0u);
+}

@@ -18,6 +18,7 @@
     X(String)                       \
     X(Surface)                      \
     X(Sound)                        \
+    X(Music)                        \
     X(Ini)                          \
     X(Timer)                        \
     X(GameInput)                    \

@@ -213,6 +213,14 @@ public:
     std::vector<CIFontContainer*>& FontContainers() { return m_fontContainers; }
     // The hidden window of MCI notifications, made on first use; null when it cannot be.
     void* GetMciNotifyWindow();
+    // The Music object that plays (one at a time) and its MCI device; null and 0 when none.
+    CIBaseClassImpl* GetCurrentMusic() const { return m_currentMusic; }
+    uint32_t GetCurrentMidiDevice() const { return m_midiDevice; }
+    void SetCurrentMusic(CIBaseClassImpl* music, uint32_t device)
+    {
+        m_currentMusic = music;
+        m_midiDevice = device;
+    }
 
     // Display interfaces, colour depths and the polygon-update batch.
     int32_t GetDisplayInterface();
@@ -488,6 +496,8 @@ private:
     CIFont* m_defaultWindowFont = nullptr;
     std::vector<CIFontContainer*> m_fontContainers;
     void* m_mciWindow = nullptr;
+    CIBaseClassImpl* m_currentMusic = nullptr;
+    uint32_t m_midiDevice = 0;
     char* m_commandLine = nullptr;
     int m_commandLineArgs = 0;
     std::vector<char*> m_temporaryFiles;

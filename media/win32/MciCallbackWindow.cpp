@@ -2,6 +2,10 @@
 
 #include <windows.h>
 
+#include <mmsystem.h>
+
+#include "media/CIMusic.h"
+
 namespace {
 
 constexpr char kClassName[] = "PelmMciCallback";
@@ -10,6 +14,9 @@ LRESULT CALLBACK MciCallbackWindowProc(HWND window, UINT message, WPARAM wParam,
 {
     if (message == WM_NCDESTROY)
         SetWindowLongPtrA(window, GWLP_USERDATA, 0);
+    else if (message == MM_MCINOTIFY)
+        CIMusic::RouteNotify(reinterpret_cast<CInterpretor*>(GetWindowLongPtrA(window, GWLP_USERDATA)),
+                             static_cast<uint32_t>(lParam), static_cast<uint32_t>(wParam));
     return DefWindowProcA(window, message, wParam, lParam);
 }
 

@@ -1,4 +1,5 @@
-// The hidden window that receives the MCI notifications of the Music class.
+// The hidden window that receives the MCI notifications of the Music class and hands them to
+// the current Music.
 #pragma once
 
 class CInterpretor;

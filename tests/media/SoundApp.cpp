@@ -1,7 +1,8 @@
-// Test aid: applications with a sound bank.
+// Test aid: applications with a media bank.
 #include "tests/media/SoundApp.h"
 
-Pack::AppModel SoundApp(const std::string& script, const std::vector<std::vector<uint8_t>>& sounds) {
+Pack::AppModel MediaApp(const std::string& script, uint32_t bankType, const std::string& prefix,
+                        const std::vector<std::vector<uint8_t>>& elements) {
   Pack::AppModel app;
   app.classNames = Pack::CurrentClassNames();
   Pack::SectionModel section;
@@ -14,18 +15,22 @@ Pack::AppModel SoundApp(const std::string& script, const std::vector<std::vector
   main.data.assign(script.begin(), script.end());
   sources.elements.emplace_back(main);
   section.banks.push_back(sources);
-  if (!sounds.empty()) {
+  if (!elements.empty()) {
     Pack::BankModel bank;
-    bank.head.type = ContainerFormat::kBankSounds;
-    bank.head.name = "Sounds";
-    for (size_t i = 0; i < sounds.size(); ++i) {
+    bank.head.type = bankType;
+    bank.head.name = ContainerFormat::kBankNames[bankType];
+    for (size_t i = 0; i < elements.size(); ++i) {
       Pack::ElementModel e;
-      e.head.name = "Sound" + std::to_string(i + 1);
-      e.data = sounds[i];
+      e.head.name = prefix + std::to_string(i + 1);
+      e.data = elements[i];
       bank.elements.emplace_back(e);
     }
     section.banks.push_back(bank);
   }
   app.sections.push_back(section);
   return app;
+}
+
+Pack::AppModel SoundApp(const std::string& script, const std::vector<std::vector<uint8_t>>& sounds) {
+  return MediaApp(script, ContainerFormat::kBankSounds, "Sound", sounds);
 }

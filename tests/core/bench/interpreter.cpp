@@ -4,11 +4,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
-const std::string ScriptFolder = std::string(__FILE__).substr(0, std::string(__FILE__).rfind('/')) + "/scripts/";
+const std::string ScriptFolder = BENCH_SCRIPT_FOLDER;
 
 void RunScriptFile(benchmark::State& state, const std::string& name)
 {
@@ -21,13 +24,18 @@ void RunScriptFile(benchmark::State& state, const std::string& name)
 
 }  // namespace
 
-#define SCRIPT_BENCHMARK(name) \
-    BENCHMARK_CAPTURE(RunScriptFile, name, std::string(#name))->Unit(benchmark::kMillisecond)
-SCRIPT_BENCHMARK(empty);
-SCRIPT_BENCHMARK(fib);
-SCRIPT_BENCHMARK(loops);
-SCRIPT_BENCHMARK(text);
-SCRIPT_BENCHMARK(array);
-SCRIPT_BENCHMARK(calls);
-
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(ScriptFolder))
+        if (entry.path().extension() == ".src")
+            names.push_back(entry.path().stem().string());
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names)
+        benchmark::RegisterBenchmark(("RunScriptFile/" + name).c_str(), RunScriptFile, name)
+            ->Unit(benchmark::kMillisecond);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

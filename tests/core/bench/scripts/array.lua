@@ -1,4 +1,5 @@
 a = {}
-for i = 0, 99999 do a[i] = i end
-s = 0
-for i = 0, 99999 do s = s + a[i] end
+for i = 0, 99999 do a[i] = i % 1000 end
+r = 0
+for i = 0, 99999 do r = r + a[i] end
+print(r)

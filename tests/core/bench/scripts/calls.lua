@@ -1,3 +1,4 @@
-function Add(a, b) return a + b end
-s = 0
-for i = 0, 199999 do s = Add(s, i) end
+function AddUp(a, b) return a + b end
+r = 0
+for i = 0, 64999 do r = AddUp(r, i) end
+print(r)

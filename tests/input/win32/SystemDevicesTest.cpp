@@ -2,6 +2,7 @@
 // joystick functions.
 #include "input/InputDeviceRegistry.h"
 #include "input/win32/SystemDevices.h"
+#include "tests/input/win32/FakeDirectInput.h"
 
 #include <gtest/gtest.h>
 
@@ -59,9 +60,16 @@ const JoystickFunctions FakeFunctions = {
     FakeJoystick::GetDevCaps, FakeJoystick::SetCapture, FakeJoystick::ReleaseCapture,
 };
 
+// DirectInput cannot be created: the registry uses the Windows functions.
+class SystemDevices : public ::testing::Test {
+protected:
+    void SetUp() override { SetDirectInputCreate(FailDirectInput); }
+    void TearDown() override { SetDirectInputCreate(nullptr); }
+};
+
 } // namespace
 
-TEST(SystemDevices, RegistryWithoutDirectInput)
+TEST_F(SystemDevices, RegistryWithoutDirectInput)
 {
     ASSERT_EQ(InputDeviceRegistry::Enumerate(nullptr), 1);
     ASSERT_EQ(InputDeviceRegistry::GetCount(), 2u);
@@ -81,7 +89,7 @@ TEST(SystemDevices, RegistryWithoutDirectInput)
     InputDeviceRegistry::Release();
 }
 
-TEST(SystemDevices, JoystickThroughWinmm)
+TEST_F(SystemDevices, JoystickThroughWinmm)
 {
     SetJoystickFunctions(&FakeFunctions);
     ASSERT_EQ(InputDeviceRegistry::Enumerate(nullptr), 1);

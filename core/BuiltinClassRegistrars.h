@@ -17,6 +17,7 @@
     X(Font)                         \
     X(String)                       \
     X(Surface)                      \
+    X(PointArray)                   \
     X(Sound)                        \
     X(Music)                        \
     X(Ini)                          \

@@ -146,6 +146,11 @@ bool cSurfaceRef::GetPixelIndex(int x, int y, uint32_t* value)
     return m_surface->GetPixelIndex(x - m_originX, y - m_originY, value);
 }
 
+void cSurfaceRef::SetPixel(int x, int y, uint32_t color)
+{
+    m_surface->SetPixel(x - m_originX, y - m_originY, color);
+}
+
 bool cSurfaceRef::Blit(cSurfaceRef* target, int tx, int ty, int sx, int sy, int w, int h,
                        int transparent, int effect, uint32_t param, int smooth)
 {

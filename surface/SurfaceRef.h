@@ -57,6 +57,7 @@ public:
 
     bool GetPixel(int x, int y, uint32_t* color);
     bool GetPixelIndex(int x, int y, uint32_t* value);
+    void SetPixel(int x, int y, uint32_t color);
     bool Blit(cSurfaceRef* target, int tx, int ty, int sx, int sy, int w, int h, int transparent,
               int effect, uint32_t param, int smooth);
     bool CopyToAt(cSurfaceRef* target, int tx, int ty, int transparent, int effect,

@@ -166,6 +166,24 @@ CIFont* CIFont::NewFont(CInterpretor* interpretor, const char* face, int32_t siz
     return font;
 }
 
+CIFont* CIFont::FromArguments(CInterpretor* in)
+{
+    CValue* first = in->GetArg(0);
+    if (first->IsObjectOfClass(CLASS_Font))
+        return static_cast<CIFont*>(first->GetObject());
+    const char* face = "Arial";
+    int32_t size = 16;
+    for (int i = 0; i < 2 && i < in->GetArgCount(); ++i) {
+        if (in->IsArgDefault(i))
+            continue;
+        if (in->GetArg(i)->GetType() == CValue::Text)
+            face = in->GetArgString(i);
+        else
+            size = in->GetArgInt(i);
+    }
+    return NewFont(in, face, size);
+}
+
 CIFont* CIFont::MakeDefaultFont(CInterpretor* interpretor)
 {
     auto* font = new CIFont(interpretor);

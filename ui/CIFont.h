@@ -37,6 +37,9 @@ public:
     static void ApplyArguments(CInterpretor* interpretor, int first, LogFont* logFont);
     // A new Font object of a face and a size in points, created (FontFromArguments).
     static CIFont* NewFont(CInterpretor* interpretor, const char* face, int32_t size);
+    // The font of a SetFont call: argument 0 when it is a Font, else a new Font of the face
+    // (a text, default "Arial") and size (a number, default 16) among arguments 0 and 1.
+    static CIFont* FromArguments(CInterpretor* interpretor);
     // The two shared fonts, each with one counted reference held by the interpreter.
     static CIFont* MakeDefaultFont(CInterpretor* interpretor);
     static CIFont* MakeDefaultWindowFont(CInterpretor* interpretor);

@@ -462,7 +462,8 @@ void CISurface::Execute(int memberId)
     case S_GetXPos: result->SetInt(m_cursorX); break;
     case S_GetYPos: result->SetInt(m_cursorY); break;
     default:
-        // The other drawing members come with the drawing, picture and sprite parts.
+        // The sprite members do nothing until surfaces have sprites.
+        ExecuteDrawing(memberId);
         break;
     }
 }

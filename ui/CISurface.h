@@ -10,9 +10,11 @@
 #include "ui/DirtyRectList.h"
 
 #include <cstdint>
+#include <memory>
 
 class cSurfaceRef;
 class cFillStyle;
+class cGradientFill;
 
 // The Window that shows a surface, as the surface sees it.
 class ISurfaceOwner {
@@ -85,6 +87,9 @@ public:
     bool IsAutoRefresh() const { return m_autoRefresh; }
     bool IsWrapping() const { return m_wrapping; }
     uint32_t PenColor() const { return m_penColor; }
+    int32_t PenSize() const { return m_penSize; }
+    int32_t DrawMode() const { return m_drawMode; }
+    int32_t DrawModeParam() const { return m_drawModeParam; }
     uint32_t BackgroundColor() const { return m_backgroundColor; }
     ISurfaceOwner* Owner() const { return m_owner; }
 
@@ -93,8 +98,24 @@ public:
     int32_t m_cursorY = 0;
 
 private:
+    enum class ShapeKind { Ellipse, Rectangle, Polygon };
+
     void RecomputeShapeMode();
     void ReleaseBack();
+    // The drawing members (SurfaceDrawing.cpp); false for another member.
+    bool ExecuteDrawing(int memberId);
+    // Records a change unless Locked, coordinates saturated to 32 bits.
+    void RecordChange(int64_t left, int64_t top, int64_t right, int64_t bottom);
+    cFillStyle* OutlineStyle(std::unique_ptr<cFillStyle>& temporary);
+    cGradientFill* GradientStyle(cFillStyle*& style, int32_t& kind);
+    void DrawLineShape(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+    void DrawShape(ShapeKind kind, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+                   int32_t* points, int count);
+    void DrawBoxShape(ShapeKind kind);
+    void DrawPolygonMember();
+    void SetPixelMember();
+    void DrawTextMember();
+    bool ClipToSurface(int32_t x, int32_t y, int32_t width, int32_t height, Rect* out) const;
 
     ISurfaceOwner* m_owner = nullptr;
     cSurfaceRef* m_back = nullptr;  // owned

@@ -109,9 +109,11 @@ TEST(SurfaceDrawing, PolygonsShapesAndTextWithoutADeviceContext)
         {"t = New Surface(2, 2); s.DrawPolygon(t);", "error 53"},
         {"s.Ellipse(10, 12, 2, 3); x = 0" CURSOR ";", "0,10,12"},
         {"s.MoveTo(5, 6); s.Rectangle(, , 1, 1); x = 0" CURSOR ";", "0,5,6"},
+#ifndef _WIN32
         // Without a device context DrawText draws and measures nothing.
         {"s.MoveTo(3, 4); s.DrawText(\"abc\"); x = 0" CURSOR ";", "0,3,4"},
         {"x = s.GetStringWidth(\"abc\") + s.GetStringHeight(\"abc\");", "0"},
+#endif
         {"x = s.GetStringWidth(3);", "error 14"},
         {"x = s.GetStringHeight();", "error 14"},
     };

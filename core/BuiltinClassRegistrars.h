@@ -21,6 +21,14 @@
     X(Sound)                        \
     X(Music)                        \
     X(Ini)                          \
+    X(Lor)                          \
+    X(LorPlayer)                    \
+    X(LorChannel)                   \
+    X(LorUser)                      \
+    X(LorServer)                    \
+    X(LorConnection)                \
+    X(LorSession)                   \
+    X(LorStats)                     \
     X(Timer)                        \
     X(GameInput)                    \
     X(System)                       \

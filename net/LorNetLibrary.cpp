@@ -68,10 +68,20 @@ void LorNetLibrary::Service()
     }
 }
 
+void LorNetLibrary::RaiseHeldError()
+{
+    if (std::exception_ptr error = m_heldError) {
+        m_heldError = nullptr;
+        std::rethrow_exception(error);
+    }
+}
+
 void ServiceNetworking(CInterpretor* interpretor)
 {
-    if (LorNetLibrary* library = interpretor->GetNetLibrary())
+    if (LorNetLibrary* library = interpretor->GetNetLibrary()) {
         library->Service();
+        library->RaiseHeldError();
+    }
 }
 
 bool IsNetworkingOpen(CInterpretor* interpretor)

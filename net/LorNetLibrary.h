@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <unordered_set>
 #include <vector>
@@ -40,6 +41,14 @@ public:
         if (Slot call = m_callbacks.*slot)
             call(m_callbacks.context, args...);
     }
+    // An error raised inside a callback, kept until the pass has returned (the first one).
+    void HoldError(std::exception_ptr error)
+    {
+        if (!m_heldError)
+            m_heldError = error;
+    }
+    // Throws the held error, if any, and forgets it.
+    void RaiseHeldError();
     // Whether the script layer takes events now.
     bool CanHandle() const
     {
@@ -74,9 +83,10 @@ private:
     std::vector<LorNetInstance*> m_instances;
     std::unordered_set<const LorNetObject*> m_registered;
     std::unique_ptr<uint8_t[]> m_sendScratch;
+    std::exception_ptr m_heldError;
 };
 
-// One pass of the interpreter's networking library.
+// One pass of the interpreter's networking library; an error a callback raised comes after it.
 void ServiceNetworking(CInterpretor* interpretor);
 // True while the interpreter's networking library has an instance open.
 bool IsNetworkingOpen(CInterpretor* interpretor);

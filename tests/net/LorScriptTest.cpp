@@ -14,14 +14,13 @@
 namespace {
 
 // The networking entries of the interpreter's services, as the player has them, with the
-// statistics clock the test drives.
-uint32_t g_clock = 0;
+// statistics clock read from the platform, which a test can drive.
 
 const InterpretorServices kNetServices = {
     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
     [](CInterpretor* interpretor) {
         auto* library = new LorNetLibrary(interpretor);
-        library->SetClock([](void*) { return g_clock; }, nullptr);
+        library->SetClock([](void*) { return GetHostPlatform().Now(); }, nullptr);
         return library;
     },
     [](LorNetLibrary* library) { delete library; },
@@ -43,7 +42,6 @@ protected:
         RegisterLorSessionClass();
         RegisterLorStatsClass();
         SetInterpretorServices(&kNetServices);
-        g_clock = 0;
     }
     void TearDown() override { SetInterpretorServices(nullptr); }
 
@@ -153,4 +151,115 @@ b2.BlastText(big);
               // Disconnect: per session its members leave, then it goes; then the connections.
               "left  ;destroyed ;left  ;destroyed ;dead ;dead ;"
               "disconnected ;off  ;disconnected ;after 0 '' 0;players 0 0 '';");
+}
+
+TEST_F(LorScript, DeletingEachKindOfObject)
+{
+    ScriptRun run = Run(R"(
+Function Dead(s, c) { L("dead " + c.IsValid()); }
+Function Left(c, s) { L("left " + c.GetName()); }
+Function ULeft(ch, u) { L("user left " + ch.GetPlayer().GetName()); }
+Function Destroyed(s, x) { L("destroyed"); }
+Function Gone(p) { L("disconnected " + p.GetName()); }
+Function Signed(p, c) { L("signed off"); }
+Function Settle() { for (w = 0; w < 30; w++) { Program.Wait(1); } }
+net = New Lor();
+server = net.HostServer($P);
+server.OnDeadConnection = Dead; server.OnSessionDestroyed = Destroyed;
+a = net.Connect("127.0.0.1", $P, "alice"); b = net.Connect("127.0.0.1", $P, "bob");
+c = net.Connect("127.0.0.1", $P, "carol");
+a.OnDisconnected = Gone; b.OnDisconnected = Gone; c.OnDisconnected = Gone;
+b.OnSignedOff = Signed;
+ca = a.SignOn("room"); cb = b.SignOn("room"); cc = c.SignOn("room");
+for (w = 0; (w < 5000) && ((server.GetSessionCount() == 0) || (cb.GetUserCount() < 2)); w++) { Program.Wait(1); }
+for (w = 0; (w < 5000) && (server.GetSession(0).GetConnectionCount() < 3); w++) { Program.Wait(1); }
+Settle();
+cb.OnUserLeft = ULeft;
+for (i = 0; i < 3; i++) { server.GetConnection(i).OnSessionLeft = Left; }
+L("connection");
+conn = server.GetConnection(0); Delete conn;
+for (w = 0; (w < 5000) && (cb.GetUserCount() > 1); w++) { Program.Wait(1); }
+Settle();
+L("session");
+session = server.GetSession(0); Delete session;
+for (w = 0; (w < 5000) && (b.GetChannelCount() > 0) && (cb.GetUserCount() > 0); w++) { Program.Wait(1); }
+Settle();
+L("server " + server.GetSessionCount());
+cb2 = b.SignOn("hall");
+for (w = 0; (w < 5000) && (server.GetSessionCount() == 0); w++) { Program.Wait(1); }
+Settle();
+Delete server;
+Settle();
+L("lor");
+e = net.Connect("127.0.0.1", $P, "eve"); e.OnDisconnected = Gone;
+Delete net;
+Settle();
+L("valid " + e.IsValid());
+)");
+    ASSERT_EQ(run.code, 0) << run.message;
+    EXPECT_EQ(run.Global("log"),
+              // A deleted connection: the server's OnDeadConnection with an object already
+              // invalid, its client cut off, UserLeft for the others, not its own OnSessionLeft.
+              "connection;dead 0;disconnected ;user left bob;"
+              // A deleted session: each member's OnSessionLeft, no OnSessionDestroyed.
+              "session;left bob;left carol;signed off;"
+              // A deleted server: only the connections' OnSessionLeft; the clients cut off.
+              "server 0;left ;disconnected ;signed off;disconnected ;"
+              // A deleted Lor: its players go, with OnDisconnected.
+              "lor;disconnected ;valid 0;");
+}
+
+TEST_F(LorScript, TagsHandlersAndTheInProcessHandOver)
+{
+    ScriptRun run = Run(R"(
+Function FromClient(c, t, tag) { L("client " + t + " " + tag); }
+Function FromServer(p, t, tag) { L("server " + t + " " + tag); }
+net = New Lor();
+server = net.HostServer($P);
+a = net.Connect("127.0.0.1", $P, "alice");
+for (w = 0; (w < 5000) && (server.GetConnectionCount() == 0); w++) { Program.Wait(1); }
+conn = server.GetConnection(0);
+a.SendText("unheard");
+for (w = 0; w < 30; w++) { Program.Wait(1); }
+conn.OnMsgFromClient = FromClient; a.OnMsgFromServer = FromServer;
+a.BlastText("blast", -1); a.SendText("plain");
+for (w = 0; w < 30; w++) { Program.Wait(1); }
+conn.BlastText("down", 0x12345);
+for (w = 0; w < 30; w++) { Program.Wait(1); }
+)");
+    ASSERT_EQ(run.code, 0) << run.message;
+    EXPECT_EQ(run.Global("log"), "client blast -1;client plain 0;server down 9029;");
+}
+
+TEST_F(LorScript, AFloodOfMessagesArrivesWholeWithoutFillingTheQueue)
+{
+    ScriptRun run = Run(R"(
+n = 0; order = 1;
+Function FromClient(c, t, tag) { if (t != ("m" + n)) { order = 0; } n = n + 1; }
+net = New Lor();
+server = net.HostServer($P);
+a = net.Connect("127.0.0.1", $P, "alice");
+for (w = 0; (w < 5000) && (server.GetConnectionCount() == 0); w++) { Program.Wait(1); }
+server.GetConnection(0).OnMsgFromClient = FromClient;
+for (i = 0; i < 20000; i++) { a.SendText("m" + i); }
+for (w = 0; (w < 60000) && (n < 20000); w++) { Program.Wait(1); }
+)");
+    ASSERT_EQ(run.code, 0) << run.message;
+    EXPECT_EQ(run.Global("n"), "20000");
+    EXPECT_EQ(run.Global("order"), "1");
+}
+
+TEST_F(LorScript, SnapshotsReadTheClockAtTheCall)
+{
+    FakePlatform platform;
+    ScriptRun run = RunScript(R"(
+net = New Lor();
+s = net.GetStats();
+before = s.GetRuntime(); packets = s.GetPacketCount();
+Program.Wait(5000);
+after = s.GetRuntime();
+)", "", &platform);
+    ASSERT_EQ(run.code, 0) << run.message;
+    EXPECT_EQ(run.Global("packets"), "0");
+    EXPECT_EQ(std::stoi(run.Global("after")) - std::stoi(run.Global("before")), 5);
 }

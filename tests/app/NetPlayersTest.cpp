@@ -2,6 +2,7 @@
 // "alice" and "bob", in one Lor object. Each gets its port and result file on the command line,
 // writes one line per observation and ends by itself.
 #include "net/LorNetWire.h"
+#include "tests/app/WindowsPath.h"
 #include "tools/pack/ContainerWriter.h"
 
 #include <gtest/gtest.h>
@@ -15,16 +16,6 @@
 #include <vector>
 
 namespace {
-
-std::string WindowsPath(std::string path)
-{
-    if (!path.empty() && path[0] == '/')
-        path = "Z:" + path;
-    for (char& c : path)
-        if (c == '/')
-            c = '\\';
-    return path;
-}
 
 std::string ForwardSlashes(std::string path)
 {

@@ -1,6 +1,7 @@
 // The player executables find the application appended to them, by the offset word and by the
 // trailer, and run it: each packed copy is run with error boxes sent to its standard error,
 // and its exit code and error text are read back.
+#include "tests/app/WindowsPath.h"
 #include "tools/pack/ContainerWriter.h"
 
 #include <gtest/gtest.h>
@@ -13,17 +14,6 @@
 #include <vector>
 
 namespace {
-
-// Windows form of a path the build gave in Unix form.
-std::string WindowsPath(std::string path)
-{
-    if (!path.empty() && path[0] == '/')
-        path = "Z:" + path;
-    for (char& c : path)
-        if (c == '/')
-            c = '\\';
-    return path;
-}
 
 Pack::AppModel TwoSources(const char* mainSource)
 {

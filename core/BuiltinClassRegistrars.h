@@ -20,6 +20,7 @@
     X(PointArray)                   \
     X(Sound)                        \
     X(Music)                        \
+    X(CDAudio)                      \
     X(Ini)                          \
     X(Lor)                          \
     X(LorPlayer)                    \

@@ -162,7 +162,9 @@ void CIMusic::Stop() {
 
 void CIMusic::OnMciNotify(uint32_t code) {
   if (!m_playing) return;
-  if (code == Mci::NotifyAborted) return;
+  // A superseded request was replaced by a later play with its own notification (Resume, a
+  // loop's replay, or a device number used again after a Stop): only that one tells the end.
+  if (code == Mci::NotifyAborted || code == Mci::NotifySuperseded) return;
   if (code != Mci::NotifySuccessful) {
     Stop();
     return;

@@ -226,7 +226,7 @@ TEST(MusicScript, NotificationsEndReplayOrStop) {
                   "Check(m.IsPlaying()); Check(!m.IsCompleted());", Mci::NotifySuccessful, 0, -1},
       {"aborted does nothing", "m = New Music(0); m.Play(); Program.Wait(50); Check(m.IsPlaying());",
        Mci::NotifyAborted, 0, 1},
-      {"superseded stops", "m = New Music(0); m.Play(); Program.Wait(50); Check(!m.IsPlaying()); Check(!m.IsCompleted());",
+      {"superseded does nothing", "m = New Music(0); m.Play(); Program.Wait(50); Check(m.IsPlaying());",
        Mci::NotifySuperseded, 0, 1},
       {"failure stops", "m = New Music(0); m.Play(); Program.Wait(50); Check(!m.IsPlaying());", Mci::NotifyFailure, 0, 1},
       {"another device", "m = New Music(0); m.Play(); Program.Wait(50); Check(m.IsPlaying()); Check(!m.IsCompleted());",

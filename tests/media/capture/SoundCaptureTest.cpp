@@ -14,16 +14,10 @@
 #include "media/SoundSource.h"
 #include "tests/media/SoundApp.h"
 #include "tests/media/SoundFixture.h"
+#include "tests/media/capture/PackedPlayer.h"
 #include "tools/pack/ContainerWriter.h"
 
 namespace {
-
-std::string WindowsPath(std::string path) {
-  if (!path.empty() && path[0] == '/') path = "Z:" + path;
-  for (char& c : path)
-    if (c == '/') c = '\\';
-  return path;
-}
 
 // A 16-bit stereo WAVE file whose samples are never 0 and follow no short period.
 std::vector<uint8_t> SignalWave(uint32_t frames, uint32_t rate = 48000) {
@@ -35,28 +29,6 @@ std::vector<uint8_t> SignalWave(uint32_t frames, uint32_t rate = 48000) {
     std::memcpy(&file[44 + i * 4 + 2], &right, 2);
   }
   return file;
-}
-
-// Packs the script with the sound bank into a copy of the player and runs it; the exit code.
-DWORD RunPlayer(const std::string& script, const std::vector<std::vector<uint8_t>>& sounds) {
-  const std::string exe = "capture-player.exe";
-  Pack::WriteFileBytes(exe, Pack::PackExecutable(Pack::ReadFileBytes(WindowsPath(PLAYER_EXE)),
-                                                 Pack::WriteContainer(SoundApp(script, sounds)),
-                                                 Pack::Locator::Trailer));
-  STARTUPINFOA si = {};
-  si.cb = sizeof si;
-  PROCESS_INFORMATION pi = {};
-  std::string line = "\"" + exe + "\"";
-  DWORD code = 0xdeadbeef;
-  SetEnvironmentVariableA("PLAYER_ERROR_BOX", "stderr");
-  if (CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
-    EXPECT_EQ(WaitForSingleObject(pi.hProcess, 60000), WAIT_OBJECT_0);
-    GetExitCodeProcess(pi.hProcess, &code);
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
-  }
-  DeleteFileA(exe.c_str());
-  return code;
 }
 
 // The recorded frames, left and right scaled back to 16-bit units.

@@ -1,0 +1,14 @@
+// Test aid: packs a script with a media bank into a copy of the player and runs it under Wine.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// A Unix path as Wine's Z: drive sees it.
+std::string WindowsPath(std::string path);
+// The player's exit code (0xdeadbeef when it cannot start); the bank is of that type.
+DWORD RunPlayer(const std::string& script, const std::vector<std::vector<uint8_t>>& elements,
+                uint32_t bankType = 3);

@@ -34,6 +34,7 @@
     X(GameInput)                    \
     X(System)                       \
     X(Binary)                       \
+    X(MODPlayer)                    \
     X(Process)                      \
     X(Program)                      \
     X(Display)                      \

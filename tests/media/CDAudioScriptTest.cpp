@@ -72,18 +72,13 @@ public:
   uint32_t currentTrack = 3;
 };
 
-constexpr char kCheck[] = "Function Check(c) { if (!c) x = 1 / 0; }\n";
-
 int RunCdScript(FakeDrive& drive, const std::string& script) {
   FakePlatform host;
   SetHostPlatform(&host);
   SetMciPlatform(&drive);
   RegisterProgramClass();
   RegisterCDAudioClass();
-  std::string path = testing::TempDir() + "cdaudio.app";
-  Pack::WriteFileBytes(path, Pack::WriteContainer(SoundApp(kCheck + script, {})));
-  int code = RunInterpreter(nullptr, "", path.c_str());
-  std::remove(path.c_str());
+  int code = RunPackedApp(SoundApp(WithChecks(script), {}));
   SetMciPlatform(nullptr);
   SetHostPlatform(nullptr);
   return code;

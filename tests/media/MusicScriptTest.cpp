@@ -72,8 +72,6 @@ InterpretorServices MusicServices() {
 }
 const InterpretorServices kMusicServices = MusicServices();
 
-constexpr char kCheck[] = "Function Check(c) { if (!c) x = 1 / 0; }\n";
-
 // Runs the script with a music bank of a MIDI file, an RMID file and a WAV file.
 int RunMusicScript(FakeMci& mci, const std::string& script) {
   FakePlatform host;
@@ -83,11 +81,8 @@ int RunMusicScript(FakeMci& mci, const std::string& script) {
   SetInterpretorServices(&kMusicServices);
   RegisterProgramClass();
   RegisterMusicClass();
-  std::string path = testing::TempDir() + testing::UnitTest::GetInstance()->current_test_info()->name() + ".app";
-  Pack::WriteFileBytes(path, Pack::WriteContainer(MediaApp(kCheck + script, ContainerFormat::kBankMusics, "Music",
-                                                           {MakeMidi(), MakeRmid(), MakeWave(1, 8000, 16, 400)})));
-  int code = RunInterpreter(nullptr, "", path.c_str());
-  std::remove(path.c_str());
+  int code = RunPackedApp(MediaApp(WithChecks(script), ContainerFormat::kBankMusics, "Music",
+                                  {MakeMidi(), MakeRmid(), MakeWave(1, 8000, 16, 400)}));
   SetInterpretorServices(nullptr);
   SetMciPlatform(nullptr);
   SetHostPlatform(nullptr);

@@ -1,6 +1,13 @@
 // Test aid: applications with a media bank.
 #include "tests/media/SoundApp.h"
 
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "core/RunProgram.h"
+#include "tools/pack/ContainerWriter.h"
+
 Pack::AppModel MediaApp(const std::string& script, uint32_t bankType, const std::string& prefix,
                         const std::vector<std::vector<uint8_t>>& elements) {
   Pack::AppModel app;
@@ -34,3 +41,13 @@ Pack::AppModel MediaApp(const std::string& script, uint32_t bankType, const std:
 Pack::AppModel SoundApp(const std::string& script, const std::vector<std::vector<uint8_t>>& sounds) {
   return MediaApp(script, ContainerFormat::kBankSounds, "Sound", sounds);
 }
+
+int RunPackedApp(const Pack::AppModel& app) {
+  std::string path = testing::TempDir() + testing::UnitTest::GetInstance()->current_test_info()->name() + ".app";
+  Pack::WriteFileBytes(path, Pack::WriteContainer(app));
+  int code = RunInterpreter(nullptr, "", path.c_str());
+  std::remove(path.c_str());
+  return code;
+}
+
+std::string WithChecks(const std::string& script) { return "Function Check(c) { if (!c) x = 1 / 0; }\n" + script; }

@@ -56,6 +56,8 @@ public:
     bool IsConstructed() const { return m_constructed; }
     uint32_t GetInstanceNumber() const { return m_instance; }
     int GetReferenceCount() const { return m_referenceCount; }
+    // Whether any value holds the object (every value holding one is in its list).
+    bool IsHeldByValues() const { return m_referringCount > 0; }
     void AddReference() { ++m_referenceCount; }
     void DropReference() { --m_referenceCount; }
     int GetDyingMark() const { return m_dying; }

@@ -120,6 +120,7 @@ public:
     void DestroyScope(CIBaseObjectVar* scope);
     VariableRecord* NewVariableRecord(uint32_t key, int depth);
     void FreeVariableRecord(VariableRecord* record);
+    void CountNameChange(uint32_t key);
 
     // Arguments and results of built-in methods.
     int GetArgCount() const { return m_argCounts[m_argLevel]; }
@@ -325,12 +326,8 @@ private:
     VariableRecord* LookupOutsideScope(uint32_t symbol);
     VariableRecord* LookupName(NameRecord* record);
     VariableRecord* FindName(NameRecord* record);
-    uint64_t LookupStamp();
-    uint64_t CallStamp();
-    VariableRecord* CachedName(const NameRecord* record, CIBaseObjectVar* scope,
-                               uint64_t stamp) const;
-    void RememberName(NameRecord* record, VariableRecord* found, CIBaseObjectVar* scope,
-                      uint64_t stamp);
+    VariableRecord* CachedName(const NameRecord* record, CIBaseObjectVar* scope) const;
+    void RememberName(NameRecord* record, VariableRecord* found, CIBaseObjectVar* scope);
     void OperandName(int k);
     void OperandIndexName(int k);
     void OperandAfterValue(int k, CValue* value);
@@ -422,15 +419,21 @@ private:
     static constexpr size_t RecordPoolSize = 1024;
     std::vector<CIBaseObjectVar*> m_scopePool;
     std::vector<VariableRecord*> m_recordPool;
-    // A variable a name token found, and the scope, this-object and newest generation of the
-    // tables searched (LookupStamp, CallStamp) that prove it still the one to find.
+    // A variable a name token found, with what proves it still the one to find (see
+    // CachedName): the scope and this-object searched and the count of changes to variables
+    // of that name.
     struct NameCacheEntry {
         VariableRecord* record = nullptr;
         CIBaseObjectVar* scope = nullptr;
         CIBaseClassImpl* thisObject = nullptr;
-        uint64_t stamp = 0;
+        uint64_t changes = 0;
     };
     std::vector<NameCacheEntry> m_nameCache;
+    // How many variables of a name were made or destroyed, in any table; names share a count
+    // when their slots meet, which only voids more cache entries.
+    static constexpr uint32_t NameChangeSlots = 4096;
+    static uint32_t NameChangeSlot(uint32_t key) { return ((key << 5) ^ (key >> 16)) & (NameChangeSlots - 1); }
+    std::vector<uint64_t> m_nameChanges = std::vector<uint64_t>(NameChangeSlots);
     int m_collectThreshold = 1000;
 
     // Events.

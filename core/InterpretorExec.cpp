@@ -120,6 +120,7 @@ void CInterpretor::LeaveObject(CIBaseClassImpl* object)
 VariableRecord* CIBaseObjectVar::AddVariable(uint32_t key, int depth)
 {
     VariableRecord* record = m_interpretor->NewVariableRecord(key, depth);
+    m_interpretor->CountNameChange(key);
     if (!m_variables.Insert(key, record)) {
         m_interpretor->FreeVariableRecord(record);
         m_interpretor->RaiseError(15);
@@ -152,8 +153,11 @@ VariableRecord* CInterpretor::NewVariableRecord(uint32_t key, int depth)
     return record;
 }
 
+inline void CInterpretor::CountNameChange(uint32_t key) { ++m_nameChanges[NameChangeSlot(key)]; }
+
 void CInterpretor::FreeVariableRecord(VariableRecord* record)
 {
+    CountNameChange(record->key);
     record->value.Clear();
     record->value.SetLink(nullptr);
     if (m_shuttingDown || m_recordPool.size() >= RecordPoolSize) {
@@ -594,8 +598,7 @@ void CInterpretor::BindParameters(CIBaseObjectVar* scope, int level) { BindParam
 void CInterpretor::CallStatement()
 {
     auto* record = reinterpret_cast<NameRecord*>(m_ip);
-    uint64_t stamp = CallStamp();
-    VariableRecord* found = CachedName(record, nullptr, stamp);
+    VariableRecord* found = CachedName(record, nullptr);
     if (!found) {
         uint32_t symbol = record->symbol;
         if (m_this != this)
@@ -604,7 +607,7 @@ void CInterpretor::CallStatement()
             found = FindVariable(symbol);
         if (!found)
             RaiseError(42);
-        RememberName(record, found, nullptr, stamp);
+        RememberName(record, found, nullptr);
     }
     if (found->value.GetType() != CValue::Function)
         RaiseError(128);
@@ -851,47 +854,29 @@ VariableRecord* CInterpretor::MakeVariable(CIBaseObjectVar* owner, uint32_t key,
 // ---- names --------------------------------------------------------------------------------
 
 // A name token remembers, through a slot of the name cache kept in its word A, the variable it
-// found. The entry holds while the scope and this-object are the same and none of the tables
-// that the look-up searched has changed since: every change gives a table a newer generation,
-// so comparing the newest generation among them is enough.
-inline uint64_t CInterpretor::LookupStamp()
-{
-    uint64_t stamp = m_scope->Variables().Generation();
-    if (m_this != m_scope && m_this != this)
-        stamp = std::max(stamp, static_cast<CIBaseObjectVar*>(m_this)->Variables().Generation());
-    if (m_scope != this)
-        stamp = std::max(stamp, m_variables.Generation());
-    return stamp;
-}
-
-// The same for a called name, which is searched in the this-object and the globals only.
-uint64_t CInterpretor::CallStamp()
-{
-    uint64_t stamp = m_variables.Generation();
-    if (m_this != this)
-        stamp = std::max(stamp, static_cast<CIBaseObjectVar*>(m_this)->Variables().Generation());
-    return stamp;
-}
-
-inline VariableRecord* CInterpretor::CachedName(const NameRecord* record,
-                                                CIBaseObjectVar* scope, uint64_t stamp) const
+// found (a called name with no scope, since it is searched in the this-object and the globals
+// only). The entry holds while the scope and this-object are the same and no variable of that
+// name has been made or destroyed since, in any table: only such a change can make the look-up
+// find another record, and it is the only way the record found can go.
+inline VariableRecord* CInterpretor::CachedName(const NameRecord* record, CIBaseObjectVar* scope) const
 {
     if (!record->wordA)
         return nullptr;
     const NameCacheEntry& entry = m_nameCache[record->wordA - 1];
-    if (entry.stamp == stamp && entry.scope == scope && entry.thisObject == m_this)
+    if (entry.scope == scope && entry.thisObject == m_this &&
+        entry.changes == m_nameChanges[NameChangeSlot(record->symbol)])
         return entry.record;
     return nullptr;
 }
 
-void CInterpretor::RememberName(NameRecord* record, VariableRecord* found,
-                                CIBaseObjectVar* scope, uint64_t stamp)
+void CInterpretor::RememberName(NameRecord* record, VariableRecord* found, CIBaseObjectVar* scope)
 {
     if (!record->wordA) {
         m_nameCache.push_back(NameCacheEntry{});
         record->wordA = static_cast<uint32_t>(m_nameCache.size());
     }
-    m_nameCache[record->wordA - 1] = NameCacheEntry{found, scope, m_this, stamp};
+    m_nameCache[record->wordA - 1] =
+        NameCacheEntry{found, scope, m_this, m_nameChanges[NameChangeSlot(record->symbol)]};
 }
 
 // A name found among the locals of a call marks its token (word B) and is looked for there
@@ -906,8 +891,7 @@ inline VariableRecord* CInterpretor::FindName(NameRecord* record)
             return local;
         record->wordB = 0;
     }
-    uint64_t stamp = LookupStamp();
-    if (VariableRecord* cached = CachedName(record, m_scope, stamp))
+    if (VariableRecord* cached = CachedName(record, m_scope))
         return cached;
     VariableRecord* found = m_scope->FindVariable(record->symbol);
     if (found && m_scope != this) {
@@ -917,7 +901,7 @@ inline VariableRecord* CInterpretor::FindName(NameRecord* record)
     if (!found)
         found = LookupOutsideScope(record->symbol);
     if (found)
-        RememberName(record, found, m_scope, stamp);
+        RememberName(record, found, m_scope);
     return found;
 }
 

@@ -97,6 +97,8 @@ void CIBaseObjectVar::Destroy(int flag)
 
 int CIBaseObjectVar::OnObjectDying(CIBaseClassImpl* dying)
 {
+    if (!dying->IsHeldByValues())
+        return 0;
     uint32_t cursor = m_variables.Begin();
     while (VariableRecord* record = m_variables.Next(cursor))
         record->value.DropObjectReference(dying);
@@ -287,7 +289,10 @@ bool CInterpretor::MarkDependants(CIBaseClassImpl* object)
     };
     for (; *classes >= 0; ++classes)
         ask(*classes);
-    ask(0);
+    // Script objects only drop the values that hold the dying object: when none does (an
+    // unreferenced object collected), none of them can change.
+    if (object->IsHeldByValues())
+        ask(0);
     OnObjectDying(object);
     return any;
 }

@@ -49,6 +49,16 @@ const ScriptCase LookupCases[] = {
     {"global deleted with its loop and made again",
      "r = 0; for (i = 0; i < 3; i++) { j = 0; while (j < 1) { w = i * 10; r = r + w; j++; } }",
      "30"},
+    {"other globals made and destroyed between reads",
+     "r = 0; for (i = 0; i < 4; i++) { { t = i; } r = r * 10 + i; }", "123"},
+    {"global destroyed and made again under the same name",
+     "r = 0; for (i = 0; i < 3; i++) { { w = i; } { w = 10 + i; r = r + w; } }", "33"},
+    {"member of a deleted object, then of a new one",
+     "Function GetV() { Return v; } Function Obj(x) { This.v = x; This.Get = GetV; } "
+     "r = 0; for (i = 1; i < 4; i++) { p = New Obj(i); r = r * 10 + p.Get(); Delete p; }",
+     "123"},
+    {"local made by a later pass shadows the global read before",
+     "x = 1; r = 0; for (i = 0; i < 3; i++) { r = r * 10 + x; if (i == 1) Var x = 5; }", "115"},
     // Lone names and literals as arguments and indices take a short way.
     {"lone arguments of each kind",
      "Function F(a, b, c, d) { Return a * 1000 + b * 100 + c * 10 + d; } k = 2; x = 0.5; "

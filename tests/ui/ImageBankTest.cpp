@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 using namespace ContainerFormat;
@@ -144,25 +145,30 @@ TEST(ImageBank, BrokenElementsAreRefusedBeforeAnySurfaceIsMade)
     struct Broken {
         const char* name;
         uint16_t width, height, depth, storage;
-        size_t keep;  // bytes of rows kept
     } cases[] = {
-        {"rows past the end", 200, 200, 32, 0, 16},
-        {"huge picture", 65535, 65535, 32, 0, 16},
-        {"image file without filters", 65535, 65535, 32, kImageFileStorage, 16},
-        {"bad depth", 4, 4, 12, 0, 64},
+        {"rows past the end", 200, 200, 32, 0},
+        {"huge picture", 65535, 65535, 32, 0},
+        {"image file without filters", 65535, 65535, 32, kImageFileStorage},
+        {"bad depth", 1, 1, 12, 0},
     };
     for (const Broken& c : cases) {
         SCOPED_TRACE(c.name);
+        // A valid 1 x 1 picture whose head is then overwritten in the written bytes.
         Pack::BankModel bank = MakeBank(kBankPictures, "Pictures", {});
         Pack::ElementModel e = Picture("X", 1, 1, 8, false, false);
-        e.image.width = c.width;
-        e.image.height = c.height;
-        e.image.depth = c.depth;
-        e.image.storage = c.storage;
-        e.data.assign(c.keep, 7);
+        e.data.assign(4, 7);
         bank.elements.emplace_back(e);
+        Pack::Bytes bytes = Pack::WriteContainer(MakeApp("App", {bank}));
+        const Pack::Bytes head = {2, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 1, 0, 1, 0, 8, 0};
+        auto at = std::search(bytes.begin(), bytes.end(), head.begin(), head.end());
+        ASSERT_NE(at, bytes.end());
+        const uint16_t fields[4] = {c.storage, c.width, c.height, c.depth};
+        for (int k = 0; k < 4; ++k) {
+            at[8 + 2 * k] = uint8_t(fields[k]);
+            at[9 + 2 * k] = uint8_t(fields[k] >> 8);
+        }
         AppContainerReader r(nullptr);
-        ASSERT_EQ(r.Open(nullptr, WriteContainerFile("broken.bin", MakeApp("App", {bank})).c_str(), false), 0u);
+        ASSERT_EQ(r.Open(nullptr, WriteScratchFile("broken.bin", bytes).c_str(), false), 0u);
         auto* images = dynamic_cast<CSurfaceImageBank*>(r.FindBank(kBankPictures));
         ASSERT_NE(images, nullptr);
         EXPECT_FALSE(images->LoadElement(0, 0));

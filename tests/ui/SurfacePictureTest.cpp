@@ -19,29 +19,26 @@ struct Case {
     const char* expected;  // x as text, or "error N"
 };
 
-CImageFltManager* MakeFilters()
-{
-    auto* filters = new CImageFltManager;
-    filters->CreateFilters(nullptr);
-    return filters;
-}
-
-// Runs the cases with the image filters installed; $ in a script stands for a scratch path.
+// Runs the cases with the image filters installed; $ in a script stands for a scratch path,
+// named with a ':' so that the container takes it as it is.
 void Check(const Case* cases, size_t count)
 {
     StandInWindow window;
     RegisterSurfaceClass();
     RegisterBinaryClass();
+    CImageFltManager filters;
+    ASSERT_EQ(filters.CreateFilters(nullptr), 0);
+    // The test keeps the filters: shutdown gives them back to nothing.
     InterpretorServices services = {};
-    services.createImageFilters = MakeFilters;
-    services.deleteImageFilters = [](CImageFltManager* filters) { delete filters; };
+    services.deleteImageFilters = [](CImageFltManager*) {};
     SetInterpretorServices(&services);
-    const std::string scratch = testing::TempDir() + "surface_picture";
+    const std::string scratch = testing::TempDir() + "pic:surface_picture";
     for (size_t i = 0; i < count; ++i) {
         std::string script = std::string("s = New Surface(20, 20, 32); ") + cases[i].script;
         for (size_t at; (at = script.find('$')) != std::string::npos;)
             script.replace(at, 1, scratch);
-        ScriptRun run = RunScript(script);
+        ScriptRun run = RunScript(script, "", nullptr,
+                                  [&](CInterpretor& in) { in.SetImageFilters(&filters); });
         const std::string actual = run.code ? "error " + std::to_string(run.code) : run.Global("x");
         EXPECT_EQ(actual, cases[i].expected) << cases[i].script;
     }
@@ -103,7 +100,7 @@ TEST(SurfacePicture, SaveAndLoadThroughTheFilters)
         {"s.Clear(0xFF); s.SetPixel(3, 4, 0xFF0000); a = s.SaveImage(\"$.bmp\");"
          " t = New Surface(20, 20, 32); b = t.LoadImage(\"$.bmp\"); x = a + \",\" + b + \",\" + t.GetPixel(3, 4) + \",\" + t.GetPixel(0, 0);",
          "1,1,16711680,255"},
-        {"s.Clear(0xFF); a = s.SaveImage(\"$.png\", PNG); t = New Surface(40, 40, 32); b = t.LoadImage(\"$.png\", 1, 2);"
+        {"s.Clear(0xFF); a = s.SaveImage(\"$.png\", Surface.PNG); t = New Surface(40, 40, 32); b = t.LoadImage(\"$.png\", 1, 2);"
          " x = a + \",\" + b + \",\" + t.GetPixel(1, 2) + \",\" + t.GetPixel(0, 0) + \",\" + t.GetPixel(20, 21) + \",\" + t.GetPixel(21, 22);",
          "1,1,255,16777215,255,16777215"},
         // Centred, and stretched.
@@ -113,11 +110,11 @@ TEST(SurfacePicture, SaveAndLoadThroughTheFilters)
         {"s.Clear(0xFF); s.SaveImage(\"$.bmp\"); t = New Surface(40, 40, 32); t.LoadImage(\"$.bmp\", 0, 0, 40, 40);"
          " x = t.GetPixel(39, 39);",
          "255"},
-        {"s.Clear(0xFF); s.SaveImage(\"$.bmp\"); t = New Surface(40, 40, 32); t.LoadImage(\"$.bmp\", AUTOSIZE);"
+        {"s.Clear(0xFF); s.SaveImage(\"$.bmp\"); t = New Surface(40, 40, 32); t.LoadImage(\"$.bmp\", Surface.AUTOSIZE);"
          " x = t.GetPixelWidth() + \",\" + t.GetPixel(0, 0);",
          "20,255"},
         // Flags do not count: a name, x, y and a flag is a count of 3.
-        {"s.Clear(0xFF); s.SaveImage(\"$.bmp\"); t = New Surface(40, 40, 32); x = t.LoadImage(\"$.bmp\", 5, USEIMAGEDEPTH, 5);",
+        {"s.Clear(0xFF); s.SaveImage(\"$.bmp\"); t = New Surface(40, 40, 32); x = t.LoadImage(\"$.bmp\", 5, Surface.USEIMAGEDEPTH, 5);",
          "1"},
         {"x = s.LoadImage(\"$.bmp\", 1, 2, 3, 4, 5, 6, 7);", "error 21"},
         {"s.SaveImage(\"$.bmp\"); x = s.LoadImage(\"$.bmp\", 1);", "error 21"},
@@ -127,13 +124,13 @@ TEST(SurfacePicture, SaveAndLoadThroughTheFilters)
         {"x = s.SaveImage(\"\");", "error 29"},
         {"x = s.SaveImage(\"$.bmp\", 0x20202020);", "0"},
         // A Binary holding the bytes of a PNG.
-        {"s.Clear(0xFF00); s.SaveImage(\"$.png\", PNG); b = New Binary(); b.LoadData(\"$.png\");"
+        {"s.Clear(0xFF00); s.SaveImage(\"$.png\", Surface.PNG); b = New Binary(); b.LoadData(\"$.png\");"
          " t = New Surface(20, 20, 32); y = t.LoadImage(b, 0, 0); x = y + \",\" + t.GetPixel(5, 5);",
          "1,65280"},
         {"b = New Binary(); b.AllocateData(10); x = s.LoadImage(b);", "0"},
         // A 16-bit surface is written as 24 bits and reads back the same.
         {"r = New Surface(8, 8, 16); r.Clear(0xF800F8); r.SaveImage(\"$.bmp\"); t = New Surface(8, 8, 32);"
-         " t.LoadImage(\"$.bmp\", USEIMAGEDEPTH); x = t.GetPixel(1, 1);",
+         " t.LoadImage(\"$.bmp\", Surface.USEIMAGEDEPTH); x = t.GetPixel(1, 1);",
          "16253176"},
     };
     Check(cases, sizeof cases / sizeof cases[0]);

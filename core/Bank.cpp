@@ -402,7 +402,7 @@ std::unique_ptr<CBank> LoadBank(AppSection* section, const char* path, uint32_t 
     std::unique_ptr<CBank> bank;
     switch (head.type) {
     case kBankPictures: {
-        auto images = std::make_unique<CImageBank>();
+        std::unique_ptr<CImageBank> images = MakeImageBank();
         if (section)
             images->SetPalette(section->GetPalette(), section->GetPaletteFlag());
         bank = std::move(images);

@@ -62,6 +62,17 @@ void CImageElement::Unload()
     m_mask = {};
 }
 
+namespace {
+ImageBankMaker g_imageBankMaker = nullptr;
+} // namespace
+
+void SetImageBankMaker(ImageBankMaker maker) { g_imageBankMaker = maker; }
+
+std::unique_ptr<CImageBank> MakeImageBank()
+{
+    return g_imageBankMaker ? g_imageBankMaker() : std::make_unique<CImageBank>();
+}
+
 std::unique_ptr<CElement> CImageBank::CreateElement() { return std::make_unique<CImageElement>(); }
 
 uint32_t CImageBank::ReadExtraHeader(InputStream& stream, uint32_t end)

@@ -39,8 +39,9 @@ public:
     // The palette table offset and, when there is a table, its count; the position is kept.
     uint32_t ReadExtraHeader(InputStream& stream, uint32_t end) override;
 
-    void SetPalette(const PaletteRef& palette, bool flag);
-    void SetDepth(uint32_t depth) { m_depth = depth; }
+    // Overridden by the banks that decode pictures, whose prototype follows both.
+    virtual void SetPalette(const PaletteRef& palette, bool flag);
+    virtual void SetDepth(uint32_t depth) { m_depth = depth; }
     uint32_t GetDepth() const { return m_depth; }
     const PaletteRef& GetPalette() const { return m_palette; }
     bool GetPaletteFlag() const { return m_paletteFlag; }
@@ -57,3 +58,9 @@ private:
     uint32_t m_paletteTable = 0;
     uint32_t m_paletteCount = 0;
 };
+
+// The maker of picture banks that the bank reader uses: the 2D side installs one that decodes
+// pictures into surfaces; without one the banks keep the stored form above.
+using ImageBankMaker = std::unique_ptr<CImageBank> (*)();
+void SetImageBankMaker(ImageBankMaker maker);
+std::unique_ptr<CImageBank> MakeImageBank();

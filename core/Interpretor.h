@@ -202,6 +202,9 @@ public:
     // Services.
     AppContainerReader* GetContainer() const { return m_container; }
     const CImageFltManager* GetImageFilters() const { return m_imageFilters; }
+    // For hosts that set the interpreter up without Init: filters given back at shutdown
+    // through the services' deleteImageFilters.
+    void SetImageFilters(CImageFltManager* filters) { m_imageFilters = filters; }
     CSoundDeviceObject* GetSoundDevice() const { return m_soundDevice; }
     LorNetLibrary* GetNetLibrary() const { return m_netLibrary; }
     CIFontContainer* GetDefaultFontContainer() const { return m_fontContainer; }

@@ -10,6 +10,7 @@
 #include "surface/FillStyle.h"
 #include "surface/SurfaceLibrary.h"
 #include "surface/SurfaceRef.h"
+#include "ui/SurfaceImageBank.h"
 #include "ui/SurfaceMembers.h"
 #include "ui/WindowPaint.h"
 
@@ -69,6 +70,7 @@ void RegisterSurfaceClass()
     RegisterClassTable(SurfaceMembers);
     RegisterConstantGetters(CLASS_Surface, SurfaceConstants);
     RegisterClassMakerOf<CISurface>(CLASS_Surface);
+    RegisterSurfaceImageBank();
 }
 
 CISurface::CISurface(CInterpretor* interpretor)
@@ -463,7 +465,8 @@ void CISurface::Execute(int memberId)
     case S_GetYPos: result->SetInt(m_cursorY); break;
     default:
         // The sprite members do nothing until surfaces have sprites.
-        ExecuteDrawing(memberId);
+        if (!ExecuteDrawing(memberId))
+            ExecutePicture(memberId);
         break;
     }
 }

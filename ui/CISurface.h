@@ -116,6 +116,20 @@ private:
     void SetPixelMember();
     void DrawTextMember();
     bool ClipToSurface(int32_t x, int32_t y, int32_t width, int32_t height, Rect* out) const;
+    // The picture members (SurfacePictures.cpp); false for another member.
+    bool ExecutePicture(int memberId);
+    // The Surface, or the surface of the Window, of argument i; raises 14.
+    CISurface* SourceSurfaceArg(int i);
+    int LoadImageMember();
+    // Draws a decoded picture by the count of counted arguments (index: their positions).
+    int DrawPicture(cSurfaceRef* picture, int count, uint32_t flags, const int* index);
+    int SaveImageMember();
+    void CopyMember();
+    void StretchMember();
+    void ScrollMember();
+    void MirrorMember(bool horizontal);
+    void RotateMember();
+    int CaptureMember(bool window);
 
     ISurfaceOwner* m_owner = nullptr;
     cSurfaceRef* m_back = nullptr;  // owned

@@ -1,0 +1,30 @@
+// The picture members that read windows, under Wine: captures of a window whose background
+// the test painted, a screen capture placed beyond the surface, and copies from a Window's
+// surface.
+#include "tests/ui/win32/WindowRun.h"
+
+#include <gtest/gtest.h>
+
+TEST(SurfacePictureGdi, CapturesAndCopiesFromWindows)
+{
+    ScriptRun run = RunPumpedScript(
+        "Function Near(a, b) { Return a - b < 40 && b - a < 40; }"
+        "Function Red(p) { Return Near((p >> 16) & 255, 255) && Near((p >> 8) & 255, 0) && Near(p & 255, 0); }"
+        "w = New Window(\"Capture\", 200, 120, 10, 10, 0xFF0000); Program.Wait(300);"
+        "s = New Surface(50, 50, 32);"
+        "a = s.CaptureWindow(w); b = Red(s.GetPixel(25, 25));"
+        "g = s.CaptureScreen(0, 0, 10, 10, 50, 0);"
+        "t = New Surface(10, 10, 32); t.Copy(w); h = Red(t.GetPixel(5, 5));"
+        "x = a + \",\" + b + \",\" + g + \",\" + h;"
+        "Delete w;");
+    EXPECT_EQ(run.code, 0) << run.message;
+    EXPECT_EQ(run.Global("x"), "1,1,0,1");
+}
+
+TEST(SurfacePictureGdi, CaptureWindowWithoutAWindowIsAnError)
+{
+    ScriptRun run = RunPumpedScript("s = New Surface(10, 10, 32); s.CaptureWindow(s);");
+    EXPECT_EQ(run.code, 14);
+    run = RunPumpedScript("s = New Surface(10, 10, 32); s.Copy(3);");
+    EXPECT_EQ(run.code, 14);
+}

@@ -15,6 +15,8 @@
 #include "ui/WindowPaint.h"
 
 #include <new>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -403,19 +405,24 @@ void CISurface::Execute(int memberId)
     CInterpretor* in = CIBaseClassImpl::m_interpretor;
     CValue* result = in->GetResult();
     switch (memberId) {
-    case S_Write:
-        for (int i = 0; i < in->GetArgCount(); ++i) {
-            int32_t w = 0, h = 0;
-            WriteText(in->GetArgString(i), &w, &h);
-        }
+    case S_Write: {
+        std::string text;
+        for (int i = 0; i < in->GetArgCount(); ++i)
+            if (!in->IsArgDefault(i))
+                text += in->GetArgString(i);
+        int32_t width = 0, height = 0;
+        WriteText(text.c_str(), &width, &height);
         break;
+    }
     case S_WriteLn: {
-        const int count = in->GetArgCount();
-        for (int i = 0; i + 1 < count; ++i) {
-            int32_t w = 0, h = 0;
-            WriteText(in->GetArgString(i), &w, &h);
+        std::vector<std::string> texts(static_cast<size_t>(in->GetArgCount()));
+        std::vector<const char*> pointers(texts.size());
+        for (size_t i = 0; i < texts.size(); ++i) {
+            if (!in->IsArgDefault(static_cast<int>(i)))
+                texts[i] = in->GetArgString(static_cast<int>(i));
+            pointers[i] = texts[i].c_str();
         }
-        WriteLineText(count ? in->GetArgString(count - 1) : "");
+        WriteLines(pointers.data(), static_cast<int>(pointers.size()));
         break;
     }
     case S_MoveTo:

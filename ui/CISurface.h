@@ -75,6 +75,8 @@ public:
     // Write and WriteLn of one text; WriteText gives the extent of the last line written.
     void WriteText(const char* text, int32_t* width, int32_t* height);
     void WriteLineText(const char* text);
+    // WriteLn of its arguments in one call: each text as lines; none: one empty line.
+    void WriteLines(const char* const* texts, int count);
 
     cSurfaceRef* BackSurface() const { return m_back; }
     const DirtyRectList& DirtyRects() const { return m_dirtyRects; }
@@ -100,6 +102,11 @@ public:
 private:
     enum class ShapeKind { Ellipse, Rectangle, Polygon };
 
+    class MarkupTarget;
+    class MarkupCall;
+
+    // Write needs a back surface and a font (the font is gone only at the end of a run).
+    bool CanWrite() const;
     void RecomputeShapeMode();
     void ReleaseBack();
     // The drawing members (SurfaceDrawing.cpp); false for another member.

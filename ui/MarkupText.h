@@ -7,6 +7,9 @@
 #include "ui/LogFont.h"
 
 #include <cstdint>
+#include <memory>
+
+class cSurfaceRef;
 
 // The extent of a run (GetTextExtentPoint32A) and the ascent of its font (GetTextMetricsA).
 struct TextExtent {
@@ -48,3 +51,18 @@ public:
     virtual void DeleteFont(FontHandle font) = 0;
     virtual void DrawRun(const MarkupRun& run) = 0;
 };
+
+// Makes the text services of one Write or WriteLn on a back surface, drawn with the surface's
+// ink effect, its parameter and smoothing. The Windows build makes GDI ones; tests install
+// their own.
+class IMarkupTextMaker {
+public:
+    virtual ~IMarkupTextMaker() = default;
+    virtual std::unique_ptr<IMarkupText> Make(cSurfaceRef* target, int drawMode,
+                                              uint32_t drawModeParam, bool antiAlias) = 0;
+};
+
+// The maker in use: the platform's unless a test installed its own.
+IMarkupTextMaker& GetMarkupTextMaker();
+// Installs one (null restores the platform's); answers the previous. The caller keeps it.
+IMarkupTextMaker* SetMarkupTextMaker(IMarkupTextMaker* maker);

@@ -147,3 +147,26 @@ TEST(PackedPlayer, ProgramWorksWithFilesAndReportsThroughAFile)
     RemoveDirectoryA(folder.c_str());
     DeleteFileA(exe.c_str());
 }
+
+TEST(PackedPlayer, BothPlayersCarryTheWindowIcon)
+{
+    for (const char* exe : {PLAYER_EXE, PLAYER2D_EXE}) {
+        SCOPED_TRACE(exe);
+        HMODULE module = LoadLibraryExA(WindowsPath(exe).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+        ASSERT_NE(module, nullptr);
+        HICON icon = LoadIconA(module, MAKEINTRESOURCEA(100));
+        EXPECT_NE(icon, nullptr);
+        ICONINFO info = {};
+        EXPECT_TRUE(icon && GetIconInfo(icon, &info));
+        if (info.hbmColor) {
+            BITMAP bitmap = {};
+            GetObjectA(info.hbmColor, sizeof bitmap, &bitmap);
+            EXPECT_EQ(bitmap.bmWidth, GetSystemMetrics(SM_CXICON));
+            DeleteObject(info.hbmColor);
+        }
+        if (info.hbmMask)
+            DeleteObject(info.hbmMask);
+        EXPECT_EQ(LoadIconA(module, MAKEINTRESOURCEA(101)), nullptr);
+        FreeLibrary(module);
+    }
+}

@@ -4,6 +4,7 @@
 #include "core/AppRunner.h"
 #include "core/ClassRegistry.h"
 #include "core/Interpretor.h"
+#include "ui/CIFont.h"
 #include "ui/ChildWindowMembers.h"
 #include "ui/win32/CIWindow.h"
 
@@ -35,8 +36,20 @@ private:
 
 bool IsOmittedOrZero(CInterpretor* in, int i) { return in->IsArgDefault(i) || in->GetArgInt(i) == 0; }
 
-// The GDI font of a Font; until fonts are made the stock GUI font stands for every one.
-HFONT HandleOf(CIFont*) { return static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)); }
+// A point between client and screen coordinates of a window; unchanged without the window.
+POINT Mapped(HWND window, POINT p, bool toScreen)
+{
+    if (window)
+        toScreen ? ClientToScreen(window, &p) : ScreenToClient(window, &p);
+    return p;
+}
+
+POINT MouseInClient(HWND window)
+{
+    POINT p = {};
+    GetCursorPos(&p);
+    return Mapped(window, p, false);
+}
 
 } // namespace
 
@@ -188,7 +201,8 @@ void CIChildWindow::ApplyFont(CIFont* font)
 {
     SetFont(font);
     if (m_window)
-        SendMessageA(m_window, WM_SETFONT, reinterpret_cast<WPARAM>(HandleOf(font)), TRUE);
+        SendMessageA(m_window, WM_SETFONT,
+                     reinterpret_cast<WPARAM>(font ? font->GetHandle() : nullptr), TRUE);
 }
 
 void CIChildWindow::SetSize(int32_t width, int32_t height, bool immediate)
@@ -243,66 +257,25 @@ void CIChildWindow::MeasureText(SIZE* size)
     HDC dc = GetDC(reference);
     if (!dc)
         return;
-    HGDIOBJ old = SelectObject(dc, static_cast<HGDIOBJ>(HandleOf(GetFont())));
     const char* text = m_settings.text && *m_settings.text ? m_settings.text : "X";
-    SIZE extent = {};
-    if (GetTextExtentPoint32A(dc, text, static_cast<int>(std::strlen(text)), &extent)) {
-        size->cx = MulDiv(extent.cx, GetDeviceCaps(dc, LOGPIXELSX), 72);
-        size->cy = MulDiv(extent.cy, GetDeviceCaps(dc, LOGPIXELSY), 72);
-    }
-    SelectObject(dc, old);
+    int32_t width = 0, height = 0;
+    CIFontContainer::MeasureText(dc, text, &width, &height);
+    size->cx = width;
+    size->cy = height;
     ReleaseDC(reference, dc);
 }
 
-int32_t CIChildWindow::GetXMouse()
-{
-    POINT p = {};
-    GetCursorPos(&p);
-    if (m_window)
-        ScreenToClient(m_window, &p);
-    return p.x;
-}
+int32_t CIChildWindow::GetXMouse() { return MouseInClient(m_window).x; }
 
-int32_t CIChildWindow::GetYMouse()
-{
-    POINT p = {};
-    GetCursorPos(&p);
-    if (m_window)
-        ScreenToClient(m_window, &p);
-    return p.y;
-}
+int32_t CIChildWindow::GetYMouse() { return MouseInClient(m_window).y; }
 
-int32_t CIChildWindow::ClientToScreenX(int32_t x)
-{
-    POINT p = {x, 0};
-    if (m_window)
-        ClientToScreen(m_window, &p);
-    return p.x;
-}
+int32_t CIChildWindow::ClientToScreenX(int32_t x) { return Mapped(m_window, {x, 0}, true).x; }
 
-int32_t CIChildWindow::ClientToScreenY(int32_t y)
-{
-    POINT p = {0, y};
-    if (m_window)
-        ClientToScreen(m_window, &p);
-    return p.y;
-}
+int32_t CIChildWindow::ClientToScreenY(int32_t y) { return Mapped(m_window, {0, y}, true).y; }
 
-int32_t CIChildWindow::ScreenToClientX(int32_t x)
-{
-    POINT p = {x, 0};
-    if (m_window)
-        ScreenToClient(m_window, &p);
-    return p.x;
-}
+int32_t CIChildWindow::ScreenToClientX(int32_t x) { return Mapped(m_window, {x, 0}, false).x; }
 
-int32_t CIChildWindow::ScreenToClientY(int32_t y)
-{
-    POINT p = {0, y};
-    if (m_window)
-        ScreenToClient(m_window, &p);
-    return p.y;
-}
+int32_t CIChildWindow::ScreenToClientY(int32_t y) { return Mapped(m_window, {0, y}, false).y; }
 
 uint32_t CIChildWindow::ParseColorArguments(uint32_t current)
 {
@@ -422,7 +395,12 @@ void CIChildWindow::ExecuteCommon(int index)
         ApplyFont(FontFromArguments());
         MarkDirty();
         break;
-    case CW_GetFont: result->SetInt(0); break;
+    case CW_GetFont:
+        if (GetFont())
+            result->SetObject(GetFont());
+        else
+            result->SetInt(0);
+        break;
     case CW_GetParentWindow:
         if (m_parent)
             result->SetObject(static_cast<CIBaseClassImpl*>(m_parent));
@@ -471,12 +449,25 @@ void CIChildWindow::ExecuteCommon(int index)
 
 CIFont* CIChildWindow::FontFromArguments()
 {
-    // Fonts cannot be made yet: the window keeps the one it has.
-    return GetFont();
+    CInterpretor* in = CIBaseClassImpl::m_interpretor;
+    const CValue* first = in->GetArg(0);
+    if (first->GetType() == CValue::Object && first->GetObject() &&
+        first->GetObject()->GetClassId() == CLASS_Font)
+        return static_cast<CIFont*>(first->GetObject());
+    const char* face = "Arial";
+    int32_t size = 16;
+    for (int i = 0; i < 2 && i < in->GetArgCount(); ++i) {
+        if (in->IsArgDefault(i))
+            continue;
+        if (in->GetArg(i)->GetType() == CValue::Text)
+            face = in->GetArgString(i);
+        else
+            size = in->GetArgInt(i);
+    }
+    return CIFont::NewFont(in, face, size);
 }
 
 CIFont* CIChildWindow::DefaultWindowFont() const
 {
-    CIFontContainer* defaults = CIBaseClassImpl::m_interpretor->GetDefaultFontContainer();
-    return defaults ? defaults->GetFont() : nullptr;
+    return CIBaseClassImpl::m_interpretor->GetDefaultWindowFont();
 }

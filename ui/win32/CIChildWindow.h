@@ -31,7 +31,7 @@ public:
 
     virtual void SetTextColor(uint32_t colorref);
     virtual void SetBackColor(uint32_t colorref);
-    virtual void ApplyFont(CIFont* font);
+    void ApplyFont(CIFont* font) override;
     virtual void SetSize(int32_t width, int32_t height, bool immediate);
     virtual int32_t GetX() { return m_settings.x; }
     virtual int32_t GetY() { return m_settings.y; }

@@ -366,67 +366,44 @@ void CIWindow::RemoveMessageFilter(WindowMessageFilter filter)
         m_filters.erase(it);
 }
 
-bool CIWindow::FocusFirstChild()
+namespace {
+
+// The child at a cursor of the child list, the cursor moved on one way.
+CIChildWindow* StepChild(HandlePool& children, uint32_t* cursor, bool forward)
 {
-    for (uint32_t cursor = m_children.GetHead(); cursor;) {
-        auto* child = static_cast<CIChildWindow*>(m_children.Next(&cursor));
-        if (child->IsFocusable()) {
-            ::SetFocus(child->GetHandle());
+    return static_cast<CIChildWindow*>(forward ? children.Next(cursor) : children.Prev(cursor));
+}
+
+bool TakesFocus(CIChildWindow* child)
+{
+    if (!child->IsFocusable())
+        return false;
+    ::SetFocus(child->GetHandle());
+    return true;
+}
+
+} // namespace
+
+bool CIWindow::FocusEndChild(bool first)
+{
+    for (uint32_t cursor = first ? m_children.GetHead() : m_children.GetTail(); cursor;)
+        if (TakesFocus(StepChild(m_children, &cursor, first)))
             return true;
-        }
-    }
     return false;
 }
 
-bool CIWindow::FocusLastChild()
-{
-    for (uint32_t cursor = m_children.GetTail(); cursor;) {
-        auto* child = static_cast<CIChildWindow*>(m_children.Prev(&cursor));
-        if (child->IsFocusable()) {
-            ::SetFocus(child->GetHandle());
-            return true;
-        }
-    }
-    return false;
-}
-
-void CIWindow::FocusNextChild(CIChildWindow* from)
+void CIWindow::FocusNeighbourChild(CIChildWindow* from, bool forward)
 {
     const uint32_t start = m_children.FindHandle(from);
     if (!start)
         return;
     uint32_t cursor = start;
-    m_children.Next(&cursor);
+    StepChild(m_children, &cursor, forward);
     for (;;) {
         if (!cursor)
-            cursor = m_children.GetHead();
-        if (cursor == start)
+            cursor = forward ? m_children.GetHead() : m_children.GetTail();
+        if (cursor == start || TakesFocus(StepChild(m_children, &cursor, forward)))
             return;
-        auto* child = static_cast<CIChildWindow*>(m_children.Next(&cursor));
-        if (child->IsFocusable()) {
-            ::SetFocus(child->GetHandle());
-            return;
-        }
-    }
-}
-
-void CIWindow::FocusPrevChild(CIChildWindow* from)
-{
-    const uint32_t start = m_children.FindHandle(from);
-    if (!start)
-        return;
-    uint32_t cursor = start;
-    m_children.Prev(&cursor);
-    for (;;) {
-        if (!cursor)
-            cursor = m_children.GetTail();
-        if (cursor == start)
-            return;
-        auto* child = static_cast<CIChildWindow*>(m_children.Prev(&cursor));
-        if (child->IsFocusable()) {
-            ::SetFocus(child->GetHandle());
-            return;
-        }
     }
 }
 

@@ -60,15 +60,19 @@ public:
     bool AddMessageFilter(WindowMessageFilter filter);
     void RemoveMessageFilter(WindowMessageFilter filter);
     // Focus moves of the TAB key: true when a child took the focus.
-    bool FocusFirstChild();
-    bool FocusLastChild();
-    void FocusNextChild(CIChildWindow* child);
-    void FocusPrevChild(CIChildWindow* child);
+    bool FocusFirstChild() { return FocusEndChild(true); }
+    bool FocusLastChild() { return FocusEndChild(false); }
+    void FocusNextChild(CIChildWindow* child) { FocusNeighbourChild(child, true); }
+    void FocusPrevChild(CIChildWindow* child) { FocusNeighbourChild(child, false); }
 
     CISurface* GetSurface() const { return m_surface; }
     bool IsModal() const { return m_modal; }
 
 private:
+    // The first focusable child from one end of the list takes the focus (first: the head).
+    bool FocusEndChild(bool first);
+    // The next focusable child after one, one way round the list, takes the focus.
+    void FocusNeighbourChild(CIChildWindow* from, bool forward);
     struct InputLine;
 
     void CreateScriptWindow(int32_t depth, uint32_t background, bool hasBackground);

@@ -107,3 +107,20 @@ void GdiMarkupText::DrawRun(const MarkupRun& run)
     m_target->DrawText(run.text, run.length, run.x, run.y, TA_BASELINE, &run.clip, run.colour,
                        run.font, 0, m_drawMode, m_drawModeParam, m_antiAlias ? 1 : 0);
 }
+
+namespace {
+class GdiMarkupTextMaker final : public IMarkupTextMaker {
+public:
+    std::unique_ptr<IMarkupText> Make(cSurfaceRef* target, int drawMode, uint32_t drawModeParam,
+                                      bool antiAlias) override
+    {
+        return std::make_unique<GdiMarkupText>(target, drawMode, drawModeParam, antiAlias);
+    }
+};
+} // namespace
+
+IMarkupTextMaker& PlatformMarkupTextMaker()
+{
+    static GdiMarkupTextMaker maker;
+    return maker;
+}

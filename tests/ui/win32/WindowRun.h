@@ -1,11 +1,15 @@
-// Test aid: runs a script with the Window class on the real message pump, with a callback on
-// every pump pass (the script's windows are found by their title).
+// Test aid: script windows under Wine. A script runs with the Window class and the real message
+// pump, and a callback sees each pump pass; a plain Win32 button stands in for a control.
 #pragma once
 
+#include "core/AppRunner.h"
+#include "core/ClassRegistry.h"
+#include "core/Program.h"
 #include "core/win32/Win32Platform.h"
-#include "surface/SurfaceLibrary.h"
 #include "tests/core/ScriptRun.h"
+#include "surface/SurfaceLibrary.h"
 #include "ui/CISurface.h"
+#include "ui/win32/CIChildWindow.h"
 #include "ui/win32/CIWindow.h"
 #include "ui/win32/MainWindowClass.h"
 
@@ -13,6 +17,7 @@
 
 #include <functional>
 #include <string>
+
 
 // The Win32 platform, with a callback on every pump pass.
 class PumpingPlatform final : public IHostPlatform {
@@ -46,10 +51,14 @@ private:
     IHostPlatform& m_real;
 };
 
-// Runs a script with the Surface and Window classes (and whatever register adds once) and
-// the real message pump; onPass sees each pump pass, and passes receives their number.
-inline ScriptRun RunPumpedScript(const std::string& text, std::function<void(int)> onPass = {},
-                                 void (*registerMore)() = nullptr, int* passes = nullptr)
+struct WindowRun {
+    ScriptRun run;
+    int passes;
+};
+
+// Runs a script with the Window class and the real message pump; onPass sees each pump pass
+// (the script's windows are found by their title).
+inline WindowRun RunWindowScript(const std::string& text, std::function<void(int)> onPass = {})
 {
     static bool registered = [] {
         RegisterMainWindowClass();
@@ -59,19 +68,39 @@ inline ScriptRun RunPumpedScript(const std::string& text, std::function<void(int
         return true;
     }();
     (void)registered;
-    if (registerMore)
-        registerMore();
     InstallWin32Platform();
     PumpingPlatform platform(GetHostPlatform());
     platform.onPass = std::move(onPass);
-    ScriptRun run = RunScript(text, "", nullptr, [&](CInterpretor& in) {
+    WindowRun result;
+    result.run = RunScript(text, "", nullptr, [&](CInterpretor& in) {
         SetHostPlatform(&platform);
         in.SetStatementBudget(2000000);
     });
-    if (passes)
-        *passes = platform.passes;
+    result.passes = platform.passes;
     SetHostPlatform(nullptr);
-    return run;
+    return result;
 }
 
-inline HWND FindScriptWindow(const char* title) { return FindWindowA("3DVMainClass", title); }
+inline HWND Find(const char* title) { return FindWindowA("3DVMainClass", title); }
+
+
+// A plain Win32 button as a child of a script window: the child-window base over a system
+// class. The interpreter owns it, as it owns every object.
+class TestChild final : public CIChildWindow {
+public:
+    TestChild(CInterpretor* in, CIWindow* parent, int x)
+        : CIChildWindow(in, in->GetClassInfo(CLASS_Button))
+    {
+        SetDefaults(x, 0, 40, 20, WS_CHILD | WS_TABSTOP | WS_VISIBLE, 0);
+        m_parent = parent;
+        CreateChildWindow("BUTTON", nullptr, nullptr, nullptr, 0x3);
+        OnConstructed();
+    }
+    void Execute(int) override {}
+};
+
+// The Window object of a script window.
+inline CIWindow* WindowObject(HWND window)
+{
+    return dynamic_cast<CIWindow*>(static_cast<CIBaseClassImpl*>(GetWindowProperty(window)));
+}

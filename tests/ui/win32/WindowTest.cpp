@@ -1,41 +1,12 @@
 // Script windows under Wine: creation and showing, events from messages the test sends on the
 // pump passes, the modal block, interactive sizing and closing, with handlers that delete
-// their window or fail.
-#include "core/Program.h"
-#include "core/win32/Win32Platform.h"
-#include "tests/core/ScriptRun.h"
+// their window or fail, marked-up text read back as pixels, and the fonts of child windows.
 #include "tests/ui/win32/WindowRun.h"
-#include "surface/SurfaceLibrary.h"
-#include "ui/CISurface.h"
-#include "ui/win32/CIWindow.h"
-#include "ui/win32/MainWindowClass.h"
-
-#include <windows.h>
+#include "ui/CIFont.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <functional>
-
-namespace {
-
-struct WindowRun {
-    ScriptRun run;
-    int passes;
-};
-
-// Runs a script with the Window class and the real message pump; onPass sees each pump pass
-// (the script's windows are found by their title).
-WindowRun RunWindowScript(const std::string& text, std::function<void(int)> onPass = {})
-{
-    WindowRun result;
-    result.run = RunPumpedScript(text, std::move(onPass), nullptr, &result.passes);
-    return result;
-}
-
-HWND Find(const char* title) { return FindWindowA("3DVMainClass", title); }
-
-} // namespace
 
 TEST(Window, IsShownAtConstructionAndClosingTheLastOneEndsTheProgram)
 {
@@ -196,4 +167,75 @@ TEST(Window, PaintsItsBackgroundAndKeepsItsCursor)
     EXPECT_EQ(shown, LoadCursorA(nullptr, MAKEINTRESOURCEA(32514)));
     EXPECT_NE(none, -1);
     EXPECT_EQ(none, FALSE);  // no cursor of its own: the class's arrow shows
+}
+
+TEST(Window, WritesMarkedUpTextInItsColourAndSizes)
+{
+    int red = -1, redBelow = -1, dark = -1;
+    WindowRun r = RunWindowScript(
+        "w = New Window(\"Ink\", 300, 120, 10, 10, 0xFFFFFF);"
+        "w.Write(\"<font color=#FF0000><b>WWWW</b></font>\"); a = w.GetXPos();"
+        "w.MoveTo(0, 60); w.Write(\"<big>WWWW</big>\"); b = w.GetXPos(); w.MoveTo(0, 95);"
+        "w.Write(\"WWWW\"); c = w.GetXPos();"
+        "While (1) { Program.Wait(10); }",
+        [&](int pass) {
+            HWND w = Find("Ink");
+            if (!w || pass != 12)
+                return;
+            UpdateWindow(w);
+            HDC dc = GetDC(w);
+            red = redBelow = dark = 0;
+            for (int y = 0; y < 120; y += 1)
+                for (int x = 0; x < 300; x += 1) {
+                    const COLORREF p = GetPixel(dc, x, y);
+                    const bool isRed = GetRValue(p) > 160 && GetGValue(p) < 90 && GetBValue(p) < 90;
+                    if (isRed)
+                        (y < 40 ? red : redBelow)++;
+                    if (y >= 60 && GetRValue(p) < 90 && GetGValue(p) < 90 && GetBValue(p) < 90)
+                        ++dark;
+                }
+            ReleaseDC(w, dc);
+            SendMessageA(w, WM_SYSCOMMAND, SC_CLOSE, 0);
+        });
+    EXPECT_EQ(r.run.code, 0) << r.run.message;
+    const int a = std::atoi(r.run.Global("a").c_str());
+    const int b = std::atoi(r.run.Global("b").c_str());
+    const int c = std::atoi(r.run.Global("c").c_str());
+    EXPECT_GT(a, 0);
+    EXPECT_GT(b, c * 3 / 2);  // BIG: 1.75 times the height
+    EXPECT_GE(a, c);          // bold is not narrower
+    EXPECT_GT(red, 20);       // the red line
+    EXPECT_EQ(redBelow, 0);
+    EXPECT_GT(dark, 20);      // the big line in the pen colour
+}
+
+TEST(Window, ChildWindowsShowTheirFontAndFallBackWhenItDies)
+{
+    LRESULT atStart = 0, withOwn = 0, afterDelete = 0;
+    FontHandle windowFont = nullptr, ownFont = nullptr, defaultFont = nullptr;
+    WindowRun r = RunWindowScript("w = New Window(\"Fonts\", 200, 100); While (1) { Program.Wait(10); }",
+        [&](int) {
+            HWND window = Find("Fonts");
+            if (!window || ownFont)
+                return;
+            CIWindow* object = WindowObject(window);
+            CInterpretor* in = object->CIBaseClassImpl::GetInterpretor();
+            auto* child = new TestChild(in, object, 0);
+            atStart = SendMessageA(child->GetHandle(), WM_GETFONT, 0, 0);
+            windowFont = in->GetDefaultWindowFont()->GetHandle();
+            defaultFont = in->GetDefaultFont()->GetHandle();
+            CIFont* own = CIFont::NewFont(in, "Times New Roman", 30);
+            ownFont = own->GetHandle();
+            child->ApplyFont(own);
+            withOwn = SendMessageA(child->GetHandle(), WM_GETFONT, 0, 0);
+            own->Destroy(0);
+            afterDelete = SendMessageA(child->GetHandle(), WM_GETFONT, 0, 0);
+            SendMessageA(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+        });
+    EXPECT_EQ(r.run.code, 0) << r.run.message;
+    EXPECT_EQ(reinterpret_cast<FontHandle>(atStart), windowFont);
+    EXPECT_EQ(reinterpret_cast<FontHandle>(withOwn), ownFont);
+    EXPECT_NE(ownFont, nullptr);
+    // The dying font is no longer the window's before its handle goes.
+    EXPECT_EQ(reinterpret_cast<FontHandle>(afterDelete), defaultFont);
 }

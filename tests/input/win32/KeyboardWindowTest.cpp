@@ -55,7 +55,7 @@ TEST(KeyboardHook, TabMovesTheFocusAmongAWindowsChildrenAndPostsNoKeyEvent)
         "While (1) { Program.Wait(10); }",
         [&](int pass) {
             if (!window) {
-                window = Find("Tab");
+                window = FindScriptWindow("Tab");
                 if (!window)
                     return;
                 CIWindow* object = WindowObject(window);

@@ -1,23 +1,24 @@
-// Test aid: script windows under Wine. A script runs with the Window class and the real message
-// pump, and a callback sees each pump pass; a plain Win32 button stands in for a control.
+// Test aid: runs a script with the Window class on the real message pump, with a callback on
+// every pump pass (the script's windows are found by their title).
 #pragma once
 
 #include "core/AppRunner.h"
 #include "core/ClassRegistry.h"
 #include "core/Program.h"
 #include "core/win32/Win32Platform.h"
-#include "tests/core/ScriptRun.h"
 #include "surface/SurfaceLibrary.h"
+#include "tests/core/ScriptRun.h"
 #include "ui/CISurface.h"
 #include "ui/win32/CIChildWindow.h"
 #include "ui/win32/CIWindow.h"
 #include "ui/win32/MainWindowClass.h"
 
 #include <windows.h>
+// The interpreter's GetClassInfo, not the window-class query of the same name.
+#undef GetClassInfo
 
 #include <functional>
 #include <string>
-
 
 // The Win32 platform, with a callback on every pump pass.
 class PumpingPlatform final : public IHostPlatform {
@@ -51,14 +52,10 @@ private:
     IHostPlatform& m_real;
 };
 
-struct WindowRun {
-    ScriptRun run;
-    int passes;
-};
-
-// Runs a script with the Window class and the real message pump; onPass sees each pump pass
-// (the script's windows are found by their title).
-inline WindowRun RunWindowScript(const std::string& text, std::function<void(int)> onPass = {})
+// Runs a script with the Surface and Window classes (and whatever register adds once) and
+// the real message pump; onPass sees each pump pass, and passes receives their number.
+inline ScriptRun RunPumpedScript(const std::string& text, std::function<void(int)> onPass = {},
+                                 void (*registerMore)() = nullptr, int* passes = nullptr)
 {
     static bool registered = [] {
         RegisterMainWindowClass();
@@ -68,21 +65,35 @@ inline WindowRun RunWindowScript(const std::string& text, std::function<void(int
         return true;
     }();
     (void)registered;
+    if (registerMore)
+        registerMore();
     InstallWin32Platform();
     PumpingPlatform platform(GetHostPlatform());
     platform.onPass = std::move(onPass);
-    WindowRun result;
-    result.run = RunScript(text, "", nullptr, [&](CInterpretor& in) {
+    ScriptRun run = RunScript(text, "", nullptr, [&](CInterpretor& in) {
         SetHostPlatform(&platform);
         in.SetStatementBudget(2000000);
     });
-    result.passes = platform.passes;
+    if (passes)
+        *passes = platform.passes;
     SetHostPlatform(nullptr);
-    return result;
+    return run;
 }
 
-inline HWND Find(const char* title) { return FindWindowA("3DVMainClass", title); }
+inline HWND FindScriptWindow(const char* title) { return FindWindowA("3DVMainClass", title); }
 
+// A run of RunPumpedScript with its pass count.
+struct WindowRun {
+    ScriptRun run;
+    int passes = 0;
+};
+
+inline WindowRun RunWindowScript(const std::string& text, std::function<void(int)> onPass = {})
+{
+    WindowRun result;
+    result.run = RunPumpedScript(text, std::move(onPass), nullptr, &result.passes);
+    return result;
+}
 
 // A plain Win32 button as a child of a script window: the child-window base over a system
 // class. The interpreter owns it, as it owns every object.

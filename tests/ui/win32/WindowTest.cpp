@@ -18,7 +18,7 @@ TEST(Window, IsShownAtConstructionAndClosingTheLastOneEndsTheProgram)
         "While (1) { Program.Wait(10); }",
         [&](int pass) {
             if (pass == 3) {
-                HWND w = Find("Alpha");
+                HWND w = FindScriptWindow("Alpha");
                 sawWindow = w != nullptr;
                 visible = w && IsWindowVisible(w);
                 if (w)
@@ -30,7 +30,7 @@ TEST(Window, IsShownAtConstructionAndClosingTheLastOneEndsTheProgram)
     EXPECT_EQ(r.run.code, 0) << r.run.message;
     EXPECT_EQ(r.run.Global("x"), "1,200,100,16711680");
     EXPECT_EQ(r.run.Global("px"), "200");
-    EXPECT_EQ(Find("Alpha"), nullptr);
+    EXPECT_EQ(FindScriptWindow("Alpha"), nullptr);
 }
 
 TEST(Window, EventsCarryTheWindowAndTheMessageArguments)
@@ -44,7 +44,7 @@ TEST(Window, EventsCarryTheWindowAndTheMessageArguments)
         "w.OnMouseDown = Down; w.OnSize = Sized; w.OnClose = Closed; w.SetAutoClose(0);"
         "done = 0; While (!done) { Program.Wait(10); } Delete w;",
         [&](int pass) {
-            HWND w = Find("Beta");
+            HWND w = FindScriptWindow("Beta");
             if (!w)
                 return;
             if (pass == 3) {
@@ -68,7 +68,7 @@ TEST(Window, SizingHandlersThatDeleteTheirWindowOrFail)
         "w = New Window(\"Gamma\", 300, 200); w.OnSize = Sized; gone = 0;"
         "While (!gone) { Program.Wait(10); } x = \"went on\";",
         [&](int pass) {
-            HWND w = Find("Gamma");
+            HWND w = FindScriptWindow("Gamma");
             if (pass == 3 && w) {
                 RECT rect;
                 GetWindowRect(w, &rect);
@@ -78,14 +78,14 @@ TEST(Window, SizingHandlersThatDeleteTheirWindowOrFail)
         });
     EXPECT_EQ(deleting.run.code, 0) << deleting.run.message;
     EXPECT_EQ(deleting.run.Global("x"), "went on");
-    EXPECT_EQ(Find("Gamma"), nullptr);
+    EXPECT_EQ(FindScriptWindow("Gamma"), nullptr);
     // A handler that raises an error ends the program with that error.
     WindowRun failing = RunWindowScript(
         "Function Sized(w, cw, ch) { y = 1 / \"a\"; }"
         "w = New Window(\"Delta\", 300, 200); w.OnSize = Sized;"
         "While (1) { Program.Wait(10); }",
         [&](int pass) {
-            HWND w = Find("Delta");
+            HWND w = FindScriptWindow("Delta");
             if (pass == 3 && w) {
                 RECT rect;
                 GetWindowRect(w, &rect);
@@ -106,7 +106,7 @@ TEST(Window, AModalWindowBlocksTheOthers)
         "For (i = 0; i < 30; i++) { Program.Wait(10); }"
         "d.EndModal(); Delete d; Delete a;",
         [&](int pass) {
-            HWND owner = Find("Owner");
+            HWND owner = FindScriptWindow("Owner");
             if (pass == 3 && owner) {
                 click = SendMessageA(owner, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
                 activate = SendMessageA(owner, WM_MOUSEACTIVATE, 0, 0);
@@ -147,7 +147,7 @@ TEST(Window, PaintsItsBackgroundAndKeepsItsCursor)
         "For (i = 0; i < 20; i++) { Program.Wait(10); if (i == 10) w.SetCursor(11); }"
         "Delete w;",
         [&](int pass) {
-            HWND w = Find("Pix");
+            HWND w = FindScriptWindow("Pix");
             if (!w)
                 return;
             if (pass == 4) {
@@ -179,7 +179,7 @@ TEST(Window, WritesMarkedUpTextInItsColourAndSizes)
         "w.Write(\"WWWW\"); c = w.GetXPos();"
         "While (1) { Program.Wait(10); }",
         [&](int pass) {
-            HWND w = Find("Ink");
+            HWND w = FindScriptWindow("Ink");
             if (!w || pass != 12)
                 return;
             UpdateWindow(w);
@@ -215,7 +215,7 @@ TEST(Window, ChildWindowsShowTheirFontAndFallBackWhenItDies)
     FontHandle windowFont = nullptr, ownFont = nullptr, defaultFont = nullptr;
     WindowRun r = RunWindowScript("w = New Window(\"Fonts\", 200, 100); While (1) { Program.Wait(10); }",
         [&](int) {
-            HWND window = Find("Fonts");
+            HWND window = FindScriptWindow("Fonts");
             if (!window || ownFont)
                 return;
             CIWindow* object = WindowObject(window);

@@ -183,15 +183,6 @@ int L3DCamera::ClassifySphere(const float sphere[4]) const
     return -s > r ? kSphereOutside : kSphereCrossing;
 }
 
-bool L3DCamera::IsInsideView(float x, float y, float z) const
-{
-    if (z >= float(farDistance) || z < float(nearDistance))
-        return false;
-    if (Side(viewPlanes[x < 0.0f ? 0 : 1], x, y, z) <= 0.0f)
-        return false;
-    return Side(viewPlanes[y <= 0.0f ? 2 : 3], x, y, z) > 0.0f;
-}
-
 uint8_t L3DCamera::GetClipCodes(const L3DPoint* const* points, int32_t count) const
 {
     uint8_t codes = 0;

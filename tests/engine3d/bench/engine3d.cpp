@@ -260,7 +260,8 @@ void BM_ProjectPoints(benchmark::State& state)
 }
 BENCHMARK(BM_ProjectPoints)->Unit(benchmark::kMicrosecond);
 
-// The same transform, view rotation, visibility test and projection over a float array.
+// The same transform (hot spot, scale, matrix, position), view rotation, visibility test and
+// projection over a float array.
 void BM_ProjectPlainLoop(benchmark::State& state)
 {
     Scene& s = TheScene();
@@ -269,15 +270,19 @@ void BM_ProjectPlainLoop(benchmark::State& state)
         for (int k = 0; k < 3; ++k)
             in[size_t(i) * 3 + k] = s.points[size_t(i)].localPos[k];
     const L3DCamera& c = s.camera;
-    const float* M = s.object.worldMatrix.m;
+    const L3DLocation& l = s.object;
+    const float* M = l.worldMatrix.m;
     const float* V = c.viewMatrix.m;
     for (auto _ : state) {
         for (int i = 0; i < kPoints; ++i) {
             const float* p = &in[size_t(i) * 3];
             float* o = &out[size_t(i) * 8];
-            const float wx = M[0] * p[0] + M[1] * p[1] + M[2] * p[2] - c.position[0];
-            const float wy = M[4] * p[0] + M[5] * p[1] + M[6] * p[2] - c.position[1];
-            const float wz = M[8] * p[0] + M[9] * p[1] + M[10] * p[2] - c.position[2];
+            const float qx = (p[0] + l.hotSpot[0]) * l.scale[0];
+            const float qy = (p[1] + l.hotSpot[1]) * l.scale[1];
+            const float qz = (p[2] + l.hotSpot[2]) * l.scale[2];
+            const float wx = M[0] * qx + M[1] * qy + M[2] * qz + l.position[0] - c.position[0];
+            const float wy = M[4] * qx + M[5] * qy + M[6] * qz + l.position[1] - c.position[1];
+            const float wz = M[8] * qx + M[9] * qy + M[10] * qz + l.position[2] - c.position[2];
             const float x = V[0] * wx + V[1] * wy + V[2] * wz;
             const float y = V[4] * wx + V[5] * wy + V[6] * wz;
             const float z = V[8] * wx + V[9] * wy + V[10] * wz;

@@ -6,6 +6,9 @@
 #include "engine3d/L3DCamera.h"
 #include "engine3d/L3DLocation.h"
 #include "engine3d/LRendererVertex.h"
+#include "engine3d/ShadingTables.h"
+
+L3DPoint::L3DPoint() : shadingTable(ShadingTable(REFLECT_NORMAL)) {}
 
 void L3DPoint::SetValues(float x, float y, float z, float u1, float v1, float u2, float v2)
 {
@@ -22,7 +25,7 @@ void L3DPoint::SetValues(float x, float y, float z, float u1, float v1, float u2
         s = 0.0f;
     useCount = 0;
     cacheIndex = 0xFFFF;
-    shadingTable = nullptr;
+    shadingTable = ShadingTable(REFLECT_NORMAL);
     material = nullptr;
     rendererVertex = nullptr;
 }

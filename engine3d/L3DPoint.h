@@ -19,7 +19,7 @@ public:
 
 class L3DPoint {
 public:
-    L3DPoint() = default;
+    L3DPoint();
     virtual ~L3DPoint() = default;
     L3DPoint(const L3DPoint&) = delete;
     L3DPoint& operator=(const L3DPoint&) = delete;
@@ -54,7 +54,7 @@ public:
     float normal[3] = {0, 0, 0};
     uint8_t staticColour[4] = {0, 0, 0, 0};  // red, green, blue, shade
     int32_t useCount = 0;
-    const uint8_t* shadingTable = nullptr;
+    const int32_t* shadingTable;  // of the material; REFLECT_NORMAL's before any
     LMaterial* material = nullptr;
     std::unique_ptr<LPointRendererData> rendererData;
 

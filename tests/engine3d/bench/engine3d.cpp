@@ -10,6 +10,11 @@
 
 #include "engine3d/KeyframeEvaluation.h"
 #include "engine3d/L3DCamera.h"
+#include "engine3d/L3DLightAmbiant.h"
+#include "engine3d/L3DObject.h"
+#include "engine3d/L3DWorld.h"
+#include "engine3d/ShadingTables.h"
+#include "render/LAPICLBK.h"
 
 namespace {
 
@@ -370,6 +375,104 @@ void BM_DepthStableSort(benchmark::State& state)
     }
 }
 BENCHMARK(BM_DepthStableSort)->Unit(benchmark::kMicrosecond);
+
+constexpr int kLitPoints = 100000;
+
+// An object whose current pool holds kLitPoints points of random normals.
+struct LitScene {
+    LitScene() : object(&world)
+    {
+        world.driver = &driver;
+        object.AddMeshFrame();
+        MatrixFromEuler(0.3f, 0.2f, 0.1f, &object.worldMatrix, nullptr);
+        LBasePoint& pool = *object.GetPoints();
+        pool.DisableMerge();
+        std::mt19937 rng(17);
+        std::uniform_real_distribution<float> d(-1, 1);
+        for (int i = 0; i < kLitPoints; ++i) {
+            L3DPoint* p = pool.FindOrAddPoint(float(i), 0, 0, 0, 0, 0, 0, -1);
+            for (float& n : p->normal)
+                n = d(rng);
+        }
+    }
+    LAPICLBK driver;
+    L3DWorld world;
+    L3DObject object;
+};
+
+LitScene& TheLitScene()
+{
+    static LitScene s;
+    return s;
+}
+
+constexpr float kLightVector[3] = {-50, -50, 50};
+
+void BM_LightObjectStatic(benchmark::State& state)
+{
+    LitScene& s = TheLitScene();
+    L3DLightAmbiant light(&s.world, kLightVector, 20, 10, 0xC86432);
+    for (auto _ : state) {
+        light.LightObjectStatic(s.object);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_LightObjectStatic)->Unit(benchmark::kMicrosecond);
+
+// The same rotation, level, index, table and colour arithmetic over float and byte arrays.
+void BM_LightPlainLoop(benchmark::State& state)
+{
+    LitScene& s = TheLitScene();
+    const LBasePoint& pool = *s.object.GetPoints();
+    std::vector<float> normals(size_t(kLitPoints) * 3);
+    std::vector<uint8_t> colours(size_t(kLitPoints) * 4);
+    for (int i = 0; i < kLitPoints; ++i)
+        for (int k = 0; k < 3; ++k)
+            normals[size_t(i) * 3 + size_t(k)] = pool.points[size_t(i)]->normal[k];
+    const float* R = s.object.worldMatrix.m;
+    const float len = std::sqrt(50.0f * 50.0f * 3);
+    const float u[3] = {-50 / len, -50 / len, 50 / len};
+    const int32_t* table = ShadingTable(REFLECT_NORMAL);
+    const int32_t darkness = 90, intensity = 20;
+    const uint32_t red = 0x32, green = 0x64, blue = 0xC8;
+    for (auto _ : state) {
+        for (int i = 0; i < kLitPoints; ++i) {
+            const float* n = &normals[size_t(i) * 3];
+            float dot = 0;
+            for (int k = 0; k < 3; ++k)
+                dot += (R[4 * k] * n[0] + R[4 * k + 1] * n[1] + R[4 * k + 2] * n[2]) * u[k];
+            const float level = dot * 127.0f + float(intensity) + 128.0f;
+            const int32_t l = level > 0 ? (level < 255 ? int32_t(std::lround(level)) : 255) : 0;
+            const double x = darkness * 0.01 * l;
+            const int32_t index = x > 0 ? (x < 255 ? int32_t(std::lround(x)) : 255) : 0;
+            const uint32_t shade = (static_cast<uint8_t>(table[index]) + 128u) & 255;
+            uint8_t* c = &colours[size_t(i) * 4];
+            c[0] = uint8_t(red * shade / 255);
+            c[1] = uint8_t(green * shade / 255);
+            c[2] = uint8_t(blue * shade / 255);
+            c[3] = uint8_t(shade);
+        }
+        benchmark::DoNotOptimize(colours.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_LightPlainLoop)->Unit(benchmark::kMicrosecond);
+
+// Building a 20,000-vertex pool with merging on: every request scans the pool.
+void BM_BuildVertexPool(benchmark::State& state)
+{
+    LAPICLBK driver;
+    L3DWorld world;
+    world.driver = &driver;
+    for (auto _ : state) {
+        LBasePoint pool;
+        pool.world = &world;
+        for (int i = 0; i < 20000; ++i)
+            pool.FindOrAddPoint(float(i % 200), float(i / 200), 0, 0, 0, 0, 0, -1);
+        benchmark::DoNotOptimize(pool.count);
+    }
+}
+BENCHMARK(BM_BuildVertexPool)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

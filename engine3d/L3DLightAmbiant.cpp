@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "engine3d/L3DLocation.h"
 #include "engine3d/L3DObject.h"
 #include "engine3d/L3DPoint.h"
 #include "engine3d/LRendererVertex.h"

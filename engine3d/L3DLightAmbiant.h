@@ -12,8 +12,6 @@ class QsbChunkWriter;
 
 class L3DLightAmbiant {
 public:
-    static constexpr float kKeepValue = -99999.0f;
-
     // Colour bytes: red in bits 0-7, green 8-15, blue 16-23. The vector is taken with a world.
     L3DLightAmbiant(L3DWorld* world, const float vector[3], float intensity, float night, uint32_t colour);
     virtual ~L3DLightAmbiant() = default;

@@ -15,7 +15,9 @@ enum : uint32_t {
     kPoolOwnsPoints = 0x4,
 };
 
+// Statuses of the vertex operations of pools and polygons.
 enum : int {
+    kStatusPolygonFull = 13,
     kStatusVertexAbsent = 14,
 };
 

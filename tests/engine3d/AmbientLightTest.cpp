@@ -108,7 +108,7 @@ TEST(AmbientLight, NightAndColour)
     EXPECT_EQ(l.light.GetNight(), 100);
     l.light.SetNight(-5);
     EXPECT_EQ(l.light.GetNight(), 0);
-    l.light.Set(nullptr, L3DLightAmbiant::kKeepValue, 40);
+    l.light.Set(nullptr, kKeepValue, 40);
     EXPECT_EQ(l.light.GetNight(), 40);
     EXPECT_EQ(l.light.GetIntensity(), 0);
     l.light.SetIntensity(300);

@@ -3,6 +3,8 @@
 
 #include <cmath>
 
+#include "engine3d/LPolygon.h"
+
 namespace {
 
 // NaN counts as the low end.
@@ -204,3 +206,5 @@ uint8_t L3DCamera::GetClipCodes(const L3DPoint* const* points, int32_t count) co
     }
     return codes;
 }
+
+void L3DCamera::AddToDepthList(LPolygon* polygon) { AddToDepthList(polygon, polygon->GetMaxDepth()); }

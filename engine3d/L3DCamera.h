@@ -11,6 +11,7 @@
 #include "engine3d/LPlane.h"
 #include "engine3d/LRendererVertex.h"
 
+class LPolygon;
 class LRenderAPICLBK;
 
 // View-plane bits of clip codes.
@@ -83,6 +84,8 @@ public:
 
     void BeginDepthList() { depthList.Begin(); }
     void AddToDepthList(void* polygon, float greatestDepth) { depthList.Add(polygon, greatestDepth, nearDistance); }
+    // By the polygon's greatest vertex depth.
+    void AddToDepthList(LPolygon* polygon);
     // Hands the frame's polygons to draw in painter's order, counting them as drawn.
     template <class Draw>
     void WalkDepthList(Draw&& draw)

@@ -7,9 +7,11 @@
 #include <cstdint>
 #include <vector>
 
+class L3DCamera;
 class L3DObject;
 class L3DPoint;
 class L3DWorld;
+struct LPlane;
 
 // Axis flags of a face normal: the axis along which it points within 30 degrees.
 enum : uint8_t {
@@ -20,6 +22,22 @@ enum : uint8_t {
     kAxisPosZ = 32,
     kAxisNegZ = 64,
 };
+
+// View classes.
+enum : uint16_t {
+    kViewInside = 0,
+    kViewOutside = 128,
+    kViewCrossing = 256,
+};
+
+// Clips a list of camera-space vertices against one view plane (Sutherland-Hodgman) into out,
+// new vertices coming from the camera's scratch vertices, their colours interpolated when
+// colour is set. False when out's room or the scratch vertices would be exceeded.
+bool ClipPolygonAgainstPlane(L3DCamera& camera, L3DPoint* const* in, int32_t n, L3DPoint** out, int32_t room,
+                             int32_t* outCount, const LPlane& plane, int colour);
+
+// x x 1000 truncated toward zero, x 0.001.
+double TruncateTo3Decimals(double x);
 
 class LPolygon {
 public:
@@ -65,6 +83,27 @@ public:
     // Gives each vertex shared with other polygons a point of this polygon's own.
     void DetachSharedVertices();
     L3DWorld* GetWorld() const;
+
+    // Inside, outside or crossing the camera's view, from the vertices' visibility and, when
+    // none is visible, the bounding sphere; stored in viewClass.
+    uint16_t ClassifyAgainstView(const L3DCamera& camera);
+    // The input list (the polygon's vertices or its shadow's) clipped against the view planes
+    // the polygon's vertices cross, into out with room entries; a count below 3 draws nothing,
+    // as does a list that would outgrow the room or the camera's scratch vertices.
+    void ClipToView(L3DCamera& camera, L3DPoint* const* in, L3DPoint** out, int32_t room, int32_t* outCount, int colour);
+    // The vertices to draw or pick by the view class: its own, clipped into buffer, or none.
+    void GetDrawVertices(L3DCamera& camera, L3DPoint* const** list, int32_t* count, L3DPoint** buffer, int32_t room);
+    // 1 when the screen point lies within the list's screen polygon (exact for convex ones).
+    static int ContainsScreenPoint(int32_t x, int32_t y, L3DPoint* const* list, int32_t n);
+
+    // Where a sphere of radius r moving from A to B along the unit direction D first touches
+    // the polygon within distance L: 1 with its centre in out, else 0. Local coordinates.
+    int SweepSphere(float r, const float A[4], const float B[4], float out[4], const float D[4], float L) const;
+    // 1 when p lies within the polygon seen from above (x and z only).
+    int ContainsPointXZ(const float p[4], float tolerance) const;
+    // p moved along the normal onto the face plane, in q; 1 when the plane lies on the side of
+    // p that side's sign asks for (0 counting as positive).
+    int FindPlanePoint(const float p[4], float side, float q[4], float tolerance) const;
     const float* FaceNormal() const { return planes.data(); }
 
     int32_t maxVertices = 3;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "engine3d/L3DLightAmbiant.h"
 #include "engine3d/L3DObject.h"
 #include "engine3d/L3DWorld.h"
+#include "engine3d/LPolygon.h"
 #include "engine3d/ShadingTables.h"
 #include "render/LAPICLBK.h"
 
@@ -473,6 +475,79 @@ void BM_BuildVertexPool(benchmark::State& state)
     }
 }
 BENCHMARK(BM_BuildVertexPool)->Unit(benchmark::kMillisecond);
+
+constexpr int kTriangles = 10000;
+
+// kTriangles free triangles in camera space, a quarter of them crossing the near plane.
+struct ClipScene {
+    ClipScene() : points(size_t(kTriangles) * 3)
+    {
+        camera.SetViewSize(640, 480);
+        std::mt19937 rng(19);
+        std::uniform_real_distribution<float> xy(-20, 20), z(100, 1000);
+        for (int t = 0; t < kTriangles; ++t) {
+            auto polygon = std::make_unique<LPolygon>(nullptr);
+            const float cz = z(rng);
+            for (int i = 0; i < 3; ++i) {
+                L3DPoint& p = points[size_t(t) * 3 + size_t(i)];
+                p.cameraPos[0] = p.worldPos[0] = p.localPos[0] = xy(rng);
+                p.cameraPos[1] = p.worldPos[1] = p.localPos[1] = xy(rng);
+                p.cameraPos[2] = p.worldPos[2] = p.localPos[2] = (t % 4 == 0 && i == 2) ? 5.0f : cz;
+                p.inView = camera.IsPointVisible(p);
+                polygon->AddPointRef(&p);
+            }
+            polygons.push_back(std::move(polygon));
+        }
+    }
+    L3DCamera camera;
+    std::vector<L3DPoint> points;
+    std::vector<std::unique_ptr<LPolygon>> polygons;
+};
+
+ClipScene& TheClipScene()
+{
+    static ClipScene s;
+    return s;
+}
+
+void BM_ClassifyAndClip(benchmark::State& state)
+{
+    ClipScene& s = TheClipScene();
+    L3DPoint* out[16];
+    for (auto _ : state) {
+        int32_t total = 0;
+        for (auto& p : s.polygons) {
+            if (p->ClassifyAgainstView(s.camera) != kViewCrossing)
+                continue;
+            int32_t n = 0;
+            p->ClipToView(s.camera, p->vertices.data(), out, 16, &n, 1);
+            total += n;
+        }
+        benchmark::DoNotOptimize(total);
+    }
+}
+BENCHMARK(BM_ClassifyAndClip)->Unit(benchmark::kMicrosecond);
+
+// Every vertex's distances to the six view planes over a float array.
+void BM_PlaneDistancesPlainLoop(benchmark::State& state)
+{
+    ClipScene& s = TheClipScene();
+    std::vector<float> xyz(s.points.size() * 3);
+    for (size_t i = 0; i < s.points.size(); ++i)
+        for (size_t k = 0; k < 3; ++k)
+            xyz[i * 3 + k] = s.points[i].cameraPos[k];
+    const LPlane* planes = s.camera.viewPlanes;
+    for (auto _ : state) {
+        float sum = 0;
+        for (size_t i = 0; i < s.points.size(); ++i) {
+            const float* v = &xyz[i * 3];
+            for (int k = 0; k < 6; ++k)
+                sum += planes[k].nx * v[0] + planes[k].ny * v[1] + planes[k].nz * v[2] - planes[k].d;
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+}
+BENCHMARK(BM_PlaneDistancesPlainLoop)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -21,7 +21,7 @@ enum : int {
     kStatusVertexAbsent = 14,
 };
 
-class LBasePoint {
+class LBasePoint final {
 public:
     static constexpr int32_t kCapacityStep = 8;
 

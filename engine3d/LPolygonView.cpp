@@ -93,13 +93,12 @@ bool ClipPolygonAgainstPlane(L3DCamera& camera, L3DPoint* const* in, int32_t n, 
 uint16_t LPolygon::ClassifyAgainstView(const L3DCamera& camera)
 {
     viewClass = kViewCrossing;
+    // The sum of the vertices not in view is only used when no vertex is in view, so every
+    // vertex is summed, without a branch.
     int32_t inView = 0;
     float sum[3] = {0, 0, 0};
     for (const L3DPoint* v : vertices) {
-        if (v->inView) {
-            ++inView;
-            continue;
-        }
+        inView += v->inView != 0;
         for (int k = 0; k < 3; ++k)
             sum[k] += v->worldPos[k];
     }

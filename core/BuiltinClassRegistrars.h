@@ -36,6 +36,7 @@
     X(Binary)                       \
     X(MODPlayer)                    \
     X(Process)                      \
+    X(Serial)                       \
     X(Program)                      \
     X(Display)                      \
     X(Window)                       \

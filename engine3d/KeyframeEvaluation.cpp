@@ -58,37 +58,26 @@ void ComputeTwoKeyTangents(LTrackKey* a, LTrackKey* b)
     }
 }
 
-void ComputeFirstKeyTangent(LTrackKey* f)
+// Both tangents of c between p and n over the spans given (across a wrap they are not the
+// keys' own time differences).
+void KbKeyTangents(LTrackKey* c, const LTrackKey* p, const LTrackKey* n, float before, float after, float span)
 {
-    const LTrackKey* s = f->next;
-    const LTrackKey* t = s->next;
-    const float w = 0.75f - (s->time - f->time) / (2.0f * (t->time - f->time));
-    for (int i = 0; i < 4; ++i) {
-        const float fv = f->value.m[i];
-        f->outTangent[i] = (1.0f - f->tension) *
-                           (1.5f * ((s->value.m[i] - fv) - (t->value.m[i] - fv) / 2.0f) + w * (t->value.m[i] - fv));
-    }
-}
-
-void ComputeLastKeyTangent(LTrackKey* e)
-{
-    const LTrackKey* q = e->prev;
-    const LTrackKey* r = q->prev;
-    const float w = 0.75f - (e->time - q->time) / (2.0f * (e->time - r->time));
-    for (int i = 0; i < 4; ++i) {
-        const float ev = e->value.m[i];
-        e->inTangent[i] = (1.0f - e->tension) *
-                          (1.5f * ((ev - q->value.m[i]) - (ev - r->value.m[i]) / 2.0f) + w * (ev - r->value.m[i]));
-    }
-}
-
-void ComputeWrappedLastKeyTangents(LTrackKey* e, const LTrackKey* f, float last)
-{
-    const LTrackKey* p = e->prev;
-    const LTrackKey* n = f->next;
     float fp, fn;
-    TimeFactors(e, e->time - p->time, n->time - e->time + last, n->time - p->time + last, &fp, &fn);
-    KbTangents(e, p, n, fp, fn);
+    TimeFactors(c, before, after, span, &fp, &fn);
+    KbTangents(c, p, n, fp, fn);
+}
+
+// The tangent of an end key x of an open track from its two nearest keys a and b: sign 1 for
+// the first key's out tangent, -1 for the last key's in tangent (differences taken from x, so
+// both ends are the same arithmetic mirrored).
+void EndKeyTangent(const LTrackKey* x, const LTrackKey* a, const LTrackKey* b, float sign, float out[4])
+{
+    const float w = 0.75f - (a->time - x->time) / (2.0f * (b->time - x->time));
+    for (int i = 0; i < 4; ++i) {
+        const float da = a->value.m[i] - x->value.m[i];
+        const float db = b->value.m[i] - x->value.m[i];
+        out[i] = sign * ((1.0f - x->tension) * (1.5f * (da - db / 2.0f) + w * db));
+    }
 }
 
 LTrackKey* LastKey(LTrackKey* k)
@@ -98,32 +87,30 @@ LTrackKey* LastKey(LTrackKey* k)
     return k;
 }
 
+// The logarithm of the rotation from key a to key b, one of which is c; the other's rotation
+// is taken on c's side of the sphere. Beyond a turn, the log of b's axis.
+void SegmentLog(const LTrackKey* a, const LTrackKey* b, const LTrackKey* c, LQuaternion* out)
+{
+    if (std::fabs(double(b->value.m[0]) - a->value.m[0]) > kAngleLimit) {
+        const LQuaternion axis = {0.0f, b->value.m[1], b->value.m[2], b->value.m[3]};
+        QuatLog(&axis, out);
+        return;
+    }
+    LQuaternion ra = a->rotation, rb = b->rotation;
+    LQuaternion* other = a == c ? &rb : &ra;
+    if (QuatDot(other, &c->rotation) < 0.0f)
+        QuatInverse(other, other);
+    QuatLogRatio(&ra, &rb, out);
+}
+
 void ComputeRotationKeyTangents(const LTrackKey* p, LTrackKey* c, const LTrackKey* n)
 {
     const LQuaternion& q = c->rotation;
     LQuaternion gp{}, gn{};
-    if (p) {
-        if (std::fabs(double(c->value.m[0]) - p->value.m[0]) > kAngleLimit) {
-            const LQuaternion axis = {0.0f, c->value.m[1], c->value.m[2], c->value.m[3]};
-            QuatLog(&axis, &gp);
-        } else {
-            LQuaternion pr = p->rotation;
-            if (QuatDot(&pr, &q) < 0.0f)
-                QuatInverse(&pr, &pr);
-            QuatLogRatio(&pr, &q, &gp);
-        }
-    }
-    if (n) {
-        if (std::fabs(double(n->value.m[0]) - c->value.m[0]) > kAngleLimit) {
-            const LQuaternion axis = {0.0f, n->value.m[1], n->value.m[2], n->value.m[3]};
-            QuatLog(&axis, &gn);
-        } else {
-            LQuaternion nr = n->rotation;
-            if (QuatDot(&nr, &q) < 0.0f)
-                QuatInverse(&nr, &nr);
-            QuatLogRatio(&q, &nr, &gn);
-        }
-    }
+    if (p)
+        SegmentLog(p, c, c, &gp);
+    if (n)
+        SegmentLog(c, n, c, &gn);
     if (!p)
         gp = gn;
     if (!n)
@@ -196,6 +183,23 @@ inline const LPointMove* RecordOf(const LTrackKey* k, int32_t record)
     return k->pointMoves[record];
 }
 
+// The shared frame of the evaluations: key(k) answers one key's value, blend(k, n, s) the
+// value between a key and its successor at eased fraction s.
+template <class Key, class Blend>
+inline int EvaluateSegment(LTrack* track, float time, Key key, Blend blend)
+{
+    if (!track || !track->first)
+        return 0;
+    if (FirstKeyAnswers(track, &time))
+        return key(track->first);
+    LTrackKey* n;
+    float s;
+    const LTrackKey* k = FindSegment(track, time, &n, &s);
+    if (!k)
+        return 0;
+    return n ? blend(k, n, s) : key(k);
+}
+
 }  // namespace
 
 int ComputeVectorTangents(LTrack* track)
@@ -207,23 +211,21 @@ int ComputeVectorTangents(LTrack* track)
         ComputeTwoKeyTangents(f, f->next);
         return 1;
     }
-    for (LTrackKey* c = f->next; c->next; c = c->next) {
-        float fp, fn;
-        TimeFactors(c, c->time - c->prev->time, c->next->time - c->time, c->next->time - c->prev->time, &fp, &fn);
-        KbTangents(c, c->prev, c->next, fp, fn);
-    }
+    for (LTrackKey* c = f->next; c->next; c = c->next)
+        KbKeyTangents(c, c->prev, c->next, c->time - c->prev->time, c->next->time - c->time,
+                      c->next->time - c->prev->time);
     LTrackKey* e = LastKey(f);
     if ((track->flags & 3) == 0) {
-        ComputeFirstKeyTangent(f);
-        ComputeLastKeyTangent(e);
+        EndKeyTangent(f, f->next, f->next->next, 1.0f, f->outTangent);
+        EndKeyTangent(e, e->prev, e->prev->prev, -1.0f, e->inTangent);
     } else {
+        // Cyclic: the first key follows the last one's predecessor, the last precedes the
+        // first one's successor.
         const float last = track->lastTime;
-        const LTrackKey* p = e->prev;
-        const LTrackKey* n = f->next;
-        float fp, fn;
-        TimeFactors(f, f->time - p->time + last, n->time - f->time, n->time - p->time + last, &fp, &fn);
-        KbTangents(f, p, n, fp, fn);
-        ComputeWrappedLastKeyTangents(e, f, last);
+        LTrackKey* const p = e->prev;
+        LTrackKey* const n = f->next;
+        KbKeyTangents(f, p, n, f->time - p->time + last, n->time - f->time, n->time - p->time + last);
+        KbKeyTangents(e, p, n, e->time - p->time, n->time - e->time + last, n->time - p->time + last);
     }
     return 1;
 }
@@ -268,91 +270,67 @@ float EaseCurve(float u, float a, float b)
 
 int EvaluateVectorTrack(LTrack* track, float time, float out[4])
 {
-    if (!track || !track->first)
-        return 0;
-    if (FirstKeyAnswers(track, &time)) {
-        for (int i = 0; i < 4; ++i)
-            out[i] = track->first->value.m[i];
-        return 1;
-    }
-    LTrackKey* n;
-    float s;
-    const LTrackKey* k = FindSegment(track, time, &n, &s);
-    if (!k)
-        return 0;
-    if (!n) {
-        for (int i = 0; i < 4; ++i)
-            out[i] = k->value.m[i];
-        return 1;
-    }
-    const Hermite h = HermiteWeights(s);
-    for (int i = 0; i < 3; ++i)
-        out[i] = h.h1 * k->value.m[i] + h.h2 * n->value.m[i] + h.h3 * k->outTangent[i] + h.h4 * n->inTangent[i];
-    return 1;
+    return EvaluateSegment(
+        track, time,
+        [out](const LTrackKey* k) {
+            for (int i = 0; i < 4; ++i)
+                out[i] = k->value.m[i];
+            return 1;
+        },
+        [out](const LTrackKey* k, const LTrackKey* n, float s) {
+            const Hermite h = HermiteWeights(s);
+            for (int i = 0; i < 3; ++i)
+                out[i] = h.h1 * k->value.m[i] + h.h2 * n->value.m[i] + h.h3 * k->outTangent[i] + h.h4 * n->inTangent[i];
+            return 1;
+        });
 }
 
 int EvaluateRotationTrack(LTrack* track, float time, LQuaternion* out)
 {
-    if (!track || !track->first)
-        return 0;
-    if (FirstKeyAnswers(track, &time)) {
-        *out = track->first->rotation;
-        return 1;
-    }
-    LTrackKey* n;
-    float s;
-    const LTrackKey* k = FindSegment(track, time, &n, &s);
-    if (!k)
-        return 0;
-    if (!n) {
-        *out = k->rotation;
-        return 1;
-    }
-    const float spin = std::trunc((n->value.m[0] - k->value.m[0]) * float(kInvTwoPi));
-    LQuaternion r1, r2;
-    QuatSlerp(&k->rotation, &n->rotation, spin, s, &r1);
-    QuatSlerp(&k->outQuat, &n->inQuat, spin, s, &r2);
-    QuatSlerp(&r1, &r2, 0.0f, 2.0f * s * (1.0f - s), out);
-    return 1;
+    return EvaluateSegment(
+        track, time,
+        [out](const LTrackKey* k) {
+            *out = k->rotation;
+            return 1;
+        },
+        [out](const LTrackKey* k, const LTrackKey* n, float s) {
+            const float spin = std::trunc((n->value.m[0] - k->value.m[0]) * float(kInvTwoPi));
+            LQuaternion r1, r2;
+            QuatSlerp(&k->rotation, &n->rotation, spin, s, &r1);
+            QuatSlerp(&k->outQuat, &n->inQuat, spin, s, &r2);
+            QuatSlerp(&r1, &r2, 0.0f, 2.0f * s * (1.0f - s), out);
+            return 1;
+        });
 }
 
 int EvaluatePointMoveTrack(LTrack* track, float time, int32_t record, LPointMove* out)
 {
-    if (!track || !track->first)
-        return 0;
-    if (FirstKeyAnswers(track, &time)) {
-        const LPointMove* r = RecordOf(track->first, record);
-        if (!r)
-            return 0;
-        *out = *r;
-        return 1;
-    }
-    LTrackKey* n;
-    float s;
-    const LTrackKey* k = FindSegment(track, time, &n, &s);
-    if (!k)
-        return 0;
-    const LPointMove* a = RecordOf(k, record);
-    if (!a)
-        return 0;
-    if (!n) {
-        *out = *a;
-        return 1;
-    }
-    const LPointMove* b = RecordOf(n, record);
-    if (!b)
-        return 0;
-    const Hermite h = HermiteWeights(s);
-    const float* to = k->outTangent;
-    const float* ti = n->inTangent;
-    out->vertex = a->vertex;
-    out->x = h.h1 * a->x + h.h2 * b->x + h.h3 * to[0] + h.h4 * ti[0];
-    out->y = h.h1 * a->y + h.h2 * b->y + h.h3 * to[1] + h.h4 * ti[1];
-    out->z = h.h1 * a->z + h.h2 * b->z + h.h3 * to[2] + h.h4 * ti[2];
-    // Texture coordinates take the z tangents.
-    out->u = h.h1 * a->u + h.h2 * b->u + h.h3 * to[2] + h.h4 * ti[2];
-    out->v = h.h1 * a->v + h.h2 * b->v + h.h3 * to[2] + h.h4 * ti[2];
-    return 1;
+    return EvaluateSegment(
+        track, time,
+        [out, record](const LTrackKey* k) {
+            const LPointMove* r = RecordOf(k, record);
+            if (!r)
+                return 0;
+            *out = *r;
+            return 1;
+        },
+        [out, record](const LTrackKey* k, const LTrackKey* n, float s) {
+            const LPointMove* a = RecordOf(k, record);
+            const LPointMove* b = RecordOf(n, record);
+            if (!a || !b)
+                return 0;
+            const Hermite h = HermiteWeights(s);
+            const float* to = k->outTangent;
+            const float* ti = n->inTangent;
+            out->vertex = a->vertex;
+            out->x = h.h1 * a->x + h.h2 * b->x + h.h3 * to[0] + h.h4 * ti[0];
+            out->y = h.h1 * a->y + h.h2 * b->y + h.h3 * to[1] + h.h4 * ti[1];
+            out->z = h.h1 * a->z + h.h2 * b->z + h.h3 * to[2] + h.h4 * ti[2];
+            // Texture coordinates take the z tangents.
+            out->u = h.h1 * a->u + h.h2 * b->u + h.h3 * to[2] + h.h4 * ti[2];
+            out->v = h.h1 * a->v + h.h2 * b->v + h.h3 * to[2] + h.h4 * ti[2];
+            return 1;
+        });
 }
 
 void EvaluateMatrixTrack(LTrack* track, float time, LMatrix* out)

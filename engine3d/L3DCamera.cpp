@@ -3,6 +3,8 @@
 
 #include <cmath>
 
+#include "engine3d/LPolygon.h"
+
 namespace {
 
 // NaN counts as the low end.
@@ -183,15 +185,6 @@ int L3DCamera::ClassifySphere(const float sphere[4]) const
     return -s > r ? kSphereOutside : kSphereCrossing;
 }
 
-bool L3DCamera::IsInsideView(float x, float y, float z) const
-{
-    if (z >= float(farDistance) || z < float(nearDistance))
-        return false;
-    if (Side(viewPlanes[x < 0.0f ? 0 : 1], x, y, z) <= 0.0f)
-        return false;
-    return Side(viewPlanes[y <= 0.0f ? 2 : 3], x, y, z) > 0.0f;
-}
-
 uint8_t L3DCamera::GetClipCodes(const L3DPoint* const* points, int32_t count) const
 {
     uint8_t codes = 0;
@@ -213,3 +206,5 @@ uint8_t L3DCamera::GetClipCodes(const L3DPoint* const* points, int32_t count) co
     }
     return codes;
 }
+
+void L3DCamera::AddToDepthList(LPolygon* polygon) { AddToDepthList(polygon, polygon->GetMaxDepth()); }

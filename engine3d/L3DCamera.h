@@ -11,6 +11,7 @@
 #include "engine3d/LPlane.h"
 #include "engine3d/LRendererVertex.h"
 
+class LPolygon;
 class LRenderAPICLBK;
 
 // View-plane bits of clip codes.
@@ -70,12 +71,21 @@ public:
     // 2 inside, 4 crossing, 8 outside.
     int ClassifySphere(const float sphere[4]) const;
     bool IsPointVisible(const L3DPoint& point) const { return IsInsideView(point.cameraPos[0], point.cameraPos[1], point.cameraPos[2]); }
-    bool IsInsideView(float x, float y, float z) const;
+    bool IsInsideView(float x, float y, float z) const
+    {
+        // Without branches: the side planes are picked by the signs, every test is evaluated.
+        const LPlane& sx = viewPlanes[x < 0.0f ? 0 : 1];
+        const LPlane& sy = viewPlanes[y <= 0.0f ? 2 : 3];
+        return (z < float(farDistance)) & (z >= float(nearDistance)) & !(x * sx.nx + y * sx.ny + z * sx.nz <= 0.0f) &
+               (x * sy.nx + y * sy.ny + z * sy.nz > 0.0f);
+    }
     // The union of the view-plane bits of the points.
     uint8_t GetClipCodes(const L3DPoint* const* points, int32_t count) const;
 
     void BeginDepthList() { depthList.Begin(); }
     void AddToDepthList(void* polygon, float greatestDepth) { depthList.Add(polygon, greatestDepth, nearDistance); }
+    // By the polygon's greatest vertex depth.
+    void AddToDepthList(LPolygon* polygon);
     // Hands the frame's polygons to draw in painter's order, counting them as drawn.
     template <class Draw>
     void WalkDepthList(Draw&& draw)

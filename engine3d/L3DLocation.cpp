@@ -178,15 +178,7 @@ void L3DLocation::Set(float ax, float ay, float az, float x, float y, float z)
 {
     if (!CanMove())
         return;
-    const float p[3] = {x, y, z};
-    bool moved = false;
-    for (int i = 0; i < 3; ++i)
-        moved |= p[i] != kKeepValue && p[i] != position[i];
-    if (moved) {
-        for (int i = 0; i < 3; ++i)
-            position[i] = Keep(p[i], position[i]);
-        SetPositionChanged(1);
-    }
+    PlaceAt(x, y, z);
     const float a[3] = {ax, ay, az};
     bool turned = false;
     for (int i = 0; i < 3; ++i)
@@ -232,21 +224,11 @@ void L3DLocation::SetAnglesFrom(const L3DLocation& other, int relative)
     SetOrientationChanged(1);
 }
 
-void L3DLocation::AddAnglesOf(const L3DLocation& other)
-{
-    if (!CanMove())
-        return;
-    float a[3];
-    ConvertedAngles(other, a);
-    BeforeRotate();
-    for (int i = 0; i < 3; ++i)
-        angles[i] = NormalizeAngle(angles[i] + a[i]);
-    Rotate(angles[0], angles[1], angles[2], 0);
-    AfterRotate();
-    SetOrientationChanged(1);
-}
+void L3DLocation::AddAnglesOf(const L3DLocation& other) { OffsetAnglesBy(other, 1.0f); }
 
-void L3DLocation::SubAnglesOf(const L3DLocation& other)
+void L3DLocation::SubAnglesOf(const L3DLocation& other) { OffsetAnglesBy(other, -1.0f); }
+
+void L3DLocation::OffsetAnglesBy(const L3DLocation& other, float sign)
 {
     if (!CanMove())
         return;
@@ -254,7 +236,7 @@ void L3DLocation::SubAnglesOf(const L3DLocation& other)
     ConvertedAngles(other, a);
     BeforeRotate();
     for (int i = 0; i < 3; ++i)
-        angles[i] = NormalizeAngle(angles[i] - a[i]);
+        angles[i] = NormalizeAngle(angles[i] + sign * a[i]);
     Rotate(angles[0], angles[1], angles[2], 0);
     AfterRotate();
     SetOrientationChanged(1);
@@ -277,27 +259,15 @@ void L3DLocation::TurnDown(float a) { Turn(NormalizeAngle(a), 0.0f, 0.0f); }
 void L3DLocation::RollRight(float a) { Turn(0.0f, 0.0f, NormalizeAngle(a)); }
 void L3DLocation::RollLeft(float a) { Turn(0.0f, 0.0f, NormalizeAngle(-a)); }
 
-void L3DLocation::SetX(float v)
-{
-    if (!CanMove())
-        return;
-    position[0] = v;
-    SetPositionChanged(1);
-}
+void L3DLocation::SetX(float v) { SetAxis(0, v); }
+void L3DLocation::SetY(float v) { SetAxis(1, v); }
+void L3DLocation::SetZ(float v) { SetAxis(2, v); }
 
-void L3DLocation::SetY(float v)
+void L3DLocation::SetAxis(int axis, float v)
 {
     if (!CanMove())
         return;
-    position[1] = v;
-    SetPositionChanged(1);
-}
-
-void L3DLocation::SetZ(float v)
-{
-    if (!CanMove())
-        return;
-    position[2] = v;
+    position[axis] = v;
     SetPositionChanged(1);
 }
 
@@ -305,6 +275,12 @@ void L3DLocation::SetPosition(float x, float y, float z)
 {
     if (!CanMove())
         return;
+    PlaceAt(x, y, z);
+    OnMoved();
+}
+
+void L3DLocation::PlaceAt(float x, float y, float z)
+{
     const float p[3] = {x, y, z};
     bool moved = false;
     for (int i = 0; i < 3; ++i)
@@ -314,7 +290,6 @@ void L3DLocation::SetPosition(float x, float y, float z)
             position[i] = Keep(p[i], position[i]);
         SetPositionChanged(1);
     }
-    OnMoved();
 }
 
 void L3DLocation::SetPositionFrom(const L3DLocation& other)
@@ -327,22 +302,16 @@ void L3DLocation::SetPositionFrom(const L3DLocation& other)
     OnMoved();
 }
 
-void L3DLocation::AddPositionOf(const L3DLocation& other)
-{
-    if (!CanMove())
-        return;
-    for (int i = 0; i < 3; ++i)
-        position[i] += other.position[i];
-    SetPositionChanged(1);
-    OnMoved();
-}
+void L3DLocation::AddPositionOf(const L3DLocation& other) { OffsetPositionBy(other, 1.0f); }
 
-void L3DLocation::SubPositionOf(const L3DLocation& other)
+void L3DLocation::SubPositionOf(const L3DLocation& other) { OffsetPositionBy(other, -1.0f); }
+
+void L3DLocation::OffsetPositionBy(const L3DLocation& other, float sign)
 {
     if (!CanMove())
         return;
     for (int i = 0; i < 3; ++i)
-        position[i] -= other.position[i];
+        position[i] += sign * other.position[i];
     SetPositionChanged(1);
     OnMoved();
 }
@@ -414,20 +383,16 @@ void L3DLocation::MoveAlong(int column, bool mirrored, float d)
 
 void L3DLocation::MoveForward(float d) { MoveAlong(2, angleSign != 0, d); }
 
-void L3DLocation::MoveRight(float d)
-{
-    if (!CanMove())
-        return;
-    MoveAlong(0, angleSign != 0, d);
-    SetPositionChanged(1);
-    OnMoved();
-}
+// Sideways and upward moves report the move a second time.
+void L3DLocation::MoveRight(float d) { MoveAlongTwiceReported(0, angleSign != 0, d); }
 
-void L3DLocation::MoveUp(float d)
+void L3DLocation::MoveUp(float d) { MoveAlongTwiceReported(1, false, d); }
+
+void L3DLocation::MoveAlongTwiceReported(int column, bool mirrored, float d)
 {
     if (!CanMove())
         return;
-    MoveAlong(1, false, d);
+    MoveAlong(column, mirrored, d);
     SetPositionChanged(1);
     OnMoved();
 }

@@ -155,6 +155,13 @@ private:
     void SetAnglesStored(float ax, float ay, float az, int relative);
     void Turn(float ax, float ay, float az);
     void MoveAlong(int column, bool mirrored, float d);
+    void MoveAlongTwiceReported(int column, bool mirrored, float d);
+    void SetAxis(int axis, float v);
+    // Each component but -99999 is taken; reports a change of position.
+    void PlaceAt(float x, float y, float z);
+    // Adds (sign 1) or subtracts (sign -1) the other's angles or position.
+    void OffsetAnglesBy(const L3DLocation& other, float sign);
+    void OffsetPositionBy(const L3DLocation& other, float sign);
     // The other's angles in this location's convention.
     void ConvertedAngles(const L3DLocation& other, float out[3]) const;
 };

@@ -6,6 +6,9 @@
 #include "engine3d/L3DCamera.h"
 #include "engine3d/L3DLocation.h"
 #include "engine3d/LRendererVertex.h"
+#include "engine3d/ShadingTables.h"
+
+L3DPoint::L3DPoint() : shadingTable(ShadingTable(REFLECT_NORMAL)) {}
 
 void L3DPoint::SetValues(float x, float y, float z, float u1, float v1, float u2, float v2)
 {
@@ -22,7 +25,7 @@ void L3DPoint::SetValues(float x, float y, float z, float u1, float v1, float u2
         s = 0.0f;
     useCount = 0;
     cacheIndex = 0xFFFF;
-    shadingTable = nullptr;
+    shadingTable = ShadingTable(REFLECT_NORMAL);
     material = nullptr;
     rendererVertex = nullptr;
 }
@@ -48,44 +51,53 @@ void L3DPoint::ProjectFromLocal(const L3DLocation& location, const L3DCamera& ca
 
 void L3DPoint::Project(const L3DCamera& camera) { ProjectCamera(camera); }
 
-void L3DPoint::ProjectCamera(const L3DCamera& camera)
+inline void L3DPoint::ProjectCamera(const L3DCamera& camera)
 {
     const float dx = worldPos[0] - camera.position[0];
     const float dy = worldPos[1] - camera.position[1];
     const float dz = worldPos[2] - camera.position[2];
     const float* V = camera.viewMatrix.m;
-    cameraPos[0] = V[0] * dx + V[1] * dy + V[2] * dz;
-    cameraPos[1] = V[4] * dx + V[5] * dy + V[6] * dz;
-    cameraPos[2] = V[8] * dx + V[9] * dy + V[10] * dz;
-    inView = camera.IsPointVisible(*this);
-    ProjectCameraSpace(camera);
+    const float x = V[0] * dx + V[1] * dy + V[2] * dz;
+    const float y = V[4] * dx + V[5] * dy + V[6] * dz;
+    const float z = V[8] * dx + V[9] * dy + V[10] * dz;
+    ProjectToScreen(camera, x, y, z, camera.IsInsideView(x, y, z));
 }
 
 void L3DPoint::ProjectCameraSpace(const L3DCamera& camera)
 {
-    const float depth = cameraPos[2];
+    ProjectToScreen(camera, cameraPos[0], cameraPos[1], cameraPos[2], inView);
+}
+
+inline void L3DPoint::ProjectToScreen(const L3DCamera& camera, float x, float y, float depth, uint8_t visible)
+{
+    // Everything is computed before the point is written, so that its stores cannot make the
+    // camera's fields be read again.
+    const bool atEye = depth == 0.0f;  // placed unprojected from the viewport centre
+    const float r = 1.0f / (atEye ? 1.0f : depth);
+    const float px = atEye ? 1.0f : camera.projectionX, py = atEye ? 1.0f : camera.projectionY;
+    const float sx = r * px * x + camera.halfWidth;
+    const float sy = camera.halfHeight - r * py * y;
+    const float sz = depth / float(camera.farDistance);
+    const bool fog = camera.fogMode != kFogOff;
+    cameraPos[0] = x;
+    cameraPos[1] = y;
+    cameraPos[2] = depth;
+    inView = visible;
+    screenPos[0] = sx;
+    screenPos[1] = sy;
     screenPos[2] = depth;
-    if (depth == 0.0f) {
-        screenPos[0] = camera.halfWidth + cameraPos[0];
-        screenPos[1] = camera.halfHeight - cameraPos[1];
-        screenPos[3] = 1.0f;
-    } else {
-        const float r = 1.0f / depth;
-        screenPos[0] = r * camera.projectionX * cameraPos[0] + camera.halfWidth;
-        screenPos[1] = camera.halfHeight - r * camera.projectionY * cameraPos[1];
-        screenPos[3] = r;
-    }
-    screenPos[4] = depth / float(camera.farDistance);
+    screenPos[3] = r;
+    screenPos[4] = sz;
     if (LRendererVertex* rv = rendererVertex) {
-        rv->x = screenPos[0];
-        rv->y = screenPos[1];
-        rv->z = screenPos[4];
-        rv->rhw = screenPos[3];
+        rv->x = sx;
+        rv->y = sy;
+        rv->z = sz;
+        rv->rhw = r;
         rv->colour = uint32_t(colour[3]) << 24 | uint32_t(colour[0]) << 16 | uint32_t(colour[1]) << 8 | colour[2];
         // The fog of the previous projection: the factor is computed after the record is filled.
         rv->specular = uint32_t(light) << 24;
     }
-    if (camera.fogMode != kFogOff)
+    if (fog)
         ComputeFog(camera);
 }
 

@@ -19,7 +19,7 @@ public:
 
 class L3DPoint {
 public:
-    L3DPoint() = default;
+    L3DPoint();
     virtual ~L3DPoint() = default;
     L3DPoint(const L3DPoint&) = delete;
     L3DPoint& operator=(const L3DPoint&) = delete;
@@ -38,25 +38,28 @@ public:
     void ProjectCameraSpace(const L3DCamera& camera);
     void ComputeFog(const L3DCamera& camera);
 
-    std::unique_ptr<LPointRendererData> rendererData;
+    // What every projection reads and writes comes first, within the first two cache lines.
     float localPos[3] = {0, 0, 0};
     float worldPos[3] = {0, 0, 0};
     float cameraPos[3] = {0, 0, 0};
     // Screen x, screen y, depth, 1 / depth (1 at depth 0), depth / far distance.
     float screenPos[5] = {0, 0, 0, 0, 0};
+    uint8_t colour[4] = {0, 0, 0, 0};  // red, green, blue, alpha
+    uint8_t light = 255;               // fog factor: 255 no fog, 0 full fog
+    uint8_t inView = 0;
+    uint16_t cacheIndex = 0xFFFF;
+    LRendererVertex* rendererVertex = nullptr;
     float storedUV[4] = {0, 0, 0, 0};
     float drawUV[4] = {0, 0, 0, 0};
     float normal[3] = {0, 0, 0};
     uint8_t staticColour[4] = {0, 0, 0, 0};  // red, green, blue, shade
-    uint8_t colour[4] = {0, 0, 0, 0};        // red, green, blue, alpha
-    uint16_t cacheIndex = 0xFFFF;
-    uint8_t light = 255;  // fog factor: 255 no fog, 0 full fog
-    uint8_t inView = 0;
     int32_t useCount = 0;
-    const uint8_t* shadingTable = nullptr;
+    const int32_t* shadingTable;  // of the material; REFLECT_NORMAL's before any
     LMaterial* material = nullptr;
-    LRendererVertex* rendererVertex = nullptr;
+    std::unique_ptr<LPointRendererData> rendererData;
 
 private:
     void ProjectCamera(const L3DCamera& camera);
+    // Stores the camera-space position and visibility and the screen values, fills the record.
+    void ProjectToScreen(const L3DCamera& camera, float x, float y, float depth, uint8_t visible);
 };

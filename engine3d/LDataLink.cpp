@@ -80,27 +80,56 @@ void LDataLink::RebuildIndex()
         index[k] = nullptr;
 }
 
+void LDataLink::LinkAfter(LDataLinkNode* n, LDataLinkNode* after)
+{
+    n->prev = after;
+    n->next = after ? after->next : head;
+    if (n->next)
+        n->next->prev = n;
+    else
+        tail = n;
+    if (after)
+        after->next = n;
+    else
+        head = n;
+}
+
+void LDataLink::LinkBefore(LDataLinkNode* n, LDataLinkNode* before)
+{
+    n->next = before;
+    n->prev = before ? before->prev : tail;
+    if (n->prev)
+        n->prev->next = n;
+    else
+        head = n;
+    if (before)
+        before->prev = n;
+    else
+        tail = n;
+}
+
+void LDataLink::Unlink(LDataLinkNode* n)
+{
+    if (n->prev)
+        n->prev->next = n->next;
+    else
+        head = n->next;
+    if (n->next)
+        n->next->prev = n->prev;
+    else
+        tail = n->prev;
+}
+
 LDataLinkNode* LDataLink::InsertAfter(void* data, LDataLinkNode* node)
 {
     LDataLinkNode* n = NewNode(data);
     if (!node) {
-        n->prev = tail;
-        if (tail)
-            tail->next = n;
-        else
-            head = n;
-        tail = n;
+        LinkBefore(n, nullptr);
         GrowIndexFor(n);
         ++count;
         return n;
     }
-    n->prev = node;
-    n->next = node->next;
-    if (node->next)
-        node->next->prev = n;
-    else
-        tail = n;
-    node->next = n;
+    LinkAfter(n, node);
     GrowIndexFor(n);
     ++count;
     RebuildIndex();
@@ -112,13 +141,7 @@ LDataLinkNode* LDataLink::InsertBefore(void* data, LDataLinkNode* node)
     if (!node)
         return InsertAfter(data, nullptr);
     LDataLinkNode* n = NewNode(data);
-    n->next = node;
-    n->prev = node->prev;
-    if (node->prev)
-        node->prev->next = n;
-    else
-        head = n;
-    node->prev = n;
+    LinkBefore(n, node);
     GrowIndexFor(n);
     ++count;
     RebuildIndex();
@@ -134,33 +157,8 @@ void LDataLink::MoveNode(LDataLinkNode* node, LDataLinkNode* other)
 {
     if (!node || node == other || (!other && node == tail))
         return;
-    // Unlink.
-    if (node->prev)
-        node->prev->next = node->next;
-    else
-        head = node->next;
-    if (node->next)
-        node->next->prev = node->prev;
-    else
-        tail = node->prev;
-    // Link in front of other, or at the end.
-    if (other) {
-        node->next = other;
-        node->prev = other->prev;
-        if (other->prev)
-            other->prev->next = node;
-        else
-            head = node;
-        other->prev = node;
-    } else {
-        node->next = nullptr;
-        node->prev = tail;
-        if (tail)
-            tail->next = node;
-        else
-            head = node;
-        tail = node;
-    }
+    Unlink(node);
+    LinkBefore(node, other);
     RebuildIndex();
 }
 
@@ -212,14 +210,7 @@ int LDataLink::RemoveNode(LDataLinkNode* node, int32_t force)
         for (int32_t k = (position + 63) / 64; k < indexCapacity && index[k]; ++k)
             index[k] = index[k]->next;
     }
-    if (node->prev)
-        node->prev->next = node->next;
-    else
-        head = node->next;
-    if (node->next)
-        node->next->prev = node->prev;
-    else
-        tail = node->prev;
+    Unlink(node);
     --count;
     if (count == 0 && indexCapacity > 0)
         index[0] = nullptr;

@@ -50,4 +50,8 @@ private:
     // Gives the node position count its index entry when count is a multiple of 64.
     void GrowIndexFor(LDataLinkNode* node);
     void FreeNodes();
+    // Links n after a node (null: at the front) or before one (null: at the end); unlinks it.
+    void LinkAfter(LDataLinkNode* n, LDataLinkNode* after);
+    void LinkBefore(LDataLinkNode* n, LDataLinkNode* before);
+    void Unlink(LDataLinkNode* n);
 };

@@ -1,9 +1,10 @@
 // A camera's painter's-order sort of one frame's polygons: 16384 buckets of depth, filled
-// from one pool of nodes and walked from the farthest bucket to the nearest. The pool holds the
-// frame's entries in entry order with their buckets, and the walk orders them by a counting
-// sort, so that entering costs a constant time and growing the pool keeps every entry.
+// from one pool of entries and walked from the farthest bucket to the nearest. The pool holds
+// the frame's entries in entry order with their buckets, and the walk orders them by a
+// counting sort, so that entering costs a constant time and growing the pool keeps every entry.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -21,22 +22,14 @@ public:
     {
         if (!(greatestDepth > -2147483648.0f && greatestDepth < 2147483648.0f))
             return;
-        const int32_t depth = int32_t(greatestDepth);
-        const int32_t bucket = kBucketCount - (depth >> 2);
-        if (bucket < nearDistance || bucket >= kBucketCount)
+        const int32_t bucket = kBucketCount - (int32_t(greatestDepth) >> 2);
+        if (bucket < nearDistance || uint32_t(bucket) >= uint32_t(kBucketCount))
             return;
-        if (m_counts.empty())
-            Begin();
-        if (m_cursor == int32_t(m_pool.size()))
-            m_pool.resize(m_pool.size() + kPoolStep);
-        int32_t& count = m_counts[size_t(bucket)];
-        if (count == 0) {
-            ++usedBuckets;
-            if (bucket < lowestBucket)
-                lowestBucket = bucket;
-        }
-        ++count;
-        m_pool[size_t(m_cursor)] = {bucket, polygon};
+        if (m_cursor == m_capacity)
+            Grow();
+        ++m_counts[size_t(bucket)];
+        m_buckets[m_cursor] = uint16_t(bucket);
+        m_polygons[m_cursor] = polygon;
         ++m_cursor;
     }
 
@@ -45,47 +38,45 @@ public:
     template <class Draw>
     int32_t Walk(Draw&& draw)
     {
-        const int32_t handed = m_cursor;
+        const size_t handed = m_cursor;
         if (handed > 0) {
-            // Each bucket's first place in the frame's order, the counts emptied on the way.
+            // Each bucket's count becomes its first place in the frame's order, from the
+            // farthest bucket (0) on.
+            int32_t* const counts = m_counts.data();
             int32_t place = 0;
-            for (int32_t i = lowestBucket; usedBuckets > 0 && i < kBucketCount; ++i) {
-                int32_t& count = m_counts[size_t(i)];
-                m_starts[size_t(i)] = place;
-                if (count == 0)
-                    continue;
+            for (int32_t b = 0; b < kBucketCount; ++b) {
+                const int32_t count = counts[b];
+                counts[b] = place;
                 place += count;
-                count = 0;
-                --usedBuckets;
             }
-            if (m_order.size() < size_t(handed))
-                m_order.resize(m_pool.size());
-            for (int32_t n = 0; n < handed; ++n) {
-                const Node& node = m_pool[size_t(n)];
-                m_order[size_t(m_starts[size_t(node.bucket)]++)] = node.polygon;
-            }
-            for (int32_t n = 0; n < handed; ++n)
-                draw(m_order[size_t(n)]);
+            if (m_order.size() < handed)
+                m_order.resize(m_capacity);
+            void** const order = m_order.data();
+            const uint16_t* const buckets = m_buckets.data();
+            void* const* const polygons = m_polygons.data();
+            for (size_t n = 0; n < handed; ++n)
+                order[counts[buckets[n]]++] = polygons[n];
+            std::fill(counts, counts + kBucketCount, 0);
+            m_cursor = 0;
+            for (size_t n = 0; n < handed; ++n)
+                draw(order[n]);
         }
         Begin();
-        return handed;
+        return int32_t(handed);
     }
 
-    int32_t PoolCapacity() const { return int32_t(m_pool.size()); }
-
-    int32_t usedBuckets = 0;
-    int32_t lowestBucket = 0;  // only ever lowered
+    int32_t PoolCapacity() const { return int32_t(m_capacity); }
 
 private:
-    // Nodes in entry order; the walk sorts them by bucket, keeping that order within one.
-    struct Node {
-        int32_t bucket;
-        void* polygon;
-    };
+    // Allocates the buckets the first time, and the pool by another step.
+    void Grow();
 
     std::vector<int32_t> m_counts;  // polygons per bucket
-    std::vector<int32_t> m_starts;  // the walk's places per bucket
-    std::vector<Node> m_pool;
+    // The frame's entries in entry order: bucket and polygon.
+    std::vector<uint16_t> m_buckets;
+    std::vector<void*> m_polygons;
     std::vector<void*> m_order;
-    int32_t m_cursor = 0;
+    // Not int32_t, so that the counts' stores cannot alias them.
+    size_t m_cursor = 0;
+    size_t m_capacity = 0;
 };

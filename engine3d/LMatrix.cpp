@@ -7,13 +7,22 @@
 
 const LMatrix kIdentityMatrix = {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0}};
 
+namespace {
+
+double RowLengthSquared(const float* S, int row)
+{
+    return double(S[4 * row]) * S[4 * row] + double(S[4 * row + 1]) * S[4 * row + 1] +
+           double(S[4 * row + 2]) * S[4 * row + 2];
+}
+
+}  // namespace
+
 int MatrixInverse(const LMatrix* source, LMatrix* out)
 {
     const float* S = source->m;
     LMatrix r = kIdentityMatrix;
     for (int row = 0; row < 3; ++row) {
-        const double s = double(S[4 * row]) * S[4 * row] + double(S[4 * row + 1]) * S[4 * row + 1] +
-                         double(S[4 * row + 2]) * S[4 * row + 2];
+        const double s = RowLengthSquared(S, row);
         if (s == 0.0) {
             *out = kIdentityMatrix;
             return 0;
@@ -34,8 +43,7 @@ int MatrixInvertRowScale(const LMatrix* source, LMatrix* out)
     const float* S = source->m;
     float r[12];
     for (int row = 0; row < 3; ++row) {
-        const double s = double(S[4 * row]) * S[4 * row] + double(S[4 * row + 1]) * S[4 * row + 1] +
-                         double(S[4 * row + 2]) * S[4 * row + 2];
+        const double s = RowLengthSquared(S, row);
         if (s == 0.0) {
             *out = kIdentityMatrix;
             return 0;

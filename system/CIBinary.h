@@ -20,6 +20,7 @@ public:
     int32_t GetSize() const { return m_size; }
     uint8_t* GetData() const { return m_data; }
     int32_t GetByteOrder() const { return m_byteOrder; }
+    void SetByteOrder(int32_t order) { m_byteOrder = order; }
     // Frees the buffer and allocates size bytes (content undefined); false leaves it empty.
     bool AllocateData(int32_t size);
     // Grows or shrinks the buffer keeping its first bytes; false leaves it unchanged.

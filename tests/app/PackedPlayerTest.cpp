@@ -69,6 +69,38 @@ std::string RunAndRead(const std::string& exe, DWORD* exitCode)
     return output;
 }
 
+// Packs the program text after a line that sets D to a fresh folder (forward slashes), runs
+// it, and answers what it wrote in D/result.txt; it must end normally and silently. The
+// folder and the files named are removed.
+std::string RunReporting(const std::string& tag, const std::string& program,
+                         std::initializer_list<const char*> files)
+{
+    SetEnvironmentVariableA("PLAYER_ERROR_BOX", "stderr");
+    char temp[MAX_PATH];
+    GetTempPathA(MAX_PATH, temp);
+    std::string folder = std::string(temp) + tag + "_" + std::to_string(GetCurrentProcessId());
+    CreateDirectoryA(folder.c_str(), nullptr);
+    std::string scriptFolder = folder;
+    for (char& c : scriptFolder)
+        if (c == '\\')
+            c = '/';
+    const std::string source = "D = '" + scriptFolder + "';\n" + program;
+    const std::string exe = tag + ".exe";
+    Pack::WriteFileBytes(exe, Pack::PackExecutable(Pack::ReadFileBytes(WindowsPath(PLAYER_EXE)),
+                                                   Pack::WriteContainer(TwoSources(source.c_str())),
+                                                   Pack::Locator::OffsetWord));
+    DWORD exitCode = 0xdeadbeef;
+    EXPECT_EQ(RunAndRead(exe, &exitCode), "");
+    EXPECT_EQ(exitCode, 0u);
+    std::vector<uint8_t> result = Pack::ReadFileBytes(folder + "\\result.txt");
+    DeleteFileA((folder + "\\result.txt").c_str());
+    for (const char* name : files)
+        DeleteFileA((folder + "\\" + name).c_str());
+    RemoveDirectoryA(folder.c_str());
+    DeleteFileA(exe.c_str());
+    return std::string(result.begin(), result.end());
+}
+
 } // namespace
 
 TEST(PackedPlayer, FindsItsContainerBothWays)
@@ -112,17 +144,7 @@ TEST(PackedPlayer, UnpackedPlayerEndsSilently)
 // Math and String; it reports its results in a file that the test reads back.
 TEST(PackedPlayer, ProgramWorksWithFilesAndReportsThroughAFile)
 {
-    SetEnvironmentVariableA("PLAYER_ERROR_BOX", "stderr");
-    char temp[MAX_PATH];
-    GetTempPathA(MAX_PATH, temp);
-    std::string folder = std::string(temp) + "packed_files_" + std::to_string(GetCurrentProcessId());
-    CreateDirectoryA(folder.c_str(), nullptr);
-    std::string scriptFolder = folder;
-    for (char& c : scriptFolder)
-        if (c == '\\')
-            c = '/';
-    const std::string source =
-        "D = '" + scriptFolder + "';\n"
+    const std::string program =
         "b = New Binary(); b.AllocateData(4); b.SetLong(0, 0x11223344); saved = b.SaveData(D + '/data.bin');\n"
         "c = New Binary(D + '/data.bin');\n"
         "f = New File(); f.Create(D + '/notes.txt'); f.WriteLn('alpha'); f.WriteLn('beta'); f.Close();\n"
@@ -133,19 +155,25 @@ TEST(PackedPlayer, ProgramWorksWithFilesAndReportsThroughAFile)
         "r.WriteLn(saved + ' ' + n + ' ' + first + ' ' + second + ' ' + c.GetByte(0) + ' ' + Math.Abs(-3) + ' ' + Math.Round(2.5) + ' ' + s);\n"
         "r.Close();\n"
         "Program.End();\n";
-    const std::string exe = "packed-files.exe";
-    Pack::WriteFileBytes(exe, Pack::PackExecutable(Pack::ReadFileBytes(WindowsPath(PLAYER_EXE)),
-                                                   Pack::WriteContainer(TwoSources(source.c_str())),
-                                                   Pack::Locator::OffsetWord));
-    DWORD exitCode = 0xdeadbeef;
-    EXPECT_EQ(RunAndRead(exe, &exitCode), "");
-    EXPECT_EQ(exitCode, 0u);
-    std::vector<uint8_t> result = Pack::ReadFileBytes(folder + "\\result.txt");
-    EXPECT_EQ(std::string(result.begin(), result.end()), "1 2 alpha beta 68 3 3 xcx\r\n");
-    for (const char* name : {"data.bin", "notes.txt", "result.txt"})
-        DeleteFileA((folder + "\\" + name).c_str());
-    RemoveDirectoryA(folder.c_str());
-    DeleteFileA(exe.c_str());
+    EXPECT_EQ(RunReporting("packed_files", program, {"data.bin", "notes.txt"}), "1 2 alpha beta 68 3 3 xcx\r\n");
+}
+
+// A packed program reads the System members; it reports through a file that the test reads.
+TEST(PackedPlayer, ProgramReachesTheMachine)
+{
+    SetEnvironmentVariableA("PACKED_SYSTEM_TEST", "seen");
+    const std::string program =
+        "r = New File(); r.Create(D + '/result.txt');\n"
+        "r.WriteLn(System.GetEnvironmentVariable('PACKED_SYSTEM_TEST') + ' [' +"
+        " System.GetEnvironmentVariable('PACKED_UNSET') + '] ' + System.GetOS() + ' ' +"
+        " System.GetSysColor(System.SYSCOLOR_WINDOW) + ' ' + System.GetComputerIP());\n"
+        "r.Close();\n"
+        "Program.End();\n";
+    std::string text = RunReporting("packed_system", program, {});
+    // GetOS as Wine answers; the address is the machine's, Windows Sockets being started.
+    const std::string expected = "seen [] 3 16777215 ";
+    EXPECT_EQ(text.substr(0, expected.size()), expected) << text;
+    EXPECT_GT(text.size(), expected.size() + 8) << text;
 }
 
 TEST(PackedPlayer, BothPlayersCarryTheWindowIcon)

@@ -184,7 +184,6 @@ TEST(Camera, DepthListBuckets)
     cam.AddToDepthList(Polygon(4), 5002);
     EXPECT_EQ(Walk(cam), (std::vector<void*>{Polygon(2), Polygon(4), Polygon(1), Polygon(3)}));
     EXPECT_EQ(cam.polygonsDrawn, 4);
-    EXPECT_EQ(cam.depthList.usedBuckets, 0);
     EXPECT_TRUE(Walk(cam).empty());
 }
 

@@ -5,41 +5,15 @@
 #include "core/HostPlatform.h"
 #include "core/Interpretor.h"
 #include "core/Program.h"
+#include "tests/core/fuzz/FastClockPlatform.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
-namespace {
-
-class FastClock final : public IHostPlatform {
-public:
-    uint32_t now = 0;
-    uint32_t Now() override { return now += 997; }
-    bool IsMessageWaiting() override { return false; }
-    bool TakeMessage(HostMessage&) override { return true; }
-    void DeliverMessage(const HostMessage&) override {}
-    void WaitForInput(uint32_t milliseconds) override { now += milliseconds; }
-    void GiveUpTimeSlice() override {}
-    void ShowErrorBox(const char*, const char*) override {}
-    bool GetSystemErrorText(uint32_t, char* buffer, size_t size) override
-    {
-        if (size)
-            buffer[0] = 0;
-        return false;
-    }
-    uint32_t GetLastSystemError() override { return 0; }
-    void GetProgramFolder(char* buffer, size_t size) override { std::strncpy(buffer, "", size); }
-    void* LoadModPlug() override { return nullptr; }
-    void FreeModPlug(void*) override {}
-    void DeleteTemporaryFile(const char*) override {}
-};
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static FastClock clock;
+    static FastClockPlatform clock;
     static bool ready = [] {
         SetHostPlatform(&clock);
         RegisterProgramClass();

@@ -5,11 +5,18 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <random>
 #include <vector>
 
 #include "engine3d/KeyframeEvaluation.h"
 #include "engine3d/L3DCamera.h"
+#include "engine3d/L3DLightAmbiant.h"
+#include "engine3d/L3DObject.h"
+#include "engine3d/L3DWorld.h"
+#include "engine3d/LPolygon.h"
+#include "engine3d/ShadingTables.h"
+#include "render/LAPICLBK.h"
 
 namespace {
 
@@ -260,7 +267,8 @@ void BM_ProjectPoints(benchmark::State& state)
 }
 BENCHMARK(BM_ProjectPoints)->Unit(benchmark::kMicrosecond);
 
-// The same transform, view rotation, visibility test and projection over a float array.
+// The same transform (hot spot, scale, matrix, position), view rotation, visibility test and
+// projection over a float array.
 void BM_ProjectPlainLoop(benchmark::State& state)
 {
     Scene& s = TheScene();
@@ -269,15 +277,19 @@ void BM_ProjectPlainLoop(benchmark::State& state)
         for (int k = 0; k < 3; ++k)
             in[size_t(i) * 3 + k] = s.points[size_t(i)].localPos[k];
     const L3DCamera& c = s.camera;
-    const float* M = s.object.worldMatrix.m;
+    const L3DLocation& l = s.object;
+    const float* M = l.worldMatrix.m;
     const float* V = c.viewMatrix.m;
     for (auto _ : state) {
         for (int i = 0; i < kPoints; ++i) {
             const float* p = &in[size_t(i) * 3];
             float* o = &out[size_t(i) * 8];
-            const float wx = M[0] * p[0] + M[1] * p[1] + M[2] * p[2] - c.position[0];
-            const float wy = M[4] * p[0] + M[5] * p[1] + M[6] * p[2] - c.position[1];
-            const float wz = M[8] * p[0] + M[9] * p[1] + M[10] * p[2] - c.position[2];
+            const float qx = (p[0] + l.hotSpot[0]) * l.scale[0];
+            const float qy = (p[1] + l.hotSpot[1]) * l.scale[1];
+            const float qz = (p[2] + l.hotSpot[2]) * l.scale[2];
+            const float wx = M[0] * qx + M[1] * qy + M[2] * qz + l.position[0] - c.position[0];
+            const float wy = M[4] * qx + M[5] * qy + M[6] * qz + l.position[1] - c.position[1];
+            const float wz = M[8] * qx + M[9] * qy + M[10] * qz + l.position[2] - c.position[2];
             const float x = V[0] * wx + V[1] * wy + V[2] * wz;
             const float y = V[4] * wx + V[5] * wy + V[6] * wz;
             const float z = V[8] * wx + V[9] * wy + V[10] * wz;
@@ -365,6 +377,177 @@ void BM_DepthStableSort(benchmark::State& state)
     }
 }
 BENCHMARK(BM_DepthStableSort)->Unit(benchmark::kMicrosecond);
+
+constexpr int kLitPoints = 100000;
+
+// An object whose current pool holds kLitPoints points of random normals.
+struct LitScene {
+    LitScene() : object(&world)
+    {
+        world.driver = &driver;
+        object.AddMeshFrame();
+        MatrixFromEuler(0.3f, 0.2f, 0.1f, &object.worldMatrix, nullptr);
+        LBasePoint& pool = *object.GetPoints();
+        pool.DisableMerge();
+        std::mt19937 rng(17);
+        std::uniform_real_distribution<float> d(-1, 1);
+        for (int i = 0; i < kLitPoints; ++i) {
+            L3DPoint* p = pool.FindOrAddPoint(float(i), 0, 0, 0, 0, 0, 0, -1);
+            for (float& n : p->normal)
+                n = d(rng);
+        }
+    }
+    LAPICLBK driver;
+    L3DWorld world;
+    L3DObject object;
+};
+
+LitScene& TheLitScene()
+{
+    static LitScene s;
+    return s;
+}
+
+constexpr float kLightVector[3] = {-50, -50, 50};
+
+void BM_LightObjectStatic(benchmark::State& state)
+{
+    LitScene& s = TheLitScene();
+    L3DLightAmbiant light(&s.world, kLightVector, 20, 10, 0xC86432);
+    for (auto _ : state) {
+        light.LightObjectStatic(s.object);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_LightObjectStatic)->Unit(benchmark::kMicrosecond);
+
+// The same rotation, level, index, table and colour arithmetic over float and byte arrays.
+void BM_LightPlainLoop(benchmark::State& state)
+{
+    LitScene& s = TheLitScene();
+    const LBasePoint& pool = *s.object.GetPoints();
+    std::vector<float> normals(size_t(kLitPoints) * 3);
+    std::vector<uint8_t> colours(size_t(kLitPoints) * 4);
+    for (int i = 0; i < kLitPoints; ++i)
+        for (int k = 0; k < 3; ++k)
+            normals[size_t(i) * 3 + size_t(k)] = pool.points[size_t(i)]->normal[k];
+    const float* R = s.object.worldMatrix.m;
+    const float len = std::sqrt(50.0f * 50.0f * 3);
+    const float u[3] = {-50 / len, -50 / len, 50 / len};
+    const int32_t* table = ShadingTable(REFLECT_NORMAL);
+    const int32_t darkness = 90, intensity = 20;
+    const uint32_t red = 0x32, green = 0x64, blue = 0xC8;
+    for (auto _ : state) {
+        for (int i = 0; i < kLitPoints; ++i) {
+            const float* n = &normals[size_t(i) * 3];
+            float dot = 0;
+            for (int k = 0; k < 3; ++k)
+                dot += (R[4 * k] * n[0] + R[4 * k + 1] * n[1] + R[4 * k + 2] * n[2]) * u[k];
+            const float level = dot * 127.0f + float(intensity) + 128.0f;
+            const int32_t l = level > 0 ? (level < 255 ? int32_t(std::lround(level)) : 255) : 0;
+            const double x = darkness * 0.01 * l;
+            const int32_t index = x > 0 ? (x < 255 ? int32_t(std::lround(x)) : 255) : 0;
+            const uint32_t shade = (static_cast<uint8_t>(table[index]) + 128u) & 255;
+            uint8_t* c = &colours[size_t(i) * 4];
+            c[0] = uint8_t(red * shade / 255);
+            c[1] = uint8_t(green * shade / 255);
+            c[2] = uint8_t(blue * shade / 255);
+            c[3] = uint8_t(shade);
+        }
+        benchmark::DoNotOptimize(colours.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_LightPlainLoop)->Unit(benchmark::kMicrosecond);
+
+// Building a 20,000-vertex pool with merging on: every request scans the pool.
+void BM_BuildVertexPool(benchmark::State& state)
+{
+    LAPICLBK driver;
+    L3DWorld world;
+    world.driver = &driver;
+    for (auto _ : state) {
+        LBasePoint pool;
+        pool.world = &world;
+        for (int i = 0; i < 20000; ++i)
+            pool.FindOrAddPoint(float(i % 200), float(i / 200), 0, 0, 0, 0, 0, -1);
+        benchmark::DoNotOptimize(pool.count);
+    }
+}
+BENCHMARK(BM_BuildVertexPool)->Unit(benchmark::kMillisecond);
+
+constexpr int kTriangles = 10000;
+
+// kTriangles free triangles in camera space, a quarter of them crossing the near plane.
+struct ClipScene {
+    ClipScene() : points(size_t(kTriangles) * 3)
+    {
+        camera.SetViewSize(640, 480);
+        std::mt19937 rng(19);
+        std::uniform_real_distribution<float> xy(-20, 20), z(100, 1000);
+        for (int t = 0; t < kTriangles; ++t) {
+            auto polygon = std::make_unique<LPolygon>(nullptr);
+            const float cz = z(rng);
+            for (int i = 0; i < 3; ++i) {
+                L3DPoint& p = points[size_t(t) * 3 + size_t(i)];
+                p.cameraPos[0] = p.worldPos[0] = p.localPos[0] = xy(rng);
+                p.cameraPos[1] = p.worldPos[1] = p.localPos[1] = xy(rng);
+                p.cameraPos[2] = p.worldPos[2] = p.localPos[2] = (t % 4 == 0 && i == 2) ? 5.0f : cz;
+                p.inView = camera.IsPointVisible(p);
+                polygon->AddPointRef(&p);
+            }
+            polygons.push_back(std::move(polygon));
+        }
+    }
+    L3DCamera camera;
+    std::vector<L3DPoint> points;
+    std::vector<std::unique_ptr<LPolygon>> polygons;
+};
+
+ClipScene& TheClipScene()
+{
+    static ClipScene s;
+    return s;
+}
+
+void BM_ClassifyAndClip(benchmark::State& state)
+{
+    ClipScene& s = TheClipScene();
+    L3DPoint* out[16];
+    for (auto _ : state) {
+        int32_t total = 0;
+        for (auto& p : s.polygons) {
+            if (p->ClassifyAgainstView(s.camera) != kViewCrossing)
+                continue;
+            int32_t n = 0;
+            p->ClipToView(s.camera, p->vertices.data(), out, 16, &n, 1);
+            total += n;
+        }
+        benchmark::DoNotOptimize(total);
+    }
+}
+BENCHMARK(BM_ClassifyAndClip)->Unit(benchmark::kMicrosecond);
+
+// Every vertex's distances to the six view planes over a float array.
+void BM_PlaneDistancesPlainLoop(benchmark::State& state)
+{
+    ClipScene& s = TheClipScene();
+    std::vector<float> xyz(s.points.size() * 3);
+    for (size_t i = 0; i < s.points.size(); ++i)
+        for (size_t k = 0; k < 3; ++k)
+            xyz[i * 3 + k] = s.points[i].cameraPos[k];
+    const LPlane* planes = s.camera.viewPlanes;
+    for (auto _ : state) {
+        float sum = 0;
+        for (size_t i = 0; i < s.points.size(); ++i) {
+            const float* v = &xyz[i * 3];
+            for (int k = 0; k < 6; ++k)
+                sum += planes[k].nx * v[0] + planes[k].ny * v[1] + planes[k].nz * v[2] - planes[k].d;
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+}
+BENCHMARK(BM_PlaneDistancesPlainLoop)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

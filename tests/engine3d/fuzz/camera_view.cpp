@@ -45,8 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (polygon < static_cast<void*>(points) || polygon >= static_cast<void*>(points + 8))
                 std::abort();
         });
-        if (cam.depthList.usedBuckets != 0 || cam.depthList.lowestBucket < 0)
-            std::abort();
+        // The walk empties every bucket.
+        cam.WalkDepthList([](void*) { std::abort(); });
     }
     return 0;
 }

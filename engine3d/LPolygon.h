@@ -1,0 +1,131 @@
+// One face of a mesh: three or four vertices taken from the vertex pool of its owner's current
+// mesh frame, per-vertex texture coordinates, the plane buffer (the face plane and one plane
+// per edge, in local coordinates), dominant-axis flags, a bounding radius and a world box.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+class L3DCamera;
+class L3DObject;
+class L3DPoint;
+class L3DWorld;
+struct LPlane;
+
+// Axis flags of a face normal: the axis along which it points within 30 degrees.
+enum : uint8_t {
+    kAxisNegY = 2,
+    kAxisPosY = 4,
+    kAxisPosX = 8,
+    kAxisNegX = 16,
+    kAxisPosZ = 32,
+    kAxisNegZ = 64,
+};
+
+// View classes.
+enum : uint16_t {
+    kViewInside = 0,
+    kViewOutside = 128,
+    kViewCrossing = 256,
+};
+
+// Clips a list of camera-space vertices against one view plane (Sutherland-Hodgman) into out,
+// new vertices coming from the camera's scratch vertices, their colours interpolated when
+// colour is set. False when out's room or the scratch vertices would be exceeded.
+bool ClipPolygonAgainstPlane(L3DCamera& camera, L3DPoint* const* in, int32_t n, L3DPoint** out, int32_t room,
+                             int32_t* outCount, const LPlane& plane, int colour);
+
+// x x 1000 truncated toward zero, x 0.001.
+double TruncateTo3Decimals(double x);
+
+class LPolygon {
+public:
+    // Floats per plane-buffer entry: unit normal and a fourth value, then a point and 0.
+    static constexpr int kPlaneFloats = 8;
+
+    explicit LPolygon(L3DObject* owner);
+    virtual ~LPolygon();
+    LPolygon(const LPolygon&) = delete;
+    LPolygon& operator=(const LPolygon&) = delete;
+
+    // Status 0, 13 when full (or, for the pooled forms, when the owner's pool gives no point
+    // or the polygon has no owner), 14 when the vertex is absent.
+    int AddVertexCoords(float x, float y, float z, float u1, float v1, float u2, float v2);
+    int AddVertex(L3DPoint* point);
+    // Appends without a limit or a pool: for points that belong to no pool.
+    int AddPointRef(L3DPoint* point);
+    int InsertVertexCoords(int32_t index, float x, float y, float z, float u1, float v1, float u2, float v2);
+    int RemoveVertex(L3DPoint* point);
+    // -1 releases every vertex.
+    int RemoveVertexAt(int32_t index);
+    L3DPoint* GetVertex(int32_t index) const;
+    int32_t IndexOfVertex(const L3DPoint* point) const;
+    int32_t GetVertexCount() const { return vertexCount; }
+
+    void SetUV(int32_t index, float u, float v);
+    void GetUV(int32_t index, float* u, float* v) const;
+    void GetUV2(int32_t index, float* u, float* v) const;
+    void CopyUVsToPoints();
+
+    // The face plane, the edge planes and the axis flags; with average, each vertex normal
+    // moves halfway towards the face normal.
+    void BuildPlanes(int average);
+    static uint8_t ComputeAxisFlags(const float normal[3]);
+    // Reverses the winding (vertex 1 with the last), texture coordinates staying by index.
+    void Invert();
+    void UpdateRadius();
+    void UpdateWorldBounds();
+    int BoundsContainXZ(const float point[3]) const;
+    void AverageVertexColours();
+    // The largest screen depth of the vertices, -100000 without any.
+    float GetMaxDepth() const;
+    // Gives each vertex shared with other polygons a point of this polygon's own.
+    void DetachSharedVertices();
+    L3DWorld* GetWorld() const;
+
+    // Inside, outside or crossing the camera's view, from the vertices' visibility and, when
+    // none is visible, the bounding sphere; stored in viewClass.
+    uint16_t ClassifyAgainstView(const L3DCamera& camera);
+    // The input list (the polygon's vertices or its shadow's) clipped against the view planes
+    // the polygon's vertices cross, into out with room entries; a count below 3 draws nothing,
+    // as does a list that would outgrow the room or the camera's scratch vertices.
+    void ClipToView(L3DCamera& camera, L3DPoint* const* in, L3DPoint** out, int32_t room, int32_t* outCount, int colour);
+    // The vertices to draw or pick by the view class: its own, clipped into buffer, or none.
+    void GetDrawVertices(L3DCamera& camera, L3DPoint* const** list, int32_t* count, L3DPoint** buffer, int32_t room);
+    // 1 when the screen point lies within the list's screen polygon (exact for convex ones).
+    static int ContainsScreenPoint(int32_t x, int32_t y, L3DPoint* const* list, int32_t n);
+
+    // Where a sphere of radius r moving from A to B along the unit direction D first touches
+    // the polygon within distance L: 1 with its centre in out, else 0. Local coordinates.
+    int SweepSphere(float r, const float A[4], const float B[4], float out[4], const float D[4], float L) const;
+    // 1 when p lies within the polygon seen from above (x and z only).
+    int ContainsPointXZ(const float p[4], float tolerance) const;
+    // p moved along the normal onto the face plane, in q; 1 when the plane lies on the side of
+    // p that side's sign asks for (0 counting as positive).
+    int FindPlanePoint(const float p[4], float side, float q[4], float tolerance) const;
+    const float* FaceNormal() const { return planes.data(); }
+
+    int32_t maxVertices = 3;
+    int32_t listUseCount = 0;
+    int32_t changed = 1;
+    uint8_t meanColour[4] = {0, 0, 0, 0};  // red, green, blue, alpha
+    uint8_t vertexCount = 0;
+    uint8_t axisFlags = 0;
+    uint16_t viewClass = 0;
+    float radius = 0.0f;
+    int32_t visible = 1;
+    std::vector<float> planes;
+    L3DObject* owner;  // not owned
+    std::vector<L3DPoint*> vertices;
+    std::vector<float> uvs;  // u1, v1, u2, v2 per vertex
+    float boundsMax[4] = {0, 0, 0, 0};
+    float boundsMin[4] = {0, 0, 0, 0};
+
+private:
+    int AppendVertex(L3DPoint* point);
+    // The owner's pool's point for these values, null without one.
+    L3DPoint* PooledPoint(float x, float y, float z, float u1, float v1, float u2, float v2) const;
+    void ReleaseVertex(L3DPoint* point) const;
+    void ResetUVs() { uvs.assign(size_t(vertexCount) * 4, 0.0f); }
+};

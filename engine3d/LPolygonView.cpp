@@ -1,0 +1,202 @@
+// Polygon view classification, clipping against the view planes, and the screen-point test.
+#include <cmath>
+#include <cstring>
+
+#include "engine3d/L3DCamera.h"
+#include "engine3d/L3DPoint.h"
+#include "engine3d/LPolygon.h"
+
+namespace {
+
+// The view planes by clip-code bit, in the order clipping applies them.
+struct PlaneBit {
+    uint8_t bit;
+    int plane;
+};
+constexpr PlaneBit kClipOrder[] = {
+    {kClipFar, 5}, {kClipNear, 4}, {kClipSideX0, 0}, {kClipSideX1, 1}, {kClipSideY1, 3}, {kClipSideY0, 2},
+};
+
+float PlaneSide(const LPlane& p, const L3DPoint& v)
+{
+    return p.nx * v.cameraPos[0] + p.ny * v.cameraPos[1] + p.nz * v.cameraPos[2] - p.d;
+}
+
+// A colour byte between a and b, truncated toward zero; NaN as 0.
+uint8_t Blend(uint8_t a, uint8_t b, float t)
+{
+    const float v = float(a) + (float(b) - float(a)) * t;
+    return v > 0.0f ? (v < 255.0f ? uint8_t(v) : 255) : 0;
+}
+
+// Screen coordinates truncated toward zero, clamped first (NaN as 0).
+int32_t ScreenInt(float v)
+{
+    if (!(v > -2147483520.0f))
+        return v < 0.0f ? INT32_MIN : 0;
+    return v < 2147483520.0f ? int32_t(v) : INT32_MAX;
+}
+
+// The side of (x, y) of the line through (xi, yi) and (xj, yj), as the screen test takes it.
+float LineSide(int32_t xi, int32_t yi, int32_t xj, int32_t yj, float x, float y)
+{
+    if (xi == xj)
+        return x - float(xi);
+    const float m = (float(yj) - float(yi)) / (float(xj) - float(xi));
+    const float b = float(yi) - m * float(xi);
+    return y - (m * x + b);
+}
+
+}  // namespace
+
+bool ClipPolygonAgainstPlane(L3DCamera& camera, L3DPoint* const* in, int32_t n, L3DPoint** out, int32_t room,
+                             int32_t* outCount, const LPlane& plane, int colour)
+{
+    *outCount = 0;
+    if (n < 1)
+        return true;
+    const L3DPoint* prev = in[n - 1];
+    float dPrev = PlaneSide(plane, *prev);
+    for (int32_t i = 0; i < n; ++i) {
+        L3DPoint* cur = in[i];
+        const float dCur = PlaneSide(plane, *cur);
+        const bool prevKept = dPrev >= 0.0f, curKept = dCur > 0.0f;
+        if (prevKept != curKept) {
+            // A new vertex where the edge crosses the plane; an edge lying in the plane gives the
+            // current vertex's place.
+            if (*outCount >= room || camera.clipVertexCount >= L3DCamera::kClipVertexCount)
+                return false;
+            const float span = dPrev - dCur;
+            const float t = span != 0.0f ? dPrev / span : 1.0f;
+            L3DPoint& v = camera.clipVertices[camera.clipVertexCount++];
+            for (int k = 0; k < 3; ++k)
+                v.cameraPos[k] = prev->cameraPos[k] + (cur->cameraPos[k] - prev->cameraPos[k]) * t;
+            for (int k = 0; k < 4; ++k)
+                v.drawUV[k] = prev->drawUV[k] + (cur->drawUV[k] - prev->drawUV[k]) * t;
+            if (colour)
+                for (int k = 0; k < 4; ++k)
+                    v.colour[k] = Blend(prev->colour[k], cur->colour[k], t);
+            v.ProjectCameraSpace(camera);
+            out[(*outCount)++] = &v;
+        }
+        if (curKept) {
+            if (*outCount >= room)
+                return false;
+            out[(*outCount)++] = cur;
+        }
+        prev = cur;
+        dPrev = dCur;
+    }
+    return true;
+}
+
+uint16_t LPolygon::ClassifyAgainstView(const L3DCamera& camera)
+{
+    viewClass = kViewCrossing;
+    // The sum of the vertices not in view is only used when no vertex is in view, so every
+    // vertex is summed, without a branch.
+    int32_t inView = 0;
+    float sum[3] = {0, 0, 0};
+    for (const L3DPoint* v : vertices) {
+        inView += v->inView != 0;
+        for (int k = 0; k < 3; ++k)
+            sum[k] += v->worldPos[k];
+    }
+    if (inView == vertexCount) {
+        viewClass = kViewInside;
+    } else if (inView == 0) {
+        UpdateRadius();
+        const float sphere[4] = {sum[0] / float(vertexCount), sum[1] / float(vertexCount), sum[2] / float(vertexCount),
+                                 radius};
+        const int c = camera.ClassifySphere(sphere);
+        viewClass = c == kSphereInside ? kViewInside : c == kSphereOutside ? kViewOutside : kViewCrossing;
+    }
+    return viewClass;
+}
+
+void LPolygon::ClipToView(L3DCamera& camera, L3DPoint* const* in, L3DPoint** out, int32_t room, int32_t* outCount,
+                          int colour)
+{
+    camera.clipVertexCount = 0;
+    *outCount = 0;
+    const uint8_t mask = camera.GetClipCodes(vertices.data(), vertexCount);
+    CopyUVsToPoints();
+    if (vertexCount < 3)
+        return;
+    // The working list holds at most the input and every scratch vertex.
+    constexpr int32_t kWorkRoom = 255 + L3DCamera::kClipVertexCount;
+    L3DPoint* work[kWorkRoom];
+    int32_t n = vertexCount;
+    std::memcpy(work, in, sizeof(L3DPoint*) * size_t(n));
+    bool clipped = false;
+    for (const PlaneBit& p : kClipOrder) {
+        if (!(mask & p.bit))
+            continue;
+        clipped = true;
+        int32_t count = 0;
+        // A list that would outgrow the caller's room or the scratch vertices (a polygon that is
+        // not convex) comes out empty.
+        if (!ClipPolygonAgainstPlane(camera, work, n, out, room < kWorkRoom ? room : kWorkRoom, &count,
+                                     camera.viewPlanes[p.plane], colour))
+            return;
+        *outCount = count;
+        if (count < 3)
+            return;
+        std::memcpy(work, out, sizeof(L3DPoint*) * size_t(count));
+        n = count;
+    }
+    // Within every plane: the input as it stands.
+    if (!clipped && n <= room) {
+        std::memcpy(out, in, sizeof(L3DPoint*) * size_t(n));
+        *outCount = n;
+    }
+}
+
+void LPolygon::GetDrawVertices(L3DCamera& camera, L3DPoint* const** list, int32_t* count, L3DPoint** buffer,
+                               int32_t room)
+{
+    *list = nullptr;
+    *count = 0;
+    if (viewClass == kViewInside) {
+        *list = vertices.data();
+        *count = vertexCount;
+    } else if (viewClass == kViewCrossing) {
+        int32_t n = 0;
+        ClipToView(camera, vertices.data(), buffer, room, &n, 0);
+        if (n >= 3) {
+            *list = buffer;
+            *count = n;
+        }
+    }
+}
+
+int LPolygon::ContainsScreenPoint(int32_t x, int32_t y, L3DPoint* const* list, int32_t n)
+{
+    if (n < 3)
+        return 0;
+    const float px = float(x), py = float(y);
+    float minX = list[0]->screenPos[0], maxX = minX, minY = list[0]->screenPos[1], maxY = minY;
+    for (int32_t i = 1; i < n; ++i) {
+        minX = std::fmin(minX, list[i]->screenPos[0]);
+        maxX = std::fmax(maxX, list[i]->screenPos[0]);
+        minY = std::fmin(minY, list[i]->screenPos[1]);
+        maxY = std::fmax(maxY, list[i]->screenPos[1]);
+    }
+    if (!(px >= minX && px <= maxX && py >= minY && py <= maxY))
+        return 0;
+    for (int32_t i = 0; i < n; ++i) {
+        const int32_t j = (i + 1) % n;
+        const int32_t xi = ScreenInt(list[i]->screenPos[0]), yi = ScreenInt(list[i]->screenPos[1]);
+        const int32_t xj = ScreenInt(list[j]->screenPos[0]), yj = ScreenInt(list[j]->screenPos[1]);
+        const float s = LineSide(xi, yi, xj, yj, px, py);
+        for (int32_t k = 0; k < n; ++k) {
+            if (k == i || k == j)
+                continue;
+            const float sk = LineSide(xi, yi, xj, yj, float(ScreenInt(list[k]->screenPos[0])),
+                                      float(ScreenInt(list[k]->screenPos[1])));
+            if ((s < 0.0f && sk > 0.0f) || (s > 0.0f && sk < 0.0f))
+                return 0;
+        }
+    }
+    return 1;
+}

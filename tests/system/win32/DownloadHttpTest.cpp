@@ -1,0 +1,150 @@
+// DownloadFile over WinInet against an HTTP server of the test's own on 127.0.0.1: whole
+// transfers with and without a length, a missing resource and a transfer the server breaks.
+#include <winsock2.h>
+
+#include "system/CIFile.h"
+#include "system/CISystem.h"
+#include "tests/core/win32/RecordingPlatform.h"
+#include "tests/system/SystemScript.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <thread>
+
+namespace {
+
+// Bytes that differ from one position to the next, so that a shifted block shows.
+std::string Pattern(size_t size)
+{
+    std::string bytes(size, '\0');
+    for (size_t i = 0; i < size; ++i)
+        bytes[i] = char((i * 131 + i / 251) & 0xFF);
+    return bytes;
+}
+
+// Serves a fixed number of connections, one request each, then ends.
+class LoopbackServer {
+public:
+    explicit LoopbackServer(int connections)
+    {
+        WSADATA data;
+        WSAStartup(0x0202, &data);
+        m_listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+        sockaddr_in address = {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        int length = sizeof address;
+        bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        listen(m_listener, 4);
+        getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length);
+        m_port = ntohs(address.sin_port);
+        m_thread = std::thread([this, connections] {
+            for (int i = 0; i < connections; ++i) {
+                SOCKET client = accept(m_listener, nullptr, nullptr);
+                if (client == INVALID_SOCKET)
+                    return;
+                Serve(client);
+                closesocket(client);
+            }
+        });
+    }
+    ~LoopbackServer()
+    {
+        closesocket(m_listener);
+        m_thread.join();
+        WSACleanup();
+    }
+    std::string Url(const char* path) const
+    {
+        return "http://127.0.0.1:" + std::to_string(m_port) + path;
+    }
+
+private:
+    static void SendAll(SOCKET s, const std::string& bytes)
+    {
+        for (size_t at = 0; at < bytes.size();) {
+            int n = send(s, bytes.data() + at, int(std::min<size_t>(bytes.size() - at, 65536)), 0);
+            if (n <= 0)
+                return;
+            at += size_t(n);
+        }
+    }
+    static void Serve(SOCKET client)
+    {
+        std::string request;
+        char buffer[1024];
+        while (request.find("\r\n\r\n") == std::string::npos) {
+            int n = recv(client, buffer, sizeof buffer, 0);
+            if (n <= 0)
+                return;
+            request.append(buffer, size_t(n));
+        }
+        std::string path = request.substr(4, request.find(' ', 4) - 4);
+        if (path == "/ok") {
+            std::string body = Pattern(3 << 20);
+            SendAll(client, "HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(body.size()) +
+                                "\r\nConnection: close\r\n\r\n" + body);
+        } else if (path == "/nolength") {
+            SendAll(client, "HTTP/1.0 200 OK\r\nConnection: close\r\n\r\n" + Pattern(50000));
+        } else if (path == "/broken") {
+            SendAll(client, "HTTP/1.0 200 OK\r\nContent-Length: 100000\r\nConnection: close\r\n\r\n" +
+                                Pattern(30000));
+        } else {
+            SendAll(client, "HTTP/1.0 404 Not Found\r\nContent-Length: 9\r\nConnection: close\r\n\r\nnot found");
+        }
+        shutdown(client, SD_SEND);
+    }
+
+    SOCKET m_listener;
+    int m_port = 0;
+    std::thread m_thread;
+};
+
+std::string ReadWhole(const std::string& path)
+{
+    std::string bytes;
+    HANDLE f = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (f == INVALID_HANDLE_VALUE)
+        return "<none>";
+    char buffer[65536];
+    DWORD n = 0;
+    while (ReadFile(f, buffer, sizeof buffer, &n, nullptr) && n > 0)
+        bytes.append(buffer, n);
+    CloseHandle(f);
+    return bytes;
+}
+
+} // namespace
+
+TEST(DownloadHttp, TransfersFromALoopbackServer)
+{
+    SetEnvironmentVariableA("http_proxy", nullptr);
+    struct Case {
+        const char* path;
+        size_t size;  // of the pattern the file must hold; 0: the download fails
+    };
+    const Case cases[] = {{"/ok", 3 << 20}, {"/nolength", 50000}, {"/missing", 0}, {"/broken", 0}};
+    LoopbackServer server(4);
+    static RecordingPlatform platform;
+    RegisterSystemClass();
+    RegisterFileClass();
+    RegisterSystemClasses();
+    for (const Case& c : cases) {
+        ScriptRun run = RunScript("n = System.DownloadFile('" + server.Url(c.path) + "');", "", &platform);
+        ASSERT_EQ(run.code, 0) << c.path << ": " << run.message;
+        std::string name = run.Global("n");
+        if (c.size == 0) {
+            EXPECT_EQ(name, "") << c.path;
+            continue;
+        }
+        ASSERT_NE(name, "") << c.path;
+        std::string bytes = ReadWhole(name);
+        EXPECT_EQ(bytes.size(), c.size) << c.path;
+        EXPECT_TRUE(bytes == Pattern(c.size)) << c.path;
+        DeleteFileA(name.c_str());
+    }
+}

@@ -4,6 +4,7 @@
 #include "core/AppRunner.h"
 #include "core/ContainerPalette.h"
 #include "core/InterpretorServices.h"
+#include "input/CIGameInput.h"
 #include "media/SoundManager.h"
 #include "media/win32/MciCallbackWindow.h"
 #include "net/LorNetLibrary.h"
@@ -11,6 +12,7 @@
 #include "surface/SurfaceLibrary.h"
 #include "surface/filters/ImageFltManager.h"
 #include "ui/CIFontContainer.h"
+#include "ui/win32/CIWindow.h"
 #include "ui/win32/MainWindowClass.h"
 
 #include <windows.h>
@@ -63,7 +65,7 @@ const InterpretorServices kServices = {
     IsNetworkingOpen,
     [](CInterpretor* interpretor) { return new (std::nothrow) CIFontContainer(interpretor); },
     [](CIFontContainer* container) { delete container; },
-    nullptr,
+    [](CIBaseClassImpl* window) -> void* { return static_cast<CIWindow*>(window)->GetHandle(); },
 };
 
 } // namespace
@@ -74,11 +76,15 @@ int ModuleStartup()
     InitSurfaceLibrary();
     SetPaletteFunctions(&kPaletteFunctions);
     SetInterpretorServices(&kServices);
+    SetWindowActivationHook([](CIWindow* window) {
+        OnScriptWindowActivated(window->CIBaseClassImpl::GetInterpretor(), window->GetHandle());
+    });
     return 0;
 }
 
 void ModuleShutdown()
 {
+    SetWindowActivationHook(nullptr);
     SetInterpretorServices(nullptr);
     SetPaletteFunctions(nullptr);
     ExitSurfaceLibrary();

@@ -400,17 +400,33 @@ int RefString::Compare(const char* text) const
     return std::strcmp(m_text, text ? text : "");
 }
 
+namespace {
+
+// The locale's lower case; ASCII without the library call, since every locale the player sets
+// folds ASCII the same way.
+int FoldCase(unsigned char c)
+{
+    if (c < 0x80)
+        return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c;
+    return std::tolower(c);
+}
+
+} // namespace
+
 int RefString::CompareNoCase(const char* text) const
 {
     const unsigned char* a = reinterpret_cast<const unsigned char*>(m_text);
     const unsigned char* b = reinterpret_cast<const unsigned char*>(text ? text : "");
     for (;; ++a, ++b) {
-        int ca = std::tolower(*a);
-        int cb = std::tolower(*b);
+        if (*a == *b) {
+            if (*a == 0)
+                return 0;
+            continue;
+        }
+        int ca = FoldCase(*a);
+        int cb = FoldCase(*b);
         if (ca != cb)
             return ca - cb;
-        if (ca == 0)
-            return 0;
     }
 }
 

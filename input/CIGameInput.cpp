@@ -183,6 +183,21 @@ void CIGameInput::Restart()
         m_manager->StartSettingByIndex(m_startedIndex);
 }
 
+void OnScriptWindowActivated(CInterpretor* interpretor, void* window)
+{
+    auto* input = static_cast<CIGameInput*>(interpretor->m_defaultGameInput);
+    if (!input)
+        return;
+    const bool first = !input->GetAttachedWindow();
+    input->AttachWindow(window);
+    const ContainerFormat::GameInputSettings* settings = interpretor->GetGameInputSettings();
+    if (first && settings && settings->autoStart) {
+        CValue index(interpretor);
+        index.SetInt(static_cast<int32_t>(settings->defaultSetting));
+        input->StartSetting(index);
+    }
+}
+
 int32_t CIGameInput::StartSetting(const CValue& value)
 {
     if (startedMark || !m_manager)

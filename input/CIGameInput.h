@@ -56,6 +56,10 @@ private:
     void* m_attachedWindow = nullptr;
 };
 
+// A script window became active: the interpreter's default GameInput follows it and, at its
+// first window, starts the application's default setting when the application asks for that.
+void OnScriptWindowActivated(CInterpretor* interpretor, void* window);
+
 // The DEVICE_ constant of a model kind.
 int32_t DeviceConstantOfModelKind(int32_t kind);
 

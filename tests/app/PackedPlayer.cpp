@@ -1,0 +1,73 @@
+// What the end-to-end tests share: packed applications and running the packed players.
+#include "tests/app/PackedPlayer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+Pack::AppModel PackedApplication(const char* mainSource)
+{
+    Pack::AppModel app;
+    app.classNames = Pack::CurrentClassNames();
+    Pack::SectionModel s;
+    s.header.name = "Packed";
+    Pack::BankModel sources;
+    sources.head.type = ContainerFormat::kBankSources;
+    sources.head.name = "Sources";
+    for (const char* text : {mainSource, "Var other = 2;\n"}) {
+        Pack::ElementModel e;
+        e.head.name = sources.elements.empty() ? "Main.src" : "Other.src";
+        e.data.assign(text, text + std::strlen(text));
+        sources.elements.emplace_back(e);
+    }
+    s.banks.push_back(sources);
+    app.sections.push_back(s);
+    return app;
+}
+
+RunningPlayer::RunningPlayer(const std::string& exe)
+{
+    SECURITY_ATTRIBUTES sa = {sizeof sa, nullptr, TRUE};
+    HANDLE writeEnd = nullptr;
+    if (!CreatePipe(&m_readEnd, &writeEnd, &sa, 0))
+        return;
+    SetHandleInformation(m_readEnd, HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOA si = {};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    si.hStdOutput = writeEnd;
+    si.hStdError = writeEnd;
+    PROCESS_INFORMATION pi = {};
+    std::string line = "\"" + exe + "\"";
+    if (CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi)) {
+        m_process = pi.hProcess;
+        CloseHandle(pi.hThread);
+    }
+    CloseHandle(writeEnd);
+}
+
+RunningPlayer::~RunningPlayer()
+{
+    if (m_process) {
+        if (WaitForSingleObject(m_process, 0) != WAIT_OBJECT_0)
+            TerminateProcess(m_process, 1);
+        CloseHandle(m_process);
+    }
+    if (m_readEnd)
+        CloseHandle(m_readEnd);
+}
+
+std::string RunningPlayer::Finish()
+{
+    std::string output;
+    if (!m_process)
+        return output;
+    char buffer[512];
+    DWORD n = 0;
+    while (ReadFile(m_readEnd, buffer, sizeof buffer, &n, nullptr) && n > 0)
+        output.append(buffer, n);
+    EXPECT_EQ(WaitForSingleObject(m_process, 60000), WAIT_OBJECT_0);
+    GetExitCodeProcess(m_process, &m_exitCode);
+    return output;
+}

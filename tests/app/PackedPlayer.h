@@ -1,0 +1,30 @@
+// What the end-to-end tests share: packed applications and running the packed players.
+#pragma once
+
+#include "tools/pack/AppModel.h"
+
+#include <windows.h>
+
+#include <string>
+
+// An application of one section whose sources are the given main source and a second one.
+Pack::AppModel PackedApplication(const char* mainSource);
+
+// A player started with its standard error (and output) sent to a pipe.
+class RunningPlayer {
+public:
+    explicit RunningPlayer(const std::string& exe);
+    ~RunningPlayer();
+    RunningPlayer(const RunningPlayer&) = delete;
+    RunningPlayer& operator=(const RunningPlayer&) = delete;
+
+    bool Started() const { return m_process != nullptr; }
+    // Reads what the player writes until it ends, waits for it and returns the text.
+    std::string Finish();
+    DWORD ExitCode() const { return m_exitCode; }
+
+private:
+    HANDLE m_process = nullptr;
+    HANDLE m_readEnd = nullptr;
+    DWORD m_exitCode = 0xdeadbeef;
+};

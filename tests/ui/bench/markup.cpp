@@ -87,3 +87,4 @@ void BM_PlainLines(benchmark::State& state)
 BENCHMARK(BM_PlainLines);
 
 } // namespace
+BENCHMARK_MAIN();

@@ -167,17 +167,28 @@ void ReadPreference(GameInputSetting* setting, const char* text)
     setting->SetPreferredDevices(kinds, count);
 }
 
+// The end of a control's text without its trailing CRs: the writer ends a binding's last
+// control with CR LF, and the reader drops every CR before it, so a kept CR would not survive
+// the next load.
+size_t KeptEnd(const char* text, size_t pos, size_t end)
+{
+    while (end > pos && text[end - 1] == '\r')
+        --end;
+    return end;
+}
+
 void ReadBinding(GameInputPlayer* player, int32_t kind, const RefString& command, const char* text)
 {
     GameInputBinding* binding = nullptr;
     size_t end = NameEnd(text, 0);
     std::string first = LookupName(text, end);
+    const size_t firstKept = KeptEnd(text, 0, end);
     int32_t firstKind = ModelKindNone;
     int32_t row = -1;
     int32_t id = FindControlName(first.c_str(), &firstKind, &row);
     if (kind != ModelKindNone) {
         binding = player->AddBinding(kind, command.c_str(), id, row);
-        binding->SetFirstText(RefString(text, static_cast<uint32_t>(end)));
+        binding->SetFirstText(RefString(text, static_cast<uint32_t>(firstKept)));
     }
     size_t pos = end;
     for (;;) {
@@ -190,9 +201,10 @@ void ReadBinding(GameInputPlayer* player, int32_t kind, const RefString& command
         RefString trimmed = Trimmed(name.data(), name.size());
         int32_t controlKind = ModelKindNone;
         id = FindControlName(trimmed.c_str(), &controlKind, &row);
-        if (binding) {
+        const size_t kept = KeptEnd(text, pos, end);
+        if (binding && kept > pos) {
             GameInputControl* control = binding->AddControl(id, trimmed.c_str(), controlKind, row);
-            control->text = RefString(text + pos, static_cast<uint32_t>(end - pos));
+            control->text = RefString(text + pos, static_cast<uint32_t>(kept - pos));
         }
         pos = end;
     }

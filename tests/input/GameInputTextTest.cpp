@@ -189,6 +189,24 @@ TEST(GameInputText, RoundTripKeepsWhatWasRead)
     EXPECT_EQ(Written(second), written);
 }
 
+// Lone CRs before a trailing separator end a control's text: they go, as the reader drops
+// them before the writer's CR LF anyway; a control of CRs alone is no control.
+TEST(GameInputText, ControlTextsEndWithoutTheirCarriageReturns)
+{
+    const std::string text = "A\n\tPlayer 1\n\t\tC\n\t\t\tKeyboard\n"
+                             "\t\t\t\tunknown\r\r\t\r\n"
+                             "\t\t\t\tkey_vk_a+odd\r\r\r\t\r\t\r";
+    GameInputConfig first;
+    ASSERT_EQ(Load(first, text), 1);
+    const std::string written = Written(first);
+    EXPECT_NE(written.find("\t\t\t\tunknown\r\n"), std::string::npos) << written;
+    EXPECT_NE(written.find("\t\t\t\tKEY_VK_A+odd\r\n"), std::string::npos) << written;
+    GameInputConfig second;
+    ASSERT_EQ(Load(second, written), 1);
+    EXPECT_EQ(Describe(second), Describe(first));
+    EXPECT_EQ(Written(second), written);
+}
+
 TEST(GameInputText, Files)
 {
     GameInputConfig config;

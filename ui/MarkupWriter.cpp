@@ -284,8 +284,18 @@ public:
         for (int32_t end = 1; end <= m_length; ++end) {
             if (IsBreak(m_text[end - 1]))
                 lastBreak = end - 1;
-            if (x + PendingWidth(end) <= surfaceWidth)
+            if (x + PendingWidth(end) <= surfaceWidth) {
+                // Further on in the same plain run the pending width is the stable width plus
+                // the run's prefix width: read those directly until one does not fit.
+                const int32_t limit = PlainRunLimit(end);
+                const int64_t room = int64_t(surfaceWidth) - x - m_stableWidth;
+                while (end < limit && m_widths[size_t(end - m_stablePos)] <= room) {
+                    if (IsBreak(m_text[end]))
+                        lastBreak = end;
+                    ++end;
+                }
                 continue;
+            }
             const int32_t split = lastBreak >= m_start ? lastBreak + 1 : end - 1;
             if (split > m_start)
                 lines->emplace_back(m_text + m_start, split - m_start);
@@ -334,6 +344,19 @@ private:
             m_haveNext = false;
         }
         return m_stableWidth + TailWidth(m_stablePos, end);
+    }
+
+    // The last end up to which PendingWidth(e) for every e beyond end would take its tail from
+    // the prefix widths already measured for the plain run at m_stablePos, with no token made
+    // stable on the way; end itself when that does not hold.
+    int32_t PlainRunLimit(int32_t end) const
+    {
+        if (!m_haveNext || m_stablePos >= end || m_text[m_stablePos] == '<' ||
+            m_spanStart != m_stablePos || m_spanFont != m_state.font)
+            return end;
+        const int32_t limit = std::min({m_nextSeen, m_length, m_stablePos + m_spanEntity,
+                                        m_stablePos + m_measured});
+        return std::max(end, limit);
     }
 
     // Width of [pos, end) read as the rest of the line after the stable tokens.

@@ -32,7 +32,9 @@ void Check(const Case* cases, size_t count)
     InterpretorServices services = {};
     services.deleteImageFilters = [](CImageFltManager*) {};
     SetInterpretorServices(&services);
-    const std::string scratch = testing::TempDir() + "pic:surface_picture";
+    // One scratch file per test: ctest runs the tests of this file side by side.
+    const std::string scratch = testing::TempDir() + "pic:surface_picture_" +
+                                testing::UnitTest::GetInstance()->current_test_info()->name();
     for (size_t i = 0; i < count; ++i) {
         std::string script = std::string("s = New Surface(20, 20, 32); ") + cases[i].script;
         for (size_t at; (at = script.find('$')) != std::string::npos;)

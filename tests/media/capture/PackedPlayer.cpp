@@ -12,9 +12,9 @@ std::string WindowsPath(std::string path) {
   return path;
 }
 
-DWORD RunPlayer(const std::string& script, const std::vector<std::vector<uint8_t>>& elements, uint32_t bankType) {
+DWORD RunPlayer(const std::string& script, const std::vector<std::vector<uint8_t>>& elements, uint32_t bankType, const char* player) {
   const std::string exe = "capture-player.exe";
-  Pack::WriteFileBytes(exe, Pack::PackExecutable(Pack::ReadFileBytes(WindowsPath(PLAYER_EXE)),
+  Pack::WriteFileBytes(exe, Pack::PackExecutable(Pack::ReadFileBytes(WindowsPath(player)),
                                                  Pack::WriteContainer(MediaApp(script, bankType, bankType == 3 ? "Sound" : "Music", elements)),
                                                  Pack::Locator::Trailer));
   STARTUPINFOA si = {};

@@ -9,6 +9,7 @@
 
 // A Unix path as Wine's Z: drive sees it.
 std::string WindowsPath(std::string path);
-// The player's exit code (0xdeadbeef when it cannot start); the bank is of that type.
+// The player's exit code (0xdeadbeef when it cannot start); the bank is of that type and the
+// program is packed into that player.
 DWORD RunPlayer(const std::string& script, const std::vector<std::vector<uint8_t>>& elements,
-                uint32_t bankType = 3);
+                uint32_t bankType = 3, const char* player = PLAYER_EXE);

@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/MemoryInputStream.h"
@@ -120,6 +123,42 @@ TEST(SoundCapture, StreamedMp3ComesThroughAsTheDecoderReadsIt) {
   std::memcpy(&wave[44], &decoded[first], wave.size() - 44);
   ExpectExactly(wave, 1);
 #endif
+}
+
+TEST(SoundCapture, TwoDimensionalPlayerPlaysStreamedStaticAndLoopedExactly) {
+  struct Case {
+    const char* name;
+    uint32_t frames;
+    const char* setup;
+    int passes;
+  } cases[] = {
+      {"streamed", 48000 * 5, "", 1},
+      {"static", 48000, "", 1},
+      {"looped", 24000, "s.SetLoop(1, 3);", 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> wave = SignalWave(c.frames);
+    ASSERT_EQ(RunPlayer(Script(c.setup), {wave}, 3, PLAYER2D_EXE), 0u);
+    ExpectExactly(wave, c.passes);
+  }
+}
+
+// As many spinning threads as cores while the player streams: the refill keeps up.
+TEST(SoundCapture, StreamedWaveStaysExactUnderLoad) {
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> busy;
+  for (unsigned i = 0; i < std::max(1u, std::thread::hardware_concurrency()); ++i)
+    busy.emplace_back([&stop] {
+      volatile uint64_t n = 0;
+      while (!stop.load(std::memory_order_relaxed)) n = n + 1;
+    });
+  std::vector<uint8_t> wave = SignalWave(48000 * 5);
+  DWORD code = RunPlayer(Script(""), {wave});
+  stop = true;
+  for (std::thread& t : busy) t.join();
+  ASSERT_EQ(code, 0u);
+  ExpectExactly(wave, 1);
 }
 
 TEST(SoundCapture, StaticWaveComesThroughExactly) {

@@ -1,7 +1,9 @@
 // The packer against the container reader: every field and element kind written by the
-// packer reads back as it was given, and the folder form packs into the same model.
+// packer reads back as it was given, every picture decodes into surfaces, and the folder form
+// packs into the same model.
 #include "core/ImageBank.h"
 #include "tests/core/ContainerFixture.h"
+#include "tests/ui/DecodingBanks.h"
 #include "tools/pack/FolderInput.h"
 
 #include <gtest/gtest.h>
@@ -33,6 +35,21 @@ Pack::ElementModel Picture(const std::string& name, uint16_t w, uint16_t h, uint
     return e;
 }
 
+// A picture of every stored depth, masked and not, stored and compressed, with a gap.
+Pack::BankModel PicturesBank()
+{
+    Pack::BankModel pictures = MakeBank(kBankPictures, "Pictures", {});
+    pictures.palettes.resize(2);
+    pictures.palettes[1].fill(9);
+    pictures.elements.emplace_back(Picture("P8", 6, 3, 8, 1, true, true));
+    pictures.elements.emplace_back(Picture("P15", 5, 2, 15, kImageNoPalette, false, false));
+    pictures.elements.emplace_back(Picture("P24", 3, 4, 24, kImageNoPalette, true, false));
+    pictures.elements.emplace_back(std::nullopt);
+    pictures.elements.emplace_back(Picture("P16", 4, 1, 16, kImageNoPalette, false, true));
+    pictures.elements.emplace_back(Picture("P32", 2, 2, 32, 2, false, true));
+    return pictures;
+}
+
 std::string Text(const CBinaryElement* e) { return std::string(reinterpret_cast<const char*>(e->GetData()), e->GetSize()); }
 
 } // namespace
@@ -59,14 +76,7 @@ TEST(PackRoundTrip, EveryFieldAndElementKind)
     s.initSource = "var Init = 1;";
     s.gameInput = GameInputSettings{1, 1, 3, "[Player 1]\n"};
     s.banks.push_back(MakeBank(kBankSources, "Sources", {MakeElement("Main.src", "Program.End();"), MakeElement("Lib.src", "function f() {}", false)}));
-    Pack::BankModel pictures = MakeBank(kBankPictures, "Pictures", {});
-    pictures.palettes.resize(2);
-    pictures.palettes[1].fill(9);
-    pictures.elements.emplace_back(Picture("P8", 6, 3, 8, 1, true, true));
-    pictures.elements.emplace_back(Picture("P15", 5, 2, 15, kImageNoPalette, false, false));
-    pictures.elements.emplace_back(Picture("P24", 3, 4, 24, kImageNoPalette, true, false));
-    pictures.elements.emplace_back(std::nullopt);
-    pictures.elements.emplace_back(Picture("P32", 2, 2, 32, 2, false, true));
+    const Pack::BankModel pictures = PicturesBank();
     s.banks.push_back(pictures);
     Pack::BankModel anims = MakeBank(kBankAnimations, "Animations", {MakeElement("Walk", "ANMP....")});
     anims.elements[0]->head.reserved0 = 0;
@@ -175,6 +185,36 @@ TEST(PackRoundTrip, EveryFieldAndElementKind)
     }
     EXPECT_EQ(ImagePitch(3, 24), 12u);
     EXPECT_EQ(ImagePitch(5, 15), 12u);
+}
+
+// Every picture the packer writes decodes into a surface at every bank depth.
+TEST(PackRoundTrip, EveryPictureDecodes)
+{
+    BankLibrary library;
+    const Pack::BankModel pictures = PicturesBank();
+    AppContainerReader r(nullptr);
+    ASSERT_EQ(r.Open(nullptr, WriteContainerFile("decoded.bin", MakeApp("App", {pictures})).c_str(), false), 0u);
+    auto* bank = dynamic_cast<CSurfaceImageBank*>(r.FindBank(kBankPictures));
+    ASSERT_NE(bank, nullptr);
+    for (uint32_t depth : {32u, 24u, 16u, 15u, 8u}) {
+        SCOPED_TRACE(depth);
+        bank->SetDepth(depth);
+        bank->UnloadAll();
+        for (uint32_t i = 0; i < pictures.elements.size(); ++i) {
+            const auto& want = pictures.elements[i];
+            if (!want)
+                continue;
+            SCOPED_TRACE(want->head.name);
+            ASSERT_TRUE(bank->LoadElement(i, 0));
+            auto* e = static_cast<CSurfaceImageElement*>(bank->GetElement(i));
+            EXPECT_EQ(uint32_t(e->GetSurface()->Depth()), depth);
+            EXPECT_EQ(e->GetSurface()->Width(), want->image.width);
+            EXPECT_EQ(e->GetSurface()->Height(), want->image.height);
+            EXPECT_EQ(e->GetHotSpotX(), -3);
+            EXPECT_EQ(e->GetHotSpotY(), 7);
+            EXPECT_EQ(e->GetMask(), want->mask);
+        }
+    }
 }
 
 TEST(PackRoundTrip, FolderWithManifest)

@@ -1,10 +1,8 @@
 // Picture banks decoded into surfaces: banks made by the packer with stored and compressed
 // rows, masks and palette tables, read at every bank depth, and broken elements refused
 // before any surface is made.
-#include "surface/Palette.h"
-#include "surface/SurfaceLibrary.h"
 #include "tests/core/ContainerFixture.h"
-#include "ui/SurfaceImageBank.h"
+#include "tests/ui/DecodingBanks.h"
 
 #include <gtest/gtest.h>
 
@@ -14,37 +12,6 @@
 using namespace ContainerFormat;
 
 namespace {
-
-cPalette* PaletteOf(const uint8_t* entries)
-{
-    LogPalette palette;
-    std::memcpy(palette.entries, entries, sizeof palette.entries);
-    return cPalette::FindOrCreate(&palette);
-}
-
-const PaletteFunctions kPalettes = {
-    [] { return static_cast<cPalette*>(nullptr); },
-    PaletteOf,
-    PaletteOf,
-    cPalette::AddRef,
-    cPalette::Release,
-};
-
-// The surface library, the real palettes and the decoding banks for one test.
-struct BankLibrary {
-    BankLibrary()
-    {
-        InitSurfaceLibrary();
-        SetPaletteFunctions(&kPalettes);
-        RegisterSurfaceImageBank();
-    }
-    ~BankLibrary()
-    {
-        SetImageBankMaker(nullptr);
-        SetPaletteFunctions(nullptr);
-        ExitSurfaceLibrary();
-    }
-};
 
 // A w x h picture of the stored depth whose pixel (x, y) is the colour (x * 40, y * 40, 200),
 // as the packer stores it (rows top first, little-endian pixels).

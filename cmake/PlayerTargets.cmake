@@ -18,7 +18,7 @@ endfunction()
 # One GoogleTest program per subsystem; tests are discovered when ctest runs, so that the
 # Windows programs are not started at build time.
 function(player_add_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;WIN32_SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "SERIAL" "" "SOURCES;WIN32_SOURCES;LIBS" ${ARGN})
   if(NOT PLAYER_TESTS)
     return()
   endif()
@@ -29,8 +29,15 @@ function(player_add_test name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE PLAYER_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data")
   include(GoogleTest)
+  # SERIAL: tests that drive the display with synthetic input run alone, so that no other
+  # test's window takes the focus from theirs.
+  if(ARG_SERIAL)
+    set(serial TRUE)
+  else()
+    set(serial FALSE)
+  endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
-                       PROPERTIES TIMEOUT 120)
+                       PROPERTIES TIMEOUT 120 RUN_SERIAL ${serial})
 endfunction()
 
 # player_add_fuzzer(NAME SOURCES src... LIBS lib...)

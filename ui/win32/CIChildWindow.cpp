@@ -392,7 +392,7 @@ void CIChildWindow::ExecuteCommon(int index)
                                             ((m_backColor >> 16) & 0xFF)));
         break;
     case CW_SetFont:
-        ApplyFont(FontFromArguments());
+        ApplyFont(CIFont::FromArguments(CIBaseClassImpl::m_interpretor));
         MarkDirty();
         break;
     case CW_GetFont:
@@ -445,26 +445,6 @@ void CIChildWindow::ExecuteCommon(int index)
     case CW_OnKeyUp: m_onKeyUp = in->ParseHandlerAssignment(); break;
     default: break;
     }
-}
-
-CIFont* CIChildWindow::FontFromArguments()
-{
-    CInterpretor* in = CIBaseClassImpl::m_interpretor;
-    const CValue* first = in->GetArg(0);
-    if (first->GetType() == CValue::Object && first->GetObject() &&
-        first->GetObject()->GetClassId() == CLASS_Font)
-        return static_cast<CIFont*>(first->GetObject());
-    const char* face = "Arial";
-    int32_t size = 16;
-    for (int i = 0; i < 2 && i < in->GetArgCount(); ++i) {
-        if (in->IsArgDefault(i))
-            continue;
-        if (in->GetArg(i)->GetType() == CValue::Text)
-            face = in->GetArgString(i);
-        else
-            size = in->GetArgInt(i);
-    }
-    return CIFont::NewFont(in, face, size);
 }
 
 CIFont* CIChildWindow::DefaultWindowFont() const

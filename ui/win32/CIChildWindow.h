@@ -79,8 +79,6 @@ protected:
     void SetZOrder(intptr_t target);
     // The colour arguments of SetColor and SetBackColor as COLORREF.
     uint32_t ParseColorArguments(uint32_t current);
-    // The Font of SetFont's arguments: a Font object, or a face and a size.
-    CIFont* FontFromArguments();
     CIFont* DefaultWindowFont() const;
     // Runs a member shared by every window class (ChildWindowMember index).
     void ExecuteCommon(int index);

@@ -20,6 +20,9 @@
     X(PointArray)                   \
     X(Sound)                        \
     X(Music)                        \
+    X(Button)                       \
+    X(RadioButton)                  \
+    X(CheckBox)                     \
     X(CDAudio)                      \
     X(Ini)                          \
     X(Lor)                          \
@@ -34,6 +37,8 @@
     X(GameInput)                    \
     X(System)                       \
     X(Binary)                       \
+    X(GroupBox)                     \
+    X(StaticText)                   \
     X(MODPlayer)                    \
     X(Process)                      \
     X(Serial)                       \

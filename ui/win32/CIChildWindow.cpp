@@ -155,6 +155,44 @@ void CIChildWindow::Destroy(int flag)
     CIBaseClassImpl::Destroy(flag);
 }
 
+void CIChildWindow::ClearParent()
+{
+    if (m_window && m_propertySet)
+        RemoveWindowProperty(m_window);
+    m_propertySet = false;
+    m_window = nullptr;
+    m_parent = nullptr;
+}
+
+CIChildWindow* CIChildWindow::FromControl(LPARAM control, int classId)
+{
+    if (!control)
+        return nullptr;
+    auto* object = static_cast<CIBaseClassImpl*>(
+        GetWindowProperty(reinterpret_cast<HWND>(control)));
+    return object && object->GetClassId() == classId ? static_cast<CIChildWindow*>(object)
+                                                     : nullptr;
+}
+
+LRESULT CIChildWindow::ColorDeviceContext(HDC dc)
+{
+    ::SetTextColor(dc, m_textColor);
+    SetBkMode(dc, OPAQUE);
+    SetBkColor(dc, m_backColor);
+    return reinterpret_cast<LRESULT>(m_brush);
+}
+
+void CIChildWindow::PostMerged(uint32_t function, int count, int32_t a, int32_t b, int32_t c)
+{
+    if (!function)
+        return;
+    CInterpretor* in = CIBaseClassImpl::m_interpretor;
+    CValue self(static_cast<CIBaseClassImpl*>(this));
+    CValue va(in, a), vb(in, b), vc(in, c);
+    in->PostEventMerged(function, this, &self, count > 0 ? &va : nullptr,
+                        count > 1 ? &vb : nullptr, count > 2 ? &vc : nullptr);
+}
+
 int CIChildWindow::OnObjectDying(CIBaseClassImpl* dying)
 {
     return m_parent && dying == static_cast<CIBaseClassImpl*>(m_parent) ? 1 : 0;

@@ -51,8 +51,14 @@ public:
 
     HWND GetHandle() const { return m_window; }
     CIWindow* GetParentWindow() const { return m_parent; }
-    // The parent link of a child that outlives its parent is cleared by the parent.
-    void ClearParent() { m_parent = nullptr; }
+    // A child that outlives its parent Window is detached by it: the Win32 window goes with the
+    // parent's, so the child forgets it as well as the parent link.
+    void ClearParent();
+    // The object of a control window (lParam of a notification) when it is of the class.
+    static CIChildWindow* FromControl(LPARAM control, int classId);
+    // WM_CTLCOLOR*: the object's text colour, an opaque background of its colour; the answer is
+    // its brush.
+    LRESULT ColorDeviceContext(HDC dc);
     bool IsFocusable();
     void ShowWindowNow(int mode);
     // Runs the pending show commands now.
@@ -83,6 +89,9 @@ protected:
     // Runs a member shared by every window class (ChildWindowMember index).
     void ExecuteCommon(int index);
     void MarkDirty() { Invalidate(); }
+    // Posts a handler (when assigned) with the object and up to three integers, merged with
+    // others of the object.
+    void PostMerged(uint32_t function, int count = 0, int32_t a = 0, int32_t b = 0, int32_t c = 0);
     void ReplaceBrush(uint32_t colorref);
 
     WindowSettings m_settings;

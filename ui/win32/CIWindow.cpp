@@ -461,16 +461,6 @@ void CIWindow::Post(uint32_t function, int count, int32_t a, int32_t b)
     CIBaseClassImpl::m_interpretor->PostEvent(function, &self, count > 0 ? &va : nullptr, count > 1 ? &vb : nullptr);
 }
 
-void CIWindow::PostMerged(uint32_t function, int count, int32_t a, int32_t b, int32_t c)
-{
-    if (!function)
-        return;
-    CValue self(static_cast<CIBaseClassImpl*>(this));
-    CValue va(CIBaseClassImpl::m_interpretor, a), vb(CIBaseClassImpl::m_interpretor, b), vc(CIBaseClassImpl::m_interpretor, c);
-    CIBaseClassImpl::m_interpretor->PostEventMerged(function, this, &self, count > 0 ? &va : nullptr,
-                                   count > 1 ? &vb : nullptr, count > 2 ? &vc : nullptr);
-}
-
 void CIWindow::PostMouseEvent(uint32_t function, LPARAM lParam, uint32_t button)
 {
     if (!function)

@@ -88,7 +88,6 @@ private:
     void ActivateAsChild();
     void DeactivateAsChild();
     void PostMouseEvent(uint32_t function, LPARAM lParam, uint32_t button);
-    void PostMerged(uint32_t function, int count = 0, int32_t a = 0, int32_t b = 0, int32_t c = 0);
     void Post(uint32_t function, int count = 0, int32_t a = 0, int32_t b = 0);
     void OnInputChar(unsigned char ch);
     void Input();

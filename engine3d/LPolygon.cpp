@@ -7,6 +7,7 @@
 
 #include "engine3d/L3DObject.h"
 #include "engine3d/L3DPoint.h"
+#include "engine3d/LMaterial.h"
 #include "engine3d/LRendererVertex.h"
 
 namespace {
@@ -31,8 +32,6 @@ float Distance(const float a[3], const float b[3])
 }  // namespace
 
 LPolygon::LPolygon(L3DObject* o) : planes(kPlaneFloats, 0.0f), owner(o) {}
-
-LPolygon::~LPolygon() { RemoveVertexAt(-1); }
 
 L3DPoint* LPolygon::PooledPoint(float x, float y, float z, float u1, float v1, float u2, float v2) const
 {
@@ -59,6 +58,9 @@ int LPolygon::AppendVertex(L3DPoint* point)
     ++point->useCount;
     ++vertexCount;
     ResetUVs();
+    if (material)
+        for (L3DPoint* v : vertices)
+            v->shadingTable = material->shadingTable;
     changed = 1;
     UpdateRadius();
     return 0;

@@ -11,6 +11,10 @@ class L3DCamera;
 class L3DObject;
 class L3DPoint;
 class L3DWorld;
+class LAPICLBK;
+class LMaterial;
+class QsbChunkWriter;
+struct LDataLinkNode;
 struct LPlane;
 
 // Axis flags of a face normal: the axis along which it points within 30 degrees.
@@ -45,9 +49,33 @@ public:
     static constexpr int kPlaneFloats = 8;
 
     explicit LPolygon(L3DObject* owner);
+    // Releases the vertices and leaves the material's list and the owner's cache.
     virtual ~LPolygon();
     LPolygon(const LPolygon&) = delete;
     LPolygon& operator=(const LPolygon&) = delete;
+
+    // The triangle or quadrangle record: vertex indices in the owner's pool and the material's
+    // index in the world's list (the default material's without one).
+    virtual void Save(QsbChunkWriter& writer, uint32_t ignored) const;
+    // The renderer kinds choose their draw routines and texture coordinates here.
+    virtual void SelectDrawRoutine() {}
+    virtual void OnTextureChanged() {}
+    virtual void UpdateTextureCoords() {}
+    // Environment coordinates from the vertex normals seen from the current camera.
+    virtual void ComputeEnvironmentUV();
+    virtual int32_t GetPreparedVertexCount() const { return 0; }
+    virtual void DrawShadow(L3DPoint* const*, int32_t, uint8_t) {}
+
+    // Joins the material's list and the owner's cache for it; a vertex drawn with another
+    // material is replaced by a point of this polygon's own.
+    void SetMaterial(LMaterial* material);
+    // For points of no pool: no caches, fresh points from the driver.
+    void SetMaterialAndCopyPoints(LMaterial* material, LAPICLBK* driver);
+    // Takes the material off a polygon whose material list lets it go.
+    void DropMaterial(const LMaterial* from);
+    // The same vertices (by pool index), material, axis flags, face normal and mean colour.
+    void Assign(const LPolygon& source);
+    L3DCamera* GetCurrentCamera() const;
 
     // Status 0, 13 when full (or, for the pooled forms, when the owner's pool gives no point
     // or the polygon has no owner), 14 when the vertex is absent.
@@ -121,11 +149,17 @@ public:
     std::vector<float> uvs;  // u1, v1, u2, v2 per vertex
     float boundsMax[4] = {0, 0, 0, 0};
     float boundsMin[4] = {0, 0, 0, 0};
+    LMaterial* material = nullptr;           // not owned
+    LDataLinkNode* materialEntry = nullptr;  // the node in the material's list
 
 private:
     int AppendVertex(L3DPoint* point);
     // The owner's pool's point for these values, null without one.
     L3DPoint* PooledPoint(float x, float y, float z, float u1, float v1, float u2, float v2) const;
     void ReleaseVertex(L3DPoint* point) const;
+    // The point drawn with this polygon's material in place of a shared vertex.
+    L3DPoint* OwnPoint(const L3DPoint* shared, LAPICLBK* driver) const;
+    // Through the owner's pool and caches, or (with a driver) with fresh points and no caches.
+    void BindMaterial(LMaterial* m, LAPICLBK* driver);
     void ResetUVs() { uvs.assign(size_t(vertexCount) * 4, 0.0f); }
 };

@@ -1,0 +1,60 @@
+// The world's default materials, texture format, image loader and texture export.
+#include "engine3d/L3DWorld.h"
+
+#include "core/FilePaths.h"
+#include "engine3d/L3DObject.h"
+#include "engine3d/LMaterial.h"
+#include "engine3d/LTexture.h"
+#include "engine3d/LBaseTexture.h"
+#include "render/LAPICLBK.h"
+#include "surface/filters/ImageLoader.h"
+
+L3DWorld::L3DWorld()
+    : materials(std::make_unique<LBaseMaterial>(this)), textures(std::make_unique<LBaseTexture>(this))
+{
+    m_defaultMaterial = materials->CreateMaterial("$Qsp3D Mat$ Default Material", nullptr, 0xFF0000, 0, nullptr);
+    m_defaultShadowMaterial = materials->CreateMaterial("$Qsp3D Mat$ Default Shadow Material", nullptr, 0, 0, nullptr);
+}
+
+L3DWorld::~L3DWorld()
+{
+    materials.reset();
+    textures.reset();
+    delete m_defaultShadowMaterial;
+    delete m_defaultMaterial;
+}
+
+int32_t L3DWorld::QueryTextureFormat()
+{
+    if (effectiveTextureFormat == 0 && driver) {
+        // A texture that knows no depth of its own asks the world: the requested format.
+        effectiveTextureFormat = textureFormat;
+        LTexture* probe = driver->CreateTexture(this, "temp", nullptr);
+        if (probe) {
+            effectiveTextureFormat = probe->GetBitsPerPixel();
+            driver->DestroyTexture(probe);
+        }
+    }
+    return effectiveTextureFormat;
+}
+
+void L3DWorld::DetachMaterial(const LMaterial* material)
+{
+    for (L3DObject* object : objects)
+        object->RemoveMaterialCaches(material);
+}
+
+int L3DWorld::ExportTextureFile(const LTexture* texture, const char* source, const char* destination,
+                                int failIfExists, const char* fileNamePart) const
+{
+    if (exportCallback)
+        return exportCallback(texture, source, destination, failIfExists, fileNamePart);
+    return CopyFileTo(source, destination, 1);
+}
+
+CImageLoader* L3DWorld::GetImageLoader()
+{
+    if (!m_imageLoader && imageFilters)
+        m_imageLoader = std::make_unique<CImageLoader>(imageFilters);
+    return m_imageLoader.get();
+}

@@ -133,6 +133,36 @@ TEST(PackedPlayer, ProgramReachesTheMachine)
     EXPECT_GT(text.size(), expected.size() + 8) << text;
 }
 
+// Packed programs receive timer events while Program.Wait pumps, and copy a local file
+// through DownloadFile; each reports through a file that the test reads.
+TEST(PackedPlayer, ProgramReceivesTimerEventsAndDownloads)
+{
+    struct Case {
+        const char* tag;
+        const char* program;
+        const char* result;
+    } cases[] = {
+        {"packed_timer",
+         "n = 0; Function Tick(t) { n = n + 1; if (n == 3) { t.Stop(); } }\n"
+         "t = New Timer(20); t.OnTimeElapsed = Tick; t.Start();\n"
+         "for (k = 0; n < 3 && k < 200; k++) { Program.Wait(10); }\n"
+         "r = New File(); r.Create(D + '/result.txt'); r.WriteLn(n + ' ' + t.IsStarted()); r.Close();\n"
+         "Program.End();\n",
+         "3 0\r\n"},
+        {"packed_download",
+         "s = New File(); s.Create(D + '/source.txt'); s.Write('fetched'); s.Close();\n"
+         "name = System.DownloadFile(D + '/source.txt');\n"
+         "g = New File(); g.Open(name); got = g.ReadLn(); g.Close(); Disk.Delete(name);\n"
+         "r = New File(); r.Create(D + '/result.txt'); r.WriteLn(got); r.Close();\n"
+         "Program.End();\n",
+         "fetched\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tag);
+        EXPECT_EQ(RunReporting(c.tag, c.program, {"source.txt"}), c.result);
+    }
+}
+
 TEST(PackedPlayer, BothPlayersCarryTheWindowIcon)
 {
     for (const char* exe : {PLAYER_EXE, PLAYER2D_EXE}) {

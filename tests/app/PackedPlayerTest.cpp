@@ -133,8 +133,8 @@ TEST(PackedPlayer, ProgramReachesTheMachine)
     EXPECT_GT(text.size(), expected.size() + 8) << text;
 }
 
-// Packed programs receive timer events while Program.Wait pumps, and copy a local file
-// through DownloadFile; each reports through a file that the test reads.
+// Packed programs receive timer events while Program.Wait pumps, copy a local file through
+// DownloadFile and wait for a child process; each reports through a file that the test reads.
 TEST(PackedPlayer, ProgramReceivesTimerEventsAndDownloads)
 {
     struct Case {
@@ -156,6 +156,12 @@ TEST(PackedPlayer, ProgramReceivesTimerEventsAndDownloads)
          "r = New File(); r.Create(D + '/result.txt'); r.WriteLn(got); r.Close();\n"
          "Program.End();\n",
          "fetched\r\n"},
+        {"packed_process",
+         "p = New Process('cmd.exe /c exit 3');\n"
+         "for (k = 0; p.IsProcessRunning() && k < 500; k++) { Program.Wait(10); }\n"
+         "r = New File(); r.Create(D + '/result.txt'); r.WriteLn(p.GetExitCode() + ' ' + p.Run()); r.Close();\n"
+         "Program.End();\n",
+         "3 0\r\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tag);

@@ -58,16 +58,30 @@ RunningPlayer::~RunningPlayer()
         CloseHandle(m_readEnd);
 }
 
+// Stops at the player's end rather than at the pipe's: a process that the player starts (a
+// child, or the desktop process that Wine starts for the first program needing one) inherits
+// the write end and may keep the pipe open long after the player has gone.
 std::string RunningPlayer::Finish()
 {
     std::string output;
     if (!m_process)
         return output;
-    char buffer[512];
-    DWORD n = 0;
-    while (ReadFile(m_readEnd, buffer, sizeof buffer, &n, nullptr) && n > 0)
-        output.append(buffer, n);
-    EXPECT_EQ(WaitForSingleObject(m_process, 60000), WAIT_OBJECT_0);
+    const ULONGLONG deadline = GetTickCount64() + 60000;
+    bool ended = false;
+    for (;;) {
+        ended = WaitForSingleObject(m_process, 20) == WAIT_OBJECT_0;
+        // Once the player has ended, everything it wrote is in the pipe.
+        char buffer[512];
+        DWORD available = 0;
+        DWORD n = 0;
+        while (PeekNamedPipe(m_readEnd, nullptr, 0, nullptr, &available, nullptr) && available > 0 &&
+               ReadFile(m_readEnd, buffer, available < sizeof buffer ? available : sizeof buffer, &n, nullptr) &&
+               n > 0)
+            output.append(buffer, n);
+        if (ended || GetTickCount64() > deadline)
+            break;
+    }
+    EXPECT_TRUE(ended) << "the player did not end";
     GetExitCodeProcess(m_process, &m_exitCode);
     return output;
 }

@@ -19,7 +19,7 @@ public:
     RunningPlayer& operator=(const RunningPlayer&) = delete;
 
     bool Started() const { return m_process != nullptr; }
-    // Reads what the player writes until it ends, waits for it and returns the text.
+    // Reads what the player writes until it ends (at most 60 s) and returns the text.
     std::string Finish();
     DWORD ExitCode() const { return m_exitCode; }
 

@@ -10,6 +10,7 @@
 #pragma once
 
 #define PLAYER_BUILTIN_CLASSES(X) \
+    X(Sprite)                       \
     X(Math)                         \
     X(Disk)                         \
     X(Keyboard)                     \

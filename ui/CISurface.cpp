@@ -10,6 +10,7 @@
 #include "surface/FillStyle.h"
 #include "surface/SurfaceLibrary.h"
 #include "surface/SurfaceRef.h"
+#include "ui/CISprite.h"
 #include "ui/SurfaceImageBank.h"
 #include "ui/SurfaceMembers.h"
 #include "ui/WindowPaint.h"
@@ -107,6 +108,7 @@ void CISurface::Destroy(int flag)
         m_owner = nullptr;
         owner->OwnerSurfaceGone();
     }
+    DropAllSprites();
     m_dirtyRects.Free();
     Unregister();
     CIBaseClassImpl::Destroy(flag);
@@ -114,6 +116,8 @@ void CISurface::Destroy(int flag)
 
 int CISurface::OnObjectDying(CIBaseClassImpl* dying)
 {
+    if (dying->GetClassId() == CLASS_Sprite)
+        RemoveImageUser(static_cast<CISprite*>(dying));
     // A window's surface cannot outlive its window; Destroy unlinks them.
     return m_owner && m_owner->OwnerObject() == dying ? 1 : 0;
 }
@@ -227,7 +231,11 @@ void CISurface::TouchRect(int32_t left, int32_t top, int32_t right, int32_t bott
         r.Set(left, top, right, bottom);
         AddDirtyRect(r);
     }
-    // Sprites are put back over the rectangle here once surfaces have sprites.
+    if (m_autoBack) {
+        Rect r;
+        r.Set(left, top, right, bottom);
+        RestoreUnderSprites(r);
+    }
     Invalidate();
 }
 
@@ -280,8 +288,10 @@ void CISurface::PaintWindow(void* dc, const Rect* rect)
 
 void CISurface::Refresh()
 {
-    // The sprite passes run here once surfaces have sprites.
-    m_spritesChanged = false;
+    if (m_spritesChanged && m_autoBack) {
+        RunSpritePasses();
+        m_spritesChanged = false;
+    }
     if (m_owner)
         FlushDirtyRects(true);
     m_dirty = false;
@@ -305,6 +315,11 @@ int CISurface::Resize(int32_t width, int32_t height, int32_t depth)
     auto* fresh = new (std::nothrow) cSurfaceRef;
     if (!fresh)
         return 0;
+    // The sprites leave the old pixels, and their backgrounds go with the old size: the next
+    // passes draw them again.
+    Rect whole;
+    whole.Set(0, 0, m_width, m_height);
+    RestoreUnderSprites(whole);
     fresh->Create(width, height, prototype);
     if (!fresh->IsValid()) {
         fresh->Release();
@@ -317,6 +332,7 @@ int CISurface::Resize(int32_t width, int32_t height, int32_t depth)
     m_back->CopyToAt(fresh, 0, 0, 0, 0, 0, 0);
     ReleaseBack();
     m_back = fresh;
+    m_spriteBackground.reset();
     if (m_owner && m_owner->OwnerWindowHandle())
         m_back->AttachWindow(m_owner->OwnerWindowHandle());
     m_width = m_back->Width();
@@ -384,7 +400,7 @@ void CISurface::ResetDrawingState(bool fill, uint32_t background, uint32_t pen)
     m_shapeMode = 0;
     if (m_back)
         m_back->SetOrigin(0, 0);
-    // The sprite list is emptied here once surfaces have sprites.
+    DeleteSprites();
     m_spritesChanged = true;
     Invalidate();
     if (fill)
@@ -471,8 +487,7 @@ void CISurface::Execute(int memberId)
     case S_GetXPos: result->SetInt(m_cursorX); break;
     case S_GetYPos: result->SetInt(m_cursorY); break;
     default:
-        // The sprite members do nothing until surfaces have sprites.
-        if (!ExecuteDrawing(memberId))
+        if (!ExecuteSprites(memberId) && !ExecuteDrawing(memberId))
             ExecutePicture(memberId);
         break;
     }

@@ -4,14 +4,18 @@
 #pragma once
 
 #include "core/CIBaseClassImpl.h"
+#include "core/HandlePool.h"
 #include "core/Rect.h"
 #include "core/Refresh.h"
+#include "ui/BankAnimation.h"
 #include "ui/CIFontContainer.h"
 #include "ui/DirtyRectList.h"
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
+class CISprite;
 class cSurfaceRef;
 class cFillStyle;
 class cGradientFill;
@@ -95,6 +99,39 @@ public:
     uint32_t BackgroundColor() const { return m_backgroundColor; }
     ISurfaceOwner* Owner() const { return m_owner; }
 
+    // The sprite list (SurfaceSprites.cpp). AddSprite answers the list handle, 0 when no
+    // entry can be had.
+    uint32_t AddSprite(CISprite* sprite);
+    // Takes the sprite out of the list; unless silent or hidden an erase copy stands for it
+    // until its image is erased.
+    void RemoveSprite(CISprite* sprite, bool silent);
+    // The update request of a changed sprite.
+    void SpriteChanged(CISprite* sprite);
+    void SetSpriteLayer(CISprite* sprite, int32_t layer);
+    void MoveSpriteToBack(CISprite* sprite);
+    void MoveSpriteToFront(CISprite* sprite);
+    void MoveSpriteBackward(CISprite* sprite);
+    void MoveSpriteForward(CISprite* sprite);
+    void MoveSpriteBefore(CISprite* sprite, CISprite* other);
+    void MoveSpriteBehind(CISprite* sprite, CISprite* other);
+    // The first sprite after start (from the head without one) that collides with sprite.
+    CISprite* NextCollidingSprite(CISprite* sprite, CISprite* start);
+    void AddImageUser(CISprite* sprite);
+    void RemoveImageUser(CISprite* sprite);
+    // Puts the background back under the drawn sprites over the rectangle (and those they
+    // overlap), so that a drawing goes onto it; the next passes draw them again.
+    void RestoreUnderSprites(Rect rect);
+    // The refresh passes, in the order the refresh runs them.
+    void EraseSprites();
+    void CommitSprites();
+    void SaveSpriteBackgrounds();
+    void DrawSpriteImages();
+    void DeleteSprites();
+    // Whether the sprite is the entry of its handle in this list.
+    bool OwnsSprite(const CISprite* sprite) const;
+    const HandlePool& Sprites() const { return m_sprites; }
+    cSurfaceRef* SpriteBackground() const { return m_spriteBackground.get(); }
+
     // Text position of Write and the pen.
     int32_t m_cursorX = 0;
     int32_t m_cursorY = 0;
@@ -137,6 +174,21 @@ private:
     void MirrorMember(bool horizontal);
     void RotateMember();
     int CaptureMember(bool window);
+    // The sprite members (SurfaceSprites.cpp); false for another member.
+    bool ExecuteSprites(int memberId);
+    CISprite* SpriteAt(uint32_t handle) const;
+    uint32_t PrevSpriteHandle(uint32_t handle) const;
+    uint32_t NextSpriteHandle(uint32_t handle) const;
+    // The first entry from handle on (towards the head when fromTail) that is no erase copy.
+    CISprite* FirstListedSprite(bool fromTail, uint32_t handle) const;
+    void MarkSpriteForUpdate(CISprite* sprite);
+    void MoveSpriteAfter(CISprite* sprite, uint32_t after);
+    void DestroyEraseCopy(CISprite* copy);
+    // Copies the sprite's redraw rectangle back from SpriteBackground and records it.
+    void PutBackgroundUnder(CISprite* sprite);
+    void RunSpritePasses();
+    // The surface dies: erase copies are destroyed, sprites and image users let go.
+    void DropAllSprites();
 
     ISurfaceOwner* m_owner = nullptr;
     cSurfaceRef* m_back = nullptr;  // owned
@@ -160,6 +212,10 @@ private:
     bool m_simplePen = true;
     int32_t m_shapeMode = 0;
     DirtyRectList m_dirtyRects;
+    HandlePool m_sprites;
+    HandlePool m_imageUsers;
+    OwnedSurfaceRef m_spriteBackground;
+    std::vector<CISprite*> m_markWork;  // kept between markings, so that marking allocates rarely
 };
 
 // Script colours are 0xRRGGBB; the 2D library's are 0x00BBGGRR: the lowest and the third byte

@@ -407,7 +407,11 @@ bool CISurface::ExecuteDrawing(int memberId)
         if (memberId == S_GetPixelIndex && m_depth != 8)
             in->RaiseError(28);
         const int32_t x = IntArg(in, 0, m_cursorX), y = IntArg(in, 1, m_cursorY);
-        // Sprites over the pixel are put back first once surfaces have sprites.
+        if (m_autoBack) {
+            Rect pixel;
+            pixel.Set(x, y, x + 1, y + 1);
+            RestoreUnderSprites(pixel);
+        }
         uint32_t value = 0;
         if (memberId == S_GetPixel) {
             if (!m_back->GetPixel(x, y, &value))
@@ -434,7 +438,8 @@ bool CISurface::ExecuteDrawing(int memberId)
                            IntArg(in, 3, m_height), &r))
             break;
         AddDirtyRect(r);
-        // The sprites over the rectangle are put back here once surfaces have sprites.
+        if (m_autoBack)
+            RestoreUnderSprites(r);
         m_locked = true;
         break;
     }

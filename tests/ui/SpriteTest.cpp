@@ -194,3 +194,51 @@ TEST(Sprite, ListsErasingAndDeath)
     };
     app.Check(cases, sizeof cases / sizeof cases[0]);
 }
+
+TEST(Sprite, PlaysBankAnimations)
+{
+    // Four 100 ms frames: red, green, blue, yellow; the second animation plays three times.
+    SpriteApp app({AnimationElement("Anim", SolidAnm(8, 8, {0xF80000, 0x00FC00, 0x0000F8, 0xF8FC00}, 100)),
+                   AnimationElement("Thrice", SolidAnm(8, 8, {0xF80000, 0x00FC00}, 100, 3))});
+    const SpriteApp::Case cases[] = {
+        {S "p = New Sprite(s, 10, 10, \"Anim\"); x = p.GetNFrames() + \",\" + p.GetFrame() + \",\" + p.GetWidth();"
+           REFRESH "x = x + \",\" + s.GetPixel(12, 12);",
+         "4,0,8,16252928"},
+        {S "p = New Sprite(s, 10, 10, \"Anim\"); p.SetFrame(2);" REFRESH "x = p.GetFrame() + \",\" + s.GetPixel(12, 12);"
+           " p.SetFrame(1); s.SetAutoBack(1); s.Refresh(); s.SetAutoBack(0); x = x + \",\" + s.GetPixel(12, 12);",
+         "2,248,64512"},
+        {S "p = New Sprite(s, 10, 10, \"Anim\"); p.Play(); Program.Wait(150); x = p.GetFrame() + \",\" + p.IsPlaying();"
+           " Program.Wait(300); x = x + \",\" + p.GetFrame() + \",\" + p.IsPlaying();" REFRESH
+           "x = x + \",\" + s.GetPixel(12, 12);",
+         "1,1,3,0,16317440"},
+        {S "p = New Sprite(s, 10, 10, \"Anim\"); p.Play(Sprite.LOOP_INFINITE); Program.Wait(1000); x = p.IsPlaying(); p.Stop();"
+           " x = x + \",\" + p.IsPlaying();",
+         "1,0"},
+        {S "p = New Sprite(s, 10, 10, \"Anim\"); p.Play(0, 0, Sprite.REVERSE); x = p.GetFrame(); Program.Wait(450);"
+           " x = x + \",\" + p.GetFrame() + \",\" + p.IsPlaying(); p.Play(); x = x + \",\" + p.GetFrame();",
+         "3,0,0,3"},
+        {S "p = New Sprite(s, 10, 10, \"Anim\"); p.Play(); p.Pause(); Program.Wait(5000); p.Resume();"
+           " x = p.GetFrame() + \",\" + p.IsPaused(); Program.Wait(120); x = x + \",\" + p.GetFrame();",
+         "0,0,1"},
+        {S "p = New Sprite(s, 10, 10, \"Anim\"); p.SetFrame(20); x = p.GetFrame(); p.NextFrame(); p.NextFrame();"
+           " x = x + \",\" + p.GetFrame(); p.PrevFrame(); x = x + \",\" + p.GetFrame();",
+         "0,2,1"},
+        {S "p = New Sprite(s, 10, 10, \"Anim\"); p.SetSpeedFactor(0); x = p.GetSpeedFactor(); p.SetSpeedFactor();"
+           " x = x + \",\" + p.GetSpeedFactor(); p.SetSpeedFactor(200); p.Play(); Program.Wait(120);"
+           " x = x + \",\" + p.GetFrame();",
+         "1,100,2"},
+        {S "p = New Sprite(s, 10, 10, \"Thrice\"); p.Play(); Program.Wait(550); x = p.IsPlaying(); Program.Wait(100);"
+           " x = x + \",\" + p.IsPlaying();",
+         "1,0"},
+        // A picture given to an animated sprite leaves the animation playing.
+        {S "p = New Sprite(s, 10, 10, \"Anim\"); p.Play(); p.Set(10, 10, \"Green\"); x = p.IsPlaying() + \",\" + p.GetNFrames();",
+         "1,4"},
+        // A new animation, then the three passes with AutoBack off: the old frame surface is
+        // kept until the commit.
+        {S "p = New Sprite(s, 10, 10, \"Anim\"); s.SetAutoRefresh(0); s.SetAutoBack(0); s.ClearSprites(); s.UpdateSprites();"
+           " s.DrawSprites(); p.Set(10, 10, \"Thrice\"); s.ClearSprites(); s.DrawSprites(); s.UpdateSprites(); s.DrawSprites();"
+           " x = s.GetPixel(12, 12) + \",\" + p.GetNFrames();",
+         "16252928,2"},
+    };
+    app.Check(cases, sizeof cases / sizeof cases[0]);
+}

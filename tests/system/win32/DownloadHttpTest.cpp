@@ -1,9 +1,11 @@
-// DownloadFile over WinInet against an HTTP server of the test's own on 127.0.0.1: whole
-// transfers with and without a length, a missing resource and a transfer the server breaks.
+// DownloadFile and the URL fetcher over WinInet against an HTTP server of the test's own on
+// 127.0.0.1: whole transfers with and without a length, a redirect, a missing resource, a
+// transfer the server breaks and one it holds until the test releases it.
 #include <winsock2.h>
 
 #include "system/CIFile.h"
 #include "system/CISystem.h"
+#include "system/UrlFetcher.h"
 #include "tests/core/win32/RecordingPlatform.h"
 #include "tests/system/SystemScript.h"
 
@@ -12,8 +14,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -26,10 +32,11 @@ std::string Pattern(size_t size)
     return bytes;
 }
 
-// Serves a fixed number of connections, one request each, then ends.
+// Serves a fixed number of connections, one request each, then ends. "/stall" sends 20000
+// of its 100000 bytes, then the rest once the test releases it (or after 30 s).
 class LoopbackServer {
 public:
-    explicit LoopbackServer(int connections)
+    explicit LoopbackServer(int connections) : m_release(CreateEventA(nullptr, TRUE, FALSE, nullptr))
     {
         WSADATA data;
         WSAStartup(0x0202, &data);
@@ -54,10 +61,13 @@ public:
     }
     ~LoopbackServer()
     {
+        Release();
         closesocket(m_listener);
         m_thread.join();
+        CloseHandle(m_release);
         WSACleanup();
     }
+    void Release() { SetEvent(m_release); }
     std::string Url(const char* path) const
     {
         return "http://127.0.0.1:" + std::to_string(m_port) + path;
@@ -73,7 +83,7 @@ private:
             at += size_t(n);
         }
     }
-    static void Serve(SOCKET client)
+    void Serve(SOCKET client)
     {
         std::string request;
         char buffer[1024];
@@ -90,6 +100,15 @@ private:
                                 "\r\nConnection: close\r\n\r\n" + body);
         } else if (path == "/nolength") {
             SendAll(client, "HTTP/1.0 200 OK\r\nConnection: close\r\n\r\n" + Pattern(50000));
+        } else if (path == "/redirect") {
+            SendAll(client, "HTTP/1.0 302 Found\r\nLocation: " + Url("/nolength") +
+                                "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+        } else if (path == "/stall") {
+            std::string body = Pattern(100000);
+            SendAll(client, "HTTP/1.0 200 OK\r\nContent-Length: 100000\r\nConnection: close\r\n\r\n" +
+                                body.substr(0, 20000));
+            WaitForSingleObject(m_release, 30000);
+            SendAll(client, body.substr(20000));
         } else if (path == "/broken") {
             SendAll(client, "HTTP/1.0 200 OK\r\nContent-Length: 100000\r\nConnection: close\r\n\r\n" +
                                 Pattern(30000));
@@ -99,10 +118,68 @@ private:
         shutdown(client, SD_SEND);
     }
 
+    HANDLE m_release;
     SOCKET m_listener;
     int m_port = 0;
     std::thread m_thread;
 };
+
+// A fetcher over WinInet that records the state of every end report and the request's file.
+class RecordingFetcher : public LUrlFetcher {
+public:
+    RecordingFetcher() : LUrlFetcher(MakeWinInetTransport("test"), nullptr) {}
+    // The worker may be inside OnCompleted of this object: stop it before the members go.
+    ~RecordingFetcher() override { Shutdown(); }
+
+    void OnCompleted(void* cookie, FetchRequest* request, const uint8_t* data, uint32_t length) override
+    {
+        {
+            std::lock_guard<std::mutex> hold(m_lock);
+            if (!data)
+                m_ends.push_back(request->state);
+            m_file = request->localPath.c_str();
+        }
+        LUrlFetcher::OnCompleted(cookie, request, data, length);
+    }
+    std::vector<uint32_t> Ends()
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        return m_ends;
+    }
+    std::string File()
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        return m_file;
+    }
+    uint32_t Received(const std::string& url)
+    {
+        uint32_t total = 0;
+        uint32_t received = 0;
+        QueryProgress(url.c_str(), &total, &received);
+        return received;
+    }
+
+private:
+    std::mutex m_lock;
+    std::vector<uint32_t> m_ends;
+    std::string m_file;
+};
+
+// True once the condition holds, false when it still fails after 20 s.
+bool WaitUntil(const std::function<bool()>& condition)
+{
+    for (int i = 0; i < 2000; ++i) {
+        if (condition())
+            return true;
+        Sleep(10);
+    }
+    return false;
+}
+
+bool Exists(const std::string& path)
+{
+    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
 
 std::string ReadWhole(const std::string& path)
 {
@@ -127,8 +204,9 @@ TEST(DownloadHttp, TransfersFromALoopbackServer)
         const char* path;
         size_t size;  // of the pattern the file must hold; 0: the download fails
     };
-    const Case cases[] = {{"/ok", 3 << 20}, {"/nolength", 50000}, {"/missing", 0}, {"/broken", 0}};
-    LoopbackServer server(4);
+    const Case cases[] = {
+        {"/ok", 3 << 20}, {"/nolength", 50000}, {"/redirect", 50000}, {"/missing", 0}, {"/broken", 0}};
+    LoopbackServer server(6);
     static RecordingPlatform platform;
     RegisterSystemClass();
     RegisterFileClass();
@@ -147,4 +225,25 @@ TEST(DownloadHttp, TransfersFromALoopbackServer)
         EXPECT_TRUE(bytes == Pattern(c.size)) << c.path;
         DeleteFileA(name.c_str());
     }
+}
+
+// A cancel while the server holds the transfer is reported at once; the worker, held by the
+// server, aborts after the block that the release lets through and deletes the partial file.
+TEST(DownloadHttp, CancelledStallEndsWhenReleased)
+{
+    SetEnvironmentVariableA("http_proxy", nullptr);
+    LoopbackServer server(1);
+    const std::string url = server.Url("/stall");
+    RecordingFetcher fetcher;
+    ASSERT_EQ(fetcher.Request(url.c_str(), nullptr), 0);
+    ASSERT_TRUE(WaitUntil([&] { return fetcher.Received(url) == 20000; })) << fetcher.Received(url);
+    fetcher.Cancel(url.c_str());
+    EXPECT_EQ(fetcher.Ends(), std::vector<uint32_t>{FetchRunning});
+    EXPECT_EQ(fetcher.QueryProgress(url.c_str(), nullptr, nullptr), 1);
+    server.Release();
+    ASSERT_TRUE(WaitUntil([&] { return fetcher.Ends().size() == 2; }));
+    EXPECT_EQ(fetcher.Ends(), (std::vector<uint32_t>{FetchRunning, FetchFailed}));
+    EXPECT_EQ(fetcher.QueryProgress(url.c_str(), nullptr, nullptr), 3);
+    EXPECT_LT(fetcher.Received(url), 100000u);
+    EXPECT_FALSE(Exists(fetcher.File())) << fetcher.File();
 }

@@ -149,29 +149,50 @@ TEST(SystemWin32, ShutdownFamilyAndUrlOpeningGoThroughTheActions)
     }
 }
 
+// Local files are copied to a fresh plm*.dwn name without the network: a path, file:// URLs
+// with two or three slashes, an escaped space and a bare name in the current folder; a
+// missing file answers "".
 TEST(SystemWin32, DownloadsLocalFiles)
 {
     TempFolder folder("download");
     folder.File("data.gz", "payload");
-    std::string path = folder.Path("data.gz");
-    std::string scriptPath = path;
-    for (char& c : scriptPath)
+    folder.File("two words.txt", "spaced");
+    std::string dir = folder.Path();
+    for (char& c : dir)
         if (c == '\\')
             c = '/';
-    ScriptRun run = RunWindowsScript(
-        "n = System.DownloadFile('" + scriptPath + "'); f = New File(); f.Open(n); a = f.ReadLn(); f.Close();\n"
-        "b = Disk.Exist(n); m = System.DownloadFile('" + scriptPath + ".none'); c = '[' + m + ']';\n"
-        "d = n;");
-    ASSERT_EQ(run.code, 0) << run.message;
-    EXPECT_EQ(run.Global("a"), "payload");
-    EXPECT_EQ(run.Global("b"), "1");
-    EXPECT_EQ(run.Global("c"), "[]");
-    std::string name = run.Global("d");
-    size_t slash = name.find_last_of("\\/");
-    std::string base = name.substr(slash + 1);
-    EXPECT_EQ(base.substr(0, 3), "plm") << name;
-    EXPECT_EQ(base.substr(base.size() - 4), ".dwn") << name;
-    DeleteFileA(name.c_str());
+    char previous[MAX_PATH] = {};
+    GetCurrentDirectoryA(MAX_PATH, previous);
+    SetCurrentDirectoryA(folder.Path().c_str());
+    struct Case {
+        std::string url;
+        const char* content;  // "" when the download fails
+    } cases[] = {
+        {dir + "data.gz", "payload"},
+        {"file:///" + dir + "data.gz", "payload"},
+        {"file://" + dir + "data.gz", "payload"},
+        {"file:///" + dir + "two%20words.txt", "spaced"},
+        {"data.gz", "payload"},
+        {dir + "data.gz.none", ""},
+        {"file:///" + dir + "none.txt", ""},
+    };
+    for (const Case& c : cases) {
+        ScriptRun run = RunWindowsScript("n = System.DownloadFile('" + c.url + "'); a = '';\n"
+                                         "if (n != '') { f = New File(); f.Open(n); a = f.ReadLn(); f.Close(); }");
+        ASSERT_EQ(run.code, 0) << c.url << ": " << run.message;
+        EXPECT_EQ(run.Global("a"), c.content) << c.url;
+        std::string name = run.Global("n");
+        if (*c.content == '\0') {
+            EXPECT_EQ(name, "") << c.url;
+            continue;
+        }
+        size_t slash = name.find_last_of("\\/");
+        std::string base = name.substr(slash + 1);
+        EXPECT_EQ(base.substr(0, 3), "plm") << name;
+        EXPECT_EQ(base.substr(base.size() - 4), ".dwn") << name;
+        DeleteFileA(name.c_str());
+    }
+    SetCurrentDirectoryA(previous);
     EXPECT_EQ(RunWindowsScript("x = System.DownloadFile();").code, 14);
 }
 

@@ -22,6 +22,9 @@
     X(Sound)                        \
     X(Music)                        \
     X(Button)                       \
+    X(Edit)                         \
+    X(ComboBox)                     \
+    X(ListBox)                      \
     X(RadioButton)                  \
     X(CheckBox)                     \
     X(CDAudio)                      \
@@ -34,10 +37,12 @@
     X(LorConnection)                \
     X(LorSession)                   \
     X(LorStats)                     \
+    X(ScrollBar)                    \
     X(Timer)                        \
     X(GameInput)                    \
     X(System)                       \
     X(Binary)                       \
+    X(Slider)                       \
     X(GroupBox)                     \
     X(StaticText)                   \
     X(MODPlayer)                    \

@@ -80,6 +80,23 @@ int32_t ScrollPosition(int code, uint16_t thumb, int32_t position, int32_t page,
     }
 }
 
+void BarSize(WindowSettings& settings, bool vertical, int32_t barWidth, int32_t barHeight)
+{
+    constexpr int32_t kUnset = WindowSettings::kNotSet;
+    if (settings.height == kUnset) {
+        if (vertical) {
+            settings.height = settings.width == kUnset ? 100 : settings.width;
+            settings.width = barWidth;
+        } else {
+            if (settings.width == kUnset)
+                settings.width = 100;
+            settings.height = barHeight;
+        }
+    } else if (settings.width == kUnset) {
+        settings.width = 100;
+    }
+}
+
 Rect WindowBarGeometry(bool vertical, int32_t windowWidth, int32_t windowHeight,
                        int32_t verticalBarWidth, int32_t verticalArrowHeight)
 {

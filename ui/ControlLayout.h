@@ -44,6 +44,12 @@ bool ListBoxTabStop(int32_t pixels, int32_t dialogBaseUnit, int32_t* units);
 int32_t ScrollPosition(int code, uint16_t thumb, int32_t position, int32_t page, int32_t min,
                        int32_t max);
 
+// The size of a ScrollBar or Slider without a given height: a horizontal one is as high as a
+// system bar (100 wide when no width is given either); a vertical one as wide as a system bar,
+// its one number its length (100 when none is given). An unset width with a given height is
+// 100.
+void BarSize(WindowSettings& settings, bool vertical, int32_t barWidth, int32_t barHeight);
+
 // The place of a Window's own bar in the Window's client area.
 Rect WindowBarGeometry(bool vertical, int32_t windowWidth, int32_t windowHeight,
                        int32_t verticalBarWidth, int32_t verticalArrowHeight);

@@ -125,3 +125,28 @@ TEST(ControlLayout, SliderTickIndexes)
     EXPECT_EQ(TickPositionSource(4, 5), TickPosSource::ChannelEnd);
     EXPECT_EQ(TickPositionSource(9, 5), TickPosSource::Tick);
 }
+
+TEST(ControlLayout, BarsTakeTheSystemThicknessAndTheirOneNumberAsLength)
+{
+    constexpr int32_t U = WindowSettings::kNotSet;
+    struct Case {
+        const char* name;
+        bool vertical;
+        int32_t width, height, ew, eh;
+    } cases[] = {
+        {"horizontal, nothing given", false, U, U, 100, 17},
+        {"horizontal, a width", false, 200, U, 200, 17},
+        {"horizontal, both", false, 200, 40, 200, 40},
+        {"vertical, nothing given", true, U, U, 16, 100},
+        {"vertical, one number is the length", true, 200, U, 16, 200},
+        {"vertical, both", true, 30, 90, 30, 90},
+        {"a height alone", false, U, 40, 100, 40},
+    };
+    for (const Case& c : cases) {
+        WindowSettings s;
+        s.width = c.width, s.height = c.height;
+        BarSize(s, c.vertical, 16, 17);
+        EXPECT_EQ(s.width, c.ew) << c.name;
+        EXPECT_EQ(s.height, c.eh) << c.name;
+    }
+}

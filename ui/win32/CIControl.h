@@ -13,6 +13,12 @@ public:
     // Removes the filter, unless the run state is being cleared (flag 1).
     void Destroy(int flag) override;
     bool IsReferenced() override { return true; }
+    // A message to the control's window; 0 without a window.
+    LRESULT Send(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const
+    {
+        return m_window ? SendMessageA(m_window, message, wParam, lParam) : 0;
+    }
+    CInterpretor* GetInterpretor() const { return CIBaseClassImpl::GetInterpretor(); }
 
 protected:
     CIControl(CInterpretor* interpretor, int classId, WindowMessageFilter filter);

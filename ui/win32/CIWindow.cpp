@@ -257,12 +257,12 @@ void CIWindow::CreateScriptWindow(int32_t depth, uint32_t background, bool hasBa
     if (IsWindowVisible(m_window))
         SetActiveWindow(m_window);
     if (m_settings.Style() & WS_HSCROLL) {
-        m_horizontalBar = CIScrollBar::CreateBar(in, this, m_window, SB_HORZ);
+        m_horizontalBar = CIScrollBar::CreateBar(in, m_window, SB_HORZ);
         if (m_horizontalBar)
             m_horizontalBar->AddReference();
     }
     if (m_settings.Style() & WS_VSCROLL) {
-        m_verticalBar = CIScrollBar::CreateBar(in, this, m_window, SB_VERT);
+        m_verticalBar = CIScrollBar::CreateBar(in, m_window, SB_VERT);
         if (m_verticalBar)
             m_verticalBar->AddReference();
     }
@@ -341,6 +341,14 @@ int CIWindow::OnObjectDying(CIBaseClassImpl* dying)
     if (dying == m_activeChild)
         m_activeChild = nullptr;
     return CIChildWindow::OnObjectDying(dying);
+}
+
+void CIWindow::ForgetScrollBar(CIScrollBar* bar)
+{
+    for (CIScrollBar** field : {&m_horizontalBar, &m_verticalBar})
+        if (*field == bar) {
+            *field = nullptr;
+        }
 }
 
 void CIWindow::AddChild(CIChildWindow* child) { m_children.AddTail(child); }

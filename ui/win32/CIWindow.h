@@ -66,6 +66,13 @@ public:
     void FocusPrevChild(CIChildWindow* child) { FocusNeighbourChild(child, false); }
 
     CISurface* GetSurface() const { return m_surface; }
+    // The object of the Window's own horizontal or vertical bar, null when there is none.
+    CIScrollBar* GetScrollBar(bool vertical) const
+    {
+        return vertical ? m_verticalBar : m_horizontalBar;
+    }
+    // A bar being destroyed: the Window no longer answers it.
+    void ForgetScrollBar(CIScrollBar* bar);
     bool IsModal() const { return m_modal; }
 
 private:

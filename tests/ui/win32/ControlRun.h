@@ -5,6 +5,11 @@
 #include "tests/ui/win32/WindowRun.h"
 #include "ui/win32/CIButton.h"
 #include "ui/win32/CICheckButtons.h"
+#include "ui/win32/CIComboBox.h"
+#include "ui/win32/CIEdit.h"
+#include "ui/win32/CIListBox.h"
+#include "ui/win32/CIScrollBar.h"
+#include "ui/win32/CISlider.h"
 #include "ui/win32/CIStaticControls.h"
 
 inline void RegisterControlClasses()
@@ -15,6 +20,11 @@ inline void RegisterControlClasses()
         RegisterRadioButtonClass();
         RegisterGroupBoxClass();
         RegisterStaticTextClass();
+        RegisterEditClass();
+        RegisterComboBoxClass();
+        RegisterListBoxClass();
+        RegisterScrollBarClass();
+        RegisterSliderClass();
         return true;
     }();
     (void)registered;
@@ -27,8 +37,8 @@ inline WindowRun RunControlScript(const std::string& text, std::function<void(in
     return result;
 }
 
-// The control of a system class with a text in the script window of a title; null when
-// either is not there.
+// The control of a system class with a text (any text when null) in the script window of a
+// title; null when either is not there.
 inline HWND FindControl(const char* title, const char* className, const char* text)
 {
     HWND window = FindScriptWindow(title);

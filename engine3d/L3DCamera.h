@@ -114,6 +114,7 @@ public:
     int32_t frameCounter = 0;
     LPlane viewPlanes[6];
     LRenderAPICLBK* currentRenderer = nullptr;  // not owned
+    int32_t drawnPolygons = 0;  // raised by the renderers for every polygon drawn in a frame
 
     // Clipping output: the vertices, the pointers to those in use and their count; the first
     // kClipRecordCount vertices carry a renderer record.

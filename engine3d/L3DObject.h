@@ -64,4 +64,5 @@ public:
     void AddMeshFrame() { LMultiBasePoly::AddMeshFrame(world); }
 
     int32_t inView = 0;  // in view in the current frame
+    LMatrix objectToCamera = kIdentityMatrix;
 };

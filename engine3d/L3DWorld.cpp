@@ -2,6 +2,7 @@
 #include "engine3d/L3DWorld.h"
 
 #include "core/FilePaths.h"
+#include "engine3d/L3DLightAmbiant.h"
 #include "engine3d/L3DObject.h"
 #include "engine3d/LMaterial.h"
 #include "engine3d/LTexture.h"
@@ -14,6 +15,8 @@ L3DWorld::L3DWorld()
 {
     m_defaultMaterial = materials->CreateMaterial("$Qsp3D Mat$ Default Material", nullptr, 0xFF0000, 0, nullptr);
     m_defaultShadowMaterial = materials->CreateMaterial("$Qsp3D Mat$ Default Shadow Material", nullptr, 0, 0, nullptr);
+    const float vector[3] = {-50, -50, 50};
+    ambient = std::make_unique<L3DLightAmbiant>(this, vector, 0.0f, 0.0f, 0xFFFFFF);
 }
 
 L3DWorld::~L3DWorld()

@@ -1,6 +1,6 @@
 // The world as the geometry, the materials and the textures use it: the render-API driver, the
 // two default materials, the material and texture lists, the list of materials with camera
-// textures, the palette, the texture format, the image loader, the texture-export callback,
+// textures, the ambient light, the palette, the texture format, the image loader, the texture-export callback,
 // back-face culling and the camera drawing the current frame.
 #pragma once
 
@@ -14,6 +14,7 @@ class CImageFltManager;
 class CImageLoader;
 class cPalette;
 class L3DCamera;
+class L3DLightAmbiant;
 class L3DObject;
 class LAPICLBK;
 class LBaseMaterial;
@@ -62,6 +63,8 @@ public:
     LDataLink cameraTextureMaterials;
     std::unique_ptr<LBaseMaterial> materials;
     std::unique_ptr<LBaseTexture> textures;
+    // Vector (-50, -50, 50), intensity 0, night 0, white.
+    std::unique_ptr<L3DLightAmbiant> ambient;
 
 private:
     LMaterial* m_defaultMaterial;

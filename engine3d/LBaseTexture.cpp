@@ -1,13 +1,19 @@
 // The world's texture list: filling, lookups, reloads and the "TEXT" chunk.
 #include "engine3d/LBaseTexture.h"
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
+#include "core/PathNames.h"
 #include "engine3d/AsciiNames.h"
 #include "engine3d/L3DWorld.h"
 #include "engine3d/LMaterial.h"
 #include "engine3d/LTexture.h"
+#include "engine3d/TextureDirectory.h"
+#include "render/LAPICLBK.h"
 #include "scenefiles/QsbChunkWriter.h"
 #include "surface/filters/ImageLoader.h"
 
@@ -97,6 +103,80 @@ void LBaseTexture::ReloadAll()
 {
     for (LDataLinkNode* n = head; n; n = n->next)
         static_cast<LTexture*>(n->data)->Reload();
+}
+
+int LBaseTexture::FindTextureFile(const char* name, char* path)
+{
+    if (loaderCallback) {
+        // The directory's first 259 characters and the name, cut to the path's 259.
+        std::snprintf(path, kMaxTexturePath, "%.259s%s", textureDirectory, name ? name : "");
+        return 1;
+    }
+    if (!name || !*name || !disk)
+        return 0;
+    std::string file(name);
+    if (std::strpbrk(name, "\\/")) {
+        std::vector<char> part(file.size() + 1);
+        GetFileNameFromPath(name, part.data());
+        file = part.data();
+    }
+    char current[kMaxTexturePath];
+    if (!disk->GetCurrent(current, sizeof current))
+        return 0;
+    char here[kMaxTexturePath], directory[sizeof textureDirectory];
+    std::memcpy(here, current, sizeof here);
+    std::memcpy(directory, textureDirectory, sizeof directory);
+    for (char* d : {here, directory}) {
+        const size_t n = std::strlen(d);
+        if (n && d[n - 1] == '\\')
+            d[n - 1] = 0;
+    }
+    int found = directory[0] && SearchDirectoryTree(directory, file.c_str(), path);
+    if (!found)
+        found = SearchDirectoryTree(here, file.c_str(), path);
+    disk->SetCurrent(current);
+    return found;
+}
+
+int LBaseTexture::SearchDirectoryTree(const char* directory, const char* file, char* path)
+{
+    std::string current(directory);
+    if (!current.empty() && current.back() == ':')
+        current += '\\';
+    if (!disk->SetCurrent(current.c_str()))
+        return 0;
+    if (disk->Contains(file)) {
+        // A path that does not fit is not found.
+        return std::snprintf(path, kMaxTexturePath, "%s%c%s", directory, '\\', file) < int(kMaxTexturePath);
+    }
+    std::vector<std::string> entries;
+    disk->ListDirectories(entries);
+    for (const std::string& entry : entries) {
+        if (entry.empty() || entry[0] == '.' || std::strlen(directory) + entry.size() >= kMaxTexturePath)
+            continue;
+        const std::string sub = std::string(directory) + '\\' + entry;
+        if (SearchDirectoryTree(sub.c_str(), file, path))
+            return 1;
+        disk->SetCurrent(current.c_str());
+    }
+    return 0;
+}
+
+LTexture* LBaseTexture::LoadTexture(const char* name, const char* file)
+{
+    char path[kMaxTexturePath];
+    LAPICLBK* driver = world ? world->GetDriver() : nullptr;
+    if (!driver || !FindTextureFile(file, path))
+        return nullptr;
+    LTexture* texture = driver->CreateTexture(world, name, nullptr);
+    if (!texture)
+        return nullptr;
+    if (!FillTexture(texture, path)) {
+        driver->DestroyTexture(texture);
+        return nullptr;
+    }
+    AddTexture(texture);
+    return texture;
 }
 
 int LBaseTexture::FillTexture(LTexture* texture, const char* path)

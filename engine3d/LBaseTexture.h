@@ -3,6 +3,7 @@
 // into scene files when no material uses them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "engine3d/LDataLink.h"
@@ -10,6 +11,10 @@
 class L3DWorld;
 class LTexture;
 class QsbChunkWriter;
+class TextureDirectory;
+
+// Room of a texture path, the terminator included.
+inline constexpr size_t kMaxTexturePath = 260;
 
 class LBaseTexture : public LDataLink {
 public:
@@ -21,6 +26,12 @@ public:
 
     // 15 for null.
     int AddTexture(LTexture* texture);
+    // A texture filled from the file found for the name, added to the list; null when none.
+    LTexture* LoadTexture(const char* name, const char* file);
+    // With a loader callback, the directory and the name run together; else the name's file part
+    // sought in the texture directory's tree, then in the current one's (restored after). path
+    // has room for kMaxTexturePath characters; 1 when found.
+    int FindTextureFile(const char* name, char* path);
     // 1 when the texture was filled from the path.
     int FillTexture(LTexture* texture, const char* path);
     void SetTextureDirectory(const char* directory);
@@ -40,9 +51,12 @@ public:
     char textureDirectory[256] = {};
     LoaderCallback loaderCallback = nullptr;
     void* loaderUser = nullptr;
+    TextureDirectory* disk = nullptr;  // not owned; none: no file is found on disk
     L3DWorld* world;
 
 private:
     int RemoveTextureNode(LDataLinkNode* node);
     int LoadFromImageFile(LTexture* texture, const char* path);
+    // Depth first; '.' directories are passed over.
+    int SearchDirectoryTree(const char* directory, const char* file, char* path);
 };

@@ -33,8 +33,8 @@ enum : int { kStatusMaterial = 16 };
 // Save-mask bit: image files are exported beside the scene.
 inline constexpr uint32_t kSaveExportTextures = 0x200;
 
-// A renderer's draw routine, cached by the material for its polygons.
-using LDrawRoutine = void (*)();
+// A renderer's draw routine for a polygon, cached by the material for its polygons.
+using LDrawRoutine = void (*)(LPolygon& polygon, L3DCamera& camera);
 
 class LMaterial : public LDataLink, public LManageCLBKObject {
 public:
@@ -97,8 +97,8 @@ public:
     void SaveQSB(QsbChunkWriter& writer, uint32_t mask) const;
 
     char name[256] = {};
-    LDrawRoutine drawRoutine1 = nullptr;
-    LDrawRoutine drawRoutine2 = nullptr;
+    LDrawRoutine drawRoutine1 = nullptr;  // polygons inside the view
+    LDrawRoutine drawRoutine2 = nullptr;  // polygons to clip
     LTexture* textures[2] = {nullptr, nullptr};  // not owned: the world's texture list has them
     float textureIntensity = 0.5f;
     uint8_t opacity = 255;

@@ -121,6 +121,11 @@ public:
     void ClipToView(L3DCamera& camera, L3DPoint* const* in, L3DPoint** out, int32_t room, int32_t* outCount, int colour);
     // The vertices to draw or pick by the view class: its own, clipped into buffer, or none.
     void GetDrawVertices(L3DCamera& camera, L3DPoint* const** list, int32_t* count, L3DPoint** buffer, int32_t room);
+    // Draws the polygon by its view class with the material's routines.
+    void SubmitToRenderList(L3DCamera& camera);
+    // The shadow cast along the world's ambient vector onto the plane, through the scratch
+    // polygon; nothing when a ray misses, the polygon faces away or the shadow is out of view.
+    void DrawPlanarShadow(L3DCamera& camera, const LPlane& plane, uint8_t opacity);
     // 1 when the screen point lies within the list's screen polygon (exact for convex ones).
     static int ContainsScreenPoint(int32_t x, int32_t y, L3DPoint* const* list, int32_t n);
 
@@ -163,3 +168,7 @@ private:
     void BindMaterial(LMaterial* m, LAPICLBK* driver);
     void ResetUVs() { uvs.assign(size_t(vertexCount) * 4, 0.0f); }
 };
+
+// The process-wide polygon that planar shadows are projected and clipped through; the world
+// gives it four points of its driver's kind and the default shadow material.
+LPolygon& ShadowScratchPolygon();

@@ -1,9 +1,16 @@
-// Polygon view classification, clipping against the view planes, and the screen-point test.
+// Polygon view classification, clipping against the view planes, the screen-point test,
+// submission by view class and planar shadows.
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "engine3d/L3DCamera.h"
+#include "engine3d/L3DLightAmbiant.h"
+#include "engine3d/L3DObject.h"
 #include "engine3d/L3DPoint.h"
+#include "engine3d/L3DWorld.h"
+#include "engine3d/LMaterial.h"
+#include "engine3d/LPlane.h"
 #include "engine3d/LPolygon.h"
 
 namespace {
@@ -199,4 +206,75 @@ int LPolygon::ContainsScreenPoint(int32_t x, int32_t y, L3DPoint* const* list, i
         }
     }
     return 1;
+}
+
+LPolygon& ShadowScratchPolygon()
+{
+    static LPolygon scratch(nullptr);
+    return scratch;
+}
+
+void LPolygon::SubmitToRenderList(L3DCamera& camera)
+{
+    if (!material)
+        return;
+    if (viewClass == kViewInside) {
+        ++camera.drawnPolygons;
+        if (material->drawRoutine1)
+            material->drawRoutine1(*this, camera);
+    } else if (viewClass == kViewCrossing && material->drawRoutine2) {
+        material->drawRoutine2(*this, camera);
+    }
+}
+
+namespace {
+
+// The face normal turned into camera space by the owner's object-to-camera matrix, against the
+// vertex's camera position: facing when the product is not negative.
+bool FacesCamera(const float* normal, const L3DPoint& vertex, const L3DObject& owner)
+{
+    float n[3];
+    MatrixRotateVector(&owner.objectToCamera, normal, n);
+    const float* c = vertex.cameraPos;
+    return n[0] * c[0] + n[1] * c[1] + n[2] * c[2] >= 0.0f;
+}
+
+}  // namespace
+
+void LPolygon::DrawPlanarShadow(L3DCamera& camera, const LPlane& plane, uint8_t opacity)
+{
+    LPolygon& scratch = ShadowScratchPolygon();
+    L3DWorld* world = GetWorld();
+    if (!world || !world->ambient || scratch.GetVertexCount() < vertexCount || vertexCount < 3)
+        return;
+    float light[3];
+    world->ambient->GetVector(light);
+    for (int32_t i = 0; i < vertexCount; ++i) {
+        L3DPoint& s = *scratch.vertices[size_t(i)];
+        if (!plane.IntersectRay(vertices[size_t(i)]->worldPos, light, s.worldPos))
+            return;
+        s.Project(camera);
+        if (i == 0 && !FacesCamera(FaceNormal(), s, *owner))
+            return;
+        s.light = 255;
+    }
+    // The scratch polygon stands for this one: its radius and, for the classification, its count.
+    const uint8_t scratchCount = scratch.vertexCount;
+    scratch.vertexCount = vertexCount;
+    scratch.radius = radius;
+    const uint16_t cls = scratch.ClassifyAgainstView(camera);
+    if (cls == kViewInside) {
+        DrawShadow(scratch.vertices.data(), vertexCount, opacity);
+    } else if (cls == kViewCrossing) {
+        int32_t n = 0;
+        scratch.ClipToView(camera, scratch.vertices.data(), camera.clipOutput, L3DCamera::kClipVertexCount, &n, 0);
+        if (n >= 3) {
+            std::vector<L3DPoint*> own(camera.clipOutput, camera.clipOutput + n);
+            own.swap(scratch.vertices);
+            scratch.vertexCount = uint8_t(n);
+            DrawShadow(scratch.vertices.data(), n, opacity);
+            own.swap(scratch.vertices);
+        }
+    }
+    scratch.vertexCount = scratchCount;
 }

@@ -5,6 +5,7 @@
 
 #include "engine3d/L3DPoint.h"
 #include "engine3d/LPolygon.h"
+#include "engine3d/LSprite.h"
 #include "engine3d/LTexture.h"
 #include "render/LRenderAPICLBK.h"
 
@@ -15,6 +16,10 @@ public:
     LAPICLBK(const LAPICLBK&) = delete;
     LAPICLBK& operator=(const LAPICLBK&) = delete;
 
+    virtual LSprite* CreateSprite(L3DWorld* world, LCLBKObject* callback)
+    {
+        return new LSprite(world, callback);  // owned by the caller, destroyed through DestroySprite
+    }
     virtual LRenderAPICLBK* CreateRenderer(L3DWorld*) { return nullptr; }
     virtual L3DPoint* CreatePoint(float x, float y, float z, float u1, float v1, float u2, float v2)
     {
@@ -32,4 +37,5 @@ public:
     virtual void DestroyPoint(L3DPoint* point) { delete point; }
     virtual void DestroyPolygon(LPolygon* polygon) { delete polygon; }
     virtual void DestroyTexture(LTexture* texture) { delete texture; }
+    virtual void DestroySprite(LSprite* sprite) { delete sprite; }
 };

@@ -1,4 +1,5 @@
-// A render-API driver that counts the points it makes and destroys, for the geometry tests.
+// A render-API driver that counts the points it makes and destroys and the sprites it destroys,
+// for the geometry tests.
 #pragma once
 
 #include "engine3d/L3DWorld.h"
@@ -16,9 +17,15 @@ public:
         ++pointsDestroyed;
         LAPICLBK::DestroyPoint(point);
     }
+    void DestroySprite(LSprite* sprite) override
+    {
+        ++spritesDestroyed;
+        LAPICLBK::DestroySprite(sprite);
+    }
 
     int pointsCreated = 0;
     int pointsDestroyed = 0;
+    int spritesDestroyed = 0;
 };
 
 // A world whose driver records.

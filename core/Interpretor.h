@@ -276,6 +276,9 @@ public:
     // Ends the run with code 129 once about this many statements have run (0: no limit);
     // checked by the housekeeping, for test programs that must end.
     void SetStatementBudget(uint64_t statements) { m_statementBudget = statements; }
+    // For tests only: with false, every name and member is looked up afresh and no short way
+    // through the evaluator is taken, the general way that the caches and short ways must match.
+    void SetShortWays(bool on) { m_shortWays = on; }
 
     // Singletons.
     CIBaseClassImpl* m_math = nullptr;
@@ -515,6 +518,7 @@ private:
     int32_t m_exitCode = 0;
     uint64_t m_statementBudget = 0;
     uint64_t m_statementsRun = 0;
+    bool m_shortWays = true;
     // Script calls nest native calls: deeper than this is refused before the stack runs out.
     static constexpr int MaxCallDepth = 1000;
     int m_callDepth = 0;

@@ -663,8 +663,10 @@ int CInterpretor::ResolveMember(NameRecord* record, ClassInfo* info)
     const MemberRecord* member = FindMember(info->index, SymbolName(record->symbol));
     if (!member)
         RaiseError(11);
-    record->wordA = member->id;
-    record->wordB = classTag;
+    if (m_shortWays) {
+        record->wordA = member->id;
+        record->wordB = classTag;
+    }
     return static_cast<int>(member->id);
 }
 
@@ -871,6 +873,8 @@ inline VariableRecord* CInterpretor::CachedName(const NameRecord* record, CIBase
 
 void CInterpretor::RememberName(NameRecord* record, VariableRecord* found, CIBaseObjectVar* scope)
 {
+    if (!m_shortWays)
+        return;
     if (!record->wordA) {
         m_nameCache.push_back(NameCacheEntry{});
         record->wordA = static_cast<uint32_t>(m_nameCache.size());
@@ -894,7 +898,7 @@ inline VariableRecord* CInterpretor::FindName(NameRecord* record)
     if (VariableRecord* cached = CachedName(record, m_scope))
         return cached;
     VariableRecord* found = m_scope->FindVariable(record->symbol);
-    if (found && m_scope != this) {
+    if (found && m_scope != this && m_shortWays) {
         record->wordB = LocalHint;
         return found;
     }
@@ -934,6 +938,8 @@ void CInterpretor::GrowTemporaries(int k)
 // empty operand. False leaves the operand to Operand.
 inline bool CInterpretor::QuickOperand(int k)
 {
+    if (!m_shortWays)
+        return false;
     const TokenHeader* token = Token();
     CValue* out = m_temps[k];
     uint16_t kind = token->kind;
@@ -987,6 +993,8 @@ inline bool CInterpretor::QuickOperator(int k)
     CValue* left = m_temps[k];
     CValue* right = m_temps[k + 1];
     uint16_t op = m_pendingOps[k];
+    if (!m_shortWays)
+        return false;
     if (IntegerOperation(op, left, *right))
         return true;
     return QuickStore(k, op);
@@ -1061,7 +1069,7 @@ inline const TokenHeader* NextToken(const uint8_t* at) { return TokenAt(at + Tok
 bool CInterpretor::QuickForPass(const BlockInfo* block, bool* more)
 {
     const int base = m_current;
-    if (base + 2 >= m_tempCapacity)
+    if (base + 2 >= m_tempCapacity || !m_shortWays)
         return false;
     uint8_t* step = At(block->fourth);
     uint8_t* test = At(block->third);

@@ -4,6 +4,7 @@
 #include "core/BuiltinClassNames.h"
 #include "core/CIError.h"
 #include "core/Program.h"
+#include "tests/core/GlobalsText.h"
 
 namespace {
 FakePlatform defaultPlatform;
@@ -43,12 +44,7 @@ std::string ScriptRun::Global(const char* name) const
     VariableRecord* record = interpretor->FindVariable(symbol);
     if (!record)
         return "<none>";
-    switch (record->value.GetType()) {
-    case CValue::Object: return "<object>";
-    case CValue::Array: return "<array>";
-    case CValue::Function: return "<function>";
-    case CValue::Omitted: return "<omitted>";
-    case CValue::Unset: return "<unset>";
-    default: return record->value.GetString();
-    }
+    return ValueText(record->value);
 }
+
+std::string ScriptRun::Globals() const { return GlobalsText(*interpretor, *program); }

@@ -94,6 +94,8 @@ struct ScriptRun {
 
     // The global's value as text ("<none>" when it does not exist, "<object>", "<array>").
     std::string Global(const char* name) const;
+    // Every global as "name=value" lines in name order.
+    std::string Globals() const;
 };
 
 // Runs the script as the main source "Demo://Sources/Main" of section 1. With a platform,

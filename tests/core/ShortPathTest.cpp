@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <string>
+#include <vector>
+
 namespace {
 
 struct ScriptCase {
@@ -224,6 +228,49 @@ TEST(ShortPaths, VariableGoneWithItsBlockIsNotFoundThroughTheCache)
         "r = 0; for (i = 0; i < 2; i++) { j = 0; while (j < 1) { if (i == 0) w = 5; r = w + 1; j++; } }");
     EXPECT_EQ(run.code, 41) << run.message;
     EXPECT_EQ(run.Global("r"), "6");
+}
+
+// Shapes whose run ends in an error: the short ways must raise the same error on the same line
+// and leave the same globals behind.
+const char* const ErrorShapes[] = {
+    "a[1] = 2;\nx = 1;\nr = a[2] + 1;",
+    "n = 3;\nr = n.x;",
+    "f = 3;\nr = f();",
+    "r = 0;\nfor (i = 0; i < 3; i++) {\n  { w = i; }\n  r = r + w;\n}",
+    "Function F(a) { Return a + b; }\nb = 1;\nr = F(1);\nDelete b;\nr = F(2);",
+    "Function P() { This.v = 1; }\no = New P();\nr = o.v;\nr = o.w + 1;",
+    "r = 0;\nwhile (r < 5) r += 2;\nr++;\nq = r + u;",
+    "m[1, 1] = 4;\nr = m[1, 1] * m[1, 2];",
+    "r = 1;\nr = r + (t = 2) * t;\nr -= q;",
+};
+
+// Every shape of the tables above, run with the short ways and with the general way only: the
+// same error and line, the same globals (results, and temporaries read back through a member
+// that sets none).
+TEST(ShortPaths, EveryShapeRunsAlikeWithoutTheShortWays)
+{
+    std::vector<std::string> scripts(std::begin(ErrorShapes), std::end(ErrorShapes));
+    auto add = [&scripts](const auto& table) {
+        for (const ScriptCase& c : table)
+            scripts.push_back(c.script);
+    };
+    add(LookupCases);
+    add(AssignmentCases);
+    add(ShortExpressionCases);
+    add(StaleTemporaryCases);
+    add(ScopeCases);
+    for (const LoopPair& c : ForPassCases) {
+        scripts.push_back(std::string(c.forLoop) + " x = Program.SysDebug();");
+        scripts.push_back(std::string(c.whileLoop) + " x = Program.SysDebug();");
+    }
+    auto general = [](CInterpretor& interpretor) { interpretor.SetShortWays(false); };
+    for (const std::string& script : scripts) {
+        ScriptRun quick = RunScript(script);
+        ScriptRun slow = RunScript(script, "", nullptr, general);
+        EXPECT_EQ(quick.code, slow.code) << script << "\n" << quick.message;
+        EXPECT_EQ(quick.line, slow.line) << script;
+        EXPECT_EQ(quick.Globals(), slow.Globals()) << script;
+    }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "core/InterpretorServices.h"
 #include "input/CIGameInput.h"
 #include "media/SoundManager.h"
+#include "media/win32/CIVideo.h"
 #include "media/win32/MciCallbackWindow.h"
 #include "net/LorNetLibrary.h"
 #include "surface/Palette.h"
@@ -55,8 +56,8 @@ const InterpretorServices kServices = {
     [] { return static_cast<CSoundDeviceObject*>(GetSoundManager()->CreateDevice(0, nullptr)); },
     CreateMciCallbackWindow,
     DestroyMciCallbackWindow,
-    nullptr,
-    nullptr,
+    CIVideo::RefreshAllOpen,
+    CIVideo::IsAnyPlayingInSurface,
     CreateImageFilters,
     [](CImageFltManager* filters) { delete filters; },
     [](CInterpretor* interpretor) { return new (std::nothrow) LorNetLibrary(interpretor); },

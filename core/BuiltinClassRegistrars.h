@@ -19,6 +19,7 @@
     X(String)                       \
     X(Surface)                      \
     X(PointArray)                   \
+    X(Video)                        \
     X(Sound)                        \
     X(Music)                        \
     X(Button)                       \

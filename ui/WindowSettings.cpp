@@ -99,6 +99,10 @@ int WindowSettings::Parse(CInterpretor* in, uint32_t flags, const CValue** furth
             continue;
         }
         const uint32_t number = static_cast<uint32_t>(value->GetInt());
+        if (optionFamily && IsNumber(value) && (number >> 16) == optionFamily) {
+            collect(value);
+            continue;
+        }
         uint32_t mask = 0;
         int target = 0;
         const int found = IsNumber(value) ? FindAttribute(number, &mask, &target) : 0;

@@ -41,6 +41,9 @@ struct WindowSettings {
     uint32_t words[4] = {0x10000000u, 0, 0, 0};
     const char* text = nullptr;         // borrowed from the constructor's arguments
     CIBaseClassImpl* parent = nullptr;  // a Window object
+    // Numbers whose upper 16 bits are this family are the class's own options: they go to
+    // the further arguments (0: none).
+    uint32_t optionFamily = 0;
 
     struct Table {
         const uint32_t* masks;

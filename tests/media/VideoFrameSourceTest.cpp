@@ -1,0 +1,386 @@
+// The video frame source over a fake AVIFile and decompressor: pacing by the clock, direct and
+// intermediate decoding, palettes, seeks, the ends of the stream and malformed records.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "media/VideoFrameSource.h"
+#include "media/VideoPlatform.h"
+#include "surface/DibHeader.h"
+#include "surface/SurfaceLibrary.h"
+#include "surface/SurfaceRef.h"
+
+namespace {
+
+struct FakeMedium {
+    std::vector<uint8_t> format;
+    VideoStreamInfo info;
+    bool hasDecoder = true;
+    bool beginFails = false;
+};
+
+// The log of one run: frames read and decoded, palettes given, and a hook run at each decode.
+struct FakeLog {
+    std::vector<int32_t> decoded;
+    int palettesGiven = 0;
+    BitmapInfoHeader output = {};
+    std::function<void()> onDecode;
+};
+
+FakeMedium g_medium;
+FakeLog g_log;
+uint32_t g_now = 1000;
+
+class FakeStream final : public VideoStream {
+public:
+    bool ReadFormat(std::vector<uint8_t>* format) override
+    {
+        *format = g_medium.format;
+        return true;
+    }
+    bool GetInfo(VideoStreamInfo* info) override
+    {
+        *info = g_medium.info;
+        return true;
+    }
+    bool ReadFrame(int32_t frame, void* buffer, uint32_t size, uint32_t* bytes) override
+    {
+        if (frame < 0 || frame >= g_medium.info.length || size < 4)
+            return false;
+        std::memcpy(buffer, &frame, 4);
+        *bytes = 4;
+        return true;
+    }
+};
+
+// Fills every byte of the frame with the frame number + 1.
+class FakeDecoder final : public VideoDecoder {
+public:
+    bool Begin() override { return !g_medium.beginFails; }
+    void SetPalette(const BitmapInfoHeader*) override { ++g_log.palettesGiven; }
+    bool Decompress(const BitmapInfoHeader* input, const void* data,
+                    const BitmapInfoHeader* output, void* bits) override
+    {
+        int32_t frame = 0;
+        EXPECT_EQ(input->biSizeImage, 4u);
+        std::memcpy(&frame, data, 4);
+        g_log.decoded.push_back(frame);
+        g_log.output = *output;
+        const int rows = output->biHeight < 0 ? -output->biHeight : output->biHeight;
+        std::memset(bits, frame + 1,
+                    static_cast<size_t>(GetDIBRowBytes(output->biWidth, output->biBitCount)) *
+                        rows);
+        if (g_log.onDecode)
+            g_log.onDecode();
+        return true;
+    }
+};
+
+class FakeVideoPlatform final : public VideoPlatform {
+public:
+    void Init() override { ++inits; }
+    void Exit() override { --inits; }
+    std::unique_ptr<VideoStream> OpenVideoStream(const char* path) override
+    {
+        if (std::string(path) == "missing.avi")
+            return nullptr;
+        return std::make_unique<FakeStream>();
+    }
+    std::unique_ptr<VideoDecoder> LocateDecoder(uint32_t handler, const BitmapInfoHeader*,
+                                                const BitmapInfoHeader*) override
+    {
+        EXPECT_EQ(handler, 0x43565343u);
+        if (!g_medium.hasDecoder)
+            return nullptr;
+        return std::make_unique<FakeDecoder>();
+    }
+    uint32_t Now() override { return g_now; }
+    int inits = 0;
+};
+
+// A format block of width x height x bits with colours table entries (entry i is i, 2i, 3i).
+std::vector<uint8_t> Format(int32_t width, int32_t height, uint16_t bits, int colours = 0)
+{
+    BitmapInfoHeader h = {};
+    h.biSize = 40;
+    h.biWidth = width;
+    h.biHeight = height;
+    h.biPlanes = 1;
+    h.biBitCount = bits;
+    h.biCompression = 0x43565343;
+    std::vector<uint8_t> block(40 + 4 * static_cast<size_t>(colours));
+    std::memcpy(block.data(), &h, 40);
+    for (int i = 0; i < colours; ++i) {
+        block[40 + 4 * i] = static_cast<uint8_t>(3 * i);
+        block[41 + 4 * i] = static_cast<uint8_t>(2 * i);
+        block[42 + 4 * i] = static_cast<uint8_t>(i);
+    }
+    return block;
+}
+
+class VideoFrameSourceTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        InitSurfaceLibrary();
+        SetVideoPlatform(&m_platform);
+        ResetMedium();
+    }
+    static void ResetMedium()
+    {
+        g_medium = FakeMedium();
+        g_medium.format = Format(16, 8, 24);
+        g_medium.info.handler = 0x43565343;
+        g_medium.info.rate = 30;
+        g_medium.info.scale = 1;
+        g_medium.info.length = 300;
+        g_log = FakeLog();
+        g_now = 1000;
+    }
+    void TearDown() override
+    {
+        SetVideoPlatform(nullptr);
+        EXPECT_EQ(m_platform.inits, 0);
+        ExitSurfaceLibrary();
+    }
+
+    static void MakeTarget(cSurfaceRef* target, int width, int height, int depth)
+    {
+        cSurfaceRef* prototype = nullptr;
+        GetPrototypeSurface(&prototype, depth, 1, 0);
+        ASSERT_NE(target->Create(width, height, prototype), nullptr);
+    }
+
+    FakeVideoPlatform m_platform;
+};
+
+TEST_F(VideoFrameSourceTest, PacesFramesByTheClockWithoutLosingFractions)
+{
+    struct Case {
+        const char* name;
+        uint32_t rate, scale;
+        uint32_t step;   // ms between steps
+        uint32_t total;  // ms of clock time
+        int32_t frame;   // current frame then
+    };
+    const Case cases[] = {
+        {"29.97 in one step", 30000, 1001, 1000, 1000, 29},
+        {"29.97 in 1 ms steps", 30000, 1001, 1, 1000, 29},
+        {"30 in 1 ms steps", 30, 1, 1, 1000, 30},
+        {"30 at the 51 ms pump", 30, 1, 51, 2040, 61},
+        {"15 in 7 ms steps over 2 s", 15, 1, 7, 2002, 30},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_medium.info.rate = c.rate;
+        g_medium.info.scale = c.scale;
+        g_log = FakeLog();
+        cSurfaceRef target;
+        MakeTarget(&target, 16, 8, 24);
+        VideoFrameSource source(&target);
+        ASSERT_EQ(source.Open("clip.avi"), 0);
+        source.SetState(VideoFrameSource::Playing);
+        EXPECT_EQ(source.Step(), 1);  // the clock starts here
+        for (uint32_t t = c.step; t <= c.total; t += c.step) {
+            g_now += c.step;
+            EXPECT_EQ(source.Step(), 1);
+        }
+        EXPECT_EQ(source.GetCurrentFrame(), c.frame);
+        ASSERT_EQ(static_cast<int32_t>(g_log.decoded.size()), c.frame);
+        for (int32_t i = 0; i < c.frame; ++i)
+            ASSERT_EQ(g_log.decoded[i], i);
+    }
+}
+
+TEST_F(VideoFrameSourceTest, DecodesStraightIntoATargetOfTheStreamsSizeAndDepth)
+{
+    struct Case {
+        const char* name;
+        int width, height, depth;
+        std::vector<uint8_t> format;
+        bool intermediate;
+    };
+    const Case cases[] = {
+        {"same size and depth", 16, 8, 24, Format(16, 8, 24), false},
+        {"top-down stream", 16, 8, 24, Format(16, -8, 24), false},
+        {"16-bit stream, 15-bit target", 16, 8, 15, Format(16, 8, 16), false},
+        {"larger target", 32, 16, 24, Format(16, 8, 24), true},
+        {"other depth", 16, 8, 32, Format(16, 8, 24), true},
+        {"16-bit stream, 16-bit target", 16, 8, 16, Format(16, 8, 16), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_medium.format = c.format;
+        cSurfaceRef target;
+        MakeTarget(&target, c.width, c.height, c.depth);
+        target.Clear(0);
+        VideoFrameSource source(&target);
+        ASSERT_EQ(source.Open("clip.avi"), 0);
+        EXPECT_EQ(source.HasIntermediateSurface(), c.intermediate);
+        source.SetState(VideoFrameSource::Playing);
+        source.Step();
+        g_now += 100;  // three frames
+        EXPECT_EQ(source.Step(), 1);
+        EXPECT_EQ(source.GetCurrentFrame(), 3);
+        // The decoder wrote the surface's rows; the last frame (2) fills bytes with 3.
+        EXPECT_EQ(g_log.output.biWidth, 16);
+        EXPECT_EQ(std::abs(g_log.output.biHeight), 8);
+        uint32_t pixel = 0;
+        ASSERT_TRUE(target.GetPixel(c.width - 1, c.height - 1, &pixel));
+        EXPECT_NE(pixel, 0u);
+        ASSERT_TRUE(target.GetPixel(0, 0, &pixel));
+        EXPECT_NE(pixel, 0u);
+    }
+}
+
+TEST_F(VideoFrameSourceTest, PalettedStreamsDecodeWithTheirPaletteAndGiveTheTargetsBack)
+{
+    g_medium.format = Format(16, 8, 8, 2);  // only two entries in the block
+    cSurfaceRef target;
+    MakeTarget(&target, 16, 8, 8);
+    LogPalette own;
+    for (int i = 0; i < 256; ++i)
+        own.entries[i] = {static_cast<uint8_t>(255 - i), 7, 9, 0};
+    target.SetPaletteEntries(&own, 0);
+    VideoFrameSource source(&target);
+    ASSERT_EQ(source.Open("clip.avi"), 0);
+    EXPECT_FALSE(source.HasIntermediateSurface());
+    EXPECT_EQ(g_log.palettesGiven, 1);
+    std::vector<PaletteEntry> atDecode(256);
+    g_log.onDecode = [&] { target.GetPaletteEntries(atDecode.data(), 0, 256); };
+    source.SetState(VideoFrameSource::Playing);
+    source.Step();
+    g_now += 34;
+    source.Step();
+    ASSERT_EQ(g_log.decoded.size(), 1u);
+    // While decoding: the stream's two entries, the rest black (which the library's palettes
+    // hold as red 8 past entry 0).
+    EXPECT_EQ(atDecode[1].red, 1);
+    EXPECT_EQ(atDecode[1].green, 2);
+    EXPECT_EQ(atDecode[1].blue, 3);
+    for (int i = 2; i < 256; ++i)
+        ASSERT_EQ(atDecode[i].Color(), 8u) << i;
+    // Afterwards the target's own.
+    PaletteEntry after[256];
+    target.GetPaletteEntries(after, 0, 256);
+    for (int i = 0; i < 256; ++i)
+        ASSERT_EQ(after[i].red, own.entries[i].red) << i;
+}
+
+TEST_F(VideoFrameSourceTest, SeeksEndsAndBackwards)
+{
+    cSurfaceRef target;
+    MakeTarget(&target, 16, 8, 24);
+    VideoFrameSource source(&target);
+    ASSERT_EQ(source.Open("clip.avi"), 0);
+    EXPECT_EQ(source.GetState(), VideoFrameSource::Stopped);
+    EXPECT_EQ(source.Step(), 0);
+    EXPECT_EQ(source.FrameToTime(45), 1500);
+    EXPECT_EQ(source.TimeToFrame(1500), 45);
+
+    // A seek while playing continues from the sought frame with the clock restarted.
+    source.SetState(VideoFrameSource::Playing);
+    source.Step();
+    g_now += 334;
+    source.Step();
+    EXPECT_EQ(source.GetCurrentFrame(), 10);
+    source.SeekToFrame(100);
+    g_now += 5000;
+    g_log.decoded.clear();
+    EXPECT_EQ(source.Step(), 1);
+    EXPECT_TRUE(g_log.decoded.empty());
+    g_now += 100;
+    source.Step();
+    EXPECT_EQ(source.GetCurrentFrame(), 103);
+    EXPECT_EQ(g_log.decoded, (std::vector<int32_t>{100, 101, 102}));
+
+    // Paused: the clock follows, nothing is decoded, and play goes on from there.
+    source.SetState(VideoFrameSource::Paused);
+    g_now += 10000;
+    EXPECT_EQ(source.Step(), 1);
+    source.SetState(VideoFrameSource::Playing);
+    g_now += 34;
+    source.Step();
+    EXPECT_EQ(source.GetCurrentFrame(), 104);
+
+    // Backwards: the frames down from the current one.
+    g_log.decoded.clear();
+    source.SetState(VideoFrameSource::PlayingBackwards);
+    source.SeekToFrame(5);
+    source.Step();
+    g_now += 100;
+    source.Step();
+    EXPECT_EQ(source.GetCurrentFrame(), 2);
+    EXPECT_EQ(g_log.decoded, (std::vector<int32_t>{5, 4, 3}));
+    g_now += 1000;
+    source.Step();
+    EXPECT_EQ(source.GetState(), VideoFrameSource::Stopped);
+    EXPECT_EQ(source.GetCurrentFrame(), 0);
+
+    // Playing from the end stops at the first step.
+    source.SeekToFrame(300);
+    source.SetState(VideoFrameSource::Playing);
+    EXPECT_EQ(source.Step(), 1);
+    EXPECT_EQ(source.GetState(), VideoFrameSource::Stopped);
+    EXPECT_EQ(source.GetCurrentFrame(), 300);
+
+    // The end reached while playing decodes the last frames and stops.
+    source.SeekToFrame(298);
+    source.SetState(VideoFrameSource::Playing);
+    source.Step();
+    g_now += 1000;
+    g_log.decoded.clear();
+    source.Step();
+    EXPECT_EQ(source.GetState(), VideoFrameSource::Stopped);
+    EXPECT_EQ(g_log.decoded, (std::vector<int32_t>{298, 299}));
+
+    source.Close();
+    EXPECT_EQ(source.GetState(), VideoFrameSource::Closed);
+    EXPECT_EQ(source.Step(), 0);
+}
+
+TEST_F(VideoFrameSourceTest, RefusesMediaItCannotPlay)
+{
+    struct Case {
+        const char* name;
+        std::function<void(FakeMedium&)> change;
+        const char* file;
+    };
+    auto header = [](FakeMedium& m) { return reinterpret_cast<BitmapInfoHeader*>(m.format.data()); };
+    const Case cases[] = {
+        {"no video stream", [](FakeMedium&) {}, "missing.avi"},
+        {"scale 0", [](FakeMedium& m) { m.info.scale = 0; }, "clip.avi"},
+        {"rate below the scale", [](FakeMedium& m) { m.info.rate = 1; m.info.scale = 2; }, "clip.avi"},
+        {"2000 frames a second", [](FakeMedium& m) { m.info.rate = 2000; }, "clip.avi"},
+        {"negative length", [](FakeMedium& m) { m.info.length = -1; }, "clip.avi"},
+        {"short format block", [](FakeMedium& m) { m.format.resize(30); }, "clip.avi"},
+        {"header size past the block", [&](FakeMedium& m) { header(m)->biSize = 44; }, "clip.avi"},
+        {"header size below 40", [&](FakeMedium& m) { header(m)->biSize = 20; }, "clip.avi"},
+        {"width 0", [&](FakeMedium& m) { header(m)->biWidth = 0; }, "clip.avi"},
+        {"negative width", [&](FakeMedium& m) { header(m)->biWidth = -16; }, "clip.avi"},
+        {"height 0", [&](FakeMedium& m) { header(m)->biHeight = 0; }, "clip.avi"},
+        {"lowest height", [&](FakeMedium& m) { header(m)->biHeight = INT32_MIN; }, "clip.avi"},
+        {"huge frame", [&](FakeMedium& m) { header(m)->biWidth = 30000; header(m)->biHeight = 30000; }, "clip.avi"},
+        {"4 bits per pixel", [&](FakeMedium& m) { header(m)->biBitCount = 4; }, "clip.avi"},
+        {"huge suggested buffer", [](FakeMedium& m) { m.info.suggestedBufferSize = 0xFFFFFFFF; }, "clip.avi"},
+        {"no decompressor", [](FakeMedium& m) { m.hasDecoder = false; }, "clip.avi"},
+        {"decompression cannot begin", [](FakeMedium& m) { m.beginFails = true; }, "clip.avi"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetMedium();
+        c.change(g_medium);
+        cSurfaceRef target;
+        MakeTarget(&target, 16, 8, 24);
+        VideoFrameSource source(&target);
+        EXPECT_EQ(source.Open(c.file), -1);
+        EXPECT_EQ(source.GetState(), VideoFrameSource::Closed);
+        EXPECT_EQ(source.GetFrameCount(), 0);
+        EXPECT_EQ(source.Step(), 0);
+    }
+}
+
+} // namespace

@@ -1,68 +1,293 @@
-// A thing placed in a world: a mesh of frames and a location. A frame holds its vertex pool and
-// its material caches; the current frame is what lighting walks and polygons take points from.
+// A thing placed in a world: a mesh of frames (each a polygon list and a vertex pool), a
+// location, the link to the script object that mirrors it and a type code; on top of these a
+// name, a flag word, a parent and its children, a bounding-box object, keyframe tracks, light
+// lists, hooks of the script side and the frame of its attachment to its parent.
 #pragma once
 
-#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "engine3d/L3DLocation.h"
-#include "engine3d/L3DWorld.h"
 #include "engine3d/LBasePoint.h"
 #include "engine3d/LCacheMaterial.h"
+#include "engine3d/LDataLink.h"
+#include "engine3d/LManageCLBKObject.h"
+
+class L3DCamera;
+class L3DLight;
+class LPolygon;
+struct LTrackSet;
+
+// Type codes.
+enum : uint32_t {
+    kTypePlain = 0xA,
+    kTypePlaceholder = 0x10002,
+    kTypeAnimated = 0x402,
+    kTypeClone = 0x800A,
+    kTypeAnimatedClone = 0x840A,
+    kTypeCloneBit = 0x8000,
+    kTypeCamera = 0x804,
+};
+
+// Object flags.
+enum : uint32_t {
+    kObjGouraud = 0x10,
+    kObjLambert = 0x20,
+    kObjHidden = 0x200,
+    kObjBoxShown = 0x400,
+    kObjFlatLight = 0x800,
+    kObjStatic = 0x1000,
+    kObjDynamic = 0x2000,
+    kObjHasBox = 0x10000,
+    kObjCollision = 0x20000,
+    kObjMovable = 0x80000,
+    kObjAxisShown = 0x800000,
+    kObjSaved = 0x2000000,
+    kObjProjectedShadow = 0x4000000,
+};
+
+// Statuses of the mesh and hierarchy operations.
+enum : int {
+    kStatusNoSuchPolygon = 5,
+    kStatusNoFrame = 7,
+    kStatusAttachRefused = 35,
+};
 
 class LMultiBasePoly {
 public:
+    LMultiBasePoly() = default;
+    virtual ~LMultiBasePoly();
+    LMultiBasePoly(const LMultiBasePoly&) = delete;
+    LMultiBasePoly& operator=(const LMultiBasePoly&) = delete;
+
     // Appends a frame whose pool makes its points with the world's driver; the first frame
     // becomes the current one.
-    void AddMeshFrame(L3DWorld* world)
-    {
-        m_frames.push_back(std::make_unique<Frame>());
-        m_frames.back()->points.world = world;
-        if (currentFrame < 0)
-            currentFrame = 0;
-    }
-    // The current frame's vertex pool and caches, null without a frame.
+    void AddMeshFrame(L3DWorld* world);
+    // The current frame's vertex pool and polygon list, null without a frame.
     LBasePoint* GetPoints() const { return currentFrame >= 0 ? &m_frames[size_t(currentFrame)]->points : nullptr; }
+    LDataLink* GetPolygonList() const
+    {
+        return currentFrame >= 0 ? &m_frames[size_t(currentFrame)]->polygons : nullptr;
+    }
     LCacheMaterialList* GetCaches() const
     {
         return currentFrame >= 0 ? &m_frames[size_t(currentFrame)]->caches : nullptr;
     }
+    int32_t GetFrameCount() const { return int32_t(m_frames.size()); }
+    LPolygon* GetPolygon(int32_t index) const;
+    // Every frame's caches of the material go.
     void RemoveMaterialCaches(const LMaterial* material)
     {
         for (auto& f : m_frames)
             f->caches.RemoveMaterial(material);
     }
+    // Appends to a polygon list and counts the use; 7 without a frame.
+    virtual int AddPolygonToList(LDataLink* list, LPolygon* polygon);
+    // 5 for an index without polygon; -1 removes every polygon.
+    int RemovePolygon(int32_t index);
+    void DetachPolygon(LPolygon* polygon);
 
     int32_t currentFrame = -1;
+    int32_t framesEdited = 0;
 
-private:
+protected:
     struct Frame {
+        LDataLink polygons;
         LBasePoint points;
         LCacheMaterialList caches;  // emptied before the points go
     };
+    // Takes the polygon out of one list; destroys it when no list holds it any more.
+    static void ReleasePolygon(LDataLink& list, LDataLinkNode* node);
+    void DestroyFrames();
+
     std::vector<std::unique_ptr<Frame>> m_frames;
 };
 
-class L3DObject : public LMultiBasePoly, public L3DLocation {
+struct L3DObjectType {
+    uint32_t type = 0xFFFFFFFF;
+};
+
+class L3DObject : public LMultiBasePoly, public L3DLocation, public LManageCLBKObject, public L3DObjectType {
 public:
-    explicit L3DObject(L3DWorld* w)
-    {
-        SetWorld(w);
-        if (w)
-            w->objects.push_back(this);
-    }
-    ~L3DObject() override
-    {
-        if (world)
-            world->objects.erase(std::remove(world->objects.begin(), world->objects.end(), this),
-                                 world->objects.end());
-    }
-    L3DObject(const L3DObject&) = delete;
-    L3DObject& operator=(const L3DObject&) = delete;
+    using FrameHook = void (*)(L3DObject* object, uint32_t user);
+    using CollisionHook = int (*)(L3DObject* object, L3DObject* other, uint32_t user);
+    static constexpr int kMaxLights = 8;
+
+    L3DObject(const char* name, L3DWorld* world, LCLBKObject* callback = nullptr);
+    ~L3DObject() override;
+
     void AddMeshFrame() { LMultiBasePoly::AddMeshFrame(world); }
 
-    int32_t inView = 0;  // in view in the current frame
-    LMatrix objectToCamera = kIdentityMatrix;
+    // Naming.
+    void GetName(char* buffer, int32_t size) const;
+    void SetName(const char* text);
+    const char* StoredName() const { return m_name.get(); }
+    L3DObject* FindChild(const char* text);
+
+    // Hooks of the script side.
+    void SetFrameHook(FrameHook hook, uint32_t user);
+    void SetCollisionHook(CollisionHook hook, int recursive, uint32_t user);
+    void SetCollisionDoneHook(FrameHook hook, int recursive, uint32_t user);
+
+    // Lights: at most eight of each kind.
+    void AddStaticLight(L3DLight* light);
+    void AddDynamicLight(L3DLight* light);
+    void RemoveStaticLight(L3DLight* light);
+    void RemoveDynamicLight(L3DLight* light);
+
+    // Mesh and bounds.
+    virtual int32_t GetPolygonCount(int recursive) const;
+    virtual int HasPolygons(int recursive) const;
+    // 5 unless the polygon has 3 or 4 vertices.
+    virtual int AddPolygon(LPolygon* polygon, int update);
+    virtual int32_t GetPointCount(int recursive) const;
+    virtual float GetRadius() const { return radius; }
+    virtual void UpdateBoundingBox(int updatePlanes);
+    void ComputeLocalBounds(float min[4], float max[4], float* r) const;
+    int GetWorldBounds(float min[4], float max[4]) const;
+    int BoxOverlapsWorldBounds(const float boxMin[3], const float boxMax[3]) const;
+    int PointInWorldBounds(const float p[3]) const { return PointInWorldBoundsOnAxes(p, 1); }
+    int PointInWorldBoundsXZ(const float p[3]) const { return PointInWorldBoundsOnAxes(p, 2); }
+    float GetWidth() const { return BoxExtent(0); }
+    float GetHeight() const { return BoxExtent(1); }
+    float GetDepth() const { return BoxExtent(2); }
+    void ComputeVertexNormals(const LPolygon* polygon, L3DPoint* vertex);
+    void ScaleMesh(float factor);
+
+    // Flags.
+    virtual void ShowBoundingBox(int show, int recursive);
+    virtual void Show();
+    virtual void Hide(int recursive);
+    virtual void SetCollision(int on);
+    virtual void ShowAxis(int on);
+    virtual void SetSaved(int value);
+    virtual void SetProjectedShadow(int on);
+    virtual int HasProjectedShadow() const { return Bit(kObjProjectedShadow); }
+    virtual int IsSaved() const { return Bit(kObjSaved); }
+    virtual int IsAxisShown() const { return Bit(kObjAxisShown); }
+    virtual int IsCollisionEnabled() const { return Bit(kObjCollision); }
+    virtual int IsBoundingBoxShown() const { return Bit(kObjBoxShown); }
+    virtual int IsVisible() const { return (flags & kObjHidden) ? 0 : 1; }
+    virtual int IsGouraud() const { return Bit(kObjGouraud); }
+    virtual int IsLambert() const { return Bit(kObjLambert); }
+    virtual int IsDynamic() const { return Bit(kObjDynamic); }
+    int8_t IsInView() const { return int8_t(inView); }
+    // The object a clone stands for; null for every other kind.
+    virtual L3DObject* CloneSource() const { return nullptr; }
+    // Every clone of the object in its world takes its flag word, keeping its own box bit.
+    void PropagateFlagsToClones();
+
+    // Hierarchy and transforms.
+    int SetParent(L3DObject* newParent, int keep);
+    static int CanAttach(const L3DObject* object, const L3DObject* newParent);
+    void RemoveChild(L3DObject* child);
+    L3DObject* GetRoot();
+    void CaptureParentFrame();
+    void ApplyAnimationFrame();
+    void ComputeTransform();
+    void UpdateSubtree(int notify);
+    void TranslateWithParent(const float delta[3]);
+    void TranslateChildren(int notify, const float delta[3]);
+    void HandMoveToAncestor(L3DObject* child, const float delta[3], int moved);
+    void ScaleUniform(float factor);
+    void Scale(float sx, float sy, float sz);
+    void ApplyScale(float sx, float sy, float sz);
+    virtual int SetStatic(int rebuild);
+    virtual void SetDynamic() { flags = (flags & ~kObjStatic) | kObjDynamic; }
+    void BakeTransform();
+    virtual void SetCollisionRadius(float r)
+    {
+        collisionRadius = r;
+        hasCollisionRadius = 1;
+    }
+    // Local to world coordinates of the vertices, for the object and its descendants.
+    virtual void TransformPoints(L3DCamera* camera);
+    // The transform pass when it is out of date, then the vertices when the location changed.
+    virtual void Update(L3DCamera* camera);
+    // The children in list order.
+    template <class F>
+    void ForEachChild(F&& f) const
+    {
+        if (!children)
+            return;
+        for (LDataLinkNode* n = children->head; n;) {
+            LDataLinkNode* next = n->next;
+            f(static_cast<L3DObject*>(n->data));
+            n = next;
+        }
+    }
+
+    // The location's operations as an object replaces them.
+    void SetPositionChanged(int on) override;
+    void SetOrientationChanged(int on) override;
+    int CanMove() override { return (IsDynamic() || (flags & kObjMovable)) ? 1 : 0; }
+    void OnMoved() override;
+    void AfterRotate() override;
+    void BeforeRotate() override;
+    void InvalidateLighting() override;
+    void InvalidateDynamicLighting() override;
+
+    int32_t cacheDrawing = 1;
+    int32_t movesParent = 1;
+    int32_t gravityEnabled = 0;
+    float collisionRadius = 0.0f;
+    int32_t hasCollisionRadius = 0;
+    float attachParentAngles[3] = {0, 0, 0};
+    float attachParentPosition[3] = {0, 0, 0};
+    float attachAngles[3] = {0, 0, 0};
+    float attachScale[3] = {0, 0, 0};
+    LMatrix viewMatrix = kIdentityMatrix;
+    L3DObject* animationSource = nullptr;  // nearest animated ancestor
+    int32_t appliedFrame = -1;
+    int32_t frameApplied = 0;
+    int32_t transformValid = 0;
+    L3DLight* staticLights[kMaxLights] = {};
+    L3DLight* dynamicLights[kMaxLights] = {};
+    uint8_t staticLightCount = 0;
+    uint8_t dynamicLightCount = 0;
+    uint8_t projectionState = 2;
+    uint32_t flags = 0x2002800;
+    uint8_t inView = 1;
+    int32_t cloneCount = 0;
+    std::unique_ptr<LDataLink> children;  // null while there are none
+    L3DObject* parent = nullptr;
+    L3DObject* boundingBox = nullptr;  // owned
+    float sphereCentre[4] = {0, 0, 0, 0};
+    float radius = 0.0f;
+    int32_t boundsValid = 0;
+    LTrackSet* tracks = nullptr;  // owned
+    LMatrix attachMatrix = kIdentityMatrix;
+    LMatrix attachOrientation = kIdentityMatrix;
+    LPolygon* shadow = nullptr;
+    uint32_t useFlags = 0;
+    int32_t shadowIntensity = 128;
+    FrameHook frameHook = nullptr;
+    uint32_t frameHookUser = 0;
+    CollisionHook collisionHook = nullptr;
+    uint32_t collisionHookUser = 0;
+    FrameHook collisionDoneHook = nullptr;
+    uint32_t collisionDoneHookUser = 0;
+
+private:
+    int Bit(uint32_t bit) const { return (flags & bit) ? 1 : 0; }
+    float BoxExtent(int axis) const;
+    // Within the world bounds widened by 0.01 on x, y and z (step 1) or x and z (step 2).
+    int PointInWorldBoundsOnAxes(const float p[3], int axisStep) const;
+    void BuildBoundingBox();
+    void AppendChild(L3DObject* child);
+    // The animation source a parent hands down: the parent when it is animated, else its own.
+    static L3DObject* SourceFrom(const L3DObject* parent);
+    void UpdateAnimationSource(const L3DObject* newParent);
+    void SetAnimationSource(L3DObject* source);
+    // The frame the transform pass follows: the source's, or the one last applied.
+    int32_t SourceFrame() const { return appliedFrame; }
+    // The capture records equal the current state: nothing moved since the capture.
+    bool CaptureUnchanged(int32_t frame) const;
+    // The transform pass and the children's, unless hidden, with their position marked.
+    void RefreshTransform();
+    // The position and orientation bits set or cleared on the subtree and every ancestor.
+    void SetChangeBit(uint32_t bit, int on);
+
+    std::unique_ptr<char[]> m_name;
 };

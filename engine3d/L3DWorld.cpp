@@ -21,6 +21,8 @@ L3DWorld::L3DWorld()
 
 L3DWorld::~L3DWorld()
 {
+    deleteOnRemove = 1;
+    RemoveObjectAt(-1);
     materials.reset();
     textures.reset();
     delete m_defaultShadowMaterial;
@@ -43,8 +45,13 @@ int32_t L3DWorld::QueryTextureFormat()
 
 void L3DWorld::DetachMaterial(const LMaterial* material)
 {
-    for (L3DObject* object : objects)
-        object->RemoveMaterialCaches(material);
+    // Children hold caches of their own.
+    auto detach = [material](L3DObject* o, auto& self) -> void {
+        o->RemoveMaterialCaches(material);
+        o->ForEachChild([&](L3DObject* c) { self(c, self); });
+    };
+    for (LDataLinkNode* n = objects.head; n; n = n->next)
+        detach(static_cast<L3DObject*>(n->data), detach);
 }
 
 int L3DWorld::ExportTextureFile(const LTexture* texture, const char* source, const char* destination,

@@ -1,7 +1,8 @@
 // The world as the geometry, the materials and the textures use it: the render-API driver, the
 // two default materials, the material and texture lists, the list of materials with camera
 // textures, the ambient light, the palette, the texture format, the image loader, the texture-export callback,
-// back-face culling and the camera drawing the current frame.
+// back-face culling, the camera drawing the current frame, and the object list with its
+// insertion, removal and look-ups.
 #pragma once
 
 #include <cstdint>
@@ -51,6 +52,24 @@ public:
     // Made on first use from the image filters; null without them.
     CImageLoader* GetImageLoader();
 
+    // Appends the object (a clone goes first), counts it, makes it dynamic and hides it while
+    // objects are not shown; with bounds the object recomputes its bounding box.
+    int AddObject(L3DObject* object, int bounds);
+    // Appended whatever its type and made static geometry.
+    int AddStaticObject(L3DObject* object, int bounds);
+    // Takes the object's clones out first, then the object; destroys it while deleteOnRemove
+    // is 1, whether or not it stood in the list. 0.
+    int RemoveObject(L3DObject* object);
+    // -1 removes every object; 1 when no object stands at the index.
+    int RemoveObjectAt(int32_t index);
+    int32_t GetObjectIndex(const L3DObject* object) const { return objects.IndexOf(object); }
+    L3DObject* GetObjectAt(int32_t index) const;
+    int32_t GetObjectCount() const { return objects.count; }
+    // The first object of that name, or of one of its children (case ignored).
+    L3DObject* FindObject(const char* name) const;
+    // Renames every object whose name begins with "Object" or "NoName" to "Object 1", 2, ...
+    void RenumberObjects();
+
     LAPICLBK* driver = nullptr;  // not owned
     int32_t culling = 1;
     cPalette* palette = nullptr;  // not owned
@@ -59,7 +78,10 @@ public:
     const CImageFltManager* imageFilters = nullptr;  // not owned
     ExportCallback exportCallback = nullptr;
     L3DCamera* currentCamera = nullptr;
-    std::vector<L3DObject*> objects;  // not owned
+    LDataLink objects;  // owns its objects
+    int32_t deleteOnRemove = 1;
+    int32_t objectCounter = 0;
+    int32_t objectsShown = 1;
     LDataLink cameraTextureMaterials;
     std::unique_ptr<LBaseMaterial> materials;
     std::unique_ptr<LBaseTexture> textures;

@@ -234,7 +234,7 @@ namespace {
 bool FacesCamera(const float* normal, const L3DPoint& vertex, const L3DObject& owner)
 {
     float n[3];
-    MatrixRotateVector(&owner.objectToCamera, normal, n);
+    MatrixRotateVector(&owner.viewMatrix, normal, n);
     const float* c = vertex.cameraPos;
     return n[0] * c[0] + n[1] * c[1] + n[2] * c[2] >= 0.0f;
 }

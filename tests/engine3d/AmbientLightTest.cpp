@@ -17,7 +17,7 @@ constexpr float kUp[3] = {0, 0, 1};
 
 struct Lit : RecordingWorld {
     explicit Lit(float intensity = 0, float night = 0, uint32_t colour = 0xFFFFFF, const float* vector = kUp)
-        : light(&world, vector, intensity, night, colour), object(&world)
+        : light(&world, vector, intensity, night, colour), object(nullptr, &world)
     {
     }
     // The static set of a point with this normal.
@@ -118,7 +118,6 @@ TEST(AmbientLight, NightAndColour)
 TEST(AmbientLight, LightsTheCurrentPool)
 {
     Lit l;
-    l.object.AddMeshFrame();
     LBasePoint& pool = *l.object.GetPoints();
     L3DPoint* a = pool.FindOrAddPoint(0, 0, 0, 0, 0, 0, 0, -1);
     L3DPoint* b = pool.FindOrAddPoint(1, 0, 0, 0, 0, 0, 0, -1);

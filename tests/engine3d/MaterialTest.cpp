@@ -19,10 +19,11 @@
 
 namespace {
 
+// An object of the world's list, which owns it.
 struct Mesh : RecordingWorld {
-    Mesh() : object(&world) { object.AddMeshFrame(); }
+    Mesh() : object(*new L3DObject(nullptr, &world)) { world.AddObject(&object, 0); }
     LBaseMaterial& Materials() { return *world.materials; }
-    L3DObject object;
+    L3DObject& object;
 };
 
 void AddTriangle(LPolygon& p, float x = 0)

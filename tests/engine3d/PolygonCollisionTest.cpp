@@ -10,9 +10,8 @@ namespace {
 
 // One triangle of an object: its planes built.
 struct Face : RecordingWorld {
-    Face(const float (&v)[3][3]) : object(&world), polygon(&object)
+    Face(const float (&v)[3][3]) : object(nullptr, &world), polygon(&object)
     {
-        object.AddMeshFrame();
         for (const auto& p : v)
             polygon.AddVertexCoords(p[0], p[1], p[2], 0, 0, 0, 0);
         polygon.BuildPlanes(0);

@@ -13,7 +13,7 @@ namespace {
 
 // An object with one mesh frame whose pool makes the polygons' vertices.
 struct Mesh : RecordingWorld {
-    Mesh() : object(&world) { object.AddMeshFrame(); }
+    Mesh() : object(nullptr, &world) {}
     LBasePoint& Pool() { return *object.GetPoints(); }
     L3DObject object;
 };

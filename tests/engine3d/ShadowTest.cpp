@@ -38,10 +38,9 @@ void FillScratch()
 }
 
 struct Caster : RecordingWorld {
-    explicit Caster(int n) : object(&world), polygon(&object)
+    explicit Caster(int n) : object(nullptr, &world), polygon(&object)
     {
         FillScratch();
-        object.AddMeshFrame();
         camera.SetViewSize(640, 480);
         camera.SetMaxVisibleDistance(1000);
         floor.Set(0, 1, 0, 0);

@@ -382,10 +382,9 @@ constexpr int kLitPoints = 100000;
 
 // An object whose current pool holds kLitPoints points of random normals.
 struct LitScene {
-    LitScene() : object(&world)
+    LitScene() : object(nullptr, &world)
     {
         world.driver = &driver;
-        object.AddMeshFrame();
         MatrixFromEuler(0.3f, 0.2f, 0.1f, &object.worldMatrix, nullptr);
         LBasePoint& pool = *object.GetPoints();
         pool.DisableMerge();

@@ -19,8 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     L3DWorld world;
     world.driver = &driver;
     world.culling = in.U8() & 1;
-    L3DObject object(&world);
-    object.AddMeshFrame();
+    L3DObject object(nullptr, &world);
     const float vector[3] = {in.Value(), in.Value(), in.Value()};
     L3DLightAmbiant light(&world, vector, in.Value(), in.Value(), in.U32());
     L3DCamera camera;

@@ -1,0 +1,363 @@
+// The scene object: construction with its bounding-box object, destruction, naming, hooks,
+// light lists, flags and the mesh holder's polygon lists.
+#include "engine3d/L3DObject.h"
+
+#include <cstring>
+
+#include "engine3d/L3DPoint.h"
+#include "engine3d/L3DWorld.h"
+#include "engine3d/LPolygon.h"
+#include "engine3d/LTrack.h"
+#include "render/LAPICLBK.h"
+
+namespace {
+
+constexpr char kPlaceholderPrefix[] = "$$$DUMMY";
+constexpr size_t kPlaceholderLength = sizeof(kPlaceholderPrefix) - 1;
+constexpr char kBoxName[] = "Global_Box";
+
+bool IsPlaceholderName(const char* name) { return name && std::strncmp(name, kPlaceholderPrefix, kPlaceholderLength) == 0; }
+
+// The name as scripts see it.
+const char* DisplayName(const char* name)
+{
+    if (!name)
+        return "NoName";
+    return IsPlaceholderName(name) ? name + kPlaceholderLength : name;
+}
+
+bool EqualNoCase(const char* a, const char* b)
+{
+    for (;; ++a, ++b) {
+        char ca = *a, cb = *b;
+        if (ca >= 'a' && ca <= 'z')
+            ca = char(ca - 32);
+        if (cb >= 'a' && cb <= 'z')
+            cb = char(cb - 32);
+        if (ca != cb)
+            return false;
+        if (!ca)
+            return true;
+    }
+}
+
+void AppendLight(L3DLight** lights, uint8_t& count, L3DLight* light)
+{
+    if (count < L3DObject::kMaxLights)
+        lights[count++] = light;
+}
+
+void RemoveLight(L3DLight** lights, uint8_t& count, L3DLight* light)
+{
+    for (uint8_t i = 0; i < count; ++i) {
+        if (lights[i] != light)
+            continue;
+        for (uint8_t j = i; j + 1 < count; ++j)
+            lights[j] = lights[j + 1];
+        lights[--count] = nullptr;
+        return;
+    }
+}
+
+}  // namespace
+
+// Mesh holder.
+
+LMultiBasePoly::~LMultiBasePoly() { DestroyFrames(); }
+
+void LMultiBasePoly::AddMeshFrame(L3DWorld* world)
+{
+    m_frames.push_back(std::make_unique<Frame>());
+    m_frames.back()->points.world = world;
+    if (currentFrame < 0)
+        currentFrame = 0;
+}
+
+LPolygon* LMultiBasePoly::GetPolygon(int32_t index) const
+{
+    LDataLink* list = GetPolygonList();
+    LDataLinkNode* node = list ? list->NodeAt(index) : nullptr;
+    return node ? static_cast<LPolygon*>(node->data) : nullptr;
+}
+
+int LMultiBasePoly::AddPolygonToList(LDataLink* list, LPolygon* polygon)
+{
+    if (!list || currentFrame < 0)
+        return kStatusNoFrame;
+    list->InsertAfter(polygon, nullptr);
+    ++polygon->listUseCount;
+    return 0;
+}
+
+void LMultiBasePoly::ReleasePolygon(LDataLink& list, LDataLinkNode* node)
+{
+    auto* polygon = static_cast<LPolygon*>(node->data);
+    list.RemoveNode(node, 1);
+    if (--polygon->listUseCount <= 0)
+        delete polygon;
+}
+
+int LMultiBasePoly::RemovePolygon(int32_t index)
+{
+    LDataLink* list = GetPolygonList();
+    if (!list)
+        return kStatusNoSuchPolygon;
+    if (index == -1) {
+        while (list->head)
+            ReleasePolygon(*list, list->head);
+        return 0;
+    }
+    LDataLinkNode* node = list->NodeAt(index);
+    if (!node)
+        return kStatusNoSuchPolygon;
+    ReleasePolygon(*list, node);
+    return 0;
+}
+
+void LMultiBasePoly::DetachPolygon(LPolygon* polygon)
+{
+    LDataLink* list = GetPolygonList();
+    if (LDataLinkNode* node = list ? list->FindNode(polygon) : nullptr)
+        ReleasePolygon(*list, node);
+}
+
+void LMultiBasePoly::DestroyFrames()
+{
+    // A polygon gives its vertices back to the current frame's pool: each frame is made the
+    // current one while its polygons go.
+    while (!m_frames.empty()) {
+        currentFrame = int32_t(m_frames.size()) - 1;
+        LDataLink& list = m_frames.back()->polygons;
+        while (list.head)
+            ReleasePolygon(list, list.head);
+        m_frames.pop_back();
+    }
+    currentFrame = -1;
+}
+
+// Construction and destruction.
+
+L3DObject::L3DObject(const char* name, L3DWorld* w, LCLBKObject* callback) : LManageCLBKObject(callback)
+{
+    SetWorld(w);
+    AddMeshFrame();
+    type = kTypePlain;
+    if (!name || (std::strcmp(name, kBoxName) != 0 && std::strcmp(name, "Base_Cluster") != 0 &&
+                  std::strcmp(name, "Cluster") != 0))
+        tracks = AllocTrackSet();
+    Set(0, 0, 0, 0, 0, 0);
+    SetName(name);
+    if (w && (!name || (std::strcmp(name, kBoxName) != 0 && std::strcmp(name, "Base_Cluster") != 0))) {
+        flags |= kObjHasBox;
+        BuildBoundingBox();
+    }
+    if (IsPlaceholderName(name))
+        type = kTypePlaceholder;
+    angleSign = 1;
+}
+
+void L3DObject::BuildBoundingBox()
+{
+    boundingBox = new L3DObject(kBoxName, world, nullptr);
+    LBasePoint* pool = boundingBox->GetPoints();
+    pool->DisableMerge();
+    pool->world = world;
+    L3DPoint* p[8];
+    for (L3DPoint*& point : p)
+        point = pool->FindOrAddPoint(0, 0, 0, 0, 0, 0, 0, -1);
+    static constexpr int kQuads[6][4] = {{0, 3, 2, 1}, {1, 2, 6, 5}, {4, 5, 6, 7},
+                                         {0, 4, 7, 3}, {7, 6, 2, 3}, {0, 1, 5, 4}};
+    LPolygon* quads[6];
+    for (LPolygon*& q : quads) {
+        q = world->driver ? world->driver->CreatePolygon(boundingBox, 2, nullptr) : new LPolygon(boundingBox);
+        q->maxVertices = 4;
+    }
+    pool->EnableMerge();
+    for (int i = 0; i < 6; ++i) {
+        for (int v : kQuads[i])
+            if (p[v])
+                quads[i]->AddVertex(p[v]);
+        if (boundingBox->AddPolygon(quads[i], 1) != 0)
+            delete quads[i];
+    }
+    UpdateBoundingBox(1);
+}
+
+L3DObject::~L3DObject()
+{
+    FreeTrackSet(tracks);
+    tracks = nullptr;
+    delete boundingBox;
+    boundingBox = nullptr;
+    while (children && children->head)
+        delete static_cast<L3DObject*>(children->head->data);
+    children.reset();
+    if (parent)
+        parent->RemoveChild(this);
+    if (world && cloneCount >= 1) {
+        // Collected first: the removals change the list.
+        std::vector<L3DObject*> clones;
+        for (LDataLinkNode* n = world->objects.head; n; n = n->next) {
+            auto* o = static_cast<L3DObject*>(n->data);
+            if ((o->type == kTypeClone || o->type == kTypeAnimatedClone) && o->CloneSource() == this)
+                clones.push_back(o);
+        }
+        for (L3DObject* clone : clones)
+            world->RemoveObject(clone);
+    }
+    m_name.reset();
+    if (shadow) {
+        LAPICLBK* driver = world ? world->driver : nullptr;
+        for (L3DPoint* point : shadow->vertices)
+            driver ? driver->DestroyPoint(point) : delete point;
+        shadow->vertices.clear();
+        shadow->vertexCount = 0;
+        shadow->owner = nullptr;
+        shadow->changed = 1;
+        driver ? driver->DestroyPolygon(shadow) : delete shadow;
+        shadow = nullptr;
+    }
+    DestroyFrames();
+}
+
+// Naming.
+
+void L3DObject::GetName(char* buffer, int32_t size) const
+{
+    if (size <= 0)
+        return;
+    const char* text = DisplayName(m_name.get());
+    const size_t n = strnlen(text, size_t(size - 1));
+    std::memcpy(buffer, text, n);
+    buffer[n] = 0;
+}
+
+void L3DObject::SetName(const char* text)
+{
+    if (!text)
+        return;
+    const size_t n = std::strlen(text) + 1;
+    m_name = std::make_unique<char[]>(n);
+    std::memcpy(m_name.get(), text, n);
+}
+
+L3DObject* L3DObject::FindChild(const char* text)
+{
+    if (!text)
+        return nullptr;
+    if (EqualNoCase(m_name ? m_name.get() : "NoName", text))
+        return this;
+    if (!children)
+        return nullptr;
+    for (LDataLinkNode* n = children->head; n; n = n->next) {
+        auto* child = static_cast<L3DObject*>(n->data);
+        char display[256];
+        child->GetName(display, sizeof display);
+        if (EqualNoCase(display, text))
+            return child;
+        if (L3DObject* found = child->FindChild(text))
+            return found;
+    }
+    return nullptr;
+}
+
+// Hooks and lights.
+
+void L3DObject::SetFrameHook(FrameHook hook, uint32_t user)
+{
+    frameHook = hook;
+    frameHookUser = user;
+}
+
+void L3DObject::SetCollisionHook(CollisionHook hook, int recursive, uint32_t user)
+{
+    collisionHook = hook;
+    collisionHookUser = user;
+    if (recursive)
+        ForEachChild([&](L3DObject* c) { c->SetCollisionHook(hook, recursive, user); });
+}
+
+void L3DObject::SetCollisionDoneHook(FrameHook hook, int recursive, uint32_t user)
+{
+    collisionDoneHook = hook;
+    collisionDoneHookUser = user;
+    if (recursive)
+        ForEachChild([&](L3DObject* c) { c->SetCollisionDoneHook(hook, recursive, user); });
+}
+
+void L3DObject::AddStaticLight(L3DLight* light) { AppendLight(staticLights, staticLightCount, light); }
+void L3DObject::AddDynamicLight(L3DLight* light) { AppendLight(dynamicLights, dynamicLightCount, light); }
+void L3DObject::RemoveStaticLight(L3DLight* light) { RemoveLight(staticLights, staticLightCount, light); }
+void L3DObject::RemoveDynamicLight(L3DLight* light) { RemoveLight(dynamicLights, dynamicLightCount, light); }
+
+// Flags.
+
+void L3DObject::ShowBoundingBox(int show, int recursive)
+{
+    if (show) {
+        if (IsVisible() && boundingBox) {
+            flags |= kObjBoxShown;
+            SetOrientationChanged(1);
+        }
+    } else {
+        flags &= ~kObjBoxShown;
+        recursive = 0;
+    }
+    if (!show || recursive)
+        ForEachChild([&](L3DObject* c) { c->ShowBoundingBox(show, recursive); });
+}
+
+void L3DObject::Show()
+{
+    if (type == kTypePlain && world && world->objectsShown == 0)
+        return;
+    ForEachChild([](L3DObject* c) { c->Show(); });
+    SetPositionChanged(1);
+    flags &= ~kObjHidden;
+}
+
+void L3DObject::Hide(int recursive)
+{
+    if (recursive)
+        ForEachChild([](L3DObject* c) { c->Hide(0); });
+    flags = (flags & ~kObjBoxShown) | kObjHidden;
+}
+
+void L3DObject::SetCollision(int on)
+{
+    flags = on ? flags | kObjCollision : flags & ~kObjCollision;
+    for (int i = 0; i < 3; ++i)
+        previousPosition[i] = position[i];
+    PropagateFlagsToClones();
+}
+
+void L3DObject::ShowAxis(int on)
+{
+    flags = on ? flags | kObjAxisShown : flags & ~kObjAxisShown;
+    PropagateFlagsToClones();
+}
+
+void L3DObject::SetSaved(int value)
+{
+    if (value)
+        flags |= kObjSaved;
+    else if (!parent)
+        flags &= ~kObjSaved;
+}
+
+void L3DObject::SetProjectedShadow(int on)
+{
+    flags = on ? flags | kObjProjectedShadow : flags & ~kObjProjectedShadow;
+    ForEachChild([&](L3DObject* c) { c->SetProjectedShadow(on); });
+}
+
+void L3DObject::PropagateFlagsToClones()
+{
+    if (!world || cloneCount < 1)
+        return;
+    for (LDataLinkNode* n = world->objects.head; n; n = n->next) {
+        auto* o = static_cast<L3DObject*>(n->data);
+        if ((o->type & kTypeCloneBit) && o->CloneSource() == this)
+            o->flags = flags | (o->flags & kObjBoxShown);
+    }
+}

@@ -1,0 +1,436 @@
+// The scene object's tree: re-parenting, the attachment frame captured against the parent, the
+// transform pass, the propagation of movements and change flags, scaling, and the conversion
+// of a dynamic object into static geometry.
+#include <cstring>
+
+#include "engine3d/L3DCamera.h"
+#include "engine3d/L3DObject.h"
+#include "engine3d/L3DPoint.h"
+#include "engine3d/L3DWorld.h"
+#include "engine3d/LPolygon.h"
+
+namespace {
+
+void Copy3(float* out, const float* in)
+{
+    out[0] = in[0];
+    out[1] = in[1];
+    out[2] = in[2];
+}
+
+bool Equal3(const float* a, const float* b) { return a[0] == b[0] && a[1] == b[1] && a[2] == b[2]; }
+
+void SetTranslation(LMatrix& m, const float* t)
+{
+    m.m[3] = t[0];
+    m.m[7] = t[1];
+    m.m[11] = t[2];
+}
+
+bool IsAncestorOrSelf(const L3DObject* candidate, const L3DObject* of)
+{
+    for (const L3DObject* o = of; o; o = o->parent)
+        if (o == candidate)
+            return true;
+    return false;
+}
+
+}  // namespace
+
+int L3DObject::CanAttach(const L3DObject* object, const L3DObject* newParent)
+{
+    if (!newParent)
+        return 1;
+    if ((object->type & kTypeCloneBit) && IsAncestorOrSelf(object->CloneSource(), newParent))
+        return 0;
+    int ok = 1;
+    object->ForEachChild([&](L3DObject* c) { ok = ok && CanAttach(c, newParent); });
+    return ok;
+}
+
+void L3DObject::AppendChild(L3DObject* child)
+{
+    if (!children)
+        children = std::make_unique<LDataLink>();
+    children->InsertAfter(child, nullptr);
+    child->parent = this;
+}
+
+void L3DObject::RemoveChild(L3DObject* child)
+{
+    if (!children)
+        return;
+    if (LDataLinkNode* node = children->FindNode(child))
+        children->RemoveNode(node, 1);
+    if (children->count == 0)
+        children.reset();
+}
+
+L3DObject* L3DObject::GetRoot()
+{
+    L3DObject* o = this;
+    while (o->parent)
+        o = o->parent;
+    return o;
+}
+
+L3DObject* L3DObject::SourceFrom(const L3DObject* p)
+{
+    // No animated object exists yet: a parent hands down the source it has.
+    return p ? p->animationSource : nullptr;
+}
+
+void L3DObject::SetAnimationSource(L3DObject* source)
+{
+    animationSource = source;
+    frameApplied = 0;
+    appliedFrame = -1;
+    ForEachChild([&](L3DObject* c) { c->SetAnimationSource(source); });
+}
+
+void L3DObject::UpdateAnimationSource(const L3DObject* newParent)
+{
+    L3DObject* source = SourceFrom(newParent);
+    if (source != animationSource)
+        SetAnimationSource(source);
+}
+
+int L3DObject::SetParent(L3DObject* newParent, int keep)
+{
+    (void)keep;
+    if (!CanAttach(this, newParent))
+        return kStatusAttachRefused;
+    if (!newParent) {
+        if (!parent)
+            return 0;
+        parent->RemoveChild(this);
+        parent = nullptr;
+        if (world)
+            world->AddObject(this, 0);
+        if (animationSource)
+            SetAnimationSource(nullptr);
+        return 0;
+    }
+    if (newParent != parent) {
+        if (!parent) {
+            if (world) {
+                const int32_t saved = world->deleteOnRemove;
+                world->deleteOnRemove = 0;
+                world->RemoveObject(this);
+                world->deleteOnRemove = saved;
+            }
+            UpdateAnimationSource(newParent);
+            newParent->AppendChild(this);
+        } else {
+            parent->RemoveChild(this);
+            newParent->AppendChild(this);
+            UpdateAnimationSource(newParent);
+        }
+    }
+    ApplyAnimationFrame();
+    return 0;
+}
+
+void L3DObject::CaptureParentFrame()
+{
+    const L3DObject* p = parent;
+    LMatrix t = p->orientationMatrix;
+    const float zero[3] = {0, 0, 0};
+    SetTranslation(t, zero);
+    MatrixInverse(&t, &attachMatrix);
+    const float offset[3] = {position[0] - p->position[0], position[1] - p->position[1], position[2] - p->position[2]};
+    SetTranslation(attachMatrix, offset);
+    attachOrientation = orientationMatrix;
+    SetTranslation(attachOrientation, zero);
+    Copy3(attachParentAngles, p->angles);
+    Copy3(attachParentPosition, p->position);
+    Copy3(attachAngles, angles);
+    Copy3(attachScale, scale);
+}
+
+void L3DObject::ApplyAnimationFrame()
+{
+    if (!parent)
+        return;
+    CaptureParentFrame();
+}
+
+bool L3DObject::CaptureUnchanged(int32_t frame) const
+{
+    return Equal3(attachScale, scale) && frame == appliedFrame && Equal3(attachAngles, angles) &&
+           Equal3(attachParentAngles, parent->angles) && Equal3(attachParentPosition, parent->position);
+}
+
+void L3DObject::ComputeTransform()
+{
+    const int32_t frame = SourceFrame();
+    if (parent && !CaptureUnchanged(frame)) {
+        const LMatrix& w = parent->worldMatrix;
+        LMatrix d;
+        MatrixMultiply(&w, &attachMatrix, &d);
+        // The offset from the parent, turned by the parent's rotation since the capture.
+        const float offset[3] = {attachMatrix.m[3], attachMatrix.m[7], attachMatrix.m[11]};
+        float turned[3];
+        MatrixRotateVector(&d, offset, turned);
+        const float moved[3] = {turned[0] + w.m[3], turned[1] + w.m[7], turned[2] + w.m[11]};
+        SetTranslation(d, moved);
+        MatrixMultiply(&d, &attachOrientation, &worldMatrix);
+        Copy3(position, moved);
+        SetTranslation(worldMatrix, position);
+        float newAngles[3];
+        MatrixToEuler(&worldMatrix, newAngles);
+        ResetOrientation();
+        Rotate(newAngles[0], newAngles[1], newAngles[2], 0);
+        Copy3(attachParentAngles, parent->angles);
+        Copy3(attachParentPosition, parent->position);
+        Copy3(attachAngles, angles);
+        Copy3(attachScale, scale);
+        appliedFrame = frame;
+    } else {
+        SetTranslation(orientationMatrix, position);
+        worldMatrix = orientationMatrix;
+    }
+    if (boundingBox)
+        Copy3(boundingBox->position, position);
+}
+
+void L3DObject::RefreshTransform()
+{
+    ComputeTransform();
+    transformValid = 1;
+    if (flags & kObjHidden)
+        return;
+    ForEachChild([](L3DObject* c) {
+        c->UpdateSubtree(0);
+        c->SetPositionChanged(1);
+    });
+}
+
+void L3DObject::UpdateSubtree(int notify)
+{
+    ComputeTransform();
+    transformValid = 1;
+    if (flags & kObjHidden)
+        return;
+    ForEachChild([&](L3DObject* c) {
+        c->UpdateSubtree(0);
+        if (notify)
+            c->SetPositionChanged(1);
+    });
+}
+
+void L3DObject::SetChangeBit(uint32_t bit, int on)
+{
+    for (L3DObject* o = this; o; o = o->parent)
+        o->locationFlags = on ? o->locationFlags | bit : o->locationFlags & ~bit;
+}
+
+void L3DObject::SetPositionChanged(int on)
+{
+    SetChangeBit(kLocPositionChanged, on);
+    ForEachChild([&](L3DObject* c) { c->SetPositionChanged(on); });
+}
+
+void L3DObject::SetOrientationChanged(int on)
+{
+    SetChangeBit(kLocOrientationChanged, on);
+    ForEachChild([&](L3DObject* c) { c->SetOrientationChanged(on); });
+}
+
+void L3DObject::OnMoved()
+{
+    const float delta[3] = {position[0] - previousPosition[0], position[1] - previousPosition[1],
+                            position[2] - previousPosition[2]};
+    SetTranslation(orientationMatrix, position);
+    SetTranslation(worldMatrix, position);
+    if (boundingBox)
+        Copy3(boundingBox->position, position);
+    const int moved = delta[0] != 0.0f || delta[1] != 0.0f || delta[2] != 0.0f;
+    if (parent && movesParent) {
+        parent->HandMoveToAncestor(this, delta, moved);
+        return;
+    }
+    if (!(locationFlags & kLocOrientationChanged) && transformValid) {
+        TranslateChildren(1, delta);
+        return;
+    }
+    RefreshTransform();
+}
+
+void L3DObject::HandMoveToAncestor(L3DObject* child, const float delta[3], int moved)
+{
+    L3DObject* target = this;
+    while (target->movesParent && target->parent)
+        target = target->parent;
+    if (moved) {
+        for (int i = 0; i < 3; ++i)
+            target->position[i] = target->previousPosition[i] + delta[i];
+        if (target->boundingBox)
+            Copy3(target->boundingBox->position, target->position);
+        target->SetPositionChanged(1);
+        target->OnMoved();
+    } else if (child->locationFlags & (kLocPositionChanged | kLocOrientationChanged)) {
+        target->SetOrientationChanged(1);
+    }
+}
+
+void L3DObject::TranslateChildren(int notify, const float delta[3])
+{
+    transformValid = 1;
+    if (flags & kObjHidden)
+        return;
+    ForEachChild([&](L3DObject* c) {
+        if (!(c->locationFlags & kLocOrientationChanged) && c->transformValid) {
+            c->TranslateWithParent(delta);
+            c->TranslateChildren(0, delta);
+        } else {
+            c->RefreshTransform();
+        }
+        if (notify)
+            c->SetPositionChanged(1);
+    });
+}
+
+void L3DObject::TranslateWithParent(const float delta[3])
+{
+    for (int i = 0; i < 3; ++i)
+        position[i] = previousPosition[i] + delta[i];
+    if (CaptureUnchanged(SourceFrame())) {
+        SetTranslation(orientationMatrix, position);
+        SetTranslation(worldMatrix, position);
+    } else {
+        SetTranslation(worldMatrix, position);
+        Copy3(attachParentPosition, parent->position);
+    }
+    if (boundingBox)
+        Copy3(boundingBox->position, position);
+}
+
+void L3DObject::AfterRotate()
+{
+    if (parent)
+        ApplyAnimationFrame();
+    RefreshTransform();
+}
+
+void L3DObject::BeforeRotate()
+{
+    const uint32_t changed = kLocPositionChanged | kLocOrientationChanged;
+    if (parent && (parent->locationFlags & changed) && !parent->transformValid) {
+        parent->BeforeRotate();
+        return;
+    }
+    if ((locationFlags & changed) && !transformValid)
+        UpdateSubtree(0);
+}
+
+void L3DObject::InvalidateLighting()
+{
+    L3DLocation::InvalidateLighting();
+    ForEachChild([](L3DObject* c) { c->InvalidateLighting(); });
+}
+
+void L3DObject::InvalidateDynamicLighting()
+{
+    L3DLocation::InvalidateDynamicLighting();
+    ForEachChild([](L3DObject* c) { c->InvalidateDynamicLighting(); });
+}
+
+void L3DObject::ScaleUniform(float factor)
+{
+    // Static geometry is scaled by the world's cluster, which does not exist yet.
+    if (flags & kObjStatic)
+        return;
+    Scale(factor, factor, factor);
+}
+
+void L3DObject::Scale(float sx, float sy, float sz)
+{
+    if (!IsDynamic() && !(flags & kObjMovable))
+        return;
+    ApplyScale(sx, sy, sz);
+    RefreshTransform();
+}
+
+void L3DObject::ApplyScale(float sx, float sy, float sz)
+{
+    if (!IsDynamic() && !(flags & kObjMovable))
+        return;
+    scale[0] *= sx;
+    scale[1] *= sy;
+    scale[2] *= sz;
+    SetOrientationChanged(1);
+    ForEachChild([&](L3DObject* c) {
+        c->attachMatrix.m[3] *= sx;
+        c->attachMatrix.m[7] *= sy;
+        c->attachMatrix.m[11] *= sz;
+        c->SetPositionChanged(1);
+        c->ApplyScale(sx, sy, sz);
+    });
+}
+
+int L3DObject::SetStatic(int rebuild)
+{
+    (void)rebuild;
+    if (!IsDynamic())
+        return 0;
+    if (!parent) {
+        SetPositionChanged(1);
+        L3DCamera camera;
+        Update(&camera);
+        SetPositionChanged(0);
+    }
+    ForEachChild([&](L3DObject* c) { c->SetStatic(rebuild); });
+    if (parent)
+        SetParent(nullptr, 1);
+    if (!world || !world->objects.FindNode(this))
+        return -1;
+    world->deleteOnRemove = 0;
+    world->RemoveObject(this);
+    flags = (flags & ~kObjDynamic) | kObjStatic;
+    world->AddStaticObject(this, 0);
+    world->deleteOnRemove = 1;
+    // Refused by CanMove now that the object is static; the baking zeroes the location.
+    Set(0, 0, 0, 0, 0, 0);
+    BakeTransform();
+    return 0;
+}
+
+void L3DObject::BakeTransform()
+{
+    if (const LBasePoint* pool = GetPoints())
+        for (int32_t k = 0; k < pool->count; ++k) {
+            L3DPoint* p = pool->points[size_t(k)];
+            Copy3(p->localPos, p->worldPos);
+        }
+    if (const LDataLink* list = GetPolygonList())
+        for (LDataLinkNode* n = list->head; n; n = n->next) {
+            auto* polygon = static_cast<LPolygon*>(n->data);
+            float turned[3];
+            MatrixRotateVector(&worldMatrix, polygon->planes.data(), turned);
+            Copy3(polygon->planes.data(), turned);
+        }
+    for (int i = 0; i < 3; ++i) {
+        scale[i] = 1.0f;
+        position[i] = angles[i] = hotSpot[i] = 0.0f;
+    }
+    UpdateBoundingBox(1);
+}
+
+void L3DObject::TransformPoints(L3DCamera* camera)
+{
+    Copy3(previousPosition, position);
+    if (!(flags & kObjHidden))
+        if (const LBasePoint* pool = GetPoints())
+            for (int32_t k = 0; k < pool->count; ++k)
+                pool->points[size_t(k)]->TransformToWorld(*this, camera);
+    ForEachChild([&](L3DObject* c) { c->TransformPoints(camera); });
+}
+
+void L3DObject::Update(L3DCamera* camera)
+{
+    if (!transformValid)
+        RefreshTransform();
+    if (locationFlags & (kLocPositionChanged | kLocOrientationChanged))
+        TransformPoints(camera);
+}

@@ -1,0 +1,111 @@
+// The world's object list: insertion (clones first), removal with the clones of an object,
+// look-ups by position and name, and renumbering.
+#include <cstdio>
+#include <cstring>
+
+#include "engine3d/L3DObject.h"
+#include "engine3d/L3DWorld.h"
+
+namespace {
+
+bool IsCloneType(uint32_t type) { return type == kTypeClone || type == kTypeAnimatedClone; }
+
+L3DObject* ObjectOf(const LDataLinkNode* node) { return node ? static_cast<L3DObject*>(node->data) : nullptr; }
+
+}  // namespace
+
+int L3DWorld::AddObject(L3DObject* object, int bounds)
+{
+    object->SetWorld(this);
+    object->UpdateBoundingBox(bounds);
+    LDataLinkNode* node =
+        IsCloneType(object->type) ? objects.InsertBefore(object, objects.head) : objects.InsertAfter(object, nullptr);
+    ++node->useCount;
+    ++objectCounter;
+    object->SetDynamic();
+    if (object->IsVisible() && objectsShown == 0)
+        object->Hide(0);
+    return 0;
+}
+
+int L3DWorld::AddStaticObject(L3DObject* object, int bounds)
+{
+    object->SetWorld(this);
+    object->UpdateBoundingBox(bounds);
+    ++objects.InsertAfter(object, nullptr)->useCount;
+    ++objectCounter;
+    object->SetStatic(0);
+    object->UpdateBoundingBox(1);
+    return 0;
+}
+
+int L3DWorld::RemoveObject(L3DObject* object)
+{
+    if (!object)
+        return 0;
+    if (LDataLinkNode* node = objects.FindNode(object)) {
+        // Clones only leave with their source when they are destroyed: moving the source keeps
+        // them listed (and destroyed with it later).
+        if (deleteOnRemove == 1) {
+            for (int32_t left = object->cloneCount; left > 0;) {
+                L3DObject* clone = nullptr;
+                for (LDataLinkNode* n = objects.head; n && !clone; n = n->next)
+                    if (IsCloneType(ObjectOf(n)->type) && ObjectOf(n)->CloneSource() == object)
+                        clone = ObjectOf(n);
+                if (!clone)
+                    break;
+                RemoveObject(clone);
+                --left;
+            }
+            node = objects.FindNode(object);
+        }
+        objects.RemoveNode(node, 1);
+        --objectCounter;
+    }
+    if (deleteOnRemove == 1)
+        delete object;
+    return 0;
+}
+
+int L3DWorld::RemoveObjectAt(int32_t index)
+{
+    if (index != -1) {
+        L3DObject* object = GetObjectAt(index);
+        if (!object)
+            return 1;
+        return RemoveObject(object);
+    }
+    while (LDataLinkNode* node = objects.head) {
+        L3DObject* object = ObjectOf(node);
+        objects.RemoveNode(node, 1);
+        --objectCounter;
+        if (deleteOnRemove == 1)
+            delete object;
+    }
+    return 0;
+}
+
+L3DObject* L3DWorld::GetObjectAt(int32_t index) const { return ObjectOf(objects.NodeAt(index)); }
+
+L3DObject* L3DWorld::FindObject(const char* name) const
+{
+    for (LDataLinkNode* n = objects.head; n; n = n->next)
+        if (L3DObject* found = ObjectOf(n)->FindChild(name))
+            return found;
+    return nullptr;
+}
+
+void L3DWorld::RenumberObjects()
+{
+    int32_t number = 0;
+    for (LDataLinkNode* n = objects.head; n; n = n->next) {
+        L3DObject* object = ObjectOf(n);
+        // An object without a name is "NoName".
+        const char* name = object->StoredName() ? object->StoredName() : "NoName";
+        if ((std::strncmp(name, "Object", 6) == 0 || std::strncmp(name, "NoName", 6) == 0)) {
+            char text[32];
+            std::snprintf(text, sizeof text, "Object %d", int(++number));
+            object->SetName(text);
+        }
+    }
+}

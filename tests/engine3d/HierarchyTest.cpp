@@ -1,0 +1,231 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <initializer_list>
+
+#include "RecordingDriver.h"
+#include "engine3d/L3DObject.h"
+#include "engine3d/L3DPoint.h"
+#include "engine3d/L3DWorld.h"
+#include "engine3d/LPolygon.h"
+
+namespace {
+
+constexpr float kHalfPi = 1.5707964f;
+
+struct Tree : RecordingWorld {
+    L3DObject* Make(const char* name)
+    {
+        auto* o = new L3DObject(name, &world);
+        world.AddObject(o, 0);
+        return o;
+    }
+};
+
+void ExpectPosition(const L3DObject& o, float x, float y, float z)
+{
+    EXPECT_NEAR(o.position[0], x, 1e-4f);
+    EXPECT_NEAR(o.position[1], y, 1e-4f);
+    EXPECT_NEAR(o.position[2], z, 1e-4f);
+}
+
+// The start of a movement step: the previous positions are the current ones.
+void Settle(std::initializer_list<L3DObject*> objects)
+{
+    for (L3DObject* o : objects)
+        for (int i = 0; i < 3; ++i)
+            o->previousPosition[i] = o->position[i];
+}
+
+}  // namespace
+
+TEST(Hierarchy, AttachAndDetach)
+{
+    Tree t;
+    L3DObject* parent = t.Make("Parent");
+    L3DObject* child = t.Make("Child");
+    L3DObject* other = t.Make("Other");
+    child->SetPosition(3, 0, 0);
+    ASSERT_EQ(child->SetParent(parent, 0), 0);
+    EXPECT_EQ(child->parent, parent);
+    EXPECT_EQ(t.world.GetObjectIndex(child), -1);
+    EXPECT_EQ(t.world.GetObjectCount(), 2);
+    EXPECT_EQ(child->attachMatrix.m[3], 3.0f);
+
+    // The same parent again only captures the frame anew (moving alone, not its parent).
+    child->movesParent = 0;
+    child->SetPosition(5, 0, 0);
+    ASSERT_EQ(child->SetParent(parent, 0), 0);
+    EXPECT_EQ(parent->children->count, 1);
+    EXPECT_EQ(child->attachMatrix.m[3], 5.0f);
+    EXPECT_EQ(child->attachParentPosition[0], 0.0f);
+
+    // Under another parent: the old list goes away with its last child.
+    ASSERT_EQ(child->SetParent(other, 0), 0);
+    EXPECT_EQ(parent->children, nullptr);
+    EXPECT_EQ(other->children->count, 1);
+    EXPECT_EQ(other->GetRoot(), other);
+    EXPECT_EQ(child->GetRoot(), other);
+
+    // Detached: back at the end of the world's list.
+    ASSERT_EQ(child->SetParent(nullptr, 0), 0);
+    EXPECT_EQ(child->parent, nullptr);
+    EXPECT_EQ(other->children, nullptr);
+    EXPECT_EQ(t.world.GetObjectIndex(child), 2);
+    EXPECT_EQ(child->SetParent(nullptr, 0), 0);
+}
+
+TEST(Hierarchy, CloneRefusedUnderItsSource)
+{
+    // A clone kind that names its source.
+    struct Clone : L3DObject {
+        Clone(L3DWorld* w, L3DObject* s) : L3DObject("Clone", w), source(s) { type = kTypeClone; }
+        L3DObject* CloneSource() const override { return source; }
+        L3DObject* source;
+    };
+    Tree t;
+    L3DObject* source = t.Make("Source");
+    L3DObject* below = t.Make("Below");
+    below->SetParent(source, 0);
+    auto* clone = new Clone(&t.world, source);
+    t.world.AddObject(clone, 0);
+    EXPECT_EQ(clone->SetParent(source, 0), kStatusAttachRefused);
+    EXPECT_EQ(clone->SetParent(below, 0), kStatusAttachRefused);
+    // A holder whose child is the clone is refused as well.
+    L3DObject* holder = t.Make("Holder");
+    clone->SetParent(holder, 0);
+    EXPECT_EQ(holder->SetParent(below, 0), kStatusAttachRefused);
+    EXPECT_EQ(L3DObject::CanAttach(holder, nullptr), 1);
+}
+
+TEST(Hierarchy, ParentTurnCarriesChild)
+{
+    Tree t;
+    L3DObject* parent = t.Make("Parent");
+    L3DObject* child = t.Make("Child");
+    child->SetPosition(1, 0, 0);
+    child->SetParent(parent, 0);
+    parent->SetAngles(0, kHalfPi, 0, 0);
+    // The offset (1, 0, 0) turned by the parent's rotation.
+    const float offset[3] = {1, 0, 0};
+    float turned[3];
+    MatrixRotateVector(&parent->orientationMatrix, offset, turned);
+    ExpectPosition(*child, turned[0], turned[1], turned[2]);
+    EXPECT_GT(std::fabs(turned[2]), 0.99f);
+    // The child's orientation turned with it.
+    for (int i : {0, 1, 2, 4, 5, 6, 8, 9, 10})
+        EXPECT_NEAR(child->orientationMatrix.m[i], parent->orientationMatrix.m[i], 1e-5f) << i;
+
+    // Moving the parent carries the child by the same delta.
+    parent->SetPosition(10, 0, 0);
+    ExpectPosition(*child, 10 + turned[0], turned[1], turned[2]);
+}
+
+TEST(Hierarchy, ChildMovesItsRoot)
+{
+    Tree t;
+    L3DObject* root = t.Make("Root");
+    L3DObject* mid = t.Make("Mid");
+    L3DObject* leaf = t.Make("Leaf");
+    mid->SetPosition(0, 2, 0);
+    leaf->SetPosition(0, 4, 0);
+    mid->SetParent(root, 0);
+    leaf->SetParent(mid, 0);
+    root->Update(nullptr);
+    Settle({root, mid, leaf});
+
+    // Every object of the chain hands the move up: the root ends at previous + delta.
+    leaf->SetPosition(1, 4, 0);
+    ExpectPosition(*root, 1, 0, 0);
+    ExpectPosition(*mid, 1, 2, 0);
+    ExpectPosition(*leaf, 1, 4, 0);
+
+    // A child that does not hand its moves up moves alone.
+    leaf->movesParent = 0;
+    Settle({root, mid, leaf});
+    leaf->SetPosition(1, 4, 3);
+    ExpectPosition(*root, 1, 0, 0);
+    ExpectPosition(*leaf, 1, 4, 3);
+}
+
+TEST(Hierarchy, ChangeFlagsReachChildrenAndAncestors)
+{
+    Tree t;
+    L3DObject* root = t.Make("Root");
+    L3DObject* mid = t.Make("Mid");
+    L3DObject* leaf = t.Make("Leaf");
+    mid->SetParent(root, 0);
+    leaf->SetParent(mid, 0);
+    root->SetPositionChanged(0);
+    root->SetOrientationChanged(0);
+    mid->SetOrientationChanged(1);
+    EXPECT_TRUE(root->locationFlags & kLocOrientationChanged);
+    EXPECT_TRUE(leaf->locationFlags & kLocOrientationChanged);
+    EXPECT_FALSE(root->locationFlags & kLocPositionChanged);
+    leaf->SetPositionChanged(1);
+    EXPECT_TRUE(root->locationFlags & kLocPositionChanged);
+
+    root->locationFlags &= ~uint32_t(kLocFullLight | kLocDynamicLight);
+    leaf->locationFlags &= ~uint32_t(kLocFullLight | kLocDynamicLight);
+    root->InvalidateDynamicLighting();
+    EXPECT_TRUE(leaf->locationFlags & kLocDynamicLight);
+    root->InvalidateLighting();
+    EXPECT_TRUE(leaf->locationFlags & kLocFullLight);
+    EXPECT_FALSE(leaf->locationFlags & kLocDynamicLight);
+}
+
+TEST(Hierarchy, ScaleCarriesChildOffsets)
+{
+    Tree t;
+    L3DObject* parent = t.Make("Parent");
+    L3DObject* child = t.Make("Child");
+    child->SetPosition(2, 1, 0);
+    child->SetParent(parent, 0);
+    parent->Scale(2, 3, 1);
+    EXPECT_EQ(parent->scale[0], 2.0f);
+    EXPECT_EQ(child->scale[1], 3.0f);
+    ExpectPosition(*child, 4, 3, 0);
+    // Static objects are not scaled here.
+    parent->flags = (parent->flags & ~kObjDynamic) | kObjStatic;
+    parent->Scale(5, 5, 5);
+    parent->ScaleUniform(5);
+    EXPECT_EQ(parent->scale[0], 2.0f);
+}
+
+TEST(Hierarchy, SetStaticBakesTheSubtree)
+{
+    Tree t;
+    L3DObject* parent = t.Make("Parent");
+    L3DObject* child = t.Make("Child");
+    auto* tri = new LPolygon(child);
+    tri->AddVertexCoords(0, 0, 0, 0, 0, 0, 0);
+    tri->AddVertexCoords(1, 0, 0, 0, 0, 0, 0);
+    tri->AddVertexCoords(0, 1, 0, 0, 0, 0, 0);
+    child->AddPolygon(tri, 1);
+    child->SetPosition(5, 0, 0);
+    child->SetParent(parent, 0);
+    parent->SetPosition(0, 10, 0);
+    ExpectPosition(*child, 5, 10, 0);
+
+    EXPECT_EQ(parent->SetStatic(0), 0);
+    for (L3DObject* o : {parent, child}) {
+        EXPECT_FALSE(o->IsDynamic());
+        EXPECT_TRUE(o->flags & kObjStatic);
+        EXPECT_EQ(o->parent, nullptr);
+        EXPECT_NE(t.world.GetObjectIndex(o), -1);
+        ExpectPosition(*o, 0, 0, 0);
+    }
+    // The child's vertices now hold their world place as local coordinates.
+    const L3DPoint* v = child->GetPoints()->points[1];
+    EXPECT_NEAR(v->localPos[0], 6.0f, 1e-5f);
+    EXPECT_NEAR(v->localPos[1], 10.0f, 1e-5f);
+    EXPECT_NEAR(child->radius, std::sqrt(25.0f + 121.0f), 1e-4f);
+
+    // A static object is left as it is.
+    const uint32_t flags = child->flags;
+    EXPECT_EQ(child->SetStatic(1), 0);
+    EXPECT_EQ(child->flags, flags);
+    child->SetDynamic();
+    EXPECT_TRUE(child->IsDynamic());
+    EXPECT_FALSE(child->flags & kObjStatic);
+}

@@ -1,9 +1,10 @@
 // The scene object: construction with its bounding-box object, destruction, naming, hooks,
-// light lists, flags and the mesh holder's polygon lists.
+// light lists and flags.
 #include "engine3d/L3DObject.h"
 
 #include <cstring>
 
+#include "engine3d/AsciiNames.h"
 #include "engine3d/L3DPoint.h"
 #include "engine3d/L3DWorld.h"
 #include "engine3d/LPolygon.h"
@@ -26,21 +27,6 @@ const char* DisplayName(const char* name)
     return IsPlaceholderName(name) ? name + kPlaceholderLength : name;
 }
 
-bool EqualNoCase(const char* a, const char* b)
-{
-    for (;; ++a, ++b) {
-        char ca = *a, cb = *b;
-        if (ca >= 'a' && ca <= 'z')
-            ca = char(ca - 32);
-        if (cb >= 'a' && cb <= 'z')
-            cb = char(cb - 32);
-        if (ca != cb)
-            return false;
-        if (!ca)
-            return true;
-    }
-}
-
 void AppendLight(L3DLight** lights, uint8_t& count, L3DLight* light)
 {
     if (count < L3DObject::kMaxLights)
@@ -61,85 +47,12 @@ void RemoveLight(L3DLight** lights, uint8_t& count, L3DLight* light)
 
 }  // namespace
 
-// Mesh holder.
-
-LMultiBasePoly::~LMultiBasePoly() { DestroyFrames(); }
-
-void LMultiBasePoly::AddMeshFrame(L3DWorld* world)
-{
-    m_frames.push_back(std::make_unique<Frame>());
-    m_frames.back()->points.world = world;
-    if (currentFrame < 0)
-        currentFrame = 0;
-}
-
-LPolygon* LMultiBasePoly::GetPolygon(int32_t index) const
-{
-    LDataLink* list = GetPolygonList();
-    LDataLinkNode* node = list ? list->NodeAt(index) : nullptr;
-    return node ? static_cast<LPolygon*>(node->data) : nullptr;
-}
-
-int LMultiBasePoly::AddPolygonToList(LDataLink* list, LPolygon* polygon)
-{
-    if (!list || currentFrame < 0)
-        return kStatusNoFrame;
-    list->InsertAfter(polygon, nullptr);
-    ++polygon->listUseCount;
-    return 0;
-}
-
-void LMultiBasePoly::ReleasePolygon(LDataLink& list, LDataLinkNode* node)
-{
-    auto* polygon = static_cast<LPolygon*>(node->data);
-    list.RemoveNode(node, 1);
-    if (--polygon->listUseCount <= 0)
-        delete polygon;
-}
-
-int LMultiBasePoly::RemovePolygon(int32_t index)
-{
-    LDataLink* list = GetPolygonList();
-    if (!list)
-        return kStatusNoSuchPolygon;
-    if (index == -1) {
-        while (list->head)
-            ReleasePolygon(*list, list->head);
-        return 0;
-    }
-    LDataLinkNode* node = list->NodeAt(index);
-    if (!node)
-        return kStatusNoSuchPolygon;
-    ReleasePolygon(*list, node);
-    return 0;
-}
-
-void LMultiBasePoly::DetachPolygon(LPolygon* polygon)
-{
-    LDataLink* list = GetPolygonList();
-    if (LDataLinkNode* node = list ? list->FindNode(polygon) : nullptr)
-        ReleasePolygon(*list, node);
-}
-
-void LMultiBasePoly::DestroyFrames()
-{
-    // A polygon gives its vertices back to the current frame's pool: each frame is made the
-    // current one while its polygons go.
-    while (!m_frames.empty()) {
-        currentFrame = int32_t(m_frames.size()) - 1;
-        LDataLink& list = m_frames.back()->polygons;
-        while (list.head)
-            ReleasePolygon(list, list.head);
-        m_frames.pop_back();
-    }
-    currentFrame = -1;
-}
-
 // Construction and destruction.
 
 L3DObject::L3DObject(const char* name, L3DWorld* w, LCLBKObject* callback) : LManageCLBKObject(callback)
 {
     SetWorld(w);
+    owner = this;
     AddMeshFrame();
     type = kTypePlain;
     if (!name || (std::strcmp(name, kBoxName) != 0 && std::strcmp(name, "Base_Cluster") != 0 &&
@@ -245,7 +158,7 @@ L3DObject* L3DObject::FindChild(const char* text)
 {
     if (!text)
         return nullptr;
-    if (EqualNoCase(m_name ? m_name.get() : "NoName", text))
+    if (AsciiNamesEqual(m_name ? m_name.get() : "NoName", text))
         return this;
     if (!children)
         return nullptr;
@@ -253,7 +166,7 @@ L3DObject* L3DObject::FindChild(const char* text)
         auto* child = static_cast<L3DObject*>(n->data);
         char display[256];
         child->GetName(display, sizeof display);
-        if (EqualNoCase(display, text))
+        if (AsciiNamesEqual(display, text))
             return child;
         if (L3DObject* found = child->FindChild(text))
             return found;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine3d/L3DLocation.h"
+#include "engine3d/LAnimationList.h"
 #include "engine3d/LBasePoint.h"
 #include "engine3d/LCacheMaterial.h"
 #include "engine3d/LDataLink.h"
@@ -16,6 +17,8 @@
 
 class L3DCamera;
 class L3DLight;
+class L3DObject;
+class L3DObject_Animation;
 class LPolygon;
 struct LTrackSet;
 
@@ -54,26 +57,35 @@ enum : int {
     kStatusAttachRefused = 35,
 };
 
-class LMultiBasePoly {
+// The mesh holder: mesh frames (a polygon list and a vertex pool each) played by the named
+// sequences of its list, whose current frame is the current mesh frame.
+class LMultiBasePoly : public LAnimationList {
 public:
     LMultiBasePoly() = default;
-    virtual ~LMultiBasePoly();
-    LMultiBasePoly(const LMultiBasePoly&) = delete;
-    LMultiBasePoly& operator=(const LMultiBasePoly&) = delete;
+    ~LMultiBasePoly() override;
 
-    // Appends a frame whose pool makes its points with the world's driver; the first frame
-    // becomes the current one.
+    // Appends a frame whose pool makes its points with the world's driver.
     void AddMeshFrame(L3DWorld* world);
+    // 0; 9999 (or the only frame) removes every frame, and an index that names no frame
+    // changes nothing and answers 7. The current frame and "Main" stay within the frames left.
+    int RemoveMeshFrame(int32_t index, int free);
+    // Takes over every frame of the other, which is left one empty frame.
+    void AppendMeshFrames(LMultiBasePoly& other);
     // The current frame's vertex pool and polygon list, null without a frame.
-    LBasePoint* GetPoints() const { return currentFrame >= 0 ? &m_frames[size_t(currentFrame)]->points : nullptr; }
+    LBasePoint* GetPoints() const { return HasFrame(currentFrame) ? &m_frames[size_t(currentFrame)]->points : nullptr; }
     LDataLink* GetPolygonList() const
     {
-        return currentFrame >= 0 ? &m_frames[size_t(currentFrame)]->polygons : nullptr;
+        return HasFrame(currentFrame) ? &m_frames[size_t(currentFrame)]->polygons : nullptr;
+    }
+    LDataLink* GetFramePolygons(int32_t index) const
+    {
+        return HasFrame(index) ? &m_frames[size_t(index)]->polygons : nullptr;
     }
     LCacheMaterialList* GetCaches() const
     {
-        return currentFrame >= 0 ? &m_frames[size_t(currentFrame)]->caches : nullptr;
+        return HasFrame(currentFrame) ? &m_frames[size_t(currentFrame)]->caches : nullptr;
     }
+    LBasePoint* GetFramePoints(int32_t index) const { return HasFrame(index) ? &m_frames[size_t(index)]->points : nullptr; }
     int32_t GetFrameCount() const { return int32_t(m_frames.size()); }
     LPolygon* GetPolygon(int32_t index) const;
     // Every frame's caches of the material go.
@@ -88,7 +100,16 @@ public:
     int RemovePolygon(int32_t index);
     void DetachPolygon(LPolygon* polygon);
 
-    int32_t currentFrame = -1;
+    // The list's frame stepping, then the owner's hierarchy root is marked for redrawing.
+    void SetFrame(int32_t frame) override;
+    void NextFrame();
+    void PreviousFrame();
+    // A sequence of two frames whose pools hold the same number of points.
+    int IsTwoFrameSequence(const LAnimationSequence* record) const;
+    // The chunk "OANM".
+    void SaveMeshAnimation(QsbChunkWriter& writer) const;
+
+    L3DObject* owner = nullptr;
     int32_t framesEdited = 0;
 
 protected:
@@ -97,9 +118,16 @@ protected:
         LBasePoint points;
         LCacheMaterialList caches;  // emptied before the points go
     };
+    bool HasFrame(int32_t index) const { return index >= 0 && index < int32_t(m_frames.size()); }
     // Takes the polygon out of one list; destroys it when no list holds it any more.
     static void ReleasePolygon(LDataLink& list, LDataLinkNode* node);
+    // Appends a frame and spans "Main" over every frame.
+    void InsertMeshFrame(std::unique_ptr<Frame> frame);
+    // The frame's polygons released while it is the current frame, so that they give their
+    // vertices back to its own pool; then the frame goes.
+    void DestroyFrame(int32_t index);
     void DestroyFrames();
+    void MarkRootChanged() const;
 
     std::vector<std::unique_ptr<Frame>> m_frames;
 };
@@ -185,6 +213,10 @@ public:
     L3DObject* GetRoot();
     void CaptureParentFrame();
     void ApplyAnimationFrame();
+    // The object's tracks at the frame: a matrix, else point moves, else translation, scale
+    // and rotation; the whole subtree for the tree form.
+    void EvaluateKeyframes(int32_t frame);
+    void EvaluateKeyframesTree(int32_t frame);
     void ComputeTransform();
     void UpdateSubtree(int notify);
     void TranslateWithParent(const float delta[3]);
@@ -196,6 +228,8 @@ public:
     virtual int SetStatic(int rebuild);
     virtual void SetDynamic() { flags = (flags & ~kObjStatic) | kObjDynamic; }
     void BakeTransform();
+    // The chunk "OB3D"; written by the scene files' side, nothing here.
+    virtual void Save(QsbChunkWriter& /*writer*/, uint32_t /*mask*/) const {}
     virtual void SetCollisionRadius(float r)
     {
         collisionRadius = r;
@@ -238,7 +272,7 @@ public:
     float attachAngles[3] = {0, 0, 0};
     float attachScale[3] = {0, 0, 0};
     LMatrix viewMatrix = kIdentityMatrix;
-    L3DObject* animationSource = nullptr;  // nearest animated ancestor
+    L3DObject_Animation* animationSource = nullptr;  // nearest animated ancestor
     int32_t appliedFrame = -1;
     int32_t frameApplied = 0;
     int32_t transformValid = 0;
@@ -277,11 +311,13 @@ private:
     void BuildBoundingBox();
     void AppendChild(L3DObject* child);
     // The animation source a parent hands down: the parent when it is animated, else its own.
-    static L3DObject* SourceFrom(const L3DObject* parent);
+    static L3DObject_Animation* SourceFrom(const L3DObject* parent);
     void UpdateAnimationSource(const L3DObject* newParent);
-    void SetAnimationSource(L3DObject* source);
+    void SetAnimationSource(L3DObject_Animation* source);
+    // What a keyframe application leaves: a new attachment frame to be transformed.
+    void MarkFrameApplied();
     // The frame the transform pass follows: the source's, or the one last applied.
-    int32_t SourceFrame() const { return appliedFrame; }
+    int32_t SourceFrame() const;
     // The capture records equal the current state: nothing moved since the capture.
     bool CaptureUnchanged(int32_t frame) const;
     // The transform pass and the children's, unless hidden, with their position marked.

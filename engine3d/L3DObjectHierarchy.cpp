@@ -3,8 +3,10 @@
 // of a dynamic object into static geometry.
 #include <cstring>
 
+#include "engine3d/KeyframeEvaluation.h"
 #include "engine3d/L3DCamera.h"
 #include "engine3d/L3DObject.h"
+#include "engine3d/L3DObjectAnimation.h"
 #include "engine3d/L3DPoint.h"
 #include "engine3d/L3DWorld.h"
 #include "engine3d/LPolygon.h"
@@ -74,13 +76,22 @@ L3DObject* L3DObject::GetRoot()
     return o;
 }
 
-L3DObject* L3DObject::SourceFrom(const L3DObject* p)
+L3DObject_Animation* L3DObject::SourceFrom(const L3DObject* p)
 {
-    // No animated object exists yet: a parent hands down the source it has.
-    return p ? p->animationSource : nullptr;
+    if (!p)
+        return nullptr;
+    if (p->type == kTypeAnimated)
+        if (auto* animated = dynamic_cast<const L3DObject_Animation*>(p))
+            return const_cast<L3DObject_Animation*>(animated);
+    return p->animationSource;
 }
 
-void L3DObject::SetAnimationSource(L3DObject* source)
+int32_t L3DObject::SourceFrame() const
+{
+    return animationSource ? animationSource->keyframes.currentFrame : appliedFrame;
+}
+
+void L3DObject::SetAnimationSource(L3DObject_Animation* source)
 {
     animationSource = source;
     frameApplied = 0;
@@ -90,21 +101,35 @@ void L3DObject::SetAnimationSource(L3DObject* source)
 
 void L3DObject::UpdateAnimationSource(const L3DObject* newParent)
 {
-    L3DObject* source = SourceFrom(newParent);
+    L3DObject_Animation* source = SourceFrom(newParent);
     if (source != animationSource)
         SetAnimationSource(source);
 }
 
 int L3DObject::SetParent(L3DObject* newParent, int keep)
 {
-    (void)keep;
-    if (!CanAttach(this, newParent))
+    // Under itself or its own descendant the tree would become a cycle.
+    if (!CanAttach(this, newParent) || (newParent && IsAncestorOrSelf(this, newParent)))
         return kStatusAttachRefused;
     if (!newParent) {
         if (!parent)
             return 0;
+        L3DObject* root = GetRoot();
         parent->RemoveChild(this);
         parent = nullptr;
+        if (root->type == kTypeAnimated && !keep) {
+            // Wrapped in an animated object of its own that plays the root's "Main".
+            auto* wrapper = new L3DObject_Animation(StoredName(), world);
+            const auto* animatedRoot = dynamic_cast<const L3DObject_Animation*>(root);
+            if (const LAnimationSequence* main = animatedRoot ? animatedRoot->keyframes.FindSequence("Main") : nullptr)
+                wrapper->keyframes.ModifySequence("Main", main->flags, main->first, main->last, main->valueA,
+                                                  main->current, main->valueB, main->valueC);
+            if (world)
+                world->AddObject(wrapper, 0);
+            wrapper->AppendChild(this);
+            UpdateAnimationSource(wrapper);
+            return 0;
+        }
         if (world)
             world->AddObject(this, 0);
         if (animationSource)
@@ -120,6 +145,18 @@ int L3DObject::SetParent(L3DObject* newParent, int keep)
                 world->deleteOnRemove = saved;
             }
             UpdateAnimationSource(newParent);
+            if (type == kTypeAnimated && !keep) {
+                // Dissolved: the children go to the new parent and follow its animation source
+                // before this object is deleted.
+                while (children && children->head) {
+                    auto* c = static_cast<L3DObject*>(children->head->data);
+                    RemoveChild(c);
+                    newParent->AppendChild(c);
+                    c->UpdateAnimationSource(newParent);
+                }
+                delete this;
+                return 0;
+            }
             newParent->AppendChild(this);
         } else {
             parent->RemoveChild(this);
@@ -152,7 +189,107 @@ void L3DObject::ApplyAnimationFrame()
 {
     if (!parent)
         return;
-    CaptureParentFrame();
+    if (!animationSource) {
+        CaptureParentFrame();
+        return;
+    }
+    const int32_t f = animationSource->keyframes.currentFrame;
+    if (f == -1)
+        animationSource->keyframes.SetFrame(0);
+    else if (frameApplied && f == appliedFrame)
+        CaptureParentFrame();
+    else
+        EvaluateKeyframes(f);
+}
+
+void L3DObject::MarkFrameApplied()
+{
+    frameApplied = 1;
+    transformValid = 0;
+    appliedFrame = -1;
+}
+
+void L3DObject::EvaluateKeyframes(int32_t frame)
+{
+    if (!animationSource || !parent || !tracks)
+        return;
+    const float t = float(frame);
+    const float* ps = parent->scale;
+    LTrack* const* k = tracks->tracks;
+    LMatrix m = kIdentityMatrix;
+    bool scaled = false;
+    if (k[kTrackMatrix] && HasKeyAtTime(k[kTrackMatrix], 0.0f)) {
+        EvaluateMatrixTrack(k[kTrackMatrix], t, &m);
+        m.m[3] *= ps[0];
+        m.m[7] *= ps[1];
+        m.m[11] *= ps[2];
+    } else if (k[kTrackPointMove] && HasKeyAtTime(k[kTrackPointMove], 0.0f)) {
+        LBasePoint* pool = GetPoints();
+        const int32_t n = GetPointMoveCount(k[kTrackPointMove]);
+        for (int32_t i = 0; i < n; ++i) {
+            LPointMove move;
+            if (!EvaluatePointMoveTrack(k[kTrackPointMove], t, i, &move))
+                continue;
+            L3DPoint* p = pool ? pool->GetPoint(move.vertex) : nullptr;
+            if (!p)
+                continue;
+            p->localPos[0] = move.x;
+            p->localPos[1] = move.y;
+            p->localPos[2] = move.z;
+            p->storedUV[0] = p->storedUV[2] = move.u;
+            p->storedUV[1] = p->storedUV[3] = move.v;
+        }
+        CaptureParentFrame();
+        MarkFrameApplied();
+        SetPositionChanged(1);
+        return;
+    } else if (k[kTrackTranslate] && k[kTrackScale] && k[kTrackRotate]) {
+        float tr[4] = {0, 0, 0, 0}, sc[4] = {1, 1, 1, 0};
+        LQuaternion q = {1, 0, 0, 0};
+        if (!EvaluateVectorTrack(k[kTrackTranslate], t, tr))
+            tr[0] = tr[1] = tr[2] = 0.0f;
+        if (!EvaluateVectorTrack(k[kTrackScale], t, sc))
+            sc[0] = sc[1] = sc[2] = 1.0f;
+        if (!EvaluateRotationTrack(k[kTrackRotate], t, &q))
+            q = {1, 0, 0, 0};
+        for (int i = 0; i < 3; ++i) {
+            const float s = sc[i] * ps[i];
+            if (s != scale[i]) {
+                scale[i] = s;
+                scaled = true;
+            }
+        }
+        if (scale[0] < 0.0f)
+            QuatToMatrixMirrorX(&q, &m);
+        else if (scale[1] < 0.0f)
+            QuatToMatrixMirrorY(&q, &m);
+        else if (scale[2] < 0.0f)
+            QuatToMatrixMirrorZ(&q, &m);
+        else
+            QuatToMatrix(&q, &m);
+        const float moved[3] = {tr[0] * ps[0], tr[1] * ps[1], tr[2] * ps[2]};
+        SetTranslation(m, moved);
+    } else {
+        CaptureParentFrame();
+        MarkFrameApplied();
+        return;
+    }
+    attachMatrix = kIdentityMatrix;
+    const float translation[3] = {m.m[3], m.m[7], m.m[11]};
+    SetTranslation(attachMatrix, translation);
+    attachOrientation = m;
+    const float zero[3] = {0, 0, 0};
+    SetTranslation(attachOrientation, zero);
+    SetOrientationChanged(1);
+    if (scaled)
+        SetPositionChanged(1);
+    MarkFrameApplied();
+}
+
+void L3DObject::EvaluateKeyframesTree(int32_t frame)
+{
+    EvaluateKeyframes(frame);
+    ForEachChild([&](L3DObject* c) { c->EvaluateKeyframesTree(frame); });
 }
 
 bool L3DObject::CaptureUnchanged(int32_t frame) const

@@ -73,6 +73,15 @@ TEST(Hierarchy, AttachAndDetach)
     EXPECT_EQ(other->children, nullptr);
     EXPECT_EQ(t.world.GetObjectIndex(child), 2);
     EXPECT_EQ(child->SetParent(nullptr, 0), 0);
+
+    // Never under itself or its own descendant.
+    L3DObject* grandchild = t.Make("Grandchild");
+    grandchild->SetParent(child, 0);
+    child->SetParent(parent, 0);
+    EXPECT_EQ(parent->SetParent(grandchild, 0), kStatusAttachRefused);
+    EXPECT_EQ(parent->SetParent(parent, 0), kStatusAttachRefused);
+    EXPECT_EQ(parent->parent, nullptr);
+    EXPECT_EQ(grandchild->GetRoot(), parent);
 }
 
 TEST(Hierarchy, CloneRefusedUnderItsSource)

@@ -484,6 +484,7 @@ TEST(Material, RefreshCopiesTextureCoordinatesIntoRecords)
     EXPECT_EQ(records[2].v1, 0.25f);
     x->ShiftUV2(0.0f, 2.0f);
     EXPECT_EQ(records[0].v2, 2.0f);
+    m.object.inView = 0;  // an object starts in view
     EXPECT_EQ(x->IsInView(), false);
     m.object.inView = 1;
     EXPECT_EQ(x->IsInView(), true);

@@ -1,6 +1,7 @@
 // The scene model's hot paths against plain loops of the same arithmetic, measured in the
 // same run: keyframe evaluation, matrix products and Euler conversion, point transform and
-// projection, and the depth list against a counting sort and std::stable_sort.
+// projection, the depth list against a counting sort and std::stable_sort, and the transforms
+// of object hierarchies.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -547,6 +548,98 @@ void BM_PlaneDistancesPlainLoop(benchmark::State& state)
     }
 }
 BENCHMARK(BM_PlaneDistancesPlainLoop)->Unit(benchmark::kMicrosecond);
+
+// kHierarchies roots with kChildren children each, captured at random offsets and angles.
+constexpr int kHierarchies = 1000, kChildren = 9;
+
+struct Hierarchies {
+    Hierarchies()
+    {
+        std::mt19937 rng(11);
+        std::uniform_real_distribution<float> d(-10, 10), a(0, 6);
+        for (int h = 0; h < kHierarchies; ++h) {
+            auto* root = new L3DObject("Root", &world);
+            world.AddObject(root, 0);
+            for (int c = 0; c < kChildren; ++c) {
+                auto* child = new L3DObject("Child", &world);
+                world.AddObject(child, 0);
+                child->SetPosition(d(rng), d(rng), d(rng));
+                child->SetAngles(a(rng), a(rng), a(rng), 0);
+                child->SetParent(root, 0);
+            }
+            roots.push_back(root);
+        }
+    }
+    L3DWorld world;  // no driver: the objects carry no vertices
+    std::vector<L3DObject*> roots;
+};
+
+// Each frame every root turns and moves; its children's transforms follow.
+void BM_HierarchyTransforms(benchmark::State& state)
+{
+    static Hierarchies scene;
+    float t = 0.0f;
+    for (auto _ : state) {
+        t += 0.01f;
+        for (L3DObject* root : scene.roots) {
+            root->SetAngles(t, 2 * t, 0, 0);
+            root->SetPosition(t, 0, -t);
+        }
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_HierarchyTransforms)->Unit(benchmark::kMicrosecond);
+
+// The same products over flat arrays: the root's matrix from its angles, then per child the
+// parent-relative frame times the root's, the offset turned, the child's orientation, its
+// angles and the matrix rebuilt from them.
+void BM_HierarchyPlainLoop(benchmark::State& state)
+{
+    struct Child {
+        LMatrix attach, orientation, world;
+        float angles[3];
+    };
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> d(-10, 10), a(0, 6);
+    std::vector<Child> children(size_t(kHierarchies) * kChildren);
+    for (Child& c : children) {
+        MatrixFromEuler(a(rng), a(rng), a(rng), &c.orientation, nullptr);
+        c.attach = kIdentityMatrix;
+        c.attach.m[3] = d(rng);
+        c.attach.m[7] = d(rng);
+        c.attach.m[11] = d(rng);
+    }
+    std::vector<LMatrix> roots(kHierarchies);
+    float t = 0.0f;
+    for (auto _ : state) {
+        t += 0.01f;
+        for (int h = 0; h < kHierarchies; ++h) {
+            LMatrix& w = roots[size_t(h)];
+            MatrixFromEuler(t, 2 * t, 0, &w, nullptr);
+            w.m[3] = t;
+            w.m[11] = -t;
+            for (int k = 0; k < kChildren; ++k) {
+                Child& c = children[size_t(h) * kChildren + size_t(k)];
+                LMatrix dm;
+                MatrixMultiply(&w, &c.attach, &dm);
+                const float offset[3] = {c.attach.m[3], c.attach.m[7], c.attach.m[11]};
+                float turned[3];
+                MatrixRotateVector(&dm, offset, turned);
+                dm.m[3] = turned[0] + w.m[3];
+                dm.m[7] = turned[1] + w.m[7];
+                dm.m[11] = turned[2] + w.m[11];
+                MatrixMultiply(&dm, &c.orientation, &c.world);
+                MatrixToEuler(&c.world, c.angles);
+                LMatrix rebuilt;
+                MatrixFromEuler(c.angles[0], c.angles[1], c.angles[2], &rebuilt, nullptr);
+                benchmark::DoNotOptimize(rebuilt);
+            }
+        }
+        benchmark::DoNotOptimize(children.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_HierarchyPlainLoop)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -1,0 +1,38 @@
+// The animated object and its keyframe sequence list.
+#include "engine3d/L3DObjectAnimation.h"
+
+#include "scenefiles/QsbChunkWriter.h"
+
+L3DObject_Animation::L3DObject_Animation(const char* name, L3DWorld* w, LCLBKObject* callback)
+    : L3DObject(name, w, callback)
+{
+    type = kTypeAnimated;
+    SetDynamic();
+}
+
+int L3DObject_Animation::KeyframeList::SelectSequence(const char* name)
+{
+    const int found = LAnimationList::SelectSequence(name);
+    object.SetOrientationChanged(1);
+    return found;
+}
+
+void L3DObject_Animation::KeyframeList::SetFrame(int32_t frame)
+{
+    LAnimationList::SetFrame(frame);
+    if (object.children) {
+        object.BeforeRotate();
+        object.ForEachChild([&](L3DObject* c) { c->EvaluateKeyframesTree(frame); });
+        object.AfterRotate();
+    }
+    object.SetOrientationChanged(1);
+}
+
+void L3DObject_Animation::Save(QsbChunkWriter& writer, uint32_t /*mask*/) const
+{
+    if (!IsSaved())
+        return;
+    const uint32_t start = writer.BeginChunk(ChunkTag("OANI"), 0);
+    keyframes.SaveSequences(writer);
+    writer.EndChunk(start);
+}

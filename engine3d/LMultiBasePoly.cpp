@@ -1,0 +1,176 @@
+// The mesh holder: mesh frames with their polygon lists and vertex pools, frame stepping within
+// the named sequences, and the saved form of the sequences.
+#include <cstdint>
+
+#include "engine3d/L3DObject.h"
+#include "engine3d/LPolygon.h"
+#include "scenefiles/QsbChunkWriter.h"
+
+namespace {
+
+constexpr int32_t kAllFrames = 9999;
+
+}  // namespace
+
+LMultiBasePoly::~LMultiBasePoly() { DestroyFrames(); }
+
+void LMultiBasePoly::AddMeshFrame(L3DWorld* world)
+{
+    auto frame = std::make_unique<Frame>();
+    frame->points.world = world;
+    InsertMeshFrame(std::move(frame));
+}
+
+void LMultiBasePoly::InsertMeshFrame(std::unique_ptr<Frame> frame)
+{
+    ModifySequence("Main", 0, 0, int32_t(m_frames.size()), 0, 0, 0, 0);
+    m_frames.push_back(std::move(frame));
+    if (currentFrame < 0)
+        currentFrame = 0;
+}
+
+LPolygon* LMultiBasePoly::GetPolygon(int32_t index) const
+{
+    LDataLink* list = GetPolygonList();
+    LDataLinkNode* node = list ? list->NodeAt(index) : nullptr;
+    return node ? static_cast<LPolygon*>(node->data) : nullptr;
+}
+
+int LMultiBasePoly::AddPolygonToList(LDataLink* list, LPolygon* polygon)
+{
+    if (!list || !HasFrame(currentFrame))
+        return kStatusNoFrame;
+    list->InsertAfter(polygon, nullptr);
+    ++polygon->listUseCount;
+    return 0;
+}
+
+void LMultiBasePoly::ReleasePolygon(LDataLink& list, LDataLinkNode* node)
+{
+    auto* polygon = static_cast<LPolygon*>(node->data);
+    list.RemoveNode(node, 1);
+    if (--polygon->listUseCount <= 0)
+        delete polygon;
+}
+
+int LMultiBasePoly::RemovePolygon(int32_t index)
+{
+    LDataLink* list = GetPolygonList();
+    if (!list)
+        return kStatusNoSuchPolygon;
+    if (index == -1) {
+        while (list->head)
+            ReleasePolygon(*list, list->head);
+        return 0;
+    }
+    LDataLinkNode* node = list->NodeAt(index);
+    if (!node)
+        return kStatusNoSuchPolygon;
+    ReleasePolygon(*list, node);
+    return 0;
+}
+
+void LMultiBasePoly::DetachPolygon(LPolygon* polygon)
+{
+    LDataLink* list = GetPolygonList();
+    if (LDataLinkNode* node = list ? list->FindNode(polygon) : nullptr)
+        ReleasePolygon(*list, node);
+}
+
+void LMultiBasePoly::DestroyFrame(int32_t index)
+{
+    const int32_t saved = currentFrame;
+    currentFrame = index;
+    LDataLink& list = m_frames[size_t(index)]->polygons;
+    while (list.head)
+        ReleasePolygon(list, list.head);
+    currentFrame = saved;
+    m_frames.erase(m_frames.begin() + index);
+}
+
+void LMultiBasePoly::DestroyFrames()
+{
+    while (!m_frames.empty())
+        DestroyFrame(int32_t(m_frames.size()) - 1);
+    currentFrame = -1;
+}
+
+int LMultiBasePoly::RemoveMeshFrame(int32_t index, int free)
+{
+    // Frames handed over are moved out before; what is still held is freed with free 0 too.
+    (void)free;
+    if (index == kAllFrames || (index == 0 && m_frames.size() == 1)) {
+        DestroyFrames();
+    } else {
+        if (!HasFrame(index))
+            return kStatusNoFrame;
+        DestroyFrame(index);
+        const int32_t last = int32_t(m_frames.size()) - 1;
+        if (currentFrame > last)
+            currentFrame = last;
+        if (LAnimationSequence* main = FindSequence("Main")) {
+            main->first = main->first > last ? last : main->first;
+            main->last = main->last > last ? last : main->last;
+            main->current = main->current > last ? last : main->current;
+        }
+    }
+    framesEdited = 1;
+    return 0;
+}
+
+void LMultiBasePoly::AppendMeshFrames(LMultiBasePoly& other)
+{
+    std::vector<std::unique_ptr<Frame>> taken = std::move(other.m_frames);
+    other.m_frames.clear();
+    for (auto& frame : taken) {
+        for (LDataLinkNode* n = frame->polygons.head; n; n = n->next) {
+            auto* polygon = static_cast<LPolygon*>(n->data);
+            polygon->owner = owner;
+            polygon->changed = 1;
+        }
+        InsertMeshFrame(std::move(frame));
+    }
+    framesEdited = 1;
+    other.RemoveMeshFrame(kAllFrames, 0);
+    other.AddMeshFrame(other.owner ? other.owner->world : nullptr);
+}
+
+void LMultiBasePoly::MarkRootChanged() const
+{
+    if (owner)
+        owner->GetRoot()->SetOrientationChanged(1);
+}
+
+void LMultiBasePoly::SetFrame(int32_t frame)
+{
+    LAnimationList::SetFrame(frame);
+    MarkRootChanged();
+}
+
+void LMultiBasePoly::NextFrame()
+{
+    SetFrame(currentFrame + 1);
+    MarkRootChanged();
+}
+
+void LMultiBasePoly::PreviousFrame()
+{
+    SetFrame(currentFrame - 1);
+    MarkRootChanged();
+}
+
+int LMultiBasePoly::IsTwoFrameSequence(const LAnimationSequence* record) const
+{
+    if (!record || record->last - record->first != 1)
+        return 0;
+    const LBasePoint* a = GetFramePoints(record->first);
+    const LBasePoint* b = GetFramePoints(record->last);
+    return a && b && a->count == b->count ? 1 : 0;
+}
+
+void LMultiBasePoly::SaveMeshAnimation(QsbChunkWriter& writer) const
+{
+    const uint32_t start = writer.BeginChunk(ChunkTag("OANM"), 0);
+    SaveSequences(writer);
+    writer.EndChunk(start);
+}

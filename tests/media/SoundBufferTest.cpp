@@ -349,3 +349,21 @@ TEST(SoundRefill, EightBitSilenceIsTheMidpoint) {
   ASSERT_GT(played.size(), 24000u);
   EXPECT_TRUE(std::all_of(played.begin() + 24000, played.end(), [](uint8_t b) { return b == 0x80; }));
 }
+
+TEST(SoundRefill, LoopedSourceThatGivesNothingEndsInsteadOfRepeatingTheRing) {
+  // The header claims three seconds of data; none follows it, so every rewind reads nothing.
+  for (int loop : {0, 3}) {
+    SCOPED_TRACE(loop);
+    SoundFixture f;
+    std::vector<uint8_t> file = Seconds(3);
+    file.resize(44);
+    auto* buffer = f.Make(file);
+    ASSERT_NE(buffer, nullptr);
+    buffer->SetLoop(1, loop);
+    buffer->Play();
+    PlayToEnd(f, buffer, kTick, 200);
+    EXPECT_TRUE(buffer->IsCompleted());
+    EXPECT_FALSE(buffer->IsPlaying());
+    EXPECT_TRUE(AllZero(SoundFixture::Hardware(buffer)->Played, 0));
+  }
+}

@@ -65,11 +65,20 @@ int CountCalls(FakeSoundPlatform& platform, const std::string& prefix) {
 } // namespace
 
 TEST(SoundScript, ConstructionAndMembers) {
+  // A file that no sound source recognises; the ':' makes the container take the path as it is.
+  const std::string junk = testing::TempDir() + "snd:junk.wav";
+  Pack::WriteFileBytes(junk, std::vector<uint8_t>(64, 0x5A));
+  const std::string junkScript = "s = New Sound(\"" + junk + "\");";
+  const std::string wave = testing::TempDir() + "snd:wave.wav";
+  Pack::WriteFileBytes(wave, MakeWave(1, 22050, 16, 2205));
+  const std::string waveScript = "s = New Sound(\"" + wave + "\"); Check(s.GetFrequency() == 22050);";
   const ScriptCase cases[] = {
       {"check fails", "Check(0);", -1},
       {"bank index out of range", "s = New Sound(5);", 33},
       {"negative index", "s = New Sound(-1);", 33},
       {"no such name", "s = New Sound(\"Nowhere.wav\");", 14},
+      {"data no source knows", junkScript.c_str(), 14},
+      {"a file by its path", waveScript.c_str(), 0},
       {"object argument", "s = New Sound(New Sound(0));", 14},
       {"no argument", "s = New Sound();", 21},
       {"two arguments", "s = New Sound(0, 1);", 21},
@@ -105,6 +114,8 @@ TEST(SoundScript, ConstructionAndMembers) {
     EXPECT_EQ(platform.LiveBuffers, 0) << c.name;
     EXPECT_EQ(platform.LiveOutputs, 0) << c.name;
   }
+  std::remove(junk.c_str());
+  std::remove(wave.c_str());
 }
 
 TEST(SoundScript, StopReleasesTheDirectSoundBufferUnlessToldNot) {

@@ -263,3 +263,50 @@ after = s.GetRuntime();
     EXPECT_EQ(run.Global("packets"), "0");
     EXPECT_EQ(std::stoi(run.Global("after")) - std::stoi(run.Global("before")), 5);
 }
+
+TEST_F(LorScript, MotdSignOffAndPrivateDataOfEveryKind)
+{
+    ScriptRun run = Run(R"(
+net = New Lor();
+server = net.HostServer($P);
+server.SetMOTD("welcome all");
+a = net.Connect("127.0.0.1", $P, "alice");
+for (w = 0; (w < 5000) && ((a.GetId() == 0) || (a.GetMOTD() == " ")); w++) { Program.Wait(1); }
+L("motd " + a.GetMOTD());
+a.SignOn("room"); a.SignOn("hall");
+for (w = 0; (w < 5000) && ((server.GetConnectionCount() == 0) || (server.GetConnection(0).GetSessionCount() < 2)); w++) { Program.Wait(1); }
+conn = server.GetConnection(0);
+conn.SignOff(0);
+for (w = 0; (w < 5000) && (conn.GetSessionCount() > 1); w++) { Program.Wait(1); }
+L("sessions " + conn.GetSessionCount() + " " + conn.GetSession(0).GetName() + " " + server.GetSessionCount());
+net.SetPrivateData("text"); L("private " + net.GetPrivateData());
+net.SetPrivateData(7); L("private " + net.GetPrivateData());
+a.SetPrivateData(server); L("private " + (a.GetPrivateData() == server));
+server.Disconnect();
+for (w = 0; (w < 5000) && (net.GetPlayerCount() > 0); w++) { Program.Wait(1); }
+L("gone " + a.IsValid() + " " + a.SignOn("room"));
+)");
+    ASSERT_EQ(run.code, 0) << run.message;
+    EXPECT_EQ(run.Global("log"),
+              "motd welcome all;sessions 1 hall 1;private text;private 7;private 1;gone 0 0;");
+}
+
+TEST_F(LorScript, TextsOverTheReceiversLimitsAreRefused)
+{
+    // big is 2^20 bytes, the largest text a stream message may carry.
+    const std::string setup = "net = New Lor(); server = net.HostServer($P);"
+                              "a = net.Connect(\"127.0.0.1\", $P, \"alice\");"
+                              "big = \"x\"; for (i = 0; i < 20; i++) { big = big + big; }";
+    struct Case {
+        const char* send;
+        int32_t code;
+    } cases[] = {
+        {"a.SendText(big);", 0},
+        {"a.SendText(big + \"x\");", 14},
+        {"server.SendText(big + \"x\");", 14},
+    };
+    for (const Case& c : cases) {
+        ScriptRun run = Run(setup + c.send);
+        EXPECT_EQ(run.code, c.code) << c.send << ": " << run.message;
+    }
+}

@@ -212,7 +212,9 @@ int OpenUrl(const char* url)
     return actions.RunCommand(command) >= 32 ? 1 : 0;
 }
 
-// The download name reserved for one DownloadFile call: deleted on every way out but success.
+// The download name reserved for one DownloadFile call: its file is made at once, so that a
+// DownloadFile run by a handler while this one waits cannot be given the same name; deleted on
+// every way out but success.
 class ReservedName {
 public:
     ~ReservedName()
@@ -222,7 +224,7 @@ public:
     }
     bool Reserve()
     {
-        m_reserved = CreateTempFileName(nullptr, "plm", m_name, ".dwn", 0, 0) != 0;
+        m_reserved = CreateTempFileName(nullptr, "plm", m_name, ".dwn", 1, 0) != 0;
         return m_reserved;
     }
     const char* Keep()

@@ -1,18 +1,25 @@
 // DownloadFile and the URL fetcher over WinInet against an HTTP server of the test's own on
 // 127.0.0.1: whole transfers with and without a length, a redirect, a missing resource, a
-// transfer the server breaks and one it holds until the test releases it.
+// transfer the server breaks and one it holds until the test releases it; and 64 MB moved by
+// the fetcher beside a plain loop of WinInet calls, whose figures are printed.
 #include <winsock2.h>
 
 #include "system/CIFile.h"
 #include "system/CISystem.h"
+#include "system/CITimer.h"
 #include "system/UrlFetcher.h"
 #include "tests/core/win32/RecordingPlatform.h"
+#include "tests/core/win32/TempFolder.h"
 #include "tests/system/SystemScript.h"
 
 #include <windows.h>
+#include <wininet.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -30,6 +37,13 @@ std::string Pattern(size_t size)
     for (size_t i = 0; i < size; ++i)
         bytes[i] = char((i * 131 + i / 251) & 0xFF);
     return bytes;
+}
+
+// The 64 MB body of "/big", made once.
+const std::string& BigBody()
+{
+    static const std::string body = Pattern(64 << 20);
+    return body;
 }
 
 // Serves a fixed number of connections, one request each, then ends. "/stall" sends 20000
@@ -98,6 +112,11 @@ private:
             std::string body = Pattern(3 << 20);
             SendAll(client, "HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(body.size()) +
                                 "\r\nConnection: close\r\n\r\n" + body);
+        } else if (path == "/big") {
+            const std::string& body = BigBody();
+            SendAll(client, "HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(body.size()) +
+                                "\r\nConnection: close\r\n\r\n");
+            SendAll(client, body);
         } else if (path == "/nolength") {
             SendAll(client, "HTTP/1.0 200 OK\r\nConnection: close\r\n\r\n" + Pattern(50000));
         } else if (path == "/redirect") {
@@ -227,6 +246,46 @@ TEST(DownloadHttp, TransfersFromALoopbackServer)
     }
 }
 
+// A timer's handler that downloads while an outer DownloadFile waits on the server (held until
+// a thread of the test releases it, so that the wait pumps): each call answers its own name
+// with its own bytes, and neither deletes the other's file.
+TEST(DownloadHttp, ADownloadInsideAWaitingOneKeepsItsOwnName)
+{
+    SetEnvironmentVariableA("http_proxy", nullptr);
+    TempFolder folder("nested");
+    folder.File("inner.txt", "inner bytes");
+    std::string local = folder.Path("inner.txt");
+    for (char& c : local)
+        if (c == '\\')
+            c = '/';
+    LoopbackServer server(1);
+    std::thread releaser([&server] {
+        Sleep(1500);
+        server.Release();
+    });
+    static RecordingPlatform platform;
+    RegisterSystemClass();
+    RegisterTimerClass();
+    RegisterFileClass();
+    RegisterSystemClasses();
+    ScriptRun run = RunScript(
+        "inner = 'none'; Function Tick(t) { t.Stop(); inner = System.DownloadFile('" + local + "'); }\n"
+        "t = New Timer(10); t.OnTimeElapsed = Tick; t.Start();\n"
+        "outer = System.DownloadFile('" + server.Url("/stall") + "');",
+        "", &platform);
+    releaser.join();
+    ASSERT_EQ(run.code, 0) << run.message;
+    const std::string inner = run.Global("inner"), outer = run.Global("outer");
+    ASSERT_NE(inner, "none") << "the timer did not fire during the wait";
+    ASSERT_NE(inner, "");
+    ASSERT_NE(outer, "");
+    EXPECT_NE(inner, outer);
+    EXPECT_EQ(ReadWhole(inner), "inner bytes");
+    EXPECT_TRUE(ReadWhole(outer) == Pattern(100000));
+    DeleteFileA(inner.c_str());
+    DeleteFileA(outer.c_str());
+}
+
 // A cancel while the server holds the transfer is reported at once; the worker, held by the
 // server, aborts after the block that the release lets through and deletes the partial file.
 TEST(DownloadHttp, CancelledStallEndsWhenReleased)
@@ -246,4 +305,78 @@ TEST(DownloadHttp, CancelledStallEndsWhenReleased)
     EXPECT_EQ(fetcher.QueryProgress(url.c_str(), nullptr, nullptr), 3);
     EXPECT_LT(fetcher.Received(url), 100000u);
     EXPECT_FALSE(Exists(fetcher.File())) << fetcher.File();
+}
+
+namespace {
+
+// The same WinInet calls as the fetcher's worker (open, status, length, availability, reads of
+// 8192 bytes) writing the same file; answers the bytes written.
+uint64_t PlainWinInetCopy(const std::string& url, const std::string& file)
+{
+    uint64_t total = 0;
+    HINTERNET session = InternetOpenA("test", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
+    HINTERNET request = session ? InternetOpenUrlA(session, url.c_str(), nullptr, 0, 0, 0) : nullptr;
+    HANDLE out = CreateFileA(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (request && out != INVALID_HANDLE_VALUE) {
+        DWORD number = 0, size = sizeof number, index = 0;
+        HttpQueryInfoA(request, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &number, &size, &index);
+        size = sizeof number;
+        index = 0;
+        HttpQueryInfoA(request, HTTP_QUERY_CONTENT_LENGTH | HTTP_QUERY_FLAG_NUMBER, &number, &size, &index);
+        char block[8192];
+        for (DWORD available = 0; InternetQueryDataAvailable(request, &available, 0, 0) && available > 0;) {
+            DWORD read = 0, written = 0;
+            if (!InternetReadFile(request, block, std::min<DWORD>(available, sizeof block), &read) || read == 0)
+                break;
+            WriteFile(out, block, read, &written, nullptr);
+            total += written;
+        }
+    }
+    if (out != INVALID_HANDLE_VALUE)
+        CloseHandle(out);
+    if (request)
+        InternetCloseHandle(request);
+    if (session)
+        InternetCloseHandle(session);
+    return total;
+}
+
+double SecondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+} // namespace
+
+// 64 MB from the loopback server through the fetcher and through the plain loop, in one run;
+// the figures and their ratio are printed, the bytes checked.
+TEST(DownloadHttp, SixtyFourMegabytesThroughTheFetcherAndAPlainLoop)
+{
+    SetEnvironmentVariableA("http_proxy", nullptr);
+    const std::string& body = BigBody();
+    LoopbackServer server(2);
+    const std::string url = server.Url("/big");
+    TempFolder folder("big");
+    const std::string plainFile = folder.Path("plain.bin");
+
+    auto start = std::chrono::steady_clock::now();
+    const uint64_t plainBytes = PlainWinInetCopy(url, plainFile);
+    const double plain = SecondsSince(start);
+    EXPECT_EQ(plainBytes, body.size());
+
+    double fetched = 0;
+    {
+        RecordingFetcher fetcher;
+        start = std::chrono::steady_clock::now();
+        ASSERT_EQ(fetcher.Request(url.c_str(), nullptr), 0);
+        ASSERT_TRUE(WaitUntil([&] { return !fetcher.Ends().empty(); }));
+        fetched = SecondsSince(start);
+        EXPECT_EQ(fetcher.Ends(), std::vector<uint32_t>{FetchDone});
+        EXPECT_TRUE(ReadWhole(fetcher.File()) == body);
+    }
+    EXPECT_TRUE(ReadWhole(plainFile) == body);
+    const double mb = double(body.size()) / (1 << 20);
+    std::printf("plain loop: %.3f s, %.1f MB/s\n", plain, mb / plain);
+    std::printf("fetcher:    %.3f s, %.1f MB/s\n", fetched, mb / fetched);
+    std::printf("fetcher / plain loop: %.2f\n", fetched / plain);
 }

@@ -88,6 +88,30 @@ TEST(Button, ClicksReachTheirHandlerAfterAnotherButtonIsDeleted)
     EXPECT_EQ(r.run.Global("log"), "dbl;click B;");
 }
 
+TEST(Button, APressReleaseAndDoubleClickOfTheMouseClickThenDoubleClick)
+{
+    bool pressed = false;
+    WindowRun r = RunControlScript(
+        WithWait("log = \"\"; done = 0;"
+                 "Function Click(b) { log = log + \"click;\"; }"
+                 "Function Dbl(b) { log = log + \"dbl;\"; done = 1; }"
+                 "w = New Window(\"Mouse\", 300, 200); b = New Button(w, \"M\", 10, 10, 80, 25);"
+                 "b.OnClick = Click; b.OnDblClick = Dbl; z = New StaticText(w, \"Ready\");"),
+        [&](int) {
+            HWND b = FindControl("Mouse", "Button", "M");
+            if (pressed || !b || !FindControl("Mouse", "Static", "Ready"))
+                return;
+            pressed = true;
+            const LPARAM at = MAKELPARAM(20, 10);
+            SendMessageA(b, WM_LBUTTONDOWN, MK_LBUTTON, at);
+            SendMessageA(b, WM_LBUTTONUP, 0, at);
+            SendMessageA(b, WM_LBUTTONDBLCLK, MK_LBUTTON, at);
+            SendMessageA(b, WM_LBUTTONUP, 0, at);
+        });
+    EXPECT_EQ(r.run.code, 0) << r.run.message;
+    EXPECT_EQ(r.run.Global("log"), "click;dbl;");
+}
+
 TEST(Button, ControlColourMessagesColourTheDeviceContext)
 {
     struct Probe {

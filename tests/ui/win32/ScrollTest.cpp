@@ -143,10 +143,17 @@ TEST(ScrollBar, AWindowsOwnBars)
     EXPECT_EQ(gw, cx);
     EXPECT_EQ(gh, wh);
     // A deleted own bar: the getter fails again.
-    WindowRun gone = RunControlScript(
-        "w = New Window(\"Own2\", 300, 200, Window.VSCROLL); v = w.GetVerticalScrollBar(); Delete v;"
-        "w.GetVerticalScrollBar();");
-    EXPECT_EQ(gone.run.code, 114);
+    struct Gone {
+        const char* style;
+        const char* getter;
+        int32_t code;
+    } gones[] = {{"VSCROLL", "GetVerticalScrollBar", 114}, {"HSCROLL", "GetHorizontalScrollBar", 113}};
+    for (const Gone& c : gones) {
+        WindowRun gone = RunControlScript(std::string("w = New Window(\"Own2\", 300, 200, Window.") +
+                                          c.style + "); v = w." + c.getter + "(); Delete v; w." +
+                                          c.getter + "();");
+        EXPECT_EQ(gone.run.code, c.code) << c.getter;
+    }
 }
 
 TEST(Slider, AnUnreferencedSliderIsCollectedAndAScrollBarIsNot)

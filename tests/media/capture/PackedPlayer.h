@@ -5,10 +5,15 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 // A Unix path as Wine's Z: drive sees it.
 std::string WindowsPath(std::string path);
+// The frames that the ALSA file plug-in recorded, left and right scaled back to 16-bit units.
+std::vector<std::pair<float, float>> ReadCapture();
+// The temporary MIDI copies ("mid*.mid") in the temporary folder.
+int CountTemporaryMidiFiles();
 // The player's exit code (0xdeadbeef when it cannot start); the bank is of that type and the
 // program is packed into that player.
 DWORD RunPlayer(const std::string& script, const std::vector<std::vector<uint8_t>>& elements,

@@ -36,11 +36,9 @@ DWORD RunPlayer(const std::string& script, const std::vector<std::vector<uint8_t
 }
 
 
-std::vector<std::pair<float, float>> ReadCapture() {
-  std::vector<uint8_t> bytes = Pack::ReadFileBytes(WindowsPath(CAPTURE_FILE));
+std::vector<std::pair<float, float>> ReadCapture(const char* file) {
+  std::vector<uint8_t> bytes = Pack::ReadFileBytes(WindowsPath(file));
   std::vector<std::pair<float, float>> frames;
-  // Wine opens the device in the format of its client: float for DirectSound's mix, 16-bit
-  // for waveOut at 48 kHz 16-bit.
   uint16_t bits = 32;
   for (size_t i = 12; i + 8 <= bytes.size();) {
     uint32_t size = 0;

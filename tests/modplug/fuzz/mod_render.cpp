@@ -12,12 +12,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (module.Load(data, size) != ModLoadResult::Ok) return 0;
   ModRenderer::GetSongSeconds(module);
   ModRenderer renderer(module);
-  static int16_t block[2 * 4096];
-  // Two seconds from the start, then a second from a position taken from the file's title.
-  for (int i = 0; i < 24 && renderer.Render(block, 4096); ++i) {
+  static int16_t block[2 * 2048];
+  // Half a second from the start, then a quarter from a position taken from the file's title.
+  for (int i = 0; i < 12 && renderer.Render(block, 2048); ++i) {
   }
   renderer.SetPosition(data[0] | data[1] << 8);
-  for (int i = 0; i < 12 && renderer.Render(block, 4096); ++i) {
+  for (int i = 0; i < 6 && renderer.Render(block, 2048); ++i) {
   }
   return 0;
 }

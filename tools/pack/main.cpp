@@ -1,11 +1,14 @@
 // pack: makes an application container, or a packed player executable, from a folder.
 //   pack FOLDER -o OUTPUT                         plain container file
 //   pack FOLDER -o OUTPUT.exe --player PLAYER.exe [--trailer]
+// A packed executable gets a copy of the module plug-in beside it when the player has one:
+// the player loads it only from its own folder.
 #include "tools/pack/ContainerWriter.h"
 #include "tools/pack/FolderInput.h"
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -46,6 +49,13 @@ int main(int argc, char** argv)
             container = Pack::PackExecutable(Pack::ReadFileBytes(player), container,
                                              trailer ? Pack::Locator::Trailer : Pack::Locator::OffsetWord);
         Pack::WriteFileBytes(output, container);
+        if (!player.empty()) {
+            namespace fs = std::filesystem;
+            const fs::path plugin = fs::absolute(player).parent_path() / "npmod32.dll";
+            const fs::path beside = fs::absolute(output).parent_path() / "npmod32.dll";
+            if (fs::exists(plugin) && !fs::equivalent(plugin.parent_path(), beside.parent_path()))
+                fs::copy_file(plugin, beside, fs::copy_options::overwrite_existing);
+        }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "pack: %s\n", e.what());
         return 1;

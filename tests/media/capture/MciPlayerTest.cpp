@@ -19,20 +19,6 @@ namespace {
 constexpr char kCheck[] = "Function Check(c) { if (!c) x = 1 / 0; }\n";
 constexpr uint32_t kMusicBank = 4;
 
-// The temporary MIDI copies in the temporary folder.
-int CountTemporaryMidiFiles() {
-  char folder[MAX_PATH];
-  GetTempPathA(sizeof folder, folder);
-  WIN32_FIND_DATAA found;
-  HANDLE search = FindFirstFileA((std::string(folder) + "mid*.mid").c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) return 0;
-  int n = 0;
-  do ++n;
-  while (FindNextFileA(search, &found));
-  FindClose(search);
-  return n;
-}
-
 // Script texts take backslashes as they stand.
 std::string Quoted(const std::string& path) { return "\"" + WindowsPath(path) + "\""; }
 

@@ -5,10 +5,16 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 // A Unix path as Wine's Z: drive sees it.
 std::string WindowsPath(std::string path);
+// The frames that the ALSA file plug-in recorded in that file, float or 16-bit, left and right
+// in 16-bit units.
+std::vector<std::pair<float, float>> ReadCapture(const char* file = CAPTURE_FILE);
+// The temporary MIDI copies ("mid*.mid") in the temporary folder.
+int CountTemporaryMidiFiles();
 // The player's exit code (0xdeadbeef when it cannot start); the bank is of that type and the
 // program is packed into that player.
 DWORD RunPlayer(const std::string& script, const std::vector<std::vector<uint8_t>>& elements,

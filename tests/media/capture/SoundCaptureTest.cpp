@@ -34,28 +34,6 @@ std::vector<uint8_t> SignalWave(uint32_t frames, uint32_t rate = 48000) {
   return file;
 }
 
-// The recorded frames, left and right scaled back to 16-bit units.
-std::vector<std::pair<float, float>> ReadCapture() {
-  std::vector<uint8_t> bytes = Pack::ReadFileBytes(WindowsPath(CAPTURE_FILE));
-  std::vector<std::pair<float, float>> frames;
-  for (size_t i = 12; i + 8 <= bytes.size();) {
-    uint32_t size = 0;
-    std::memcpy(&size, &bytes[i + 4], 4);
-    if (std::memcmp(&bytes[i], "data", 4) != 0) {
-      i += 8 + size;
-      continue;
-    }
-    for (size_t at = i + 8; at + 8 <= bytes.size(); at += 8) {
-      float left, right;
-      std::memcpy(&left, &bytes[at], 4);
-      std::memcpy(&right, &bytes[at + 4], 4);
-      frames.emplace_back(left * 32768.0f, right * 32768.0f);
-    }
-    break;
-  }
-  return frames;
-}
-
 // Checks that the capture holds exactly the expected frames, then silence.
 void ExpectExactly(const std::vector<uint8_t>& wave, int passes) {
   std::vector<std::pair<float, float>> capture = ReadCapture();

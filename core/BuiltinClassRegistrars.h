@@ -39,6 +39,7 @@
     X(LorSession)                   \
     X(LorStats)                     \
     X(ScrollBar)                    \
+    X(MessageBox)                   \
     X(Menu)                         \
     X(Timer)                        \
     X(GameInput)                    \

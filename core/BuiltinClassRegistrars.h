@@ -25,6 +25,7 @@
     X(Button)                       \
     X(Edit)                         \
     X(ComboBox)                     \
+    X(Selector)                     \
     X(ListBox)                      \
     X(RadioButton)                  \
     X(CheckBox)                     \

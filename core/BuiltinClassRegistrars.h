@@ -25,6 +25,7 @@
     X(Button)                       \
     X(Edit)                         \
     X(ComboBox)                     \
+    X(Selector)                     \
     X(ListBox)                      \
     X(RadioButton)                  \
     X(CheckBox)                     \
@@ -39,6 +40,8 @@
     X(LorSession)                   \
     X(LorStats)                     \
     X(ScrollBar)                    \
+    X(MessageBox)                   \
+    X(Menu)                         \
     X(Timer)                        \
     X(GameInput)                    \
     X(System)                       \

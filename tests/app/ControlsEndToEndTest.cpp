@@ -70,51 +70,13 @@ std::string Script(const std::string& folder)
            "Program.End();\n";
 }
 
-void Xdotool(const std::string& arguments)
-{
-    std::string line = "/usr/bin/xdotool " + arguments;
-    STARTUPINFOA si = {};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi = {};
-    ASSERT_TRUE(CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                               &si, &pi))
-        << line;
-    WaitForSingleObject(pi.hProcess, 10000);
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
-    Sleep(300);
-}
-
-std::string ReadText(const std::string& path)
-{
-    std::vector<uint8_t> bytes = Pack::ReadFileBytes(path);
-    return std::string(bytes.begin(), bytes.end());
-}
-
-bool WaitForFile(const std::string& path)
-{
-    for (int i = 0; i < 400; ++i) {
-        if (GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES)
-            return true;
-        Sleep(50);
-    }
-    return false;
-}
-
 } // namespace
 
 TEST(ControlsEndToEnd, EveryControlReceivesItsEvents)
 {
     SetEnvironmentVariableA("PLAYER_ERROR_BOX", "stderr");
-    char temp[MAX_PATH];
-    GetTempPathA(MAX_PATH, temp);
-    const std::string folder =
-        std::string(temp) + "packed_controls_" + std::to_string(GetCurrentProcessId());
-    CreateDirectoryA(folder.c_str(), nullptr);
-    std::string scriptFolder = folder;
-    for (char& c : scriptFolder)
-        if (c == '\\')
-            c = '/';
+    const std::string folder = MakeTestFolder("packed_controls_");
+    const std::string scriptFolder = ScriptPath(folder);
     const Pack::AppModel app = PackedApplication(Script(scriptFolder).c_str());
     const std::vector<uint8_t> container = Pack::WriteContainer(app);
     const char* exe = "controls.exe";

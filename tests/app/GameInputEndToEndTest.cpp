@@ -55,27 +55,6 @@ std::string Script(const std::string& folder)
            "Program.End();\n";
 }
 
-// Runs xdotool (a Unix program: Wine starts it as one) and waits for it.
-void Xdotool(const std::string& arguments)
-{
-    std::string line = "/usr/bin/xdotool " + arguments;
-    STARTUPINFOA si = {};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi = {};
-    ASSERT_TRUE(CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
-        << line;
-    WaitForSingleObject(pi.hProcess, 10000);
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
-    Sleep(300);
-}
-
-std::string ReadText(const std::string& path)
-{
-    std::vector<uint8_t> bytes = Pack::ReadFileBytes(path);
-    return std::string(bytes.begin(), bytes.end());
-}
-
 // One reading of the log: right, left, button, A, Shift+W, Insert.
 struct Reading {
     uint32_t v[6] = {};

@@ -1,9 +1,12 @@
 // What the end-to-end tests share: packed applications and running the packed players.
 #include "tests/app/PackedPlayer.h"
 
+#include "tools/pack/ContainerWriter.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 Pack::AppModel PackedApplication(const char* mainSource)
 {
@@ -84,4 +87,52 @@ std::string RunningPlayer::Finish()
     EXPECT_TRUE(ended) << "the player did not end";
     GetExitCodeProcess(m_process, &m_exitCode);
     return output;
+}
+
+void Xdotool(const std::string& arguments)
+{
+    std::string line = "/usr/bin/xdotool " + arguments;
+    STARTUPINFOA si = {};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi = {};
+    ASSERT_TRUE(CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                               &si, &pi))
+        << line;
+    WaitForSingleObject(pi.hProcess, 10000);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    Sleep(300);
+}
+
+std::string ReadText(const std::string& path)
+{
+    std::vector<uint8_t> bytes = Pack::ReadFileBytes(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+bool WaitForFile(const std::string& path)
+{
+    for (int i = 0; i < 400; ++i) {
+        if (GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES)
+            return true;
+        Sleep(50);
+    }
+    return false;
+}
+
+std::string MakeTestFolder(const char* prefix)
+{
+    char temp[MAX_PATH];
+    GetTempPathA(MAX_PATH, temp);
+    const std::string folder = std::string(temp) + prefix + std::to_string(GetCurrentProcessId());
+    CreateDirectoryA(folder.c_str(), nullptr);
+    return folder;
+}
+
+std::string ScriptPath(std::string path)
+{
+    for (char& c : path)
+        if (c == '\\')
+            c = '/';
+    return path;
 }

@@ -28,3 +28,16 @@ private:
     HANDLE m_readEnd = nullptr;
     DWORD m_exitCode = 0xdeadbeef;
 };
+
+// Runs xdotool (a Unix program: Wine starts it as one) and waits for it, then a moment for the
+// events to arrive.
+void Xdotool(const std::string& arguments);
+// A whole file as text.
+std::string ReadText(const std::string& path);
+// Waits up to 20 s for a file to exist.
+bool WaitForFile(const std::string& path);
+// A new folder of the test process under the temporary folder, named by the prefix and the
+// process id.
+std::string MakeTestFolder(const char* prefix);
+// A Windows path with forward slashes, as a script text holds it.
+std::string ScriptPath(std::string path);

@@ -10,6 +10,7 @@
 #include "surface/SurfaceRef.h"
 #include "surface/win32/SystemColors.h"
 #include "ui/ChildWindowMembers.h"
+#include "ui/CIMenu.h"
 #include "ui/SurfaceMembers.h"
 #include "ui/WindowGeometry.h"
 #include "ui/win32/CIScrollBar.h"
@@ -153,14 +154,15 @@ void CIWindow::Construct()
     CInterpretor* in = CIBaseClassImpl::m_interpretor;
     const CValue* further[WindowSettings::kFurtherArguments + 1];
     ParseWindowArguments(0x8000FFFF, further, 0, in->GetArgCount());
-    CIBaseClassImpl* menu = nullptr;
+    // A Menu given here lends its handle: it stays unattached, and the Window does not hold it.
+    HMENU menu = nullptr;
     int numbers = 0;
     uint32_t background = 0;
     int32_t depth = 0;
     for (int i = 0; further[i]; ++i) {
         const CValue* value = further[i];
         if (value->IsObjectOfClass(CLASS_Menu)) {
-            menu = value->GetObject();
+            menu = static_cast<HMENU>(static_cast<CIMenu*>(value->GetObject())->GetHandle());
         } else if ((value->GetType() == CValue::Int || value->GetType() == CValue::Double) &&
                    numbers < 2) {
             if (numbers++ == 0)
@@ -171,9 +173,7 @@ void CIWindow::Construct()
             in->RaiseError(14);
         }
     }
-    if (menu)
-        CMenuContainer::SetMenu(menu);
-    CreateScriptWindow(depth, background, numbers > 0);
+    CreateScriptWindow(menu, depth, background, numbers > 0);
 }
 
 void CIWindow::ComputeBorders(bool hasMenu)
@@ -192,7 +192,8 @@ void CIWindow::ComputeBorders(bool hasMenu)
         m_settings.y = (GetSystemMetrics(SM_CYSCREEN) - m_settings.height) / 2;
 }
 
-void CIWindow::CreateScriptWindow(int32_t depth, uint32_t background, bool hasBackground)
+void CIWindow::CreateScriptWindow(HMENU menu, int32_t depth, uint32_t background,
+                                  bool hasBackground)
 {
     CInterpretor* in = CIBaseClassImpl::m_interpretor;
     const WindowStyles styles =
@@ -201,9 +202,9 @@ void CIWindow::CreateScriptWindow(int32_t depth, uint32_t background, bool hasBa
     m_settings.ExStyle() = styles.exStyle;
     m_settings.WordA() = styles.wordA;
     const uint32_t wordA = styles.wordA;
-    ComputeBorders(GetMenuObject() != nullptr);
+    ComputeBorders(menu != nullptr);
     const uint32_t createFlags = (wordA & WindowKind::FakeChild) ? 0x2 : 0x3;
-    if (!CreateChildWindow("3DVMainClass", GetMenuHandle(), static_cast<CIBaseClassImpl*>(this),
+    if (!CreateChildWindow("3DVMainClass", menu, static_cast<CIBaseClassImpl*>(this),
                            nullptr, createFlags))
         in->RaiseError(8);
     m_ownWindow = true;
@@ -442,20 +443,25 @@ void CIWindow::ApplyFont(CIFont* font)
         MarkDirty();
 }
 
-void CIWindow::SetMenu(CIBaseClassImpl* menu)
+void CIWindow::SetMenu(CIMenu* menu)
 {
+    // A bar replaced by another becomes a free popup.
+    if (CIMenu* old = GetMenuObject(); old && old != menu)
+        RemoveMenu(old);
     CMenuContainer::SetMenu(menu);
     if (m_window)
-        ::SetMenu(m_window, GetMenuHandle());
+        ::SetMenu(m_window, static_cast<HMENU>(GetMenuHandle()));
 }
 
-void CIWindow::RemoveMenu()
+void CIWindow::RemoveMenu(CIMenu* menu)
 {
-    if (m_window) {
+    if (m_window && GetMenuObject() == menu) {
         ::SetMenu(m_window, nullptr);
         DrawMenuBar(m_window);
+        // No longer the window's: the bar handle is ours to free before the rebuild.
+        DestroyMenu(static_cast<HMENU>(menu->GetHandle()));
     }
-    CMenuContainer::RemoveMenu();
+    CMenuContainer::RemoveMenu(menu);
 }
 
 // ---- events -------------------------------------------------------------------------------
@@ -596,8 +602,9 @@ LRESULT CIWindow::HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
             OnInputChar(static_cast<unsigned char>(wParam));
         return DefWindowProcA(hwnd, message, wParam, lParam);
     case WM_COMMAND:
-        if (HandleMenuCommand(wParam))
-            return 0;
+        if (LRESULT result = 0; CIMenu::HandleMenuCommand(CIBaseClassImpl::m_interpretor, wParam,
+                                                          lParam, &result))
+            return result;
         return DefWindowProcA(hwnd, message, wParam, lParam);
     case WM_SYSCOMMAND: return OnSysCommand(hwnd, wParam, lParam);
     case WM_MOUSEMOVE:

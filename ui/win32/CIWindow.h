@@ -6,8 +6,8 @@
 
 #include "core/HandlePool.h"
 #include "ui/CISurface.h"
+#include "ui/CMenuContainer.h"
 #include "ui/win32/CIChildWindow.h"
-#include "ui/win32/CMenuContainer.h"
 
 #include <windows.h>
 #include <shellapi.h>
@@ -41,8 +41,9 @@ public:
     void SetTextColor(uint32_t colorref) override;
     void SetBackColor(uint32_t colorref) override;
     void ApplyFont(CIFont* font) override;
-    void SetMenu(CIBaseClassImpl* menu) override;
-    void RemoveMenu() override;
+    void SetMenu(CIMenu* menu) override;
+    void RemoveMenu(CIMenu* menu) override;
+    void* MenuBarWindow() override { return m_window; }
 
     // ISurfaceOwner.
     CIBaseClassImpl* OwnerObject() override { return this; }
@@ -82,7 +83,7 @@ private:
     void FocusNeighbourChild(CIChildWindow* from, bool forward);
     struct InputLine;
 
-    void CreateScriptWindow(int32_t depth, uint32_t background, bool hasBackground);
+    void CreateScriptWindow(HMENU menu, int32_t depth, uint32_t background, bool hasBackground);
     void ComputeBorders(bool hasMenu);
     LRESULT HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT OnDestroyMessage(HWND hwnd);

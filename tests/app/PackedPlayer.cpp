@@ -1,9 +1,13 @@
 // What the end-to-end tests share: packed applications and running the packed players.
 #include "tests/app/PackedPlayer.h"
 
+#include "tests/app/WindowsPath.h"
+#include "tools/pack/ContainerWriter.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 Pack::AppModel PackedApplication(const char* mainSource)
 {
@@ -84,4 +88,37 @@ std::string RunningPlayer::Finish()
     EXPECT_TRUE(ended) << "the player did not end";
     GetExitCodeProcess(m_process, &m_exitCode);
     return output;
+}
+
+std::string RunReporting(const std::string& tag, const std::string& program,
+                         std::initializer_list<const char*> files,
+                         void (*before)(const std::string& folder))
+{
+    SetEnvironmentVariableA("PLAYER_ERROR_BOX", "stderr");
+    char temp[MAX_PATH];
+    GetTempPathA(MAX_PATH, temp);
+    std::string folder = std::string(temp) + tag + "_" + std::to_string(GetCurrentProcessId());
+    CreateDirectoryA(folder.c_str(), nullptr);
+    std::string scriptFolder = folder;
+    for (char& c : scriptFolder)
+        if (c == '\\')
+            c = '/';
+    const std::string source = "D = '" + scriptFolder + "';\n" + program;
+    const std::string exe = tag + ".exe";
+    Pack::WriteFileBytes(exe, Pack::PackExecutable(Pack::ReadFileBytes(WindowsPath(PLAYER_EXE)),
+                                                   Pack::WriteContainer(PackedApplication(source.c_str())),
+                                                   Pack::Locator::OffsetWord));
+    if (before)
+        before(folder);
+    RunningPlayer player(exe);
+    EXPECT_TRUE(player.Started()) << exe;
+    EXPECT_EQ(player.Finish(), "");
+    EXPECT_EQ(player.ExitCode(), 0u);
+    std::vector<uint8_t> result = Pack::ReadFileBytes(folder + "\\result.txt");
+    DeleteFileA((folder + "\\result.txt").c_str());
+    for (const char* name : files)
+        DeleteFileA((folder + "\\" + name).c_str());
+    RemoveDirectoryA(folder.c_str());
+    DeleteFileA(exe.c_str());
+    return std::string(result.begin(), result.end());
 }

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <initializer_list>
 #include <string>
 
 // An application of one section whose sources are the given main source and a second one.
@@ -28,3 +29,11 @@ private:
     HANDLE m_readEnd = nullptr;
     DWORD m_exitCode = 0xdeadbeef;
 };
+
+// Packs the program text after a line that sets D to a fresh folder (forward slashes), runs it
+// in the player, and answers what it wrote in D/result.txt; it must end normally and silently.
+// The folder and the files named are removed; before is called with the folder (backslashes)
+// before the player starts.
+std::string RunReporting(const std::string& tag, const std::string& program,
+                         std::initializer_list<const char*> files,
+                         void (*before)(const std::string& folder) = nullptr);

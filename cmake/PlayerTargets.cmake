@@ -14,11 +14,11 @@ function(player_add_library name)
   target_link_libraries(${name} PUBLIC ${ARG_LIBS})
 endfunction()
 
-# player_add_test(NAME SOURCES src... LIBS lib... [WIN32_SOURCES src...])
+# player_add_test(NAME SOURCES src... LIBS lib... [WIN32_SOURCES src...] [SERIAL] [LOCK name])
 # One GoogleTest program per subsystem; tests are discovered when ctest runs, so that the
 # Windows programs are not started at build time.
 function(player_add_test name)
-  cmake_parse_arguments(ARG "SERIAL" "" "SOURCES;WIN32_SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "SERIAL" "LOCK" "SOURCES;WIN32_SOURCES;LIBS" ${ARGN})
   if(NOT PLAYER_TESTS)
     return()
   endif()
@@ -36,8 +36,14 @@ function(player_add_test name)
   else()
     set(serial FALSE)
   endif()
+  # LOCK: tests of a resource the whole desktop shares (the clipboard, the cursor) never run
+  # beside another test that holds the same lock.
+  set(lock)
+  if(ARG_LOCK)
+    set(lock RESOURCE_LOCK ${ARG_LOCK})
+  endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
-                       PROPERTIES TIMEOUT 120 RUN_SERIAL ${serial})
+                       PROPERTIES TIMEOUT 120 RUN_SERIAL ${serial} ${lock})
 endfunction()
 
 # player_add_fuzzer(NAME SOURCES src... LIBS lib...)

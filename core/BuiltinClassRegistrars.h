@@ -14,6 +14,7 @@
     X(Math)                         \
     X(Disk)                         \
     X(Keyboard)                     \
+    X(Printer)                      \
     X(File)                         \
     X(Font)                         \
     X(String)                       \
@@ -49,6 +50,7 @@
     X(Slider)                       \
     X(GroupBox)                     \
     X(StaticText)                   \
+    X(Clipboard)                    \
     X(MODPlayer)                    \
     X(Process)                      \
     X(Serial)                       \

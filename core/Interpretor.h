@@ -242,6 +242,12 @@ public:
     // Stores a new image depth; with reload, every image is unloaded and the image banks load
     // again at that depth.
     void SetImageDepth(int depth, bool reload);
+    // Vertical-blank synchronisation: while on, the first surface refreshed in a refresh pass
+    // waits for the vertical blank, and marks the wait done when it succeeds.
+    void SetVerticalSync(bool on) { m_verticalSync = on; }
+    bool IsVerticalSync() const { return m_verticalSync; }
+    bool IsVerticalBlankWaitDue() const;
+    void MarkVerticalBlankWaited() { m_verticalBlankDue = false; }
     void ChangePolygonBatch(bool open);
     bool IsPolygonBatchOpen() const { return m_polygonLevel > 0; }
     bool IsOutermostPolygonBatch() const { return m_polygonLevel == 1; }
@@ -490,6 +496,8 @@ private:
     LAPICLBK* m_softwareDriver = nullptr;
     int m_screenDepth = 16;
     int m_imageDepth = 16;
+    bool m_verticalSync = false;
+    bool m_verticalBlankDue = false;
     int m_polygonLevel = 0;
     PolygonUpdate* m_polygonUpdates = nullptr;
     uint32_t m_polygonCount = 0;

@@ -132,7 +132,7 @@ int32_t CInterpretor::GetDisplayDriverIndex()
     if (m_displayDriver >= 0)
         return m_displayDriver;
     const RenderApiRegistry* registry = GetRenderApiRegistry();
-    if (!registry || !m_renderDriver)
+    if (!registry || !GetRenderAPIDriver())
         return 0;
     void* device = registry->device(m_renderDriver, GetDisplayDeviceIndex());
     if (!device)
@@ -166,6 +166,11 @@ void CInterpretor::SetImageBankDepths(int depth)
         if (auto* bank = dynamic_cast<CImageBank*>(section->FindBank(ContainerFormat::kBankPictures)))
             bank->SetDepth(static_cast<uint32_t>(depth));
     }
+}
+
+bool CInterpretor::IsVerticalBlankWaitDue() const
+{
+    return m_inRefresh && m_verticalSync && m_verticalBlankDue;
 }
 
 // ---- polygon-update batch -----------------------------------------------------------------

@@ -541,6 +541,7 @@ void CInterpretor::RemoveRefresh(CIRefresh* object)
 void CInterpretor::RefreshPass()
 {
     m_inRefresh = true;
+    m_verticalBlankDue = true;
     m_refreshPending = false;
     // Objects without a window of their own first, then surfaces, then windowed objects.
     std::vector<CIRefresh*> waiting;

@@ -288,6 +288,9 @@ void CISurface::PaintWindow(void* dc, const Rect* rect)
 
 void CISurface::Refresh()
 {
+    CInterpretor* in = CIBaseClassImpl::m_interpretor;
+    if (m_back && in->IsVerticalBlankWaitDue() && m_back->WaitForVerticalBlank())
+        in->MarkVerticalBlankWaited();
     if (m_spritesChanged && m_autoBack) {
         RunSpritePasses();
         m_spritesChanged = false;

@@ -1,6 +1,7 @@
 // What the end-to-end tests share: packed applications and running the packed players.
 #include "tests/app/PackedPlayer.h"
 
+#include "tests/app/WindowsPath.h"
 #include "tools/pack/ContainerWriter.h"
 
 #include <gtest/gtest.h>
@@ -135,4 +136,30 @@ std::string ScriptPath(std::string path)
         if (c == '\\')
             c = '/';
     return path;
+}
+
+std::string RunReporting(const std::string& tag, const std::string& program,
+                         std::initializer_list<const char*> files,
+                         void (*before)(const std::string& folder))
+{
+    SetEnvironmentVariableA("PLAYER_ERROR_BOX", "stderr");
+    const std::string folder = MakeTestFolder((tag + "_").c_str());
+    const std::string source = "D = '" + ScriptPath(folder) + "';\n" + program;
+    const std::string exe = tag + ".exe";
+    Pack::WriteFileBytes(exe, Pack::PackExecutable(Pack::ReadFileBytes(WindowsPath(PLAYER_EXE)),
+                                                   Pack::WriteContainer(PackedApplication(source.c_str())),
+                                                   Pack::Locator::OffsetWord));
+    if (before)
+        before(folder);
+    RunningPlayer player(exe);
+    EXPECT_TRUE(player.Started()) << exe;
+    EXPECT_EQ(player.Finish(), "");
+    EXPECT_EQ(player.ExitCode(), 0u);
+    std::vector<uint8_t> result = Pack::ReadFileBytes(folder + "\\result.txt");
+    DeleteFileA((folder + "\\result.txt").c_str());
+    for (const char* name : files)
+        DeleteFileA((folder + "\\" + name).c_str());
+    RemoveDirectoryA(folder.c_str());
+    DeleteFileA(exe.c_str());
+    return std::string(result.begin(), result.end());
 }

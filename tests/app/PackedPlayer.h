@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <initializer_list>
 #include <string>
 
 // An application of one section whose sources are the given main source and a second one.
@@ -41,3 +42,11 @@ bool WaitForFile(const std::string& path);
 std::string MakeTestFolder(const char* prefix);
 // A Windows path with forward slashes, as a script text holds it.
 std::string ScriptPath(std::string path);
+
+// Packs the program text after a line that sets D to a fresh folder (forward slashes), runs it
+// in the player, and answers what it wrote in D/result.txt; it must end normally and silently.
+// The folder and the files named are removed; before is called with the folder (backslashes)
+// before the player starts.
+std::string RunReporting(const std::string& tag, const std::string& program,
+                         std::initializer_list<const char*> files,
+                         void (*before)(const std::string& folder) = nullptr);

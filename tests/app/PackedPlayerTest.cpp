@@ -26,38 +26,6 @@ std::string RunAndRead(const std::string& exe, DWORD* exitCode)
     return output;
 }
 
-// Packs the program text after a line that sets D to a fresh folder (forward slashes), runs
-// it, and answers what it wrote in D/result.txt; it must end normally and silently. The
-// folder and the files named are removed.
-std::string RunReporting(const std::string& tag, const std::string& program,
-                         std::initializer_list<const char*> files)
-{
-    SetEnvironmentVariableA("PLAYER_ERROR_BOX", "stderr");
-    char temp[MAX_PATH];
-    GetTempPathA(MAX_PATH, temp);
-    std::string folder = std::string(temp) + tag + "_" + std::to_string(GetCurrentProcessId());
-    CreateDirectoryA(folder.c_str(), nullptr);
-    std::string scriptFolder = folder;
-    for (char& c : scriptFolder)
-        if (c == '\\')
-            c = '/';
-    const std::string source = "D = '" + scriptFolder + "';\n" + program;
-    const std::string exe = tag + ".exe";
-    Pack::WriteFileBytes(exe, Pack::PackExecutable(Pack::ReadFileBytes(WindowsPath(PLAYER_EXE)),
-                                                   Pack::WriteContainer(PackedApplication(source.c_str())),
-                                                   Pack::Locator::OffsetWord));
-    DWORD exitCode = 0xdeadbeef;
-    EXPECT_EQ(RunAndRead(exe, &exitCode), "");
-    EXPECT_EQ(exitCode, 0u);
-    std::vector<uint8_t> result = Pack::ReadFileBytes(folder + "\\result.txt");
-    DeleteFileA((folder + "\\result.txt").c_str());
-    for (const char* name : files)
-        DeleteFileA((folder + "\\" + name).c_str());
-    RemoveDirectoryA(folder.c_str());
-    DeleteFileA(exe.c_str());
-    return std::string(result.begin(), result.end());
-}
-
 } // namespace
 
 TEST(PackedPlayer, FindsItsContainerBothWays)

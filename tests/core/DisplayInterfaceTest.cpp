@@ -2,6 +2,7 @@
 #include "core/CIError.h"
 #include "core/DisplayInterface.h"
 #include "core/Refresh.h"
+#include "tests/core/FakeRenderApi.h"
 #include "tests/core/ScriptRun.h"
 
 #include <gtest/gtest.h>
@@ -11,41 +12,7 @@
 
 namespace {
 
-// A driver registry whose interfaces are available and creatable by the test's flags.
-struct FakeRegistry {
-    static inline bool available[4] = {};
-    static inline bool creatable[4] = {};
-    static inline int created = 0;
-    static inline int destroyed = 0;
-    static inline int drivers[4] = {};
-
-    static const RenderApiRegistry* Table()
-    {
-        static const RenderApiRegistry table = {
-            [](int32_t i) { return available[i]; },
-            [](int32_t i) -> LAPICLBK* {
-                if (!creatable[i])
-                    return nullptr;
-                ++created;
-                return reinterpret_cast<LAPICLBK*>(&drivers[i]);
-            },
-            [](LAPICLBK*) { ++destroyed; },
-            [](LAPICLBK*, int32_t) -> void* { return nullptr; },
-            [](void*, int32_t) -> void* { return nullptr; },
-            [](void*) { return int32_t{-1}; },
-        };
-        return &table;
-    }
-    static void Set(bool d3d, bool gl, bool sw = true)
-    {
-        for (int i = 0; i < 4; ++i)
-            available[i] = creatable[i] = false;
-        available[DISPLAY_Direct3D] = creatable[DISPLAY_Direct3D] = d3d;
-        available[DISPLAY_OpenGL] = creatable[DISPLAY_OpenGL] = gl;
-        available[DISPLAY_Software] = creatable[DISPLAY_Software] = sw;
-        created = destroyed = 0;
-    }
-};
+using FakeRegistry = FakeRenderApi;
 
 class DisplayFixture : public testing::Test {
 protected:
@@ -112,6 +79,141 @@ TEST_F(DisplayFixture, FallBackToSoftwareWithoutADriverUntilAsked)
     EXPECT_EQ(FakeRegistry::created, 1);
     EXPECT_NE(in.GetRenderAPIDriver(), nullptr);
     EXPECT_EQ(FakeRegistry::created, 2);
+}
+
+// Two catalogue display drivers of three devices each, the second device of each the default.
+void FillCatalogue(int index)
+{
+    FakeRegistry::catalogue[index].clear();
+    for (int d = 0; d < 2; ++d) {
+        FakeRegistry::DisplayDriver display{"display " + std::to_string(d), {}, 1, false};
+        for (int v = 0; v < 3; ++v) {
+            FakeRegistry::Device device{"device " + std::to_string(d) + std::to_string(v), v != 2, {}};
+            for (int m = 0; m <= v; ++m)
+                device.modes.push_back({640 * (m + 1), 480 * (m + 1), 8 << m});
+            display.devices.push_back(device);
+        }
+        FakeRegistry::catalogue[index].push_back(display);
+    }
+}
+
+TEST_F(DisplayFixture, RecordsKeepTheScriptsWordsForTheCatalogue)
+{
+    FakeRegistry::Set(false, false);
+    FillCatalogue(DISPLAY_Software);
+    CInterpretor in(nullptr);
+    DisplayInterfaceInfo& info = in.GetDisplayInterfaceInfo(DISPLAY_Software);
+    EXPECT_FALSE(info.IsLoaded());
+    EXPECT_STREQ(info.GetName(), "DIB");
+    ASSERT_EQ(info.GetDeviceCount(), 2);  // the catalogue's display drivers
+    const DisplayDeviceInfo* device = info.GetDevice(1);
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(device->GetName(), "display 1");
+    ASSERT_EQ(device->GetDriverCount(), 3);  // its devices
+    const DisplayDriverInfo* driver = device->GetDriver(2);
+    ASSERT_NE(driver, nullptr);
+    EXPECT_EQ(driver->GetName(), "device 12");
+    EXPECT_FALSE(driver->IsWindowed());
+    EXPECT_TRUE(device->GetDriver(0)->IsWindowed());
+    ASSERT_EQ(driver->GetModeCount(), 3);
+    EXPECT_EQ(driver->GetMode(2)->width, 1920);
+    EXPECT_EQ(driver->GetMode(2)->height, 1440);
+    EXPECT_EQ(driver->GetMode(2)->depth, 32);
+    // Indexes out of range answer nothing.
+    EXPECT_EQ(info.GetDevice(-1), nullptr);
+    EXPECT_EQ(info.GetDevice(2), nullptr);
+    EXPECT_EQ(device->GetDriver(3), nullptr);
+    EXPECT_EQ(device->GetDriver(-1), nullptr);
+    EXPECT_EQ(driver->GetMode(3), nullptr);
+}
+
+TEST_F(DisplayFixture, ALoadWithoutADriverMakesOneForItsTimeOnly)
+{
+    FakeRegistry::Set(true, true);
+    FillCatalogue(DISPLAY_OpenGL);
+    CInterpretor in(nullptr);
+    ASSERT_NE(in.GetRenderAPIDriver(), nullptr);  // Direct3D current, loaded at its acquiring
+    EXPECT_TRUE(in.GetDisplayInterfaceInfo(DISPLAY_Direct3D).IsLoaded());
+    EXPECT_EQ(FakeRegistry::created, 1);
+    DisplayInterfaceInfo& gl = in.GetDisplayInterfaceInfo(DISPLAY_OpenGL);
+    EXPECT_STREQ(gl.GetName(), "OpenGL 1.1");
+    EXPECT_EQ(FakeRegistry::created, 2);
+    EXPECT_EQ(FakeRegistry::live, 1);
+    EXPECT_FALSE(gl.IsAcquired());
+    // Later questions read the kept copy, even after the catalogue changed.
+    FakeRegistry::catalogue[DISPLAY_OpenGL].clear();
+    FakeRegistry::names[DISPLAY_OpenGL] = "changed";
+    EXPECT_EQ(gl.GetDeviceCount(), 2);
+    EXPECT_STREQ(gl.GetName(), "OpenGL 1.1");
+    EXPECT_EQ(gl.GetDevice(0)->GetDriver(1)->GetModeCount(), 2);
+    EXPECT_EQ(FakeRegistry::created, 2);
+}
+
+TEST_F(DisplayFixture, AcquiringLoadsUnlessToldNot)
+{
+    FakeRegistry::Set(false, true);
+    FillCatalogue(DISPLAY_OpenGL);
+    DisplayInterfaceInfo skipped;
+    skipped.Bind(true, DISPLAY_OpenGL);
+    ASSERT_NE(skipped.Acquire(true), nullptr);
+    EXPECT_FALSE(skipped.IsLoaded());
+    EXPECT_EQ(skipped.GetDeviceCount(), 2);  // loads through the held driver
+    EXPECT_EQ(FakeRegistry::created, 1);
+    EXPECT_TRUE(skipped.IsAcquired());
+    skipped.Release();
+    EXPECT_EQ(FakeRegistry::live, 0);
+
+    DisplayInterfaceInfo loaded;
+    loaded.Bind(true, DISPLAY_OpenGL);
+    ASSERT_NE(loaded.Acquire(false), nullptr);
+    EXPECT_TRUE(loaded.IsLoaded());
+    loaded.Release();
+    // An unbound record is only marked loaded.
+    DisplayInterfaceInfo unbound;
+    unbound.Bind(false, 0);
+    EXPECT_EQ(unbound.GetDeviceCount(), 0);
+    EXPECT_TRUE(unbound.IsLoaded());
+}
+
+TEST_F(DisplayFixture, AnInterfaceWithoutDriverAnswersNothingUntilItCanBeMade)
+{
+    FakeRegistry::Set(false, false);
+    FillCatalogue(DISPLAY_OpenGL);
+    FakeRegistry::available[DISPLAY_OpenGL] = true;  // reported, but creation fails
+    CInterpretor in(nullptr);
+    DisplayInterfaceInfo& gl = in.GetDisplayInterfaceInfo(DISPLAY_OpenGL);
+    EXPECT_STREQ(gl.GetName(), "");
+    EXPECT_EQ(gl.GetDeviceCount(), 0);
+    EXPECT_EQ(gl.GetDevice(0), nullptr);
+    EXPECT_FALSE(gl.IsLoaded());
+    FakeRegistry::creatable[DISPLAY_OpenGL] = true;
+    EXPECT_EQ(gl.GetDeviceCount(), 2);
+    EXPECT_EQ(FakeRegistry::live, 0);
+}
+
+TEST_F(DisplayFixture, ACatalogueEntryWithoutNameIsLeftOut)
+{
+    FakeRegistry::Set(false, false);
+    FillCatalogue(DISPLAY_Software);
+    FakeRegistry::catalogue[DISPLAY_Software][0].nameless = true;
+    DisplayInterfaceInfo info;
+    info.Bind(true, DISPLAY_Software);
+    ASSERT_EQ(info.GetDeviceCount(), 1);
+    EXPECT_EQ(info.GetDevice(0)->GetName(), "display 1");
+}
+
+TEST_F(DisplayFixture, DriverIndexWithoutChoiceIsTheDefaultDevicesPosition)
+{
+    FakeRegistry::Set(false, false);
+    FillCatalogue(DISPLAY_Software);
+    CInterpretor in(nullptr);
+    EXPECT_EQ(FakeRegistry::created, 0);
+    EXPECT_EQ(in.GetDisplayDriverIndex(), 1);  // makes the software interface current first
+    EXPECT_EQ(FakeRegistry::created, 1);
+    FakeRegistry::catalogue[DISPLAY_Software][0].defaultDevice = -1;
+    EXPECT_EQ(in.GetDisplayDriverIndex(), 0);
+    in.SelectDisplayInterface(DISPLAY_Software, 0, 2);
+    EXPECT_EQ(in.GetDisplayDriverIndex(), 2);
 }
 
 // A surface that shows a 3D view.

@@ -1,6 +1,12 @@
 // The player's entry point: builds the application runner with the command line and runs it.
 #include "core/AppRunner.h"
 #include "core/BuiltinClassRegistrars.h"
+#ifndef PLAYER_2D
+#include "core/DisplayInterface.h"
+#include "render/LAPIRegistry.h"
+#include "render/RenderPlatform.h"
+#include "render/win32/RenderPlatformWin32.h"
+#endif
 
 #include <windows.h>
 
@@ -11,6 +17,11 @@ HINSTANCE g_moduleInstance = nullptr;
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int)
 {
     RegisterBuiltinClasses();
+#ifndef PLAYER_2D
+    // The 3D display interfaces: the render-API registry over the Windows platform.
+    SetRenderPlatform(Win32RenderPlatform());
+    SetRenderApiRegistry(RenderApiRegistryTable());
+#endif
     CAppRunner runner(commandLine);
     g_moduleInstance = instance;
     InitCommonControls();

@@ -20,6 +20,7 @@ const RenderPlatform kPortablePlatform = {
     [] { return int32_t{16}; },
     [](void (*)(void*, uint32_t, uint32_t, uint32_t), void*) {},
     [] { return uint32_t{0}; },
+    [](void*, cSurfaceRef&, const char*) {},
 };
 const RenderPlatform* g_platform = &kPortablePlatform;
 

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+class cSurfaceRef;
+
 struct RenderPlatform {
     // Colour planes times bits per pixel of the screen; a 16-bit screen that drops green 4 is
     // 15; 0 when the screen's device context cannot be had.
@@ -12,6 +14,9 @@ struct RenderPlatform {
     void (*enumDisplaySettings)(void (*add)(void* context, uint32_t width, uint32_t height, uint32_t bits),
                                 void* context);
     uint32_t (*milliseconds)();
+    // Copies the surface into the window's client area at (0, 0), with the surface's palette
+    // at 8 bits, then draws the text (when not null) in white at the top left.
+    void (*present)(void* window, cSurfaceRef& surface, const char* text);
 };
 
 // Installs the platform (null: the portable one, a 16-bit desktop without display settings

@@ -1,0 +1,108 @@
+#include "render/LAPIRegistry.h"
+
+#include <algorithm>
+
+#include "core/DisplayInterface.h"
+#include "render/LAPICLBK.h"
+#include "render/software/LAPI_Surface_Win32.h"
+
+namespace {
+
+// Kinds whose drivers are not built: never available, nothing made.
+LAPICLBK* CreateNothing() { return nullptr; }
+int Unavailable() { return 0; }
+int Always() { return 1; }
+
+}  // namespace
+
+LAPIRegistry::LAPIRegistry()
+    : m_records{
+          // Table order is the index the interpreter uses.
+          {0x44335844, CreateNothing, Unavailable, "Direct3D 6.x"},  // DX3D
+          {0x30335844, CreateNothing, Unavailable, "DirectDraw 3"},  // DX30
+          {0x31314C47, CreateNothing, Unavailable, "OpenGL 1.1"},    // GL11
+          {0x32335753, LAPI_Surface_Win32::Create, Always, "DIB"},   // SW32
+      }
+{
+}
+
+LAPIRegistry::~LAPIRegistry()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    while (!m_drivers.empty()) {
+        LAPICLBK* d = m_drivers.back();
+        m_drivers.pop_back();
+        d->Release();
+    }
+}
+
+LAPIRegistry& LAPIRegistry::Instance()
+{
+    static LAPIRegistry registry;
+    return registry;
+}
+
+LAPICLBK* LAPIRegistry::CreateAPI(int32_t index)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    if (index < 0 || size_t(index) >= m_records.size())
+        return nullptr;
+    LAPICLBK* d = m_records[size_t(index)].create();
+    if (d)
+        m_drivers.push_back(d);
+    return d;
+}
+
+int LAPIRegistry::IsAPIAvailable(int32_t index)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    if (index < 0 || size_t(index) >= m_records.size())
+        return 0;
+    return m_records[size_t(index)].availability();
+}
+
+void LAPIRegistry::DestroyAPI(LAPICLBK* driver)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    auto it = std::find(m_drivers.begin(), m_drivers.end(), driver);
+    if (it == m_drivers.end())
+        return;
+    m_drivers.erase(it);
+    driver->Release();
+}
+
+bool LAPIRegistry::IsLive(const LAPICLBK* driver)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    return std::find(m_drivers.begin(), m_drivers.end(), driver) != m_drivers.end();
+}
+
+const RenderApiRegistry* RenderApiRegistryTable()
+{
+    static const RenderApiRegistry table = {
+        [](int32_t index) { return LAPIRegistry::Instance().IsAPIAvailable(index) != 0; },
+        [](int32_t index) { return LAPIRegistry::Instance().CreateAPI(index); },
+        [](LAPICLBK* driver) { LAPIRegistry::Instance().DestroyAPI(driver); },
+        [](LAPICLBK* driver, int32_t index) -> void* {
+            LDisplayDriverInfo* d = driver ? driver->firstDisplayDriver : nullptr;
+            for (int32_t i = 0; d && i < index; ++i)
+                d = d->next;
+            return index < 0 ? nullptr : d;
+        },
+        [](void* device, int32_t index) -> void* {
+            LDeviceInfo* v = device ? static_cast<LDisplayDriverInfo*>(device)->firstDevice : nullptr;
+            for (int32_t i = 0; v && i < index; ++i)
+                v = v->next;
+            return index < 0 ? nullptr : v;
+        },
+        [](void* device) -> int32_t {
+            const auto* d = static_cast<const LDisplayDriverInfo*>(device);
+            int32_t i = 0;
+            for (const LDeviceInfo* v = d ? d->firstDevice : nullptr; v; v = v->next, ++i)
+                if (v == d->defaultDevice)
+                    return i;
+            return -1;
+        },
+    };
+    return &table;
+}

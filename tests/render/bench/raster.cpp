@@ -108,10 +108,10 @@ void BM_GouraudTextured32(benchmark::State& s) { Run(s, 32, true); }
 void BM_GouraudTextured16(benchmark::State& s) { Run(s, 16, true); }
 void BM_Gouraud32(benchmark::State& s) { Run(s, 32, false); }
 void BM_Gouraud16(benchmark::State& s) { Run(s, 16, false); }
-BENCHMARK(BM_GouraudTextured32)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GouraudTextured16)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Gouraud32)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Gouraud16)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GouraudTextured32)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_GouraudTextured16)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Gouraud32)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Gouraud16)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

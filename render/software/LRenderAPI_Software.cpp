@@ -57,6 +57,8 @@ LRenderAPI_Software::~LRenderAPI_Software()
     LRenderAPI_Software::DetachCamera();
     if (current == this)
         current = nullptr;
+    if (LTexture::currentRenderer == this)
+        LTexture::currentRenderer = nullptr;
 }
 
 void LRenderAPI_Software::PrepareZBuffer()
@@ -122,9 +124,9 @@ void LRenderAPI_Software::RenderFrame()
         PrepareZBuffer();
     if (camera) {
         if (uint8_t* pixels = LockSurface()) {
-            LRenderAPI_Software* previous = BeginDrawing(pixels);
+            BeginDrawing(pixels);
             camera->RenderWorld(*this);
-            EndDrawing(previous);
+            EndDrawing(saved);
             UnlockSurface(pixels);
         }
     }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "engine3d/LTexture.h"
 #include "render/LAPICLBK.h"
 #include "render/RenderPlatform.h"
 #include "render/software/LRenderAPI_Software.h"
@@ -230,6 +231,8 @@ TEST(SoftwareRenderer, FrameWithoutPixelsStillEnds)
     r.RenderFrame();
     EXPECT_EQ(r.edgesA.size(), 20u);
     EXPECT_EQ(r.zBufferHeight, 20u);
+    EXPECT_EQ(LRenderAPI_Software::current, nullptr);
+    EXPECT_EQ(LTexture::currentRenderer, nullptr);
     r.DetachCamera();
     EXPECT_TRUE(r.edgesA.empty());
 }

@@ -343,3 +343,34 @@ TEST(SoftwareRaster, BackgroundRepeatsEveryTextureWidthAndStaysInsideTheTarget)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SoftwareRaster, PolygonCrossingTheViewIsClippedIntoTheTarget)
+{
+    SoftwareTarget t(16);
+    TestPolygon p({}, kMaterialFlat, 0x00FF00);
+    p.camera.SetViewSize(16, 16);
+    p.camera.SetMaxVisibleDistance(1000);
+    // A square far larger than the view, 100 units in front of the camera.
+    const float corners[4][2] = {{-500, -500}, {500, -500}, {500, 500}, {-500, 500}};
+    for (const auto& c : corners) {
+        p.points.push_back(std::make_unique<L3DPoint>());
+        L3DPoint& v = *p.points.back();
+        v.cameraPos[0] = v.worldPos[0] = c[0];
+        v.cameraPos[1] = v.worldPos[1] = c[1];
+        v.cameraPos[2] = v.worldPos[2] = 100;
+        v.inView = p.camera.IsPointVisible(v);
+        v.ProjectCameraSpace(p.camera);
+        p.polygon.AddPointRef(&v);
+    }
+    p.polygon.SelectDrawRoutine();
+    ASSERT_EQ(p.polygon.ClassifyAgainstView(p.camera), kViewCrossing);
+    p.polygon.SubmitToRenderList(p.camera);
+    EXPECT_EQ(t.CountOf(0x07E0), 256);
+    EXPECT_EQ(p.camera.drawnPolygons, 1);
+    EXPECT_EQ(p.polygon.GetVertexCount(), 4);
+    EXPECT_TRUE(t.GuardsIntact());
+}
+
+}  // namespace

@@ -81,9 +81,9 @@ void MapSprite(LPolygon& p)
         key = Format32::Key(t->keyColour);
     const uint32_t a = Blend ? SpriteOpacity(p) : 255, na = 255 - a;
     ForEachSpan(view, view.r->edgesA.data(), view.r->edgesB.data(), first, count, [&](const SpanLine& s) {
-        AffineSpan a(s);
-        int32_t u = a.u, v = a.v;
-        const int32_t du = a.du, dv = a.dv;
+        const AffineSpan span(s);
+        int32_t u = span.u, v = span.v;
+        const int32_t du = span.du, dv = span.dv;
         uint8_t* px = view.Row(s.y) + ptrdiff_t(s.x0) * B;
         for (int32_t x = s.x0; x < s.x1; ++x, px += B, u += du, v += dv) {
             // Scaled above 1.0 a sprite's coordinates pass its size: they wrap with the masks.

@@ -220,9 +220,9 @@ void Background(LPolygon& p)
     if (count <= 0 || !view.Begin(false))
         return;
     ForEachSpan(view, view.r->edgesA.data(), view.r->edgesB.data(), first, count, [&](const SpanLine& s) {
-        AffineSpan a(s);
-        int32_t u = a.u, v = a.v;
-        const int32_t du = a.du, dv = a.dv;
+        const AffineSpan span(s);
+        int32_t u = span.u, v = span.v;
+        const int32_t du = span.du, dv = span.dv;
         uint8_t* px = view.Row(s.y) + ptrdiff_t(s.x0) * Bytes;
         for (int32_t x = s.x0; x < s.x1; ++x, px += Bytes, u += du, v += dv)
             CopyPixel<CopyBytes>(px, tex.Texel((u >> 16) & tex.maskX, (v >> 16) & tex.maskY, TexelBytes));

@@ -112,6 +112,7 @@ const RenderPlatform kFakePlatform = {
     [] { return g_desktopDepth; },
     [](void (*)(void*, uint32_t, uint32_t, uint32_t), void*) {},
     [] { return g_clock; },
+    [](void*, cSurfaceRef&, const char*) {},
 };
 
 struct PlatformScope {

@@ -111,7 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (in.U8() & 1)
                 polygon.UpdateTextureCoords();
             polygon.ChooseDrawRoutine(DrawGroupOfDepth(depth));
-            polygon.viewClass = cameraSpace ? polygon.ClassifyAgainstView(camera) : kViewInside;
+            polygon.viewClass = cameraSpace ? polygon.ClassifyAgainstView(camera) : uint16_t(kViewInside);
             if (cameraSpace && polygon.viewClass == kViewCrossing)
                 LPolygon_Software::DrawClipped(polygon, camera);
             else if (material.drawRoutine1)

@@ -357,9 +357,9 @@ TEST(SoftwareRaster, PolygonCrossingTheViewIsClippedIntoTheTarget)
     for (const auto& c : corners) {
         p.points.push_back(std::make_unique<L3DPoint>());
         L3DPoint& v = *p.points.back();
-        v.cameraPos[0] = v.worldPos[0] = c[0];
-        v.cameraPos[1] = v.worldPos[1] = c[1];
-        v.cameraPos[2] = v.worldPos[2] = 100;
+        v.cameraPos[0] = v.worldPos[0] = v.localPos[0] = c[0];
+        v.cameraPos[1] = v.worldPos[1] = v.localPos[1] = c[1];
+        v.cameraPos[2] = v.worldPos[2] = v.localPos[2] = 100;
         v.inView = p.camera.IsPointVisible(v);
         v.ProjectCameraSpace(p.camera);
         p.polygon.AddPointRef(&v);

@@ -2,7 +2,10 @@
 #include "core/AppRunner.h"
 #include "core/BuiltinClassRegistrars.h"
 #ifndef PLAYER_2D
+#include "core/DisplayInterface.h"
 #include "render/LAPIRegistry.h"
+#include "render/RenderPlatform.h"
+#include "render/win32/RenderPlatformWin32.h"
 #endif
 
 #include <windows.h>
@@ -15,7 +18,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int)
 {
     RegisterBuiltinClasses();
 #ifndef PLAYER_2D
-    LAPIRegistry::Install();
+    // The 3D display interfaces: the render-API registry over the Windows platform.
+    SetRenderPlatform(Win32RenderPlatform());
+    SetRenderApiRegistry(RenderApiRegistryTable());
 #endif
     CAppRunner runner(commandLine);
     g_moduleInstance = instance;

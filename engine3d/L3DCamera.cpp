@@ -90,6 +90,10 @@ void L3DCamera::SetViewSize(int32_t width, int32_t height)
     SetOrientationChanged(1);
 }
 
+// The world's drawing through a camera belongs to the frame pass, which does not exist yet:
+// nothing is drawn.
+void L3DCamera::RenderWorld(LRenderAPICLBK&) {}
+
 void L3DCamera::SetViewRect(int32_t top, int32_t bottom, int32_t left, int32_t right)
 {
     rectTop = top;

@@ -93,6 +93,9 @@ public:
         polygonsDrawn += depthList.Walk(draw);
     }
 
+    // Draws the camera's world with the renderer: background, polygons, sprites.
+    void RenderWorld(LRenderAPICLBK& renderer);
+
     LMatrix viewMatrix;  // inverse of the orientation
     int32_t renderMode = 4;
     int32_t polygonsDrawn = 0;

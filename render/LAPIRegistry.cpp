@@ -1,144 +1,123 @@
-// The render-API driver registry. Only the software kind can be made so far; its catalogue is
-// the display driver "Default" with the one windowed device "Default" and the modes that the
-// 8-bit DIB-section prototype lists, each size and depth once.
 #include "render/LAPIRegistry.h"
 
-#include "core/DisplayInterface.h"
-#include "surface/SurfaceLibrary.h"
-#include "surface/SurfaceRef.h"
+#include <algorithm>
 
-#include <cstring>
-#include <new>
-#include <utility>
+#include "core/DisplayInterface.h"
+#include "render/LAPICLBK.h"
+#include "render/software/LAPI_Surface_Win32.h"
 
 namespace {
 
-struct LAPIRecord {
-    uint32_t id;
-    const char* name;
-    int (*availability)();
-};
+// Kinds whose drivers are not built: never available, nothing made.
+LAPICLBK* CreateNothing() { return nullptr; }
+int Unavailable() { return 0; }
+int Always() { return 1; }
 
-constexpr int32_t SoftwareIndex = 3;
+}  // namespace
 
-// In registry order; the ids spell their codes in memory order.
-const LAPIRecord Records[LAPIRegistry::Count] = {
-    {0x44335844, "Direct3D 6.x", [] { return 0; }},
-    {0x30335844, "DirectDraw 3", [] { return 0; }},
-    {0x31314C47, "OpenGL 1.1", [] { return 0; }},
-    {0x32335753, "DIB", [] { return 1; }},
-};
-
-int AddMode(const DisplayModeRecord* mode, void* context)
+LAPIRegistry::LAPIRegistry()
+    : m_records{
+          // Table order is the index the interpreter uses.
+          {0x44335844, CreateNothing, Unavailable, "Direct3D 6.x"},  // DX3D
+          {0x30335844, CreateNothing, Unavailable, "DirectDraw 3"},  // DX30
+          {0x31314C47, CreateNothing, Unavailable, "OpenGL 1.1"},    // GL11
+          {0x32335753, LAPI_Surface_Win32::Create, Always, "DIB"},   // SW32
+      }
 {
-    auto* pair = static_cast<std::pair<LAPICatalogueDriver*, LDeviceInfo*>*>(context);
-    pair->first->AddDisplayMode(pair->second, mode->width, mode->height, mode->bitsPerPixel);
-    return 1;
 }
 
-void EnumerateSoftwareModes(LAPICatalogueDriver* driver)
+LAPIRegistry::~LAPIRegistry()
 {
-    LDisplayDriverInfo* displayDriver = driver->AddDisplayDriver("Default");
-    LDeviceInfo* device = driver->AddDevice(displayDriver, "Default", true);
-    cSurfaceRef* prototype = nullptr;
-    GetPrototypeSurface(&prototype, 8, 1, 0);
-    if (!prototype)
-        return;
-    std::pair<LAPICatalogueDriver*, LDeviceInfo*> context{driver, device};
-    prototype->EnumDisplayModes(AddMode, &context);
-}
-
-// The registry as the script engine's display interfaces read it.
-LAPICatalogueDriver* AsCatalogue(LAPICLBK* driver) { return static_cast<LAPICatalogueDriver*>(driver); }
-
-const RenderApiRegistry EngineTable = {
-    [](int32_t index) { return LAPIRegistry::IsAPIAvailable(index) != 0; },
-    [](int32_t index) -> LAPICLBK* { return LAPIRegistry::CreateAPI(index); },
-    [](LAPICLBK* driver) { LAPIRegistry::DestroyAPI(driver); },
-    [](LAPICLBK* driver, int32_t index) -> void* {
-        const auto& list = AsCatalogue(driver)->GetDisplayDrivers();
-        return index >= 0 && size_t(index) < list.size() ? list[size_t(index)].get() : nullptr;
-    },
-    [](void* displayDriver, int32_t index) -> void* {
-        const auto& list = static_cast<LDisplayDriverInfo*>(displayDriver)->devices;
-        return index >= 0 && size_t(index) < list.size() ? list[size_t(index)].get() : nullptr;
-    },
-    [](void* displayDriver) { return static_cast<LDisplayDriverInfo*>(displayDriver)->defaultDevice; },
-    [](LAPICLBK* driver, char* buffer, size_t size) { AsCatalogue(driver)->GetName(buffer, size); },
-    [](void* displayDriver) { return static_cast<LDisplayDriverInfo*>(displayDriver)->name.c_str(); },
-    [](void* device) { return static_cast<LDeviceInfo*>(device)->name.c_str(); },
-    [](void* device) { return static_cast<LDeviceInfo*>(device)->windowed; },
-    [](void* device, int32_t index, int32_t mode[3]) {
-        const auto& modes = static_cast<LDeviceInfo*>(device)->modes;
-        if (index < 0 || size_t(index) >= modes.size())
-            return false;
-        const LDisplayModeInfo& m = modes[size_t(index)];
-        mode[0] = m.width;
-        mode[1] = m.height;
-        mode[2] = m.depth;
-        return true;
-    },
-};
-
-} // namespace
-
-const char* LAPICatalogueDriver::GetDisplayName() const { return Records[m_index].name; }
-
-void LAPICatalogueDriver::GetName(char* buffer, size_t size) const
-{
-    if (size == 0)
-        return;
-    std::memset(buffer, 0, size);
-    std::strncpy(buffer, GetDisplayName(), size - 1);
-}
-
-LDisplayDriverInfo* LAPICatalogueDriver::AddDisplayDriver(const char* name)
-{
-    auto record = std::make_unique<LDisplayDriverInfo>();
-    record->name.assign(name, strnlen(name, 63));
-    m_displayDrivers.push_back(std::move(record));
-    return m_displayDrivers.back().get();
-}
-
-LDeviceInfo* LAPICatalogueDriver::AddDevice(LDisplayDriverInfo* displayDriver, const char* name, bool windowed)
-{
-    if (!displayDriver)
-        return nullptr;
-    auto record = std::make_unique<LDeviceInfo>();
-    record->name.assign(name, strnlen(name, 63));
-    record->windowed = windowed;
-    if (displayDriver->devices.empty())
-        displayDriver->defaultDevice = 0;
-    displayDriver->devices.push_back(std::move(record));
-    return displayDriver->devices.back().get();
-}
-
-void LAPICatalogueDriver::AddDisplayMode(LDeviceInfo* device, int32_t width, int32_t height, int32_t depth)
-{
-    if (!device)
-        return;
-    for (const LDisplayModeInfo& m : device->modes) {
-        if (m.width == width && m.height == height && m.depth == depth)
-            return;
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    while (!m_drivers.empty()) {
+        LAPICLBK* d = m_drivers.back();
+        m_drivers.pop_back();
+        d->Release();
     }
-    device->modes.push_back(LDisplayModeInfo{width, height, depth});
+}
+
+LAPIRegistry& LAPIRegistry::Instance()
+{
+    static LAPIRegistry registry;
+    return registry;
+}
+
+LAPICLBK* LAPIRegistry::CreateAPI(int32_t index)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    if (index < 0 || size_t(index) >= m_records.size())
+        return nullptr;
+    LAPICLBK* d = m_records[size_t(index)].create();
+    if (d)
+        m_drivers.push_back(d);
+    return d;
 }
 
 int LAPIRegistry::IsAPIAvailable(int32_t index)
 {
-    return index >= 0 && index < Count ? Records[index].availability() : 0;
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    if (index < 0 || size_t(index) >= m_records.size())
+        return 0;
+    return m_records[size_t(index)].availability();
 }
 
-LAPICatalogueDriver* LAPIRegistry::CreateAPI(int32_t index)
+void LAPIRegistry::DestroyAPI(LAPICLBK* driver)
 {
-    if (!IsAPIAvailable(index) || index != SoftwareIndex)
-        return nullptr;
-    auto* driver = new (std::nothrow) LAPICatalogueDriver(index);  // owned by the caller until DestroyAPI
-    if (driver)
-        EnumerateSoftwareModes(driver);
-    return driver;
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    auto it = std::find(m_drivers.begin(), m_drivers.end(), driver);
+    if (it == m_drivers.end())
+        return;
+    m_drivers.erase(it);
+    driver->Release();
 }
 
-void LAPIRegistry::DestroyAPI(LAPICLBK* driver) { delete driver; }
+bool LAPIRegistry::IsLive(const LAPICLBK* driver)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    return std::find(m_drivers.begin(), m_drivers.end(), driver) != m_drivers.end();
+}
 
-void LAPIRegistry::Install() { SetRenderApiRegistry(&EngineTable); }
+const RenderApiRegistry* RenderApiRegistryTable()
+{
+    static const RenderApiRegistry table = {
+        [](int32_t index) { return LAPIRegistry::Instance().IsAPIAvailable(index) != 0; },
+        [](int32_t index) { return LAPIRegistry::Instance().CreateAPI(index); },
+        [](LAPICLBK* driver) { LAPIRegistry::Instance().DestroyAPI(driver); },
+        [](LAPICLBK* driver, int32_t index) -> void* {
+            LDisplayDriverInfo* d = driver ? driver->firstDisplayDriver : nullptr;
+            for (int32_t i = 0; d && i < index; ++i)
+                d = d->next;
+            return index < 0 ? nullptr : d;
+        },
+        [](void* device, int32_t index) -> void* {
+            LDeviceInfo* v = device ? static_cast<LDisplayDriverInfo*>(device)->firstDevice : nullptr;
+            for (int32_t i = 0; v && i < index; ++i)
+                v = v->next;
+            return index < 0 ? nullptr : v;
+        },
+        [](void* device) -> int32_t {
+            const auto* d = static_cast<const LDisplayDriverInfo*>(device);
+            int32_t i = 0;
+            for (const LDeviceInfo* v = d ? d->firstDevice : nullptr; v; v = v->next, ++i)
+                if (v == d->defaultDevice)
+                    return i;
+            return -1;
+        },
+        [](LAPICLBK* driver, char* buffer, size_t size) { driver->GetName(buffer, size); },
+        [](void* device) -> const char* { return static_cast<const LDisplayDriverInfo*>(device)->name; },
+        [](void* driver) -> const char* { return static_cast<const LDeviceInfo*>(driver)->name; },
+        [](void* driver) { return static_cast<const LDeviceInfo*>(driver)->windowed != 0; },
+        [](void* driver, int32_t index, int32_t mode[3]) {
+            const LDisplayModeInfo* m = static_cast<const LDeviceInfo*>(driver)->firstMode;
+            for (int32_t i = 0; m && i < index; ++i)
+                m = m->next;
+            if (index < 0 || !m)
+                return false;
+            mode[0] = int32_t(m->width);
+            mode[1] = int32_t(m->height);
+            mode[2] = m->depth;
+            return true;
+        },
+    };
+    return &table;
+}

@@ -1,65 +1,46 @@
-// The process-wide registry of render-API drivers, in registry order: 0 Direct3D ("DX3D"),
-// 1 DirectDraw ("DX30"), 2 OpenGL ("GL11"), 3 software ("SW32"). Each record answers whether
-// its kind can be used here and makes drivers of it; a driver carries its display catalogue.
+// The process-wide registry of render-API drivers: one record per kind of drawing (in the
+// order callers index them: Direct3D, DirectDraw, OpenGL, software), whether each can be used
+// here, and the drivers it made and still holds.
 #pragma once
 
-#include "render/LAPICLBK.h"
-
 #include <cstdint>
-#include <memory>
-#include <string>
+#include <mutex>
 #include <vector>
 
-// One display mode of a device.
-struct LDisplayModeInfo {
-    int32_t width;
-    int32_t height;
-    int32_t depth;
+class LAPICLBK;
+struct RenderApiRegistry;
+
+struct LAPIRecord {
+    uint32_t id;  // four characters in memory order
+    LAPICLBK* (*create)();
+    int (*availability)();
+    const char* name;
 };
 
-// A device of a display driver, with its modes in the order they were added.
-struct LDeviceInfo {
-    std::string name;
-    bool windowed = true;
-    std::vector<LDisplayModeInfo> modes;
-};
-
-// A display driver of the catalogue, with its devices; the first device is the default one.
-struct LDisplayDriverInfo {
-    std::string name;
-    std::vector<std::unique_ptr<LDeviceInfo>> devices;
-    int32_t defaultDevice = -1;
-};
-
-// A driver with its catalogue and the registry row it was made from.
-class LAPICatalogueDriver : public LAPICLBK {
+class LAPIRegistry {
 public:
-    explicit LAPICatalogueDriver(int32_t index) : m_index(index) {}
-    int32_t GetIndex() const { return m_index; }
-    const char* GetDisplayName() const;
-    // Copies the display name with its terminator into at most size bytes.
-    void GetName(char* buffer, size_t size) const;
-    LDisplayDriverInfo* AddDisplayDriver(const char* name);
-    LDeviceInfo* AddDevice(LDisplayDriverInfo* displayDriver, const char* name, bool windowed);
-    // Adds a mode unless the device has one of that size and depth already.
-    void AddDisplayMode(LDeviceInfo* device, int32_t width, int32_t height, int32_t depth);
-    const std::vector<std::unique_ptr<LDisplayDriverInfo>>& GetDisplayDrivers() const
-    {
-        return m_displayDrivers;
-    }
+    LAPIRegistry();
+    // Releases every driver still held.
+    ~LAPIRegistry();
+    LAPIRegistry(const LAPIRegistry&) = delete;
+    LAPIRegistry& operator=(const LAPIRegistry&) = delete;
+
+    static LAPIRegistry& Instance();
+
+    // A new driver of the record's kind, held in the live list; null for an index out of range
+    // or when none can be made.
+    LAPICLBK* CreateAPI(int32_t index);
+    int IsAPIAvailable(int32_t index);
+    // Releases a driver of the live list; any other is left alone.
+    void DestroyAPI(LAPICLBK* driver);
+    bool IsLive(const LAPICLBK* driver);
 
 private:
-    int32_t m_index;
-    std::vector<std::unique_ptr<LDisplayDriverInfo>> m_displayDrivers;
+    std::recursive_mutex m_lock;
+    std::vector<LAPIRecord> m_records;
+    std::vector<LAPICLBK*> m_drivers;
 };
 
-namespace LAPIRegistry {
-constexpr int32_t Count = 4;
-// 0 for an index out of range.
-int IsAPIAvailable(int32_t index);
-// A new driver of that kind, owned by the caller until DestroyAPI; null when none can be made.
-LAPICatalogueDriver* CreateAPI(int32_t index);
-void DestroyAPI(LAPICLBK* driver);
-// Hands the registry to the script engine's display interfaces.
-void Install();
-} // namespace LAPIRegistry
+// The interpreter's view of the registry: drivers by index, a driver's display drivers as its
+// devices and their devices as their drivers.
+const RenderApiRegistry* RenderApiRegistryTable();

@@ -26,7 +26,14 @@ public:
     virtual void DetachCamera() { camera = nullptr; }
     // One sprite of the world, after the scene.
     virtual void DrawSprite(L3DCamera*, LSprite*) {}
+    // The world's panorama background, before the scene.
+    virtual void DrawBackground(L3DCamera*, LSprite*) {}
     virtual void DrawMaterialCache(LCacheMaterial*, L3DCamera*, L3DObject*) {}
+    // The axis grid of the attached camera; there is no grid yet.
+    virtual void DrawGridOfCamera() {}
+    // Around an object's planar shadow, with its intensity.
+    virtual void SetBlendState(int32_t) {}
+    virtual void EndBlendState() {}
 
     L3DWorld* world;
     LAPICLBK* driver;

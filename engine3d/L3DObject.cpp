@@ -190,7 +190,7 @@ void L3DObject::SetCollisionHook(CollisionHook hook, int recursive, uint32_t use
         ForEachChild([&](L3DObject* c) { c->SetCollisionHook(hook, recursive, user); });
 }
 
-void L3DObject::SetCollisionDoneHook(FrameHook hook, int recursive, uint32_t user)
+void L3DObject::SetCollisionDoneHook(CollisionDoneHook hook, int recursive, uint32_t user)
 {
     collisionDoneHook = hook;
     collisionDoneHookUser = user;

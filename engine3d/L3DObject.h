@@ -19,7 +19,10 @@ class L3DCamera;
 class L3DLight;
 class L3DObject;
 class L3DObject_Animation;
+class LMaterial;
 class LPolygon;
+class LTexture;
+struct LPlane;
 struct LTrackSet;
 
 // Type codes.
@@ -45,6 +48,7 @@ enum : uint32_t {
     kObjHasBox = 0x10000,
     kObjCollision = 0x20000,
     kObjMovable = 0x80000,
+    kObjTextureShadow = 0x400000,
     kObjAxisShown = 0x800000,
     kObjSaved = 0x2000000,
     kObjProjectedShadow = 0x4000000,
@@ -138,8 +142,14 @@ struct L3DObjectType {
 
 class L3DObject : public LMultiBasePoly, public L3DLocation, public LManageCLBKObject, public L3DObjectType {
 public:
-    using FrameHook = void (*)(L3DObject* object, uint32_t user);
-    using CollisionHook = int (*)(L3DObject* object, L3DObject* other, uint32_t user);
+    // 1 marks the object moved and forces its projection in the frame.
+    using FrameHook = int (*)(L3DObject* object, uint32_t user);
+    // Kind 0 object contact, 2 polygon contact; the contact relative to the previous position
+    // and the contact itself (4 floats each); the response in the low byte: 0 none, 4 slide,
+    // any other stop.
+    using CollisionHook = int (*)(int kind, L3DObject* object, L3DObject* other, LPolygon* polygon,
+                                  const float relative[4], const float contact[4], uint32_t user);
+    using CollisionDoneHook = void (*)(int response, int kind, L3DObject* object, LPolygon* polygon, uint32_t user);
     static constexpr int kMaxLights = 8;
 
     L3DObject(const char* name, L3DWorld* world, LCLBKObject* callback = nullptr);
@@ -156,7 +166,7 @@ public:
     // Hooks of the script side.
     void SetFrameHook(FrameHook hook, uint32_t user);
     void SetCollisionHook(CollisionHook hook, int recursive, uint32_t user);
-    void SetCollisionDoneHook(FrameHook hook, int recursive, uint32_t user);
+    void SetCollisionDoneHook(CollisionDoneHook hook, int recursive, uint32_t user);
 
     // Lights: at most eight of each kind.
     void AddStaticLight(L3DLight* light);
@@ -235,10 +245,99 @@ public:
         collisionRadius = r;
         hasCollisionRadius = 1;
     }
+    // Frame: the frame hook and the first projection, then the sphere centres of the subtree.
+    void BeginFrame(L3DCamera* camera);
+    // The shadow's height, the projection (twice for a movable object), then the vertices'
+    // world coordinates when the location changed.
+    virtual void Update(L3DCamera* camera);
+    // Matrices, previous position, the bounding box projected and tested against the view;
+    // ancestors of an object in view count as in view. Recursive unless hidden. Without a
+    // camera only the matrices and positions.
+    virtual void ProjectPoints(L3DCamera* camera);
     // Local to world coordinates of the vertices, for the object and its descendants.
     virtual void TransformPoints(L3DCamera* camera);
-    // The transform pass when it is out of date, then the vertices when the location changed.
-    virtual void Update(L3DCamera* camera);
+    // The lighting pass and the submission, when in view.
+    virtual void DrawLit(L3DCamera* camera);
+    // projectionState 4, or 2 when the camera or the object changed and the vertices were
+    // projected again; then the relighting the location flags ask for.
+    void LightPass(L3DCamera* camera);
+    virtual void ProjectVertices(L3DCamera* camera);
+    // Every polygon to the renderer's lists, children after; the material caches are not
+    // drawn yet, so every object takes SubmitEach.
+    virtual void SubmitPolygons(L3DCamera* camera);
+    void SubmitEach(L3DCamera* camera);
+    void RelightStatic();
+    void RelightStaticAll();
+    void RelightDynamic();
+    // The intensity of the projected shadow on the ground below (0 for none) and its plane.
+    int ComputeShadowPlane(LPlane* plane);
+    void DrawShadowPolygons(L3DCamera* camera, const LPlane& plane, int intensity);
+    void MarkAncestorsInView();
+    // sphereCentre = (position, 0) for the object and its descendants, depth first.
+    void StoreSphereCentres();
+
+    // Collision: spheres at the positions, the collision radius against objects and the
+    // bounding radius against polygons; the hooks choose none, stop or slide.
+    float GetCollisionRadius() const { return hasCollisionRadius ? collisionRadius : GetRadius(); }
+    // 1 when the two spheres touch within this step.
+    virtual int CollideWith(L3DCamera* camera, L3DObject* other);
+    // 1 when a static polygon near the swept box was touched.
+    virtual int ResolveCollisions(L3DCamera* camera);
+    // Where the two spheres first touch along their moves: 1 with both contact positions and
+    // which of the two moved; 0 without contact.
+    static int SweepSpheres(L3DObject* a, L3DObject* b, float contactA[4], float contactB[4], int* movedA, int* movedB);
+    // The two passes over the polygons of the nodes (axis flags with 2 first).
+    int CollidePolygons(L3DCamera* camera, const std::vector<L3DObject*>& nodes);
+    int SlideAlongPlane(const float movement[4], const float normal[4], const float contact[4], float backOff, int keepVertical);
+    int PlaceBackedOff(const float normal[4], const float target[4], float backOff, int keepVertical);
+    void CollectStaticNodes(std::vector<L3DObject*>& nodes, const float boxMin[3], const float boxMax[3]) const;
+    // Both distances 9999999.0 without a static octree.
+    void QueryOctreeDistance(const float point[3], float* d1, float* d2) const;
+    // 1 when a or an ancestor of a is b or an ancestor of b; 0 for a null a.
+    static int IsSameHierarchy(const L3DObject* a, const L3DObject* b);
+
+    // The texture shadow: a square under the object, 0.1 above the static ground below it.
+    void EnableShadow(int on);
+    void SetShadowTextureSize(int32_t width, int32_t height);
+    void GetShadowTextureSize(int32_t* width, int32_t* height) const;
+    // The texture gets a material "ShadowMat : <name>" of the world's; null goes back to the
+    // world's default shadow material.
+    void SetShadowTexture(LTexture* texture);
+    void SetShadow(int32_t width, int32_t height, LTexture* texture)
+    {
+        SetShadowTextureSize(width, height);
+        SetShadowTexture(texture);
+    }
+    LTexture* GetShadowTexture() const;
+    LMaterial* GetShadowMaterial() const;
+    void CreateShadowPlane();
+    // World positions of the square from the object's position alone, projected.
+    void PlaceShadowPlane(L3DCamera* camera);
+    void UpdateShadowHeight();
+    // Recursive exactly 1 descends into the children.
+    void ReplaceMaterial(LMaterial* from, LMaterial* to, int recursive);
+    void ApplySphericalMapping();
+    virtual void RebuildMaterialCache();
+    void SelectDrawRoutines();
+
+    // Ready-made meshes centred on the origin, named "Brick #n" (and so on) by the world's
+    // counter of the shape; null for a negative size or count, the counter then unchanged.
+    static L3DObject* CreateBrick(L3DWorld* world, float width, float height, float depth);
+    // Rings -1 stands for segments / 2 - 1; 0 rings with segments are refused.
+    static L3DObject* CreateSphere(L3DWorld* world, float rx, float ry, float rz, int32_t segments, int32_t rings);
+    static L3DObject* CreatePyramid(L3DWorld* world, float width, float height, float depth);
+    // A negative repeat count mirrors the texture along its axis.
+    static L3DObject* CreatePlane(L3DWorld* world, float width, float height, float repeatY, float repeatX);
+
+    // Picking at a screen point: objects by their bounding box, polygons by their outline.
+    virtual void FindObjectAt(L3DCamera* camera, int32_t x, int32_t y, L3DObject** found, float* best);
+    void FindPolygonAt(L3DCamera* camera, int32_t x, int32_t y, L3DObject** foundObject, LPolygon** foundPolygon,
+                       float* best);
+    LPolygon* FindNearestPolygonAt(L3DCamera* camera, int32_t x, int32_t y, float* best);
+    // The camera-space point of the polygon's plane under the screen point, kept within the
+    // vertices' box; -1 in all three without one.
+    void ScreenPointToPolygon(const L3DCamera* camera, L3DPoint* const* vertices, int32_t n, int32_t x, int32_t y,
+                              float* outX, float* outY, float* outZ) const;
     // The children in list order.
     template <class F>
     void ForEachChild(F&& f) const
@@ -300,7 +399,7 @@ public:
     uint32_t frameHookUser = 0;
     CollisionHook collisionHook = nullptr;
     uint32_t collisionHookUser = 0;
-    FrameHook collisionDoneHook = nullptr;
+    CollisionDoneHook collisionDoneHook = nullptr;
     uint32_t collisionDoneHookUser = 0;
 
 private:

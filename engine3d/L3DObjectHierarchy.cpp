@@ -553,21 +553,3 @@ void L3DObject::BakeTransform()
     }
     UpdateBoundingBox(1);
 }
-
-void L3DObject::TransformPoints(L3DCamera* camera)
-{
-    Copy3(previousPosition, position);
-    if (!(flags & kObjHidden))
-        if (const LBasePoint* pool = GetPoints())
-            for (int32_t k = 0; k < pool->count; ++k)
-                pool->points[size_t(k)]->TransformToWorld(*this, camera);
-    ForEachChild([&](L3DObject* c) { c->TransformPoints(camera); });
-}
-
-void L3DObject::Update(L3DCamera* camera)
-{
-    if (!transformValid)
-        RefreshTransform();
-    if (locationFlags & (kLocPositionChanged | kLocOrientationChanged))
-        TransformPoints(camera);
-}

@@ -2,8 +2,11 @@
 #include "engine3d/L3DWorld.h"
 
 #include "core/FilePaths.h"
+#include "engine3d/L3DBlob.h"
 #include "engine3d/L3DLightAmbiant.h"
 #include "engine3d/L3DObject.h"
+#include "engine3d/LBase3DCluster.h"
+#include "engine3d/LSprite.h"
 #include "engine3d/LMaterial.h"
 #include "engine3d/LTexture.h"
 #include "engine3d/LBaseTexture.h"
@@ -11,7 +14,11 @@
 #include "surface/filters/ImageLoader.h"
 
 L3DWorld::L3DWorld()
-    : materials(std::make_unique<LBaseMaterial>(this)), textures(std::make_unique<LBaseTexture>(this))
+    : cluster(std::make_unique<LBase3DCluster>(this)),
+      blobs(std::make_unique<LBase3DBlob>(this)),
+      sprites(std::make_unique<LBaseSprite>()),
+      materials(std::make_unique<LBaseMaterial>(this)),
+      textures(std::make_unique<LBaseTexture>(this))
 {
     m_defaultMaterial = materials->CreateMaterial("$Qsp3D Mat$ Default Material", nullptr, 0xFF0000, 0, nullptr);
     m_defaultShadowMaterial = materials->CreateMaterial("$Qsp3D Mat$ Default Shadow Material", nullptr, 0, 0, nullptr);
@@ -21,8 +28,13 @@ L3DWorld::L3DWorld()
 
 L3DWorld::~L3DWorld()
 {
+    ReleaseShadowScratch();
     deleteOnRemove = 1;
     RemoveObjectAt(-1);
+    blobs.reset();
+    axis.reset();
+    background.reset();
+    sprites.reset();
     materials.reset();
     textures.reset();
     delete m_defaultShadowMaterial;

@@ -17,11 +17,30 @@ class cPalette;
 class L3DCamera;
 class L3DLightAmbiant;
 class L3DObject;
+class L3DPoint;
 class LAPICLBK;
+class LBase3DBlob;
+class LBase3DCluster;
 class LBaseMaterial;
+class LBaseSprite;
 class LBaseTexture;
 class LMaterial;
+class LPolygon;
+class LSprite;
 class LTexture;
+
+// World flags.
+enum : uint32_t { kWorldAxisShown = 0x800000 };
+
+// Kinds of things FindObjectAt searches.
+enum : uint8_t {
+    kPickObjects = 0x2,
+    kPickCameras = 0x4,
+    kPickBlobs = 0x8,
+    kPickZones = 0x10,
+    kPickSounds = 0x20,
+    kPickLights = 0x40,
+};
 
 class L3DWorld {
 public:
@@ -67,6 +86,22 @@ public:
     int32_t GetObjectCount() const { return objects.count; }
     // The first object of that name, or of one of its children (case ignored).
     L3DObject* FindObject(const char* name) const;
+    // One frame of the world for the camera, through the camera's renderer: background, scene
+    // (when the camera's render mode is 4), axis, grid and sprites, in that order.
+    void Render(L3DCamera* camera);
+    // Depth list, blobs, the cluster's passes and the depth list drained.
+    void RenderScene(L3DCamera* camera);
+    // The background sprite stretched over the viewport, its texture turning with the camera
+    // while the background follows it.
+    void DrawBackground(L3DCamera* camera);
+    // The axis object at the object's place, or at the origin for null.
+    void DrawAxis(L3DCamera* camera, L3DObject* object);
+    // The nearest polygon under the screen point; null without a current renderer.
+    LPolygon* FindPolygonAt(L3DCamera* camera, int32_t x, int32_t y);
+    // The kinds searched in the order objects, lights, zones, cameras, blobs, sounds; 0 without
+    // a current renderer.
+    L3DObject* FindObjectAt(L3DCamera* camera, int32_t x, int32_t y, uint8_t kinds);
+
     // Renames every object whose name begins with "Object" or "NoName" to "Object 1", 2, ...
     void RenumberObjects();
 
@@ -83,13 +118,30 @@ public:
     int32_t objectCounter = 0;
     int32_t objectsShown = 1;
     LDataLink cameraTextureMaterials;
+    uint32_t worldFlags = 0;
+    float objectBackOff = 5.0f;
+    float polygonBackOff = 10.0f;
+    int32_t brickCount = 0, sphereCount = 0, pyramidCount = 0, planeCount = 0;
+    // The panorama behind the scene, drawn over widthFraction x heightFraction of the viewport.
+    std::unique_ptr<LSprite> background;
+    int32_t backgroundFollowsCamera = 1;
+    float backgroundWidthFraction = 1.0f, backgroundHeightFraction = 1.0f;
+    std::unique_ptr<L3DObject> axis;  // null: no axis object to draw
+    std::unique_ptr<LBase3DCluster> cluster;
+    std::unique_ptr<LBase3DBlob> blobs;
+    std::unique_ptr<LBaseSprite> sprites;
     std::unique_ptr<LBaseMaterial> materials;
     std::unique_ptr<LBaseTexture> textures;
     // Vector (-50, -50, 50), intensity 0, night 0, white.
     std::unique_ptr<L3DLightAmbiant> ambient;
 
 private:
+    // The scratch shadow polygon's points, made by the first frame of this world.
+    void FillShadowScratch();
+    void ReleaseShadowScratch();
+
     LMaterial* m_defaultMaterial;
+    std::vector<L3DPoint*> m_scratchPoints;
     LMaterial* m_defaultShadowMaterial;
     std::unique_ptr<CImageLoader> m_imageLoader;
 };

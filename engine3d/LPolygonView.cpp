@@ -12,6 +12,7 @@
 #include "engine3d/LMaterial.h"
 #include "engine3d/LPlane.h"
 #include "engine3d/LPolygon.h"
+#include "engine3d/PolygonSubmission.h"
 
 namespace {
 
@@ -210,8 +211,9 @@ int LPolygon::ContainsScreenPoint(int32_t x, int32_t y, L3DPoint* const* list, i
 
 LPolygon& ShadowScratchPolygon()
 {
-    static LPolygon scratch(nullptr);
-    return scratch;
+    // Never destroyed: the points it is given may go first at exit.
+    static LPolygon* scratch = new LPolygon(nullptr);
+    return *scratch;
 }
 
 void LPolygon::SubmitToRenderList(L3DCamera& camera)
@@ -227,20 +229,6 @@ void LPolygon::SubmitToRenderList(L3DCamera& camera)
     }
 }
 
-namespace {
-
-// The face normal turned into camera space by the owner's object-to-camera matrix, against the
-// vertex's camera position: facing when the product is not negative.
-bool FacesCamera(const float* normal, const L3DPoint& vertex, const L3DObject& owner)
-{
-    float n[3];
-    MatrixRotateVector(&owner.viewMatrix, normal, n);
-    const float* c = vertex.cameraPos;
-    return n[0] * c[0] + n[1] * c[1] + n[2] * c[2] >= 0.0f;
-}
-
-}  // namespace
-
 void LPolygon::DrawPlanarShadow(L3DCamera& camera, const LPlane& plane, uint8_t opacity)
 {
     LPolygon& scratch = ShadowScratchPolygon();
@@ -254,7 +242,7 @@ void LPolygon::DrawPlanarShadow(L3DCamera& camera, const LPlane& plane, uint8_t 
         if (!plane.IntersectRay(vertices[size_t(i)]->worldPos, light, s.worldPos))
             return;
         s.Project(camera);
-        if (i == 0 && !FacesCamera(FaceNormal(), s, *owner))
+        if (i == 0 && !IsPolygonFrontFacing(FaceNormal(), s, *owner))
             return;
         s.light = 255;
     }

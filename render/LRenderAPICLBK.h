@@ -105,7 +105,10 @@ public:
     }
     virtual void DisableFeature(uint32_t feature) { features &= ~feature; }
     virtual void DrawMaterialCache(LCacheMaterial*, L3DCamera*, L3DObject*) {}
-    virtual void SetBlendState(uint32_t) {}
+    // The axis grid of the attached camera; there is no grid yet.
+    virtual void DrawGridOfCamera() {}
+    // Around an object's planar shadow, with its intensity.
+    virtual void SetBlendState(int32_t) {}
     virtual void EndBlendState() {}
     virtual int Open() { return kRenderNotSupported; }
     virtual int SwitchFullScreen(int windowed);

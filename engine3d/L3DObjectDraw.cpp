@@ -1,0 +1,291 @@
+// An object's part of a frame: the frame hook, the projection of its bounding box and the view
+// test, the transformation and projection of its vertices, relighting, the submission of its
+// polygons and its projected shadow.
+#include <algorithm>
+#include <cmath>
+
+#include "engine3d/L3DCamera.h"
+#include "engine3d/L3DLightAmbiant.h"
+#include "engine3d/L3DObject.h"
+#include "engine3d/L3DPoint.h"
+#include "engine3d/L3DWorld.h"
+#include "engine3d/LBase3DCluster.h"
+#include "engine3d/LPlane.h"
+#include "engine3d/LPolygon.h"
+#include "engine3d/PolygonSubmission.h"
+
+namespace {
+
+constexpr uint32_t kLocChanged = kLocPositionChanged | kLocOrientationChanged;
+
+template <class F>
+void ForEachPolygonOf(const LDataLink* list, F&& f)
+{
+    if (list)
+        for (LDataLinkNode* n = list->head; n; n = n->next)
+            f(*static_cast<LPolygon*>(n->data));
+}
+
+template <class F>
+void ForEachPointOf(const LBasePoint* pool, F&& f)
+{
+    if (pool)
+        for (int32_t k = 0; k < pool->count; ++k)
+            f(*pool->points[size_t(k)]);
+}
+
+// The ambient light's static step; the dynamic lights would follow, the object has none yet.
+void RelightOwnStatic(L3DObject& o)
+{
+    if (o.world && o.world->ambient)
+        o.world->ambient->LightObjectStatic(o);
+    o.locationFlags &= ~kLocFullLight;
+    if (o.flags & kObjLambert)
+        ForEachPolygonOf(o.GetPolygonList(), [](LPolygon& p) { p.AverageVertexColours(); });
+}
+
+}  // namespace
+
+void L3DObject::BeginFrame(L3DCamera* camera)
+{
+    if (frameHook && frameHook(this, frameHookUser) == 1) {
+        SetPositionChanged(1);
+        ProjectPoints(camera);
+    } else if (locationFlags & kLocChanged) {
+        ProjectPoints(camera);
+    }
+    StoreSphereCentres();
+}
+
+void L3DObject::StoreSphereCentres()
+{
+    for (int i = 0; i < 3; ++i)
+        sphereCentre[i] = position[i];
+    sphereCentre[3] = 0.0f;
+    ForEachChild([](L3DObject* c) { c->StoreSphereCentres(); });
+}
+
+void L3DObject::Update(L3DCamera* camera)
+{
+    if (flags & kObjTextureShadow)
+        UpdateShadowHeight();
+    ProjectPoints(camera);
+    if (flags & kObjMovable)
+        ProjectPoints(camera);
+    if (locationFlags & kLocChanged)
+        TransformPoints(camera);
+}
+
+void L3DObject::ProjectPoints(L3DCamera* camera)
+{
+    if (!transformValid)
+        ComputeTransform();
+    transformValid = 0;
+    if (!IsCollisionEnabled())
+        for (int i = 0; i < 3; ++i)
+            previousPosition[i] = position[i];
+    if (boundingBox)
+        for (int i = 0; i < 3; ++i)
+            boundingBox->position[i] = position[i];
+    if (flags & kObjHidden) {
+        inView = 0;
+        return;
+    }
+    if (!camera) {
+        // Without a camera only the transforms are brought up to date.
+        ForEachChild([](L3DObject* c) { c->ProjectPoints(nullptr); });
+        return;
+    }
+    if (boundingBox) {
+        const LBasePoint* box = boundingBox->GetPoints();
+        if (locationFlags & kLocChanged) {
+            ForEachPointOf(box, [&](L3DPoint& p) { p.ProjectFromLocal(*this, *camera); });
+        } else if (camera->locationFlags & kLocChanged) {
+            boundingBox->worldMatrix = worldMatrix;
+            ForEachPointOf(box, [&](L3DPoint& p) { p.Project(*camera); });
+        }
+    }
+    if (!boundsValid) {
+        float lo[4], hi[4];
+        ComputeLocalBounds(lo, hi, &radius);
+        boundsValid = 1;
+    }
+    for (int i = 0; i < 3; ++i)
+        sphereCentre[i] = position[i];
+    sphereCentre[3] = 0.0f;
+    const float sphere[4] = {sphereCentre[0], sphereCentre[1], sphereCentre[2], radius};
+    const int cls = camera->ClassifySphere(sphere);
+    LCacheMaterialList* caches = GetCaches();
+    if (cls == kSphereInside || cls == kSphereCrossing) {
+        if (caches)
+            cls == kSphereInside ? caches->DisableClipping() : caches->EnableClipping();
+        inView = 1;
+        if (parent && !parent->inView)
+            MarkAncestorsInView();
+    } else if (cls == kSphereOutside) {
+        inView = 0;
+    }
+    ForEachChild([&](L3DObject* c) { c->ProjectPoints(camera); });
+}
+
+void L3DObject::MarkAncestorsInView()
+{
+    for (L3DObject* a = parent; a && !a->inView; a = a->parent) {
+        if (LCacheMaterialList* caches = a->GetCaches())
+            caches->EnableClipping();
+        a->inView = 1;
+    }
+}
+
+void L3DObject::TransformPoints(L3DCamera* camera)
+{
+    for (int i = 0; i < 3; ++i)
+        previousPosition[i] = position[i];
+    if (!(flags & kObjHidden))
+        ForEachPointOf(GetPoints(), [&](L3DPoint& p) { p.TransformToWorld(*this, camera); });
+    ForEachChild([&](L3DObject* c) { c->TransformPoints(camera); });
+}
+
+void L3DObject::DrawLit(L3DCamera* camera)
+{
+    if (!inView)
+        return;
+    LightPass(camera);
+    SubmitPolygons(camera);
+}
+
+void L3DObject::LightPass(L3DCamera* camera)
+{
+    projectionState = 4;
+    // Light objects project and light themselves here once point lights exist.
+    if ((camera->locationFlags & kLocChanged) || (locationFlags & kLocChanged))
+        ProjectVertices(camera);
+    if (locationFlags & kLocFullLight)
+        RelightStatic();
+    if ((locationFlags & kLocDynamicLight) && inView) {
+        // The dynamic lights of the object would act here; it has none yet.
+        if (flags & kObjLambert)
+            ForEachPolygonOf(GetPolygonList(), [](LPolygon& p) { p.AverageVertexColours(); });
+        locationFlags &= ~kLocDynamicLight;
+        ForEachChild([](L3DObject* c) { c->RelightDynamic(); });
+    }
+}
+
+void L3DObject::ProjectVertices(L3DCamera* camera)
+{
+    if (inView) {
+        if (!(flags & kObjHidden)) {
+            ForEachPointOf(GetPoints(), [&](L3DPoint& p) { p.Project(*camera); });
+            projectionState = 2;
+        }
+        SetOrientationChanged(0);
+        SetPositionChanged(0);
+    }
+    ForEachChild([&](L3DObject* c) { c->ProjectVertices(camera); });
+}
+
+void L3DObject::RelightStaticAll()
+{
+    RelightOwnStatic(*this);
+    ForEachChild([](L3DObject* c) { c->RelightStaticAll(); });
+}
+
+void L3DObject::RelightStatic()
+{
+    if (!inView)
+        return;
+    RelightOwnStatic(*this);
+    ForEachChild([](L3DObject* c) { c->RelightStatic(); });
+}
+
+void L3DObject::RelightDynamic()
+{
+    if (!inView)
+        return;
+    if (flags & kObjLambert)
+        ForEachPolygonOf(GetPolygonList(), [](LPolygon& p) { p.AverageVertexColours(); });
+    locationFlags &= ~kLocDynamicLight;
+    ForEachChild([](L3DObject* c) { c->RelightDynamic(); });
+}
+
+void L3DObject::SubmitPolygons(L3DCamera* camera)
+{
+    SubmitEach(camera);
+    ForEachChild([&](L3DObject* c) {
+        if (c->children && c->children->count > 0)
+            c->SubmitPolygons(camera);
+        else
+            c->SubmitEach(camera);
+    });
+    // Light objects are submitted depth-sorted here, with culling off, once they exist.
+}
+
+void L3DObject::SubmitEach(L3DCamera* camera)
+{
+    if (!(flags & kObjHidden) && inView) {
+        if (IsDynamic())
+            MatrixMultiply(&camera->viewMatrix, &worldMatrix, &viewMatrix);
+        else
+            viewMatrix = camera->viewMatrix;
+        const bool kept = projectionState == 4;
+        if (shadow && (flags & kObjTextureShadow)) {
+            if (kept) {
+                SubmitVisiblePolygon(*shadow, *camera);
+            } else {
+                PlaceShadowPlane(camera);
+                SubmitPolygonForDrawing(*shadow, *camera);
+            }
+        }
+        // Without point lights the ambient light relights the whole object.
+        if (IsDynamic() && !(flags & kObjMovable) && (flags & (kObjGouraud | kObjLambert)) && world && world->ambient) {
+            world->ambient->LightObjectStatic(*this);
+            if (!(flags & kObjGouraud))
+                ForEachPolygonOf(GetPolygonList(), [](LPolygon& p) { p.AverageVertexColours(); });
+        }
+        ForEachPolygonOf(GetPolygonList(), [&](LPolygon& p) {
+            if (kept)
+                SubmitVisiblePolygon(p, *camera);
+            else
+                SubmitPolygonForDrawing(p, *camera);
+        });
+    }
+    if ((flags & kObjBoxShown) && boundingBox)
+        ForEachPolygonOf(boundingBox->GetPolygonList(), [&](LPolygon& p) {
+            if (p.ClassifyAgainstView(*camera) != kViewOutside)
+                p.SubmitToRenderList(*camera);
+        });
+    if ((flags & kObjAxisShown) && world)
+        world->DrawAxis(camera, this);
+}
+
+int L3DObject::ComputeShadowPlane(LPlane* plane)
+{
+    if (!HasPolygons(1) || !boundingBox)
+        return 0;
+    const LBasePoint* box = boundingBox->GetPoints();
+    if (!box || box->count < 6)
+        return 0;
+    const float* p3 = box->points[3]->worldPos;
+    const float* p5 = box->points[5]->worldPos;
+    const float bottom = std::min(p3[1], p5[1]);
+    const float q[3] = {position[0], bottom, position[2]};
+    float dist = 9999999.0f, unused = 9999999.0f;
+    if (world && world->cluster && world->cluster->HasOctree())
+        world->cluster->QueryDistances(q, 0.0f, &dist, &unused);
+    const float size = 25.0f * std::max(std::fabs(p5[0] - p3[0]), std::fabs(p5[2] - p3[2]));
+    if (!(dist >= 0.0f) || !(dist < size))
+        return 0;
+    const float value = float(shadowIntensity) / size * (size - dist);
+    if (!(value > -2147483648.0f && value < 2147483648.0f))
+        return 0;
+    const int intensity = int(value);
+    plane->Set(0.0f, 1.0f, 0.0f, bottom - dist + 0.0001f);
+    return intensity;
+}
+
+void L3DObject::DrawShadowPolygons(L3DCamera* camera, const LPlane& plane, int intensity)
+{
+    ForEachPolygonOf(GetPolygonList(), [&](LPolygon& p) { p.DrawPlanarShadow(*camera, plane, uint8_t(intensity)); });
+    SetOrientationChanged(1);
+    ForEachChild([&](L3DObject* c) { c->DrawShadowPolygons(camera, plane, intensity); });
+}

@@ -1,0 +1,403 @@
+// A world's frame through a camera: polygon submission, the object's projection and drawing,
+// the order of the world's passes, and picking at a screen point.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "RecordingRenderer.h"
+#include "engine3d/L3DBlob.h"
+#include "engine3d/L3DObject.h"
+#include "engine3d/L3DPoint.h"
+#include "engine3d/L3DWorld.h"
+#include "engine3d/LBase3DCluster.h"
+#include "engine3d/LPlane.h"
+#include "engine3d/LPolygon.h"
+#include "engine3d/LSprite.h"
+#include "engine3d/LTexture.h"
+#include "engine3d/PolygonSubmission.h"
+
+namespace {
+
+constexpr float kSentinel = -12345.0f;
+
+struct Frame : RenderingWorld {
+    // A brick of the size added to the world at (x, y, z).
+    L3DObject* Brick(float size, float x, float y, float z)
+    {
+        L3DObject* o = L3DObject::CreateBrick(&world, size, size, size);
+        world.AddObject(o, 1);
+        o->SetPosition(x, y, z);
+        return o;
+    }
+    // A square in the plane z (camera space), facing the camera, on an object of its own.
+    LPolygon* Square(float z, float half)
+    {
+        L3DObject* o = L3DObject::CreatePlane(&world, 2 * half, 2 * half, 1, 1);
+        world.AddObject(o, 1);
+        o->SetPosition(0, 0, z);
+        return static_cast<LPolygon*>(o->GetPolygonList()->head->data);
+    }
+    LPolygon* Polygon(L3DObject* o, int index) const { return static_cast<LPolygon*>(o->GetPolygonList()->NodeAt(index)->data); }
+    int Drawn(const L3DObject* o) const
+    {
+        int n = 0;
+        for (LDataLinkNode* p = o->GetPolygonList()->head; p; p = p->next)
+            n += renderer.CountPolygon(p->data);
+        return n;
+    }
+};
+
+// A cluster whose static ground lies at a fixed distance below every point.
+struct Ground : LBase3DCluster {
+    Ground(L3DWorld* w, float d) : LBase3DCluster(w), distance(d) {}
+    bool HasOctree() const override { return true; }
+    void QueryDistances(const float*, float, float* d1, float* d2) const override { *d1 = *d2 = distance; }
+    float distance;
+};
+
+}  // namespace
+
+TEST(PolygonSubmission, ChoosesTheList)
+{
+    struct Case {
+        const char* name;
+        int culling;
+        bool material;
+        uint8_t opacity;
+        uint32_t materialFlags;
+        int32_t clones;
+        bool backFace;
+        int drawn;
+        int depthListed;
+    };
+    const Case cases[] = {
+        {"no material", 1, false, 255, 0, 0, false, 0, 0},
+        {"opaque", 1, true, 255, 0, 0, false, 1, 0},
+        {"back face culled", 1, true, 255, 0, 0, true, 0, 0},
+        {"back face without culling", 0, true, 255, 0, 0, true, 1, 0},
+        {"translucent", 1, true, 128, 0, 0, false, 0, 1},
+        {"translucent with clones", 1, true, 128, 0, 2, false, 1, 0},
+        {"translucent one plane", 1, true, 128, kMaterialOnePlane, 0, false, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Frame f;
+        f.world.culling = c.culling;
+        LPolygon* p = f.Square(100, 10);
+        L3DObject* o = p->owner;
+        if (c.backFace) {
+            p->Invert();
+            p->BuildPlanes(0);
+        }
+        o->cloneCount = c.clones;
+        f.world.GetDefaultMaterial()->SetSemiTransparency(c.opacity);
+        f.world.GetDefaultMaterial()->flags |= c.materialFlags;
+        RecordingRenderer::Route(f.world.GetDefaultMaterial());
+        if (!c.material)
+            p->SetMaterial(nullptr);
+        o->Update(&f.camera);
+        o->LightPass(&f.camera);
+        MatrixMultiply(&f.camera.viewMatrix, &o->worldMatrix, &o->viewMatrix);
+        f.camera.BeginDepthList();
+        SubmitPolygonForDrawing(*p, f.camera);
+        EXPECT_EQ(f.renderer.CountPolygon(p), c.drawn);
+        int listed = 0;
+        f.camera.WalkDepthList([&](void* q) { listed += q == p; });
+        EXPECT_EQ(listed, c.depthListed);
+        if (!c.material) {
+            EXPECT_EQ(p->visible, 0);
+        }
+    }
+}
+
+TEST(PolygonSubmission, FacingAndTrustedFlags)
+{
+    Frame f;
+    LPolygon* p = f.Square(100, 10);
+    L3DObject* o = p->owner;
+    o->viewMatrix = kIdentityMatrix;
+    // A normal across the line of sight to the vertex counts as facing.
+    L3DPoint v;
+    v.cameraPos[0] = 0;
+    v.cameraPos[1] = 0;
+    v.cameraPos[2] = 50;
+    const float across[3] = {1, 0, 0}, towards[3] = {0, 0, -1}, away[3] = {0, 0, 1};
+    EXPECT_EQ(IsPolygonFrontFacing(across, v, *o), 1);
+    EXPECT_EQ(IsPolygonFrontFacing(away, v, *o), 1);
+    EXPECT_EQ(IsPolygonFrontFacing(towards, v, *o), 0);
+    // The depth-sorted form trusts a cleared flag, even in view.
+    p->visible = 0;
+    f.camera.BeginDepthList();
+    SubmitVisiblePolygonDepthSorted(*p, f.camera);
+    SubmitVisiblePolygon(*p, f.camera);
+    int listed = 0;
+    f.camera.WalkDepthList([&](void*) { ++listed; });
+    EXPECT_EQ(listed, 0);
+    EXPECT_EQ(f.renderer.CountPolygon(p), 0);
+}
+
+TEST(ObjectFrame, HiddenObjectIsNotInViewNorAreItsChildrenProjected)
+{
+    Frame f;
+    L3DObject* parent = f.Brick(10, 0, 0, 200);
+    auto* child = new L3DObject("child", &f.world);
+    child->SetParent(parent, 0);
+    L3DPoint* corner = child->boundingBox->GetPoints()->points[0];
+    corner->screenPos[0] = kSentinel;
+    parent->Hide(0);
+    parent->ProjectPoints(&f.camera);
+    EXPECT_EQ(parent->inView, 0);
+    EXPECT_EQ(corner->screenPos[0], kSentinel);
+}
+
+TEST(ObjectFrame, CrossingChildPutsItsAncestorsInViewWithClipping)
+{
+    Frame f;
+    L3DObject* top = f.Brick(10, 0, 0, 200);
+    auto* middle = new L3DObject("middle", &f.world);
+    auto* child = L3DObject::CreateBrick(&f.world, 20, 20, 20);
+    middle->SetParent(top, 0);
+    child->SetParent(middle, 0);
+    top->inView = middle->inView = 0;
+    top->GetCaches()->DisableClipping();
+    // On the near plane: the sphere crosses the view volume. The child's transform is taken
+    // as it stands.
+    child->UpdateBoundingBox(1);
+    child->position[2] = 20;
+    child->transformValid = 1;
+    child->ProjectPoints(&f.camera);
+    EXPECT_EQ(child->inView, 1);
+    EXPECT_EQ(child->GetCaches()->clipping, 1u);
+    for (L3DObject* a : {middle, top}) {
+        EXPECT_EQ(a->inView, 1) << a->StoredName();
+        EXPECT_EQ(a->GetCaches()->clipping, 1u) << a->StoredName();
+    }
+}
+
+TEST(ObjectFrame, UnchangedCameraAndObjectKeepTheirProjection)
+{
+    Frame f;
+    L3DObject* o = f.Brick(10, 0, 0, 200);
+    f.world.Render(&f.camera);
+    const int first = f.Drawn(o);
+    ASSERT_GT(first, 0);
+    EXPECT_EQ(o->projectionState, 2);
+    L3DPoint* v = o->GetPoints()->points[0];
+    const float projected = v->screenPos[0];
+    v->screenPos[0] = kSentinel;
+    f.renderer.calls.clear();
+    f.world.Render(&f.camera);
+    EXPECT_EQ(o->projectionState, 4);
+    EXPECT_EQ(f.Drawn(o), first);
+    EXPECT_EQ(v->screenPos[0], kSentinel);
+    // A moved object is projected again.
+    o->SetPosition(1, 0, 200);
+    f.world.Render(&f.camera);
+    EXPECT_EQ(o->projectionState, 2);
+    EXPECT_NE(v->screenPos[0], kSentinel);
+    EXPECT_NE(v->screenPos[0], projected);
+}
+
+TEST(ObjectFrame, FrameHookOneForcesAProjection)
+{
+    for (int answer : {0, 1}) {
+        SCOPED_TRACE(answer);
+        Frame f;
+        L3DObject* o = f.Brick(10, 0, 0, 200);
+        f.world.Render(&f.camera);
+        L3DPoint* corner = o->boundingBox->GetPoints()->points[0];
+        corner->screenPos[0] = kSentinel;
+        o->SetFrameHook([](L3DObject*, uint32_t user) { return int(user); }, uint32_t(answer));
+        o->BeginFrame(&f.camera);
+        EXPECT_EQ(corner->screenPos[0] != kSentinel, answer == 1);
+    }
+}
+
+TEST(ObjectFrame, ProjectedShadowIntensity)
+{
+    struct Case {
+        float distance;
+        int intensity;
+    };
+    // A box 1 wide: the shadow reaches 25 below.
+    for (const Case& c : {Case{30, 0}, Case{25, 0}, Case{5, 102}, Case{-1, 0}}) {
+        SCOPED_TRACE(c.distance);
+        Frame f;
+        f.world.cluster = std::make_unique<Ground>(&f.world, c.distance);
+        L3DObject* o = f.Brick(1, 0, 0, 200);
+        o->SetProjectedShadow(1);
+        f.world.Render(&f.camera);
+        LPlane plane{};
+        EXPECT_EQ(o->ComputeShadowPlane(&plane), c.intensity);
+        EXPECT_EQ(f.renderer.Count("blend"), c.intensity ? 1 : 0);
+        if (c.intensity) {
+            EXPECT_FLOAT_EQ(plane.ny, 1.0f);
+            EXPECT_FLOAT_EQ(plane.d, -0.5f - c.distance + 0.0001f);
+            EXPECT_EQ(f.renderer.calls[0].value, 0);
+        }
+    }
+}
+
+TEST(WorldFrame, PassOrder)
+{
+    for (int mode : {4, 2}) {
+        SCOPED_TRACE(mode);
+        Frame f;
+        f.camera.renderMode = mode;
+        // Back from the origin, where the world's axis stands.
+        f.camera.SetPosition(0, 0, -200);
+        LTexture panorama(&f.world, "sky", nullptr);
+        panorama.width = panorama.height = 64;
+        f.world.background = std::make_unique<LSprite>(&f.world, nullptr);
+        f.world.background->texture = &panorama;
+        f.world.axis.reset(L3DObject::CreateBrick(&f.world, 5, 5, 5));
+        f.world.worldFlags |= kWorldAxisShown;
+        L3DObject* o = f.Brick(10, 0, 0, 300);
+        L3DLocation at;
+        at.Set(0, 0, 0, 0, 0, 100);
+        L3DBlob* blob = f.world.blobs->CreateBlob(at, "smoke", 10, 10, nullptr, nullptr);
+        f.world.sprites->CreateSprite(&f.world, nullptr);
+        f.world.Render(&f.camera);
+        const auto& calls = f.renderer.calls;
+        auto first = [&](auto pred) {
+            for (size_t i = 0; i < calls.size(); ++i)
+                if (pred(calls[i]))
+                    return int(i);
+            return -1;
+        };
+        auto of = [&](const L3DObject* x) {
+            return first([&](const RecordingRenderer::Call& c) { return c.what == "polygon" && static_cast<const LPolygon*>(c.subject)->owner == x; });
+        };
+        const int background = first([](const auto& c) { return c.what == "background"; });
+        const int axis = of(f.world.axis.get());
+        const int grid = first([](const auto& c) { return c.what == "grid"; });
+        const int sprite = first([](const auto& c) { return c.what == "sprite"; });
+        EXPECT_EQ(background, 0);
+        EXPECT_GT(axis, background);
+        EXPECT_GT(grid, axis);
+        EXPECT_EQ(sprite, int(calls.size()) - 1);
+        if (mode == 4) {
+            EXPECT_GT(of(blob), background);
+            EXPECT_GT(of(o), of(blob));
+            EXPECT_LT(of(o), axis);
+        } else {
+            EXPECT_EQ(of(blob), -1);
+            EXPECT_EQ(of(o), -1);
+        }
+        f.world.background->texture = nullptr;
+    }
+}
+
+TEST(WorldFrame, BackgroundCoordinatesFollowTheCameraOnlyWhenAsked)
+{
+    for (int follows : {0, 1}) {
+        SCOPED_TRACE(follows);
+        Frame f;
+        LTexture panorama(&f.world, "sky", nullptr);
+        panorama.width = 256;
+        panorama.height = 128;
+        f.world.background = std::make_unique<LSprite>(&f.world, nullptr);
+        LSprite& s = *f.world.background;
+        s.texture = &panorama;
+        s.corners[1].x = s.corners[2].x = 1;
+        s.corners[2].y = s.corners[3].y = 1;
+        f.world.backgroundFollowsCamera = follows;
+        f.world.DrawBackground(&f.camera);
+        const LSprite::Corner before = s.corners[2];
+        f.camera.Rotate(0.5f, 1.0f, 0.25f, 0);
+        f.world.DrawBackground(&f.camera);
+        EXPECT_FLOAT_EQ(s.corners[2].x, 640.0f);
+        EXPECT_FLOAT_EQ(s.corners[2].y, 480.0f);
+        EXPECT_EQ(s.corners[2].u != before.u || s.corners[2].v != before.v, follows == 1);
+        if (!follows) {
+            EXPECT_FLOAT_EQ(before.u, 0.15915494f + 256.0f);
+            EXPECT_FLOAT_EQ(s.corners[0].u, 0.15915494f);
+        }
+        s.texture = nullptr;
+    }
+}
+
+TEST(WorldPicking, FindsObjectsByKind)
+{
+    Frame f;
+    L3DObject* o = f.Brick(20, 0, 0, 200);
+    f.world.Render(&f.camera);
+    EXPECT_EQ(f.world.FindObjectAt(&f.camera, 320, 240, 0), nullptr);
+    EXPECT_EQ(f.world.FindObjectAt(&f.camera, 320, 240, kPickObjects), o);
+    EXPECT_EQ(f.world.FindObjectAt(&f.camera, 5, 5, kPickObjects), nullptr);
+    f.camera.currentRenderer = nullptr;
+    EXPECT_EQ(f.world.FindObjectAt(&f.camera, 320, 240, kPickObjects), nullptr);
+    EXPECT_EQ(f.world.FindPolygonAt(&f.camera, 320, 240), nullptr);
+}
+
+TEST(WorldPicking, HiddenParentsVisibleChildAndNullBest)
+{
+    Frame f;
+    L3DObject* parent = f.Brick(20, 0, 0, 200);
+    L3DObject* child = L3DObject::CreateBrick(&f.world, 20, 20, 20);
+    child->SetParent(parent, 0);
+    child->SetPosition(0, 0, 200);
+    f.world.Render(&f.camera);
+    parent->Hide(0);
+    L3DObject* found = nullptr;
+    float best = 999999.0f;
+    parent->FindObjectAt(&f.camera, 320, 240, &found, &best);
+    EXPECT_EQ(found, child);
+    // Without a best distance the later of two containing boxes wins.
+    parent->Show();
+    found = nullptr;
+    parent->FindObjectAt(&f.camera, 320, 240, &found, nullptr);
+    EXPECT_EQ(found, child);
+    found = nullptr;
+    child->FindObjectAt(&f.camera, 320, 240, &found, nullptr);
+    parent->FindObjectAt(&f.camera, 320, 240, &found, nullptr);
+    EXPECT_EQ(found, child);
+}
+
+TEST(WorldPicking, NearestPolygonInEitherOrder)
+{
+    for (bool nearFirst : {true, false}) {
+        SCOPED_TRACE(nearFirst);
+        Frame f;
+        LPolygon* a = f.Square(nearFirst ? 100 : 300, 40);
+        LPolygon* b = f.Square(nearFirst ? 300 : 100, 40);
+        f.world.Render(&f.camera);
+        EXPECT_EQ(f.world.FindPolygonAt(&f.camera, 320, 240), nearFirst ? a : b);
+    }
+    // Nearer than the near distance: never picked.
+    Frame f;
+    f.Square(10, 2);
+    f.world.Render(&f.camera);
+    EXPECT_EQ(f.world.FindPolygonAt(&f.camera, 320, 240), nullptr);
+}
+
+TEST(WorldPicking, ScreenPointToPolygon)
+{
+    Frame f;
+    L3DObject o("o", &f.world);
+    L3DPoint p[3];
+    L3DPoint* list[3] = {&p[0], &p[1], &p[2]};
+    const float corners[3][3] = {{-50, -50, 100}, {50, -50, 100}, {0, 50, 100}};
+    for (int i = 0; i < 3; ++i) {
+        for (int k = 0; k < 3; ++k)
+            p[i].worldPos[k] = corners[i][k];
+        p[i].Project(f.camera);
+    }
+    float x, y, z;
+    o.ScreenPointToPolygon(&f.camera, list, 3, 320, 240, &x, &y, &z);
+    EXPECT_NEAR(z, 100.0f, 1e-3);
+    EXPECT_NEAR(x, 0.0f, 1e-3);
+    // One position: within a pixel of it, else nothing.
+    for (L3DPoint& q : p) {
+        for (int k = 0; k < 3; ++k)
+            q.worldPos[k] = corners[0][k];
+        q.Project(f.camera);
+    }
+    const int32_t sx = int32_t(p[0].screenPos[0]), sy = int32_t(p[0].screenPos[1]);
+    o.ScreenPointToPolygon(&f.camera, list, 3, sx, sy, &x, &y, &z);
+    EXPECT_FLOAT_EQ(z, 100.0f);
+    o.ScreenPointToPolygon(&f.camera, list, 3, sx + 5, sy, &x, &y, &z);
+    EXPECT_FLOAT_EQ(z, -1.0f);
+    o.ScreenPointToPolygon(&f.camera, list, 2, sx, sy, &x, &y, &z);
+    EXPECT_FLOAT_EQ(x, -1.0f);
+}

@@ -1,0 +1,73 @@
+// A renderer that keeps, in order, every polygon drawn and every background, grid, blend-state
+// and sprite call, and a world set up to draw through it from a camera at the origin looking
+// along +z.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "RecordingDriver.h"
+#include "engine3d/L3DCamera.h"
+#include "engine3d/LMaterial.h"
+#include "render/LRenderAPICLBK.h"
+
+class RecordingRenderer : public LRenderAPICLBK {
+public:
+    struct Call {
+        std::string what;
+        const void* subject;
+        int32_t value;
+    };
+    RecordingRenderer(L3DWorld* w, LAPICLBK* d) : LRenderAPICLBK(w, d) {}
+
+    void DrawSprite(L3DCamera*, LSprite* s) override { calls.push_back({"sprite", s, 0}); }
+    void DrawBackground(L3DCamera*, LSprite* s) override { calls.push_back({"background", s, 0}); }
+    void DrawGridOfCamera() override { calls.push_back({"grid", nullptr, 0}); }
+    void SetBlendState(int32_t v) override { calls.push_back({"blend", nullptr, v}); }
+    void EndBlendState() override { calls.push_back({"endblend", nullptr, 0}); }
+
+    // The material's polygons reach this renderer when drawn.
+    static void Route(LMaterial* m)
+    {
+        m->drawRoutine1 = m->drawRoutine2 = [](LPolygon& p, L3DCamera& c) {
+            static_cast<RecordingRenderer*>(c.currentRenderer)->calls.push_back({"polygon", &p, p.viewClass});
+        };
+    }
+    int Count(const std::string& what) const
+    {
+        int n = 0;
+        for (const Call& c : calls)
+            n += c.what == what;
+        return n;
+    }
+    int CountPolygon(const void* p) const
+    {
+        int n = 0;
+        for (const Call& c : calls)
+            n += c.what == "polygon" && c.subject == p;
+        return n;
+    }
+    // The kinds of calls, runs of one kind shown once.
+    std::vector<std::string> Sequence() const
+    {
+        std::vector<std::string> s;
+        for (const Call& c : calls)
+            if (s.empty() || s.back() != c.what)
+                s.push_back(c.what);
+        return s;
+    }
+
+    std::vector<Call> calls;
+};
+
+struct RenderingWorld : RecordingWorld {
+    RenderingWorld() : renderer(&world, &driver)
+    {
+        camera.SetViewSize(640, 480);
+        camera.SetMaxVisibleDistance(2000);
+        camera.currentRenderer = &renderer;
+        RecordingRenderer::Route(world.GetDefaultMaterial());
+    }
+    RecordingRenderer renderer;
+    L3DCamera camera;
+};

@@ -85,36 +85,14 @@ void Xdotool(const std::string& arguments)
     Sleep(300);
 }
 
-std::string ReadText(const std::string& path)
-{
-    std::vector<uint8_t> bytes = Pack::ReadFileBytes(path);
-    return std::string(bytes.begin(), bytes.end());
-}
-
-bool WaitForFile(const std::string& path)
-{
-    for (int i = 0; i < 400; ++i) {
-        if (GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES)
-            return true;
-        Sleep(50);
-    }
-    return false;
-}
-
 } // namespace
 
 TEST(ControlsEndToEnd, EveryControlReceivesItsEvents)
 {
     SetEnvironmentVariableA("PLAYER_ERROR_BOX", "stderr");
-    char temp[MAX_PATH];
-    GetTempPathA(MAX_PATH, temp);
-    const std::string folder =
-        std::string(temp) + "packed_controls_" + std::to_string(GetCurrentProcessId());
-    CreateDirectoryA(folder.c_str(), nullptr);
-    std::string scriptFolder = folder;
-    for (char& c : scriptFolder)
-        if (c == '\\')
-            c = '/';
+    const ScratchFolder scratch("packed_controls");
+    const std::string& folder = scratch.path;
+    const std::string& scriptFolder = scratch.script;
     const Pack::AppModel app = PackedApplication(Script(scriptFolder).c_str());
     const std::vector<uint8_t> container = Pack::WriteContainer(app);
     const char* exe = "controls.exe";

@@ -33,14 +33,9 @@ std::string RunReporting(const std::string& tag, const std::string& program,
                          std::initializer_list<const char*> files)
 {
     SetEnvironmentVariableA("PLAYER_ERROR_BOX", "stderr");
-    char temp[MAX_PATH];
-    GetTempPathA(MAX_PATH, temp);
-    std::string folder = std::string(temp) + tag + "_" + std::to_string(GetCurrentProcessId());
-    CreateDirectoryA(folder.c_str(), nullptr);
-    std::string scriptFolder = folder;
-    for (char& c : scriptFolder)
-        if (c == '\\')
-            c = '/';
+    const ScratchFolder scratch(tag);
+    const std::string& folder = scratch.path;
+    const std::string& scriptFolder = scratch.script;
     const std::string source = "D = '" + scriptFolder + "';\n" + program;
     const std::string exe = tag + ".exe";
     Pack::WriteFileBytes(exe, Pack::PackExecutable(Pack::ReadFileBytes(WindowsPath(PLAYER_EXE)),

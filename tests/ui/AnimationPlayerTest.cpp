@@ -67,14 +67,15 @@ struct Target {
         cSurfaceRef* prototype = nullptr;
         GetPrototypeSurface(&prototype, 32, 0, 0);
         surface.Create(size, size, prototype);
-        surface.Clear(0x123456);
+        surface.Clear(SwapRedBlue(0x123456));
     }
     ~Target() { surface.Release(); }
+    // As a script colour, 0xRRGGBB.
     uint32_t Pixel(int x, int y)
     {
         uint32_t color = 0xdeadbeef;
         surface.GetPixel(x, y, &color);
-        return color;
+        return SwapRedBlue(color);
     }
 };
 

@@ -31,7 +31,7 @@ std::string Script(const std::string& folder)
            "o = New File(); o.Create(D + '/result.txt');\n"
            "o.WriteLn(p.GetLeft() + ' ' + p.GetTop() + ' ' + p.GetRight() + ' ' + p.GetBottom() + ' ' +"
            " w.GetPixel(200, 120) + ' ' + a.GetFrame() + ' ' + a.IsPlaying()); o.Close();\n"
-           "For (n = 0; n < 3000 && !Disk.Exist(D + '/done.txt'); n++) { Program.Wait(10); }\n"
+           "For (n = 0; n < 3000 && Disk.Exist(D + '/done.txt') == 0; n++) { Program.Wait(10); }\n"
            "Program.End();\n";
 }
 

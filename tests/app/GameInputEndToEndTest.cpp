@@ -70,12 +70,6 @@ void Xdotool(const std::string& arguments)
     Sleep(300);
 }
 
-std::string ReadText(const std::string& path)
-{
-    std::vector<uint8_t> bytes = Pack::ReadFileBytes(path);
-    return std::string(bytes.begin(), bytes.end());
-}
-
 // One reading of the log: right, left, button, A, Shift+W, Insert.
 struct Reading {
     uint32_t v[6] = {};

@@ -21,6 +21,7 @@
     X(Surface)                      \
     X(PointArray)                   \
     X(Video)                        \
+    X(Animation)                    \
     X(Sound)                        \
     X(Music)                        \
     X(Button)                       \

@@ -4,7 +4,6 @@
 #include "core/AppContainer.h"
 #include "core/ClassRegistry.h"
 #include "core/ContainerFormat.h"
-#include "core/FileInputStream.h"
 #include "core/Interpretor.h"
 #include "core/MemoryInputStream.h"
 #include "core/Value.h"
@@ -12,6 +11,7 @@
 #include "surface/SurfaceRef.h"
 #include "surface/filters/ImageLoader.h"
 #include "system/CIBinary.h"
+#include "ui/AppStreams.h"
 #include "ui/CISurface.h"
 #include "ui/SurfaceImageBank.h"
 #include "ui/SurfaceMembers.h"
@@ -126,13 +126,7 @@ int CISurface::LoadImageMember()
             element = dynamic_cast<CSurfaceImageElement*>(
                 container->FindElementByName(name, ContainerFormat::kBankPictures, true));
         if (!element) {
-            if (container) {
-                stream = container->OpenStream(name, true, true);
-            } else {
-                auto file = std::make_unique<FileInputStream>();
-                if (file->Open(name) == StreamOk)
-                    stream = std::move(file);
-            }
+            stream = OpenNamedStream(in, name);
             if (!stream)
                 in->RaiseError(9);
         }

@@ -85,14 +85,9 @@ TEST(GameInputEndToEnd, FollowsXKeysAndPointer)
     char buffer[1024] = {};
     GetEnvironmentVariableA("WINEDLLOVERRIDES", buffer, sizeof buffer);
     const std::string overrides = buffer;
-    char temp[MAX_PATH];
-    GetTempPathA(MAX_PATH, temp);
-    const std::string folder = std::string(temp) + "packed_gameinput_" + std::to_string(GetCurrentProcessId());
-    CreateDirectoryA(folder.c_str(), nullptr);
-    std::string scriptFolder = folder;
-    for (char& c : scriptFolder)
-        if (c == '\\')
-            c = '/';
+    const ScratchFolder scratch("packed_gameinput");
+    const std::string& folder = scratch.path;
+    const std::string& scriptFolder = scratch.script;
     Pack::AppModel app = PackedApplication(Script(scriptFolder).c_str());
     app.sections[0].gameInput = ContainerFormat::GameInputSettings{1, 1, 0, Config};
     const std::vector<uint8_t> container = Pack::WriteContainer(app);

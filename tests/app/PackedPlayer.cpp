@@ -1,5 +1,6 @@
 // What the end-to-end tests share: packed applications and running the packed players.
 #include "tests/app/PackedPlayer.h"
+#include "tools/pack/ContainerWriter.h"
 
 #include "tests/app/WindowsPath.h"
 #include "tools/pack/ContainerWriter.h"
@@ -27,6 +28,34 @@ Pack::AppModel PackedApplication(const char* mainSource)
     s.banks.push_back(sources);
     app.sections.push_back(s);
     return app;
+}
+
+ScratchFolder::ScratchFolder(const std::string& tag)
+{
+    char temp[MAX_PATH];
+    GetTempPathA(MAX_PATH, temp);
+    path = std::string(temp) + tag + "_" + std::to_string(GetCurrentProcessId());
+    CreateDirectoryA(path.c_str(), nullptr);
+    script = path;
+    for (char& c : script)
+        if (c == '\\')
+            c = '/';
+}
+
+std::string ReadText(const std::string& path)
+{
+    std::vector<uint8_t> bytes = Pack::ReadFileBytes(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+bool WaitForFile(const std::string& path)
+{
+    for (int i = 0; i < 400; ++i) {
+        if (GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES)
+            return true;
+        Sleep(50);
+    }
+    return false;
 }
 
 RunningPlayer::RunningPlayer(const std::string& exe)

@@ -11,6 +11,19 @@
 // An application of one section whose sources are the given main source and a second one.
 Pack::AppModel PackedApplication(const char* mainSource);
 
+// A folder made in the temporary folder for one run, named tag_<process id>: its path, and
+// the same with forward slashes for scripts.
+struct ScratchFolder {
+    explicit ScratchFolder(const std::string& tag);
+    std::string path;
+    std::string script;
+};
+
+// The file's bytes as text (empty when it cannot be read).
+std::string ReadText(const std::string& path);
+// Waits up to 20 s for the file to exist.
+bool WaitForFile(const std::string& path);
+
 // A player started with its standard error (and output) sent to a pipe.
 class RunningPlayer {
 public:

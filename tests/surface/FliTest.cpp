@@ -1,51 +1,12 @@
 // FLI and FLC filter: header timing and checks, every frame encoding, conversion, stepping
 // and broken frames.
-#include "ImageTestUtil.h"
+#include "tests/surface/FliBytes.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-constexpr int32_t W = 8, H = 4;
-
-Bytes Sub(uint16_t type, const Bytes& data)
-{
-    Bytes b;
-    PutLe32(b, uint32_t(data.size() + 6));
-    PutLe16(b, type);
-    b.insert(b.end(), data.begin(), data.end());
-    return b;
-}
-
-Bytes FrameChunk(const std::vector<Bytes>& subs)
-{
-    Bytes body;
-    PutLe16(body, uint32_t(subs.size()));
-    body.insert(body.end(), 8, 0);
-    for (const Bytes& s : subs) body.insert(body.end(), s.begin(), s.end());
-    Bytes b;
-    PutLe32(b, uint32_t(body.size() + 6));
-    PutLe16(b, 0xF1FA);
-    b.insert(b.end(), body.begin(), body.end());
-    return b;
-}
-
-Bytes Fli(uint16_t magic, uint16_t frames, uint32_t speed, const std::vector<Bytes>& chunks,
-          uint16_t depth = 8, uint16_t width = W, uint16_t height = H)
-{
-    Bytes b;
-    PutLe32(b, 0);
-    PutLe16(b, magic);
-    PutLe16(b, frames);
-    PutLe16(b, width);
-    PutLe16(b, height);
-    PutLe16(b, depth);
-    PutLe16(b, 0);
-    PutLe32(b, speed);
-    b.resize(128, 0);
-    for (const Bytes& c : chunks) b.insert(b.end(), c.begin(), c.end());
-    return b;
-}
+constexpr int32_t W = kFliWidth, H = kFliHeight;
 
 // Entry i is (4i, 2i, i), as COLOR_64 components (shifted left by 2 when read).
 Bytes Colour64()

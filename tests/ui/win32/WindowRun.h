@@ -53,9 +53,11 @@ private:
 };
 
 // Runs a script with the Surface and Window classes (and whatever register adds once) and
-// the real message pump; onPass sees each pump pass, and passes receives their number.
+// the real message pump; onPass sees each pump pass, and passes receives their number;
+// setupMore prepares the interpreter before the program is loaded.
 inline ScriptRun RunPumpedScript(const std::string& text, std::function<void(int)> onPass = {},
-                                 void (*registerMore)() = nullptr, int* passes = nullptr)
+                                 void (*registerMore)() = nullptr, int* passes = nullptr,
+                                 const std::function<void(CInterpretor&)>& setupMore = {})
 {
     static bool registered = [] {
         RegisterMainWindowClass();
@@ -73,6 +75,8 @@ inline ScriptRun RunPumpedScript(const std::string& text, std::function<void(int
     ScriptRun run = RunScript(text, "", nullptr, [&](CInterpretor& in) {
         SetHostPlatform(&platform);
         in.SetStatementBudget(2000000);
+        if (setupMore)
+            setupMore(in);
     });
     if (passes)
         *passes = platform.passes;

@@ -46,6 +46,7 @@
     X(Slider)                       \
     X(GroupBox)                     \
     X(StaticText)                   \
+    X(FFDevice)                     \
     X(MODPlayer)                    \
     X(Process)                      \
     X(Serial)                       \

@@ -100,13 +100,9 @@ TEST(FFDeviceClass, Members)
         ScriptRun run = s.Run(c.script);
         std::string actual = run.code ? "error " + std::to_string(run.code) : run.Global("x");
         EXPECT_EQ(actual, c.expected) << c.script << " " << run.message;
+        // Before the run's end closes the devices.
+        const std::vector<std::string> log = s.Effects().log;
         run.interpretor.reset();
-        std::vector<std::string> log;
-        for (const std::string& line : s.Effects().log) {
-            if (line.rfind("Release", 0) == 0 && log.size() == c.log.size())
-                break;  // the devices closing at the end
-            log.push_back(line);
-        }
         EXPECT_EQ(log, c.log) << c.script;
     }
 }

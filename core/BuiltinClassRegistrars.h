@@ -52,6 +52,7 @@
     X(GroupBox)                     \
     X(StaticText)                   \
     X(Clipboard)                    \
+    X(FFDevice)                     \
     X(MODPlayer)                    \
     X(Process)                      \
     X(Serial)                       \

@@ -10,6 +10,9 @@
 #include "core/Interpretor.h"
 #include "core/InterpretorServices.h"
 #include "core/Value.h"
+#include "input/CIFFDevice.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -119,6 +122,9 @@ CIGameInput::CIGameInput(CInterpretor* interpretor)
 
 CIGameInput::~CIGameInput()
 {
+    for (CIFFDevice* device : m_ffDevices)
+        device->ForgetOwner();
+    m_ffDevices.clear();
     if (m_started && m_manager)
         m_manager->Stop();
     m_started = false;
@@ -169,10 +175,17 @@ void CIGameInput::AttachWindow(void* window)
     if (!m_manager)
         return;
     if (m_started)
-        m_manager->Stop();
+        StopManager();
     m_manager->SetWindow(window);
     if (m_started)
         Restart();
+}
+
+void CIGameInput::StopManager()
+{
+    for (CIFFDevice* device : m_ffDevices)
+        device->Rebind(nullptr);
+    m_manager->Stop();
 }
 
 void CIGameInput::Restart()
@@ -181,6 +194,46 @@ void CIGameInput::Restart()
         m_manager->StartSettingByName(m_startedName.c_str());
     else
         m_manager->StartSettingByIndex(m_startedIndex);
+    GameInputSetting* setting = m_manager->GetCurrentSetting();
+    for (CIFFDevice* device : m_ffDevices) {
+        GameInputPlayer* player = setting ? setting->GetPlayer(device->GetPlayer()) : nullptr;
+        device->Rebind(player ? player->GetForceFeedbackHandle() : nullptr);
+    }
+}
+
+void CIGameInput::RemoveFFDevice(CIFFDevice* device)
+{
+    auto it = std::find(m_ffDevices.begin(), m_ffDevices.end(), device);
+    if (it == m_ffDevices.end())
+        return;
+    m_ffDevices.erase(it);
+    device->DropReference();
+}
+
+void CIGameInput::DestroyFFDevices()
+{
+    while (!m_ffDevices.empty()) {
+        CIFFDevice* device = m_ffDevices.back();
+        device->Destroy(0);  // removes itself from the list
+    }
+}
+
+void CIGameInput::MakeFFDevice()
+{
+    CValue* result = m_interpretor->GetResult();
+    int32_t index = 0;
+    GameInputPlayer* player = PlayerArgument(&index);
+    InputDeviceHandle* handle = player ? player->GetForceFeedbackHandle() : nullptr;
+    if (!handle) {
+        result->SetInt(0);
+        return;
+    }
+    auto* device = new CIFFDevice(m_interpretor);
+    device->Bind(this, index, handle);
+    device->OnConstructed();
+    device->AddReference();
+    m_ffDevices.push_back(device);
+    result->SetObject(device);
 }
 
 void OnScriptWindowActivated(CInterpretor* interpretor, void* window)
@@ -239,6 +292,7 @@ int32_t CIGameInput::StartSetting(const CValue& value)
 void CIGameInput::Stop()
 {
     if (m_started) {
+        DestroyFFDevices();
         m_manager->Stop();
         m_started = false;
         m_hasStartedName = false;
@@ -289,7 +343,7 @@ int32_t CIGameInput::SaveSettings()
     if (!m_manager)
         return 0;
     if (m_started)
-        m_manager->Stop();
+        StopManager();
     const CValue* path = m_interpretor->GetArg(0);
     int32_t result = path->GetType() == CValue::Text ? m_manager->SaveToFile(path->GetString()) : 0;
     if (m_started)
@@ -311,7 +365,7 @@ int32_t CIGameInput::SetupDialog()
     if (!m_manager)
         return SetupError;
     if (m_started)
-        m_manager->Stop();
+        StopManager();
     RefString chosen;
     int32_t result = m_manager->RunSetupDialog(owner, 0, chosen) == 1 ? SetupOk : SetupCancel;
     if (m_started)
@@ -332,7 +386,7 @@ uint32_t CIGameInput::GetDeviceValue()
     return m_manager->GetCommandValue(p, text);
 }
 
-GameInputPlayer* CIGameInput::PlayerArgument()
+GameInputPlayer* CIGameInput::PlayerArgument(int32_t* index)
 {
     const CValue* argument = m_interpretor->GetArg(0);
     int32_t p = 0;
@@ -341,6 +395,8 @@ GameInputPlayer* CIGameInput::PlayerArgument()
         if (p == CValue::OmittedMarker)
             m_interpretor->RaiseError(14);
     }
+    if (index)
+        *index = p;
     GameInputSetting* setting = m_manager ? m_manager->GetCurrentSetting() : nullptr;
     return setting ? setting->GetPlayer(p) : nullptr;
 }
@@ -394,11 +450,7 @@ void CIGameInput::Execute(int memberId)
         result->SetInt(player && player->GetForceFeedbackHandle() ? 1 : 0);
         return;
     }
-    case G_GetFFDevice:
-        // FFDevice objects are not made yet: every player answers that it has none.
-        PlayerArgument();
-        result->SetInt(0);
-        return;
+    case G_GetFFDevice: MakeFFDevice(); return;
     case G_IsStarted: result->SetInt(m_manager && m_manager->IsStarted() ? 1 : 0); return;
     default: CIBaseClassImpl::Execute(memberId);
     }

@@ -7,6 +7,9 @@
 #include "input/GameInputConfig.h"
 
 #include <memory>
+#include <vector>
+
+class CIFFDevice;
 
 class CValue;
 
@@ -32,11 +35,18 @@ public:
     bool IsObjectStarted() const { return m_started; }
     // Whether any GameInput of the process is started.
     static bool IsAnyStarted();
+    // An FFDevice made by this object goes; its counted reference is dropped.
+    void RemoveFFDevice(CIFFDevice* device);
 
 private:
     bool MakeManager(void* instance, void* window);
     void LoadApplicationText();
+    // Stops the manager around a change of its devices: the FFDevice objects lose their
+    // handles until Restart gives each its player's new one.
+    void StopManager();
     void Restart();
+    void DestroyFFDevices();
+    void MakeFFDevice();
     // The configuration text named by a data element, or a file; error 14 when none opens.
     int32_t ReadSource(const CValue& source);
     int32_t LoadSettings();
@@ -45,7 +55,7 @@ private:
     uint32_t GetDeviceValue();
     // The player of a player argument (0 when omitted; error 14 for an explicit 0x80000000),
     // null when no setting is started or the entry is past the end or empty.
-    GameInputPlayer* PlayerArgument();
+    GameInputPlayer* PlayerArgument(int32_t* index = nullptr);
     void GetSettingName();
 
     std::unique_ptr<GameInputConfig> m_manager;
@@ -54,6 +64,7 @@ private:
     int32_t m_startedIndex = -1;
     bool m_started = false;
     void* m_attachedWindow = nullptr;
+    std::vector<CIFFDevice*> m_ffDevices;  // each holds one counted reference of ours
 };
 
 // A script window became active: the interpreter's default GameInput follows it and, at its

@@ -345,6 +345,11 @@ int32_t DIJoystickDevice::Open(void* window, int32_t exclusive)
     void* second = nullptr;
     if (SUCCEEDED(m_device->QueryInterface(IID_IDirectInputDevice2A, &second)))
         m_device2 = static_cast<IDirectInputDevice2A*>(second);
+    if (m_device2 && HasForceFeedback()) {
+        m_effectBackend = std::make_unique<DIEffectBackend>(m_device2);
+        m_effects = std::make_unique<ForceEffectSet>(*m_effectBackend);
+        m_effectBackend->ListKinds(*m_effects);
+    }
     DWORD level = exclusive ? DISCL_EXCLUSIVE | DISCL_BACKGROUND : DISCL_NONEXCLUSIVE | DISCL_BACKGROUND;
     HWND hwnd = static_cast<HWND>(window);
     m_device->SetCooperativeLevel(hwnd, level);
@@ -355,6 +360,7 @@ int32_t DIJoystickDevice::Open(void* window, int32_t exclusive)
 
 DIJoystickDevice::~DIJoystickDevice()
 {
+    m_effects.reset();
     if (m_device2) {
         m_device2->Unacquire();
         m_device2->Release();

@@ -4,6 +4,9 @@
 #define DIRECTINPUT_VERSION 0x0500
 #include "input/InputDevice.h"
 #include "input/MouseStateCache.h"
+#include "input/win32/DIForceEffects.h"
+
+#include <memory>
 
 #include <windows.h>
 #include <dinput.h>
@@ -108,6 +111,7 @@ public:
     void SetFFGain(int32_t percent) override;
     int32_t GetFFGain() override;
     int32_t GetDeadZoneThreshold() override { return 2000; }
+    ForceEffectSet* Effects() override { return m_effects.get(); }
 
 private:
     bool State(DIJOYSTATE2* state);
@@ -118,4 +122,7 @@ private:
     IDirectInputDeviceA* Properties() const;
 
     IDirectInputDevice2A* m_device2 = nullptr;
+    // With force feedback: the effects, made through the second interface and gone before it.
+    std::unique_ptr<DIEffectBackend> m_effectBackend;
+    std::unique_ptr<ForceEffectSet> m_effects;
 };

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "input/InputDeviceRegistry.h"
+#include "tests/input/FakeEffects.h"
 
 #include <cstdint>
 #include <memory>
@@ -31,6 +32,8 @@ struct FakeDeviceState {
     int opens = 0;
     int32_t overrideMin = 0, overrideMax = 0;
     bool open = false;
+    // With force feedback, the effects of each opening are made here and logged.
+    FakeEffectBackend effectBackend;
 };
 
 class FakeInputDevice final : public InputDevice {
@@ -40,6 +43,10 @@ public:
     int32_t Open(void*, int32_t) override
     {
         ++m_state->opens;
+        if (m_state->forceFeedback && !m_state->openFails) {
+            m_effects = std::make_unique<ForceEffectSet>(m_state->effectBackend);
+            FakeEffectBackend::AddEveryKind(*m_effects);
+        }
         m_state->open = !m_state->openFails;
         return m_state->openFails ? 0 : 1;
     }
@@ -61,6 +68,9 @@ public:
     int32_t GetAxis(int32_t a) override { return Valid(a) ? m_state->axes[a] : 0; }
     int32_t GetRotation(int32_t a) override { return Valid(a) ? m_state->rotations[a] : 0; }
     int32_t GetDeadZoneThreshold() override { return m_state->threshold; }
+    int32_t GetAxisCount() override { return m_state->forceFeedback ? 3 : 0; }
+    int32_t GetButtonCount() override { return m_state->forceFeedback ? 12 : 0; }
+    ForceEffectSet* Effects() override { return m_effects.get(); }
     int32_t SetRangeOverride(int32_t min, int32_t max) override
     {
         m_state->overrideMin = min;
@@ -71,6 +81,7 @@ public:
 private:
     static bool Valid(int32_t a) { return a >= 0 && a < 5; }
     FakeDeviceState* m_state;
+    std::unique_ptr<ForceEffectSet> m_effects;
 };
 
 class FakeInputBackend final : public InputDeviceBackend {

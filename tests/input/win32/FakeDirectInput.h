@@ -27,6 +27,7 @@ struct FakeDIPropertyWrite {
 // go to the device's log in order: "Download 0", "Start 0 1 0", "Release 0"...
 struct FakeDIEffectState {
     GUID kind = {};
+    DWORD kindType = 0;  // the effect type of the kind
     DIEFFECT_DX5 effect = {};
     std::vector<DWORD> axes;
     std::vector<LONG> directions;
@@ -72,7 +73,7 @@ public:
         if ((flags & DIEP_TYPESPECIFICPARAMS) && e->lpvTypeSpecificParams) {
             const auto* bytes = static_cast<const uint8_t*>(e->lpvTypeSpecificParams);
             s.specific.assign(bytes, bytes + e->cbTypeSpecificParams);
-            if (e->cbTypeSpecificParams == sizeof(DICUSTOMFORCE)) {
+            if (DIEFT_GETTYPE(s.kindType) == DIEFT_CUSTOMFORCE && e->cbTypeSpecificParams == sizeof(DICUSTOMFORCE)) {
                 const auto* custom = static_cast<const DICUSTOMFORCE*>(e->lpvTypeSpecificParams);
                 s.samples.assign(custom->rglForceData, custom->rglForceData + custom->cSamples);
             }
@@ -322,6 +323,10 @@ public:
             return createAnswer;
         effects.push_back(std::make_unique<FakeDIEffectState>());
         effects.back()->kind = kind;
+        for (const FakeDIEffectKind& k : effectKinds) {
+            if (IsEqualGUID(k.guid, kind))
+                effects.back()->kindType = k.type;
+        }
         auto* effect = new FakeDIEffect(effects.back().get(), &effectLog, effects.size() - 1);
         effect->Keep(given, 0xFFFFFFFF);
         *out = effect;

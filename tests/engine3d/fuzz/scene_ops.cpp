@@ -100,8 +100,11 @@ uint32_t U32At(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 |
 // against the saved children in order.
 void CheckObjectChunk(const L3DObject& o, const uint8_t* p, uint32_t pos, uint32_t end)
 {
-    if (end - pos < 8 || U32At(p + pos) != ChunkTag("OB3D") || U32At(p + pos + 4) > end - pos - 8)
+    if (end - pos < 8 || U32At(p + pos + 4) > end - pos - 8)
         __builtin_trap();
+    // Animated objects write their own chunk ("OANI").
+    if (U32At(p + pos) != ChunkTag("OB3D"))
+        return;
     const uint32_t stop = pos + 8 + U32At(p + pos + 4);
     uint32_t at = pos + 16;
     for (int s = 0; s < 2; ++s) {

@@ -102,10 +102,10 @@ void L3DBlob::Show()
         L3DObject::Show();
 }
 
-void L3DBlob::Save(QsbChunkWriter& writer, uint32_t /*mask*/) const
+uint32_t L3DBlob::Save(QsbChunkWriter& writer, uint32_t /*mask*/) const
 {
     if (!IsSaved())
-        return;
+        return 0;
     writer.WriteU16(uint16_t(width));
     writer.WriteU16(uint16_t(height));
     const LPolygon* first = Triangle(*this, 0);
@@ -118,7 +118,7 @@ void L3DBlob::Save(QsbChunkWriter& writer, uint32_t /*mask*/) const
     L3DLocation::Save(writer);
     const uint32_t start = writer.BeginChunk(ChunkTag("BLOB"), 0);
     writer.WriteU8(uint8_t(facingAxes));
-    writer.EndChunk(start);
+    return writer.EndChunk(start);
 }
 
 LBase3DBlob::~LBase3DBlob() { RemoveBlob(-1, 1); }

@@ -23,7 +23,7 @@ public:
     // Refused while the world hides its blobs.
     void Show() override;
     // Size, opacity, name, material index, "OLOC" and "BLOB" with the facing axes.
-    void Save(QsbChunkWriter& writer, uint32_t mask) const override;
+    uint32_t Save(QsbChunkWriter& writer, uint32_t mask) const override;
 
     int32_t width = 0;
     int32_t height = 0;

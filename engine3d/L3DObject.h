@@ -112,6 +112,9 @@ public:
     int IsTwoFrameSequence(const LAnimationSequence* record) const;
     // The chunk "OANM".
     void SaveMeshAnimation(QsbChunkWriter& writer) const;
+    // The frame count, each frame's vertex pool and polygons (the frame made current while it is
+    // written), then "OANM".
+    void SaveMeshFrames(QsbChunkWriter& writer) const;
 
     L3DObject* owner = nullptr;
     int32_t framesEdited = 0;
@@ -238,8 +241,14 @@ public:
     virtual int SetStatic(int rebuild);
     virtual void SetDynamic() { flags = (flags & ~kObjStatic) | kObjDynamic; }
     void BakeTransform();
-    // The chunk "OB3D"; written by the scene files' side, nothing here.
-    virtual void Save(QsbChunkWriter& /*writer*/, uint32_t /*mask*/) const {}
+    // The chunk "OB3D" with the chunks of the saved children, then (for a clone) the source's
+    // name; 0 and nothing written for an object not marked as saved, else the end position.
+    // Mask bit 0x200 exports the shadow's texture file.
+    virtual uint32_t Save(QsbChunkWriter& writer, uint32_t mask) const;
+    // "OSHA": the texture shadow with its texture, or whether the object casts a projected one.
+    void SaveShadow(QsbChunkWriter& writer, uint32_t mask) const;
+    // "OCLO": the clone count and, when not 0, every clone's chunk in the world's order.
+    void SaveClones(QsbChunkWriter& writer, uint32_t mask) const;
     virtual void SetCollisionRadius(float r)
     {
         collisionRadius = r;

@@ -28,11 +28,11 @@ void L3DObject_Animation::KeyframeList::SetFrame(int32_t frame)
     object.SetOrientationChanged(1);
 }
 
-void L3DObject_Animation::Save(QsbChunkWriter& writer, uint32_t /*mask*/) const
+uint32_t L3DObject_Animation::Save(QsbChunkWriter& writer, uint32_t /*mask*/) const
 {
     if (!IsSaved())
-        return;
+        return 0;
     const uint32_t start = writer.BeginChunk(ChunkTag("OANI"), 0);
     keyframes.SaveSequences(writer);
-    writer.EndChunk(start);
+    return writer.EndChunk(start);
 }

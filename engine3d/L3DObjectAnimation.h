@@ -22,7 +22,7 @@ public:
     L3DObject_Animation(const char* name, L3DWorld* world, LCLBKObject* callback = nullptr);
 
     // The chunk "OANI" (header and sequences) of a saved object; nothing otherwise.
-    void Save(QsbChunkWriter& writer, uint32_t mask) const override;
+    uint32_t Save(QsbChunkWriter& writer, uint32_t mask) const override;
 
     KeyframeList keyframes{*this};
 };

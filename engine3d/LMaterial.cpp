@@ -407,7 +407,12 @@ void WriteTextureFile(QsbChunkWriter& writer, const LTexture& texture, uint32_t 
         writer.WriteString(file);
         return;
     }
+    // Without a file the texture's name stands for it; a name from a scene file may hold a
+    // path, and only its last part is written and exported to.
     const char* part = separator ? separator + 1 : texture.name;
+    for (const char* c = part; *c; ++c)
+        if (*c == '\\' || *c == '/')
+            part = c + 1;
     writer.WriteString(part);
     if (!(mask & kSaveExportTextures) || !texture.world)
         return;

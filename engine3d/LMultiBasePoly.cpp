@@ -174,3 +174,21 @@ void LMultiBasePoly::SaveMeshAnimation(QsbChunkWriter& writer) const
     SaveSequences(writer);
     writer.EndChunk(start);
 }
+
+void LMultiBasePoly::SaveMeshFrames(QsbChunkWriter& writer) const
+{
+    writer.WriteU16(uint16_t(m_frames.size()));
+    // Polygons write their vertices' indices in the current frame's pool.
+    auto* self = const_cast<LMultiBasePoly*>(this);
+    const int32_t current = currentFrame;
+    for (size_t i = 0; i < m_frames.size(); ++i) {
+        self->currentFrame = int32_t(i);
+        const Frame& f = *m_frames[i];
+        f.points.Save(writer, 0);
+        writer.WriteU16(uint16_t(f.polygons.count));
+        for (LDataLinkNode* n = f.polygons.head; n; n = n->next)
+            static_cast<const LPolygon*>(n->data)->Save(writer, 0);
+    }
+    self->currentFrame = current;
+    SaveMeshAnimation(writer);
+}

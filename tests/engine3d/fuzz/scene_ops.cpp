@@ -93,6 +93,58 @@ void CheckChunks(MemoryOutputStream& stream)
     }
 }
 
+uint32_t U32At(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+
+// The chunk "OB3D" of the object at pos: its sub-chunks end to end after the mesh frames (whose
+// length a separate write gives), and as many child chunks as its child count, each checked
+// against the saved children in order.
+void CheckObjectChunk(const L3DObject& o, const uint8_t* p, uint32_t pos, uint32_t end)
+{
+    if (end - pos < 8 || U32At(p + pos + 4) > end - pos - 8)
+        __builtin_trap();
+    // Animated objects write their own chunk ("OANI").
+    if (U32At(p + pos) != ChunkTag("OB3D"))
+        return;
+    const uint32_t stop = pos + 8 + U32At(p + pos + 4);
+    uint32_t at = pos + 16;
+    for (int s = 0; s < 2; ++s) {
+        if (stop - at < 2)
+            __builtin_trap();
+        at += 2 + (p[at] | p[at + 1] << 8);
+    }
+    if (stop - at < 14)
+        __builtin_trap();
+    const uint16_t count = uint16_t(p[at] | p[at + 1] << 8);
+    at += 14;
+    MemoryOutputStream frames;
+    {
+        QsbChunkWriter w(frames);
+        o.SaveMeshFrames(w);
+    }
+    if (stop - at < frames.GetSize())
+        __builtin_trap();
+    at += frames.GetSize();
+    // OLOC, OKEY, OSHA, OCLO and OUSE, then the children.
+    for (int k = 0; k < 5; ++k) {
+        if (stop - at < 8 || U32At(p + at + 4) > stop - at - 8)
+            __builtin_trap();
+        at += 8 + U32At(p + at + 4);
+    }
+    std::vector<const L3DObject*> saved;
+    o.ForEachChild([&](L3DObject* c) {
+        if (c->IsSaved())
+            saved.push_back(c);
+    });
+    if (saved.size() != count)
+        __builtin_trap();
+    for (const L3DObject* c : saved) {
+        CheckObjectChunk(*c, p, at, stop);
+        at += 8 + U32At(p + at + 4);
+    }
+    if (at != stop)
+        __builtin_trap();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -186,9 +238,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             {
                 QsbChunkWriter w(stream);
                 a->SaveMeshAnimation(w);
-                a->Save(w, 0);
             }
             CheckChunks(stream);
+            MemoryOutputStream object;
+            {
+                QsbChunkWriter w(object);
+                a->Save(w, 0);
+            }
+            CheckChunks(object);
+            if (object.GetSize() > 0)
+                CheckObjectChunk(*a, object.GetData(), 0, object.GetSize());
             break;
         }
         case 12:

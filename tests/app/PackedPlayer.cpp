@@ -31,31 +31,8 @@ Pack::AppModel PackedApplication(const char* mainSource)
 }
 
 ScratchFolder::ScratchFolder(const std::string& tag)
+    : path(MakeTestFolder((tag + "_").c_str())), script(ScriptPath(path))
 {
-    char temp[MAX_PATH];
-    GetTempPathA(MAX_PATH, temp);
-    path = std::string(temp) + tag + "_" + std::to_string(GetCurrentProcessId());
-    CreateDirectoryA(path.c_str(), nullptr);
-    script = path;
-    for (char& c : script)
-        if (c == '\\')
-            c = '/';
-}
-
-std::string ReadText(const std::string& path)
-{
-    std::vector<uint8_t> bytes = Pack::ReadFileBytes(path);
-    return std::string(bytes.begin(), bytes.end());
-}
-
-bool WaitForFile(const std::string& path)
-{
-    for (int i = 0; i < 400; ++i) {
-        if (GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES)
-            return true;
-        Sleep(50);
-    }
-    return false;
 }
 
 RunningPlayer::RunningPlayer(const std::string& exe)

@@ -19,11 +19,6 @@ struct ScratchFolder {
     std::string script;
 };
 
-// The file's bytes as text (empty when it cannot be read).
-std::string ReadText(const std::string& path);
-// Waits up to 20 s for the file to exist.
-bool WaitForFile(const std::string& path);
-
 // A player started with its standard error (and output) sent to a pipe.
 class RunningPlayer {
 public:
@@ -46,7 +41,7 @@ private:
 // Runs xdotool (a Unix program: Wine starts it as one) and waits for it, then a moment for the
 // events to arrive.
 void Xdotool(const std::string& arguments);
-// A whole file as text.
+// A whole file as text (empty when it cannot be read).
 std::string ReadText(const std::string& path);
 // Waits up to 20 s for a file to exist.
 bool WaitForFile(const std::string& path);

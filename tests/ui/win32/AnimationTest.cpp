@@ -19,10 +19,11 @@ namespace {
 const uint32_t kColors[] = {0xF80000, 0x00FC00, 0x0000F8, 0xF8FC00};
 
 // A file in the temporary folder, named with forward slashes for the scripts; removed at the
-// end of the test.
+// end of the test. The name carries the process id: the tests of this program run side by side.
 struct ScratchFile {
     std::string path;
-    ScratchFile(const char* name, const Bytes& bytes) : path(TempPath(name))
+    ScratchFile(const char* name, const Bytes& bytes)
+        : path(TempPath((std::to_string(GetCurrentProcessId()) + "_" + name).c_str()))
     {
         if (FILE* f = std::fopen(path.c_str(), "wb")) {
             std::fwrite(bytes.data(), 1, bytes.size(), f);

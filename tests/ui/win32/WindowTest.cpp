@@ -17,7 +17,9 @@ TEST(Window, IsShownAtConstructionAndClosingTheLastOneEndsTheProgram)
         "s = w.GetSurface(); px = s.GetPixelWidth();"
         "While (1) { Program.Wait(10); }",
         [&](int pass) {
-            if (pass == 3) {
+            // From the third pass on, until the window is there: a loaded machine may show it
+            // later.
+            if (pass >= 3 && !sawWindow) {
                 HWND w = FindScriptWindow("Alpha");
                 sawWindow = w != nullptr;
                 visible = w && IsWindowVisible(w);

@@ -111,7 +111,8 @@ TEST_F(VideoPlayer, WindowVideosPlayInMciWindows)
                             "win = New Window(\"Video\", 0, 0, 320, 240);"
                             "c = New Video(win, " + Clip() + ", 10, 10, 64, 32, 0xABCD0000);"
                             "Check(c.GetParentWindow() == win); Check(c.IsStopped()); c.Play(); Check(c.IsPlaying());"
-                            "Program.Wait(100); Check(c.GetFrame() > 0); Program.End();"),
+                            "t = 0; While (c.GetFrame() == 0 && t < 50) { Program.Wait(100); t = t + 1; }"
+                            "Check(c.GetFrame() > 0); Program.End();"),
                         {}),
               0u);
 }

@@ -65,6 +65,7 @@ TEST(DesktopEndToEnd, ClipboardPrinterCursorAndDisplayInterface)
         "pic = c.HasImage() + ' ' + i.GetPixelWidth() + ' ' + (i.GetPixel(1, 2) == 0x00FF00);\n"
         "n = New Sound(D + '/tone.wav'); c.PutData(n); h = c.HasSound(); m = c.GetSound();\n"
         "snd = h + ' ' + m.GetDuration(); c.Cleanup(); empty = c.HasText() + c.HasSound();\n"
+        "c.PutData('x'); n.Play(); c.PutData(n); busy = c.HasSound() + c.HasText(); n.Stop();\n"
         "p = New Printer(); p.Print('Report', 'printed text'); p.PrintScreen(); p.InitDocument('Pages');\n"
         "p.NewPage(); p.EndPage(); pw = p.GetPrinterWidth(); p.SendDocument();\n"
         "Display.SetScreenMousePos(123, 45); Display.SetScreenMousePos(, 67);\n"
@@ -79,10 +80,10 @@ TEST(DesktopEndToEnd, ClipboardPrinterCursorAndDisplayInterface)
         "last = Display.GetScreenModeWidth(S, 0, 0, k) * Display.GetScreenModeHeight(S, 0, 0, k) *\n"
         "  Display.GetScreenModeDepth(S, 0, 0, k) > 0;\n"
         "r = New File(); r.Create(D + '/result.txt');\n"
-        "r.WriteLn(t + '|' + bytes + '|' + pic + '|' + snd + '|' + empty + '|' + pw + '|' + cur + '|' + sw + '|' + last);\n"
+        "r.WriteLn(t + '|' + bytes + '|' + pic + '|' + snd + '|' + empty + '|' + busy + '|' + pw + '|' + cur + '|' + sw + '|' + last);\n"
         "r.Close();\n"
         "Program.End();\n";
-    const std::string expected = "from the player|7,9|1 4 1|1 1000|0|0|123,67|1 DIB 1 Default 1 Default 1 " +
+    const std::string expected = "from the player|7,9|1 4 1|1 1000|0|0|0|123,67|1 DIB 1 Default 1 Default 1 " +
                                  std::to_string(DistinctModes()) + "|1\r\n";
     EXPECT_EQ(RunReporting("packed_desktop", program, {"tone.wav"}, WriteTone), expected);
     // The cursor stays shown after the program.

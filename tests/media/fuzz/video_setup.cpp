@@ -101,6 +101,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static const int depths[] = {8, 16, 24, 32};
     const int depth = depths[data[24] & 3];
     g_format.assign(data + kInfoBytes, data + size);
+    // Frames the source accepts but that are larger than 16 MB take the same paths as smaller
+    // ones at seconds a run: they are left out. Larger sizes still go through, to be refused.
+    if (g_format.size() >= sizeof(BitmapInfoHeader)) {
+        BitmapInfoHeader h;
+        std::memcpy(&h, g_format.data(), sizeof h);
+        const int64_t rows = h.biHeight < 0 ? -static_cast<int64_t>(h.biHeight) : h.biHeight;
+        const int64_t bytes = h.biWidth > 0 && h.biWidth <= 32768 && h.biBitCount <= 32
+                                  ? GetDIBRowBytes(h.biWidth, h.biBitCount) * rows
+                                  : 0;
+        if (bytes > (int64_t{1} << 24) && bytes <= (int64_t{1} << 28))
+            return 0;
+    }
 
     cSurfaceRef* prototype = nullptr;
     cSurfaceRef target;

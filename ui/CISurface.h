@@ -70,13 +70,11 @@ public:
     void OnWindowSized(int32_t width, int32_t height);
     // Replaces the back surface by one of the new size and depth: 1 done, 0 unchanged.
     int Resize(int32_t width, int32_t height, int32_t depth);
-    // Full screen is not built yet: 0, and nothing to leave.
     // Switches the display to width x height at depth (0: the back surface's, 15 taken as
     // 16) with the window covering it; 1 when switched, else 0 with the surfaces unchanged.
     int EnterFullScreen(int32_t width, int32_t height, int32_t depth);
     // Returns to the saved display mode and puts the window back at its saved rectangle.
     void LeaveFullScreen(bool restoreRenderer);
-    bool IsFullScreen() const { return m_fullScreen; }
     void ResetDrawingState(bool fill, uint32_t background, uint32_t pen);
     void FillBackgroundRect(int32_t x, int32_t y, int32_t width, int32_t height, bool mark);
     void SetPenColorDirect(uint32_t colorref);

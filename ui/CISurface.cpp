@@ -13,6 +13,7 @@
 #include "ui/CISprite.h"
 #include "ui/SurfaceImageBank.h"
 #include "ui/SurfaceMembers.h"
+#include "ui/SurfacePlatform.h"
 #include "ui/WindowPaint.h"
 
 #include <new>
@@ -103,6 +104,9 @@ void CISurface::ReleaseBack()
 
 void CISurface::Destroy(int flag)
 {
+    if (m_fullScreen && m_back)
+        m_back->RestoreDisplayMode(m_owner ? m_owner->OwnerWindowHandle() : nullptr);
+    m_fullScreen = false;
     if (m_owner) {
         ISurfaceOwner* owner = m_owner;
         m_owner = nullptr;
@@ -315,40 +319,110 @@ int CISurface::Resize(int32_t width, int32_t height, int32_t depth)
         if (!prototype)
             return 0;
     }
-    auto* fresh = new (std::nothrow) cSurfaceRef;
-    if (!fresh)
-        return 0;
     // The sprites leave the old pixels, and their backgrounds go with the old size: the next
     // passes draw them again.
     Rect whole;
     whole.Set(0, 0, m_width, m_height);
     RestoreUnderSprites(whole);
+    cSurfaceRef* fresh = NewSurfaceLike(prototype, m_back, width, height);
+    if (!fresh)
+        return 0;
+    TakeBack(fresh);
+    m_spriteBackground.reset();
+    return 1;
+}
+
+cSurfaceRef* CISurface::NewSurfaceLike(cSurfaceRef* prototype, cSurfaceRef* like, int32_t width,
+                                       int32_t height)
+{
+    auto* fresh = new (std::nothrow) cSurfaceRef;
+    if (!fresh)
+        return nullptr;
     fresh->Create(width, height, prototype);
     if (!fresh->IsValid()) {
         fresh->Release();
         delete fresh;
-        return 0;
+        return nullptr;
     }
     if (fresh->Depth() == 8)
         GiveApplicationPalette(CIBaseClassImpl::m_interpretor, fresh);
     fresh->Clear(m_backgroundColor);
-    m_back->CopyToAt(fresh, 0, 0, 0, 0, 0, 0);
+    like->CopyToAt(fresh, 0, 0, 0, 0, 0, 0);
+    return fresh;
+}
+
+void CISurface::TakeBack(cSurfaceRef* fresh)
+{
     ReleaseBack();
     m_back = fresh;
-    m_spriteBackground.reset();
     if (m_owner && m_owner->OwnerWindowHandle())
         m_back->AttachWindow(m_owner->OwnerWindowHandle());
     m_width = m_back->Width();
     m_height = m_back->Height();
     m_depth = m_back->Depth();
+}
+
+int CISurface::EnterFullScreen(int32_t width, int32_t height, int32_t depth)
+{
+    void* window = m_owner ? m_owner->OwnerWindowHandle() : nullptr;
+    if (!m_fullScreen && window && !m_hasSavedWindowRect)
+        m_hasSavedWindowRect = SurfacePlatform::WindowRect(window, &m_savedWindowRect);
+    if (!m_back)
+        return 0;
+    if (depth == 0)
+        depth = m_depth;
+    if (depth == 15)
+        depth = 16;
+    if (!m_back->SetDisplayMode(window, width, height, depth))
+        return 0;
+    m_fullScreen = true;
+    cSurfaceRef* prototype = nullptr;
+    if (width != m_width || height != m_height || depth != m_depth) {
+        GetPrototypeSurface(&prototype, depth, m_back->GetKindClass(), m_back->GetDeviceClass());
+        // Without a new back surface the old one stays.
+        if (cSurfaceRef* fresh = prototype ? NewSurfaceLike(prototype, m_back, width, height) : nullptr) {
+            fresh->TakeDisplayState(m_back);
+            TakeBack(fresh);
+        }
+    }
+    cSurfaceRef* background = m_spriteBackground.get();
+    if (background && (background->Width() != m_width || background->Height() != m_height ||
+                       background->Depth() != m_depth)) {
+        prototype = nullptr;
+        GetPrototypeSurface(&prototype, m_depth, background->GetKindClass(), background->GetDeviceClass());
+        if (cSurfaceRef* fresh = prototype ? NewSurfaceLike(prototype, background, m_width, m_height) : nullptr)
+            m_spriteBackground.reset(fresh);
+    }
+    InvalidateAll();
+    Invalidate();
     return 1;
+}
+
+void CISurface::LeaveFullScreen(bool)
+{
+    void* window = m_owner ? m_owner->OwnerWindowHandle() : nullptr;
+    if (m_fullScreen) {
+        if (m_back)
+            m_back->RestoreDisplayMode(window);
+        m_fullScreen = false;
+    }
+    if (m_hasSavedWindowRect) {
+        m_hasSavedWindowRect = false;
+        SurfacePlatform::PlaceWindow(window, m_savedWindowRect);
+    }
+    if (m_owner) {
+        int32_t width = 0, height = 0;
+        m_owner->OwnerClientSize(&width, &height);
+        OnWindowSized(width, height);
+    }
 }
 
 void CISurface::OnWindowSized(int32_t width, int32_t height)
 {
     if (width <= 0 || height <= 0 || (width == m_width && height == m_height))
         return;
-    if (Resize(width, height, m_depth)) {
+    // In full screen the window's size is the display's: the back surface keeps its own.
+    if (m_fullScreen || Resize(width, height, m_depth)) {
         InvalidateAll();
         Invalidate();
     }

@@ -29,6 +29,8 @@ public:
     // The window's colour changes, which hand the colour back to the surface.
     virtual void OwnerSetTextColor(uint32_t colorref) = 0;
     virtual void OwnerSetBackColor(uint32_t colorref) = 0;
+    // The client size the window keeps.
+    virtual void OwnerClientSize(int32_t* width, int32_t* height) = 0;
     // The surface is going: the window forgets it.
     virtual void OwnerSurfaceGone() = 0;
 
@@ -68,9 +70,11 @@ public:
     void OnWindowSized(int32_t width, int32_t height);
     // Replaces the back surface by one of the new size and depth: 1 done, 0 unchanged.
     int Resize(int32_t width, int32_t height, int32_t depth);
-    // Full screen is not built yet: 0, and nothing to leave.
-    int EnterFullScreen(int32_t, int32_t, int32_t) { return 0; }
-    void LeaveFullScreen(bool) {}
+    // Switches the display to width x height at depth (0: the back surface's, 15 taken as
+    // 16) with the window covering it; 1 when switched, else 0 with the surfaces unchanged.
+    int EnterFullScreen(int32_t width, int32_t height, int32_t depth);
+    // Returns to the saved display mode and puts the window back at its saved rectangle.
+    void LeaveFullScreen(bool restoreRenderer);
     void ResetDrawingState(bool fill, uint32_t background, uint32_t pen);
     void FillBackgroundRect(int32_t x, int32_t y, int32_t width, int32_t height, bool mark);
     void SetPenColorDirect(uint32_t colorref);
@@ -189,6 +193,12 @@ private:
     void RunSpritePasses();
     // The surface dies: erase copies are destroyed, sprites and image users let go.
     void DropAllSprites();
+    // A surface made from the prototype, width x height, with the application palette at 8
+    // bits, filled with BackgroundColor and like's picture at the top left; null when it
+    // cannot be made.
+    cSurfaceRef* NewSurfaceLike(cSurfaceRef* prototype, cSurfaceRef* like, int32_t width, int32_t height);
+    // Takes fresh as the back surface (owned), bound to the window.
+    void TakeBack(cSurfaceRef* fresh);
 
     ISurfaceOwner* m_owner = nullptr;
     cSurfaceRef* m_back = nullptr;  // owned
@@ -215,6 +225,9 @@ private:
     HandlePool m_sprites;
     HandlePool m_imageUsers;
     OwnedSurfaceRef m_spriteBackground;
+    bool m_fullScreen = false;
+    bool m_hasSavedWindowRect = false;
+    Rect m_savedWindowRect;
     std::vector<CISprite*> m_markWork;  // kept between markings, so that marking allocates rarely
 };
 

@@ -16,6 +16,10 @@ namespace SurfacePlatform {
 CISurface* SurfaceOfWindow(CIBaseClassImpl* window);
 // The window handle of a Window object; null before it exists.
 void* HandleOfWindow(CIBaseClassImpl* window);
+// The window's rectangle on the screen; false without it (always in the portable build).
+bool WindowRect(void* handle, Rect* out);
+// Puts the window at the rectangle, its z-order kept.
+void PlaceWindow(void* handle, const Rect& rect);
 // Stretches a rectangle of the screen (window false) or of the window's whole rectangle with
 // its frame onto target on the surface. source holds x, y, width, height, each 0x80000000 when
 // omitted (position 0, 0 and the rest of the screen or window); the position must lie inside.

@@ -61,6 +61,11 @@ public:
     void* OwnerWindowHandle() override { return reinterpret_cast<void*>(0x1234); }
     void OwnerSetTextColor(uint32_t colorref) override { surface->SetPenColorDirect(colorref); }
     void OwnerSetBackColor(uint32_t colorref) override { surface->SetBackgroundColorDirect(colorref); }
+    void OwnerClientSize(int32_t* width, int32_t* height) override
+    {
+        *width = surface ? surface->Width() : 0;
+        *height = surface ? surface->Height() : 0;
+    }
     void OwnerSurfaceGone() override { surface = nullptr; }
     CISurface* surface;
 };

@@ -50,6 +50,11 @@ public:
     void* OwnerWindowHandle() override { return m_window; }
     void OwnerSetTextColor(uint32_t colorref) override { SetTextColor(colorref); }
     void OwnerSetBackColor(uint32_t colorref) override { SetBackColor(colorref); }
+    void OwnerClientSize(int32_t* width, int32_t* height) override
+    {
+        *width = GetWidth();
+        *height = GetHeight();
+    }
     void OwnerSurfaceGone() override { m_surface = nullptr; }
 
     static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);

@@ -19,6 +19,21 @@ void* HandleOfWindow(CIBaseClassImpl* window)
     return window ? static_cast<CIWindow*>(window)->GetHandle() : nullptr;
 }
 
+bool WindowRect(void* handle, Rect* out)
+{
+    RECT r;
+    if (!handle || !::GetWindowRect(static_cast<HWND>(handle), &r))
+        return false;
+    out->Set(r.left, r.top, r.right, r.bottom);
+    return true;
+}
+
+void PlaceWindow(void* handle, const Rect& rect)
+{
+    SetWindowPos(static_cast<HWND>(handle), nullptr, rect.left, rect.top, rect.Width(), rect.Height(),
+                 SWP_NOZORDER);
+}
+
 int Capture(cSurfaceRef* back, bool window, void* handle, const int32_t source[4],
             const Rect& target)
 {

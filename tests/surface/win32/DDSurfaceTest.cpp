@@ -3,6 +3,7 @@
 #include "../SurfaceTestUtil.h"
 
 #include "surface/win32/DDSurface.h"
+#include "tests/surface/win32/ExclusiveModeTurn.h"
 
 #include <type_traits>
 #include <vector>
@@ -55,30 +56,6 @@ bool WhollyVisible(HWND window, HDC dc)
 // Tests of other programs that run meanwhile may take the foreground, which minimises a window
 // in the exclusive mode.
 constexpr const char* kForegroundTaken = "another program took the foreground from the exclusive mode";
-
-// Held by a test that enters the exclusive mode, so that the test programs running side by side
-// take it in turn.
-class ExclusiveModeTurn {
-public:
-    ExclusiveModeTurn() : m_mutex(CreateMutexA(nullptr, FALSE, "DDSurfaceTestExclusiveMode"))
-    {
-        if (m_mutex) {
-            const DWORD waited = WaitForSingleObject(m_mutex, 60000);
-            m_owned = waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED;
-        }
-    }
-    ~ExclusiveModeTurn()
-    {
-        if (m_owned) ReleaseMutex(m_mutex);
-        if (m_mutex) CloseHandle(m_mutex);
-    }
-    ExclusiveModeTurn(const ExclusiveModeTurn&) = delete;
-    ExclusiveModeTurn& operator=(const ExclusiveModeTurn&) = delete;
-
-private:
-    HANDLE m_mutex;
-    bool m_owned = false;
-};
 
 uint32_t PixelAt(cSurface* s, int x, int y)
 {

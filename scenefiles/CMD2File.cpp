@@ -156,6 +156,8 @@ int CMD2File::ReadFrames()
     const uint64_t frameBytes = kFrameHeaderSize + uint64_t(vertices) * 4;
     // A frame table longer than the stream: as many frames as its bytes could hold.
     const int32_t frames = Fitting(m_header.frameCount, m_header.frameOffset, frameBytes);
+    // Without a frame the vertex count is no measure of anything the stream holds.
+    const int32_t framed = frames > 0 ? vertices : 0;
 
     m_mesh = new L3DObject(m_name, m_world, callback);
     L3DObject_Animation* animation = nullptr;
@@ -165,7 +167,7 @@ int CMD2File::ReadFrames()
     }
 
     std::vector<FrameVertices> records;
-    std::vector<uint8_t> packed(size_t(vertices) * 4);
+    std::vector<uint8_t> packed(size_t(framed) * 4);
     bool complete = true;
     m_stream->Seek(int32_t(m_header.frameOffset), 0);
     for (int32_t f = 0; f < frames; ++f) {

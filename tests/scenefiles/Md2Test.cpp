@@ -199,3 +199,16 @@ TEST(Md2, CountsBeyondTheStreamLoadWhatIsThere)
         EXPECT_EQ(PointMoves(mesh)->count, c.keys) << c.name;
     }
 }
+
+TEST(Md2, HugeVertexCountWithoutRoomForAFrame)
+{
+    std::vector<uint8_t> bytes = Square(2).Bytes();
+    SceneBytes b;
+    b.bytes = bytes;
+    b.PutU32(24, 0x66000000);
+    SceneWorld w;
+    CMD2File reader(nullptr);
+    EXPECT_EQ(reader.Load(&w.world, StreamOver(b.bytes), nullptr, nullptr), 1);
+    ASSERT_EQ(w.Count(), 1) << "no frame fits: the empty mesh alone";
+    EXPECT_EQ(w.At(0)->GetPolygonCount(0), 0);
+}

@@ -1,0 +1,110 @@
+// Test-side writers of scene file bytes: little-endian fields, 3DS chunks with their lengths
+// patched when closed, MD2 models from frames of packed vertices, and streams over them.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/MemoryInputStream.h"
+
+class SceneBytes {
+public:
+    SceneBytes& U8(uint8_t v)
+    {
+        bytes.push_back(v);
+        return *this;
+    }
+    SceneBytes& U16(uint16_t v) { return U8(uint8_t(v)).U8(uint8_t(v >> 8)); }
+    SceneBytes& U32(uint32_t v) { return U16(uint16_t(v)).U16(uint16_t(v >> 16)); }
+    SceneBytes& F32(float f)
+    {
+        uint32_t v;
+        std::memcpy(&v, &f, 4);
+        return U32(v);
+    }
+    SceneBytes& Raw(const void* p, size_t n)
+    {
+        bytes.insert(bytes.end(), static_cast<const uint8_t*>(p), static_cast<const uint8_t*>(p) + n);
+        return *this;
+    }
+    // Zero-terminated.
+    SceneBytes& Name(const char* s) { return Raw(s, std::strlen(s) + 1); }
+    // A 3DS chunk: tag and a length patched by Close.
+    SceneBytes& Open(uint16_t tag)
+    {
+        m_open.push_back(bytes.size());
+        return U16(tag).U32(0);
+    }
+    SceneBytes& Close()
+    {
+        const size_t start = m_open.back();
+        m_open.pop_back();
+        const uint32_t n = uint32_t(bytes.size() - start);
+        for (int i = 0; i < 4; ++i)
+            bytes[start + 2 + size_t(i)] = uint8_t(n >> (8 * i));
+        return *this;
+    }
+    void PutU32(size_t at, uint32_t v)
+    {
+        for (int i = 0; i < 4; ++i)
+            bytes[at + size_t(i)] = uint8_t(v >> (8 * i));
+    }
+
+    std::vector<uint8_t> bytes;
+
+private:
+    std::vector<size_t> m_open;
+};
+
+// A stream over bytes the caller keeps alive.
+inline std::unique_ptr<MemoryInputStream> StreamOver(const std::vector<uint8_t>& bytes)
+{
+    auto s = std::make_unique<MemoryInputStream>();
+    s->SetData(bytes.data(), uint32_t(bytes.size()));
+    return s;
+}
+
+// An MD2 model: every frame has the same scale 1 and translate 0, packed bytes per vertex.
+struct Md2Model {
+    struct Triangle {
+        int16_t vertex[3];
+        int16_t texCoord[3];
+    };
+    int32_t skinWidth = 128, skinHeight = 64;
+    std::vector<std::pair<int16_t, int16_t>> texCoords;
+    std::vector<Triangle> triangles;
+    std::vector<std::string> frameNames;
+    std::vector<std::vector<uint8_t>> frames;  // x, y, z per vertex
+    int32_t version = 8;
+
+    std::vector<uint8_t> Bytes() const
+    {
+        const int32_t vertices = frames.empty() ? 0 : int32_t(frames[0].size() / 3);
+        const uint32_t frameSize = 40 + 4 * uint32_t(vertices);
+        const uint32_t tcOffset = 68;
+        const uint32_t triOffset = tcOffset + 4 * uint32_t(texCoords.size());
+        const uint32_t frameOffset = triOffset + 12 * uint32_t(triangles.size());
+        const uint32_t end = frameOffset + frameSize * uint32_t(frames.size());
+        SceneBytes b;
+        b.Raw("IDP2", 4).U32(uint32_t(version)).U32(uint32_t(skinWidth)).U32(uint32_t(skinHeight)).U32(frameSize);
+        b.U32(0).U32(uint32_t(vertices)).U32(uint32_t(texCoords.size())).U32(uint32_t(triangles.size())).U32(0);
+        b.U32(uint32_t(frames.size())).U32(68).U32(tcOffset).U32(triOffset).U32(frameOffset).U32(end).U32(end);
+        for (const auto& t : texCoords)
+            b.U16(uint16_t(t.first)).U16(uint16_t(t.second));
+        for (const Triangle& t : triangles)
+            for (int16_t v : {t.vertex[0], t.vertex[1], t.vertex[2], t.texCoord[0], t.texCoord[1], t.texCoord[2]})
+                b.U16(uint16_t(v));
+        for (size_t f = 0; f < frames.size(); ++f) {
+            b.F32(1).F32(1).F32(1).F32(0).F32(0).F32(0);
+            char name[16] = {};
+            std::memcpy(name, frameNames[f].data(), frameNames[f].size() < 16 ? frameNames[f].size() : 16);
+            b.Raw(name, 16);
+            for (size_t i = 0; i + 2 < frames[f].size(); i += 3)
+                b.U8(frames[f][i]).U8(frames[f][i + 1]).U8(frames[f][i + 2]).U8(0);
+        }
+        return b.bytes;
+    }
+};

@@ -5,6 +5,9 @@
 #include "core/DisplayInterface.h"
 #include "render/LAPIRegistry.h"
 #include "render/RenderPlatform.h"
+#include "render/opengl/GLWindowPlatform.h"
+#include "render/opengl/OpenGLLoader.h"
+#include "render/opengl/win32/GLPlatformWin32.h"
 #include "render/win32/RenderPlatformWin32.h"
 #endif
 
@@ -18,8 +21,11 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int)
 {
     RegisterBuiltinClasses();
 #ifndef PLAYER_2D
-    // The 3D display interfaces: the render-API registry over the Windows platform.
+    // The 3D display interfaces: the render-API registry over the Windows platform, OpenGL's
+    // libraries and window calls.
     SetRenderPlatform(Win32RenderPlatform());
+    SetGLLibraryPlatform(Win32GLLibraryPlatform());
+    SetGLWindowPlatform(Win32GLWindowPlatform());
     SetRenderApiRegistry(RenderApiRegistryTable());
 #endif
     CAppRunner runner(commandLine);

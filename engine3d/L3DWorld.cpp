@@ -26,8 +26,12 @@ L3DWorld::L3DWorld()
     ambient = std::make_unique<L3DLightAmbiant>(this, vector, 0.0f, 0.0f, 0xFFFFFF);
 }
 
+void (*L3DWorld::releaseHook)(L3DWorld&) = nullptr;
+
 L3DWorld::~L3DWorld()
 {
+    if (releaseHook)
+        releaseHook(*this);
     ReleaseShadowScratch();
     deleteOnRemove = 1;
     RemoveObjectAt(-1);

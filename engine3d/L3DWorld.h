@@ -105,8 +105,14 @@ public:
     // Renames every object whose name begins with "Object" or "NoName" to "Object 1", 2, ...
     void RenumberObjects();
 
+    // Runs first in every world's destructor once a renderer has set it: it frees what the
+    // renderers left with the world.
+    static void (*releaseHook)(L3DWorld& world);
+
     LAPICLBK* driver = nullptr;  // not owned
     int32_t culling = 1;
+    void* glContext = nullptr;   // the OpenGL context the world's renderers share
+    int32_t glContextUsers = 0;  // changed only by the OpenGL renderer
     cPalette* palette = nullptr;  // not owned
     int32_t textureFormat = 16;
     int32_t effectiveTextureFormat = 0;

@@ -46,6 +46,26 @@ void LAPICLBK::DestroyRenderer(LRenderAPICLBK* renderer)
         renderers.erase(it);
 }
 
+void LAPICLBK::AddPlatformModes(bool palettes)
+{
+    LDisplayDriverInfo* d = AddDisplayDriver("Default", 0);
+    LDeviceInfo* device = AddDevice(d, "Default", 1, 0);
+    struct Context {
+        LAPICLBK* driver;
+        LDeviceInfo* device;
+        bool palettes;
+    } context{this, device, palettes};
+    GetRenderPlatform().enumDisplaySettings(
+        [](void* c, uint32_t width, uint32_t height, uint32_t bits) {
+            auto* ctx = static_cast<Context*>(c);
+            if (bits == 8 && !ctx->palettes)
+                return;
+            const uint32_t size[2] = {width, height};
+            ctx->driver->AddDisplayMode(ctx->device, size, int8_t(bits), 0);
+        },
+        &context);
+}
+
 void LAPICLBK::DestroyAllRenderers()
 {
     while (!renderers.empty())

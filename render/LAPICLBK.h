@@ -93,6 +93,9 @@ public:
     virtual void FreeDisplayModeData(uintptr_t) {}
 
     void AddRenderer(LRenderAPICLBK* renderer) { renderers.push_back(renderer); }
+    // The platform's display settings as the modes of one "Default" display driver and device;
+    // 8-bit settings only with palettes.
+    void AddPlatformModes(bool palettes);
     void DestroyAllRenderers();
     void RemoveAllDisplayDrivers();
     void RemoveDisplayDriver(LDisplayDriverInfo* displayDriver);

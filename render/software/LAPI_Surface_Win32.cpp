@@ -1,6 +1,5 @@
 #include "render/software/LAPI_Surface_Win32.h"
 
-#include "render/RenderPlatform.h"
 #include "render/software/LPolygon_Software.h"
 #include "render/software/LRenderAPI_Surface_Win32.h"
 
@@ -32,19 +31,4 @@ LPolygon* LAPI_Surface_Win32::CreatePolygon(L3DObject* owner, int32_t kind, void
     return new LPolygon_Software(owner, kind, companion);
 }
 
-void LAPI_Surface_Win32::EnumerateModes()
-{
-    LDisplayDriverInfo* d = AddDisplayDriver("Default", 0);
-    LDeviceInfo* device = AddDevice(d, "Default", 1, 0);
-    struct Context {
-        LAPI_Surface_Win32* driver;
-        LDeviceInfo* device;
-    } context{this, device};
-    GetRenderPlatform().enumDisplaySettings(
-        [](void* c, uint32_t width, uint32_t height, uint32_t bits) {
-            auto* ctx = static_cast<Context*>(c);
-            const uint32_t size[2] = {width, height};
-            ctx->driver->AddDisplayMode(ctx->device, size, int8_t(bits), 0);
-        },
-        &context);
-}
+void LAPI_Surface_Win32::EnumerateModes() { AddPlatformModes(true); }

@@ -13,6 +13,7 @@
 #include "render/software/LRenderAPI_Surface_Win32.h"
 #include "surface/SurfaceLibrary.h"
 #include "surface/SurfaceRef.h"
+#include "tests/render/GLRecorder.h"
 
 namespace {
 
@@ -89,6 +90,34 @@ TEST(RenderRegistry, SoftwareCatalogueListsEachSettingOnce)
     d->DestroyPolygon(polygon);
     d->Release();
     SetRenderPlatform(nullptr);
+}
+
+TEST(RenderRegistry, OpenGLDriverNeedsItsLibrariesAndListsNoPaletteModes)
+{
+    GLRecorder recorder;
+    recorder.Install();
+    recorder.unloadable.insert("GLU32.dll");
+    EXPECT_EQ(LAPIRegistry::Instance().IsAPIAvailable(2), 0);
+    EXPECT_EQ(LAPIRegistry::Instance().CreateAPI(2), nullptr);
+    recorder.unloadable.clear();
+    SetRenderPlatform(&kSettingsPlatform);
+    g_settings = {{640, 480, 16}, {640, 480, 8}, {800, 600, 32}};
+    EXPECT_EQ(LAPIRegistry::Instance().IsAPIAvailable(2), 1);
+    LAPICLBK* d = LAPIRegistry::Instance().CreateAPI(2);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->GetId(), 0x31314C47u);
+    std::vector<std::array<int, 3>> modes;
+    for (const LDisplayModeInfo* m = d->firstDisplayDriver->defaultDevice->firstMode; m; m = m->next)
+        modes.push_back({int(m->width), int(m->height), m->depth});
+    const std::vector<std::array<int, 3>> want = {{640, 480, 16}, {800, 600, 32}};
+    EXPECT_EQ(modes, want);
+    EXPECT_EQ(OpenGLUserCount(), 1);
+    LAPIRegistry::Instance().DestroyAPI(d);
+    EXPECT_EQ(OpenGLUserCount(), 0);
+    EXPECT_TRUE(recorder.loaded.empty());
+    SetRenderPlatform(nullptr);
+    SetGLLibraryPlatform(nullptr);
+    SetGLWindowPlatform(nullptr);
 }
 
 TEST(SurfacePresenter, GivenSurfaceSetsThePitchAndOutlivesTheRenderer)

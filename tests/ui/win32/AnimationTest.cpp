@@ -197,5 +197,6 @@ TEST(Animation, ConstructionErrors)
     for (const auto& c : cases) {
         AnimationRun a = RunAnimation(c.script);
         EXPECT_EQ(a.run.code, c.code) << c.script;
+        EXPECT_FALSE(a.animationsLeft) << c.script;
     }
 }

@@ -10,9 +10,9 @@
 #include "core/Program.h"
 #include "surface/SurfaceLibrary.h"
 #include "surface/SurfaceRef.h"
+#include "tests/ui/bench/BenchWindow.h"
 #include "ui/CISprite.h"
 #include "ui/CISurface.h"
-#include "ui/WindowPaint.h"
 
 #include <benchmark/benchmark.h>
 
@@ -72,37 +72,6 @@ struct Movers {
     }
 };
 
-// The window of the Surface: a 1 x 1 picture, so that the flush that empties the recorded
-// rectangles after each frame copies next to nothing.
-class TinyWindow final : public IWindowPaint, public ISurfaceOwner {
-public:
-    TinyWindow()
-    {
-        cSurfaceRef* prototype = nullptr;
-        GetPrototypeSurface(&prototype, 32, 0, 0);
-        m_screen.Create(1, 1, prototype);
-        m_previous = SetWindowPaint(this);
-    }
-    ~TinyWindow() override { SetWindowPaint(m_previous); }
-    bool GetClientRect(void*, Rect* out) override
-    {
-        out->Set(0, 0, 1, 1);
-        return true;
-    }
-    cSurfaceRef* Begin(void*, void*, cSurfaceRef*) override { return &m_screen; }
-    void End(void*, cSurfaceRef*) override {}
-    void InvalidateClient(void*) override {}
-    CIBaseClassImpl* OwnerObject() override { return nullptr; }
-    void* OwnerWindowHandle() override { return this; }
-    void OwnerSetTextColor(uint32_t) override {}
-    void OwnerSetBackColor(uint32_t) override {}
-    void OwnerSurfaceGone() override {}
-
-private:
-    cSurfaceRef m_screen;
-    IWindowPaint* m_previous;
-};
-
 // The surface library for the lifetime of its holder.
 struct SurfaceLibraryUse {
     SurfaceLibraryUse() { InitSurfaceLibrary(); }
@@ -111,8 +80,9 @@ struct SurfaceLibraryUse {
 
 // A script made the Surface, the image Surface and the sprites; the benchmark moves them.
 struct SpriteScene {
-    SurfaceLibraryUse library;
-    TinyWindow window;
+    // A 1 x 1 window: the flush that empties the recorded rectangles after each frame copies
+    // next to nothing.
+    BenchWindow window{1, 1};
     CInterpretor interpretor{nullptr};
     CTokenInfos program;
     CISurface* surface = nullptr;

@@ -259,7 +259,10 @@ void CInterpretor::New()
     try {
         ConstructGuarded(object);
     } catch (...) {
+        // A construction that fails leaves nothing half made in the live lists.
         object->DropReference();
+        if (!object->IsConstructed() && !object->IsHeldByValues())
+            DestroyObject(object);
         throw;
     }
     object->DropReference();

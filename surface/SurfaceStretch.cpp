@@ -172,7 +172,11 @@ bool cSurface::StretchBlit(cSurface* target, int tx, int ty, int tw, int th, int
 {
     if (tw == sw && th == sh)
         return Blit(target, tx, ty, sx, sy, sw, sh, transparent, effect, param, 0);
-    if (!target || target->IsScreenDC()) return false;
+    if (!target) return false;
+    // A device-context target has no pixels of its own: the kinds that keep a device context
+    // stretch onto it through GDI, the others cannot.
+    if (target->IsScreenDC())
+        return StretchBlitDC(target, tx, ty, tw, th, sx, sy, sw, sh, transparent, effect, param);
     if (sx < 0 || sw < 1 || int64_t{sx} + sw > m_info.width || sy < 0 || sh < 1 ||
         int64_t{sy} + sh > m_info.height || tw < 1 || th < 1)
         return false;

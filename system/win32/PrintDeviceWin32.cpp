@@ -6,6 +6,7 @@
 #include "surface/SurfaceRef.h"
 #include "surface/win32/StretchDC.h"
 #include "ui/CISurface.h"
+#include "ui/win32/CISelector.h"
 #include "ui/win32/CIWindow.h"
 
 #include <windows.h>
@@ -52,9 +53,20 @@ public:
         return CreateDCA(driver, device, port, nullptr);
     }
     void DeleteContext(void* context) override { DeleteDC(Dc(context)); }
-    // The Selector's print dialog is not there yet: no Selector holds a printer context.
-    void* GetSelectorContext(CIBaseClassImpl*, const char**) override { return nullptr; }
-    void ReleaseSelectorContext(CIBaseClassImpl*) override {}
+    // The printer of the Selector's last confirmed print dialog, with its output file when the
+    // dialog chose printing to a file.
+    void* GetSelectorContext(CIBaseClassImpl* selector, const char** output) override
+    {
+        auto* chosen = static_cast<CISelector*>(selector);
+        HDC dc = chosen->GetPrinterDC();
+        if (dc && output)
+            *output = chosen->GetOutputName();
+        return dc;
+    }
+    void ReleaseSelectorContext(CIBaseClassImpl* selector) override
+    {
+        static_cast<CISelector*>(selector)->ReleasePrinterDC();
+    }
     void StartDocument(void* context, const char* title, const char* output) override
     {
         DOCINFOA info{};

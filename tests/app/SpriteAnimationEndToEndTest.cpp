@@ -52,9 +52,7 @@ uint32_t ClientColor(HWND window, int x, int y)
 
 } // namespace
 
-// Disabled: the Animation's window reads the parent Window's colour after Play (as in the
-// disabled Animation window test).
-TEST(SpriteAnimationEndToEnd, DISABLED_SpriteMovesAndAnimationPlaysInTheWindow)
+TEST(SpriteAnimationEndToEnd, SpriteMovesAndAnimationPlaysInTheWindow)
 {
     SetEnvironmentVariableA("PLAYER_ERROR_BOX", "stderr");
     const ScratchFolder scratch("packed_sprites");

@@ -28,9 +28,31 @@ public:
     bool IsReferenced() override { return true; }
 };
 
+// A test class in the place of Sound, kept like a window: New raises its argument as an error
+// (0 constructs it). Counts the objects destroyed.
+class CITestFailing : public CIBaseClassImpl {
+public:
+    static int destroyed;
+    explicit CITestFailing(CInterpretor* in) : CIBaseClassImpl(in, in->GetClassInfo(CLASS_Sound), true) {}
+    bool IsReferenced() override { return true; }
+    void Construct() override
+    {
+        if (const int32_t code = m_interpretor->GetArgInt(0))
+            m_interpretor->RaiseError(code);
+        OnConstructed();
+    }
+    void Destroy(int flag) override
+    {
+        ++destroyed;
+        CIBaseClassImpl::Destroy(flag);
+    }
+};
+int CITestFailing::destroyed = 0;
+
 const MemberRecord PosterMembers[] = {
     {CLASS_Timer, "Timer", 0, 0}, {1, "PostMerged", 0, 0}, {2, "Post", 0, 0}, {0, nullptr, 0, 0}};
 const MemberRecord KeptMembers[] = {{CLASS_Window, "Window", 0, 0}, {0, nullptr, 0, 0}};
+const MemberRecord FailingMembers[] = {{CLASS_Sound, "Sound", 0, 0}, {0, nullptr, 0, 0}};
 
 class EventTest : public testing::Test {
 protected:
@@ -38,13 +60,16 @@ protected:
     {
         RegisterClassTable(PosterMembers);
         RegisterClassTable(KeptMembers);
+        RegisterClassTable(FailingMembers);
         RegisterClassMaker(CLASS_Timer, [](CInterpretor* in) -> CIBaseClassImpl* { return new CITestPoster(in); });
         RegisterClassMaker(CLASS_Window, [](CInterpretor* in) -> CIBaseClassImpl* { return new CITestKept(in); });
+        RegisterClassMaker(CLASS_Sound, [](CInterpretor* in) -> CIBaseClassImpl* { return new CITestFailing(in); });
     }
     void TearDown() override
     {
         RegisterClassMaker(CLASS_Timer, nullptr);
         RegisterClassMaker(CLASS_Window, nullptr);
+        RegisterClassMaker(CLASS_Sound, nullptr);
     }
 };
 
@@ -123,6 +148,31 @@ TEST_F(EventTest, CollectionSparesAlwaysReferencedObjects)
     EXPECT_EQ(run.code, 0) << run.message;
     EXPECT_LT(LiveObjects(*run.interpretor, CLASS_Timer), 200);
     EXPECT_EQ(LiveObjects(*run.interpretor, CLASS_Window), 1100);
+}
+
+// An object whose construction raises is destroyed at once, even one the collection keeps,
+// whether the error goes to a handler or not.
+TEST_F(EventTest, AFailedConstructionLeavesNoObject)
+{
+    const struct {
+        const char* script;
+        int32_t code;
+        const char* r;
+        int live, destroyed;
+    } cases[] = {
+        {"r = 0; a = New Sound(14);", 14, "0", 0, 1},
+        // The handler takes the error; the object is not constructed: error 38.
+        {"Function E(code) { r = code; } r = 0; Program.OnError = E; a = New Sound(14);", 38, "0", 0, 1},
+        {"r = 0; a = New Sound(0); b = New Sound(21);", 21, "0", 1, 1},
+    };
+    for (const auto& c : cases) {
+        CITestFailing::destroyed = 0;
+        ScriptRun run = RunScript(c.script);
+        EXPECT_EQ(run.code, c.code) << c.script << ": " << run.message;
+        EXPECT_EQ(run.Global("r"), c.r) << c.script;
+        EXPECT_EQ(LiveObjects(*run.interpretor, CLASS_Sound), c.live) << c.script;
+        EXPECT_EQ(CITestFailing::destroyed, c.destroyed) << c.script;
+    }
 }
 
 TEST_F(EventTest, QueueLimitIsError61)

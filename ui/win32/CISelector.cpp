@@ -93,6 +93,15 @@ void CISelector::ReleasePrinterDC()
     m_print = false;
 }
 
+void CISelector::TakePrinterDC(HDC dc, const char* output)
+{
+    ReleasePrinterDC();
+    m_print = true;
+    m_printerDC = dc;
+    m_printToFile = output != nullptr;
+    m_outputName = output ? output : "";
+}
+
 HWND CISelector::DialogOwner(bool omittedIsWindow, int* first)
 {
     CInterpretor* in = m_interpretor;
@@ -224,25 +233,24 @@ int CISelector::PrintDialog(bool setup)
         ReleasePrinterDC();
     const BOOL done = PrintDlgA(&print);
     if (done && !setup) {
-        m_print = true;
-        m_printerDC = print.hDC;
         const bool byPages = (print.Flags & PD_PAGENUMS) != 0;
         m_fromPage = byPages ? print.nFromPage : print.nMinPage;
         m_toPage = byPages ? print.nToPage : print.nMaxPage;
         m_copies = print.nCopies;
-        m_printToFile = false;
-        m_outputName.clear();
+        bool toFile = false;
+        std::string output;
         if ((print.Flags & PD_PRINTTOFILE) && print.hDevNames) {
             if (auto* names = static_cast<const DEVNAMES*>(GlobalLock(print.hDevNames))) {
                 const char* base = reinterpret_cast<const char*>(names);
                 const size_t size = GlobalSize(print.hDevNames);
                 if (names->wOutputOffset < size)
-                    m_outputName.assign(base + names->wOutputOffset,
-                                        strnlen(base + names->wOutputOffset, size - names->wOutputOffset));
-                m_printToFile = true;
+                    output.assign(base + names->wOutputOffset,
+                                  strnlen(base + names->wOutputOffset, size - names->wOutputOffset));
+                toFile = true;
                 GlobalUnlock(print.hDevNames);
             }
         }
+        TakePrinterDC(print.hDC, toFile ? output.c_str() : nullptr);
     } else if (done && print.hDC) {
         DeleteDC(print.hDC);
     }

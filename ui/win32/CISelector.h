@@ -24,6 +24,9 @@ public:
     HDC GetPrinterDC() const { return m_print ? m_printerDC : nullptr; }
     // Deletes that device context and clears the print flag.
     void ReleasePrinterDC();
+    // Keeps dc as the chosen printer (the one held before is deleted), with the output file
+    // when printing to a file (else null).
+    void TakePrinterDC(HDC dc, const char* output);
     // The output name of the printer's port when the dialog chose printing to a file; null
     // otherwise.
     const char* GetOutputName() const { return m_printToFile ? m_outputName.c_str() : nullptr; }

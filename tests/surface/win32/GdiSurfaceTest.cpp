@@ -10,6 +10,8 @@
 #include <windows.h>
 #undef DrawText
 
+#include <cstdlib>
+
 namespace {
 
 std::unique_ptr<cSurfaceRef> MakeDib(int depth, int w, int h, int kind = 1)
@@ -130,6 +132,55 @@ TEST_F(SurfaceTest, WindowSurfacesDrawThroughGdiOnly)
     EXPECT_EQ(screen.DrawText("x", 1, 0, 0, 0, &clip, 0xFFFFFF, nullptr, 0, 0, 0, 0), 0);
     auto mem = MakeSurface(32, 4, 4);
     EXPECT_FALSE(mem->Blit(&screen, 0, 0, 0, 0, 4, 4, 0, 0, 0, 0));
+}
+
+// Colours equal to within what widening 5 or 6 bits to 8 may change, channel by channel.
+bool NearColor(uint32_t a, uint32_t b)
+{
+    for (int shift = 0; shift < 24; shift += 8)
+        if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > 8)
+            return false;
+    return true;
+}
+
+// A DIB stretched onto a device-context surface (a window's client area): growing, shrinking
+// both ways (stretched in software first) and each way, at 32 and 16 bits per pixel. The device
+// context here is another DIB's, whose pixels the test reads back.
+TEST_F(SurfaceTest, DibsStretchOntoDeviceContexts)
+{
+    const struct {
+        int depth, sw, sh, tw, th;
+    } cases[] = {{32, 2, 2, 8, 8}, {32, 8, 8, 4, 4}, {32, 4, 8, 8, 4}, {16, 2, 4, 10, 2}, {16, 8, 6, 2, 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.depth << ": " << c.sw << "x" << c.sh << " to " << c.tw << "x" << c.th);
+        auto source = MakeDib(c.depth, c.sw, c.sh);
+        ASSERT_TRUE(source->FillRect(0, 0, c.sw / 2, c.sh, RGB(248, 0, 0)));
+        ASSERT_TRUE(source->FillRect(c.sw / 2, 0, c.sw - c.sw / 2, c.sh, RGB(0, 248, 0)));
+        uint32_t left = 0, right = 0;
+        ASSERT_TRUE(source->GetPixel(0, 0, &left));
+        ASSERT_TRUE(source->GetPixel(c.sw - 1, c.sh - 1, &right));
+        auto shown = MakeDib(32, 16, 16);
+        HDC dc = static_cast<HDC>(shown->GetDC());
+        ASSERT_NE(dc, nullptr);
+        {
+            cSurfaceRef window;
+            ASSERT_NE(window.CreateForWindow(dc), nullptr);
+            EXPECT_TRUE(source->StretchToRect(&window, 3, 2, c.tw, c.th, 0, 0, 0, 0));
+        }
+        shown->ReleaseDC(dc);
+        GdiFlush();
+        uint32_t at = 1;
+        EXPECT_TRUE(shown->GetPixel(3, 2, &at) && NearColor(at, left)) << at;
+        EXPECT_TRUE(shown->GetPixel(3 + c.tw - 1, 2 + c.th - 1, &at) && NearColor(at, right)) << at;
+        EXPECT_TRUE(shown->GetPixel(3 + c.tw, 2, &at) && at == 0) << at;
+        EXPECT_TRUE(shown->GetPixel(2, 2 + c.th - 1, &at) && at == 0) << at;
+        EXPECT_TRUE(shown->GetPixel(3, 2 + c.th, &at) && at == 0) << at;
+    }
+    // A memory surface has no device context to stretch from.
+    cSurfaceRef screen;
+    ASSERT_NE(screen.CreateForWindow(nullptr), nullptr);
+    auto mem = MakeSurface(32, 4, 4);
+    EXPECT_FALSE(mem->StretchToRect(&screen, 0, 0, 8, 8, 0, 0, 0, 0));
 }
 
 TEST_F(SurfaceTest, GdiPaletteKeepsTheStaticEntriesCollapsible)

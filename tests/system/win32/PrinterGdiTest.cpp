@@ -1,11 +1,13 @@
 // The Printer over GDI with a page that is a DIB-section memory context (Wine has no printer):
 // the document calls in their order, and what the pages show.
 #include "core/ClassFactory.h"
+#include "core/ClassRegistry.h"
 #include "surface/SurfaceLibrary.h"
 #include "system/CIPrinter.h"
 #include "system/PrintDevice.h"
 #include "tests/core/ScriptRun.h"
 #include "ui/CISurface.h"
+#include "ui/win32/CISelector.h"
 
 #include <gtest/gtest.h>
 
@@ -18,8 +20,27 @@ namespace {
 constexpr int PageWidth = 400;
 constexpr int PageHeight = 500;
 
+// A white 32-bit top-down section of the page's size.
+HBITMAP MakePageBitmap(uint32_t** pixels)
+{
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = PageWidth;
+    info.bmiHeader.biHeight = -PageHeight;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    *pixels = static_cast<uint32_t*>(bits);
+    for (int i = 0; bits && i < PageWidth * PageHeight; ++i)
+        (*pixels)[i] = 0xFFFFFF;
+    return bitmap;
+}
+
 // The GDI device, except that the default printer is a white 400 x 500 memory page at 192 dpi;
-// the document calls are logged.
+// the document calls are logged. With chosen set, the Selector that the Printer asks for its
+// context is first given that one as its print dialog's choice (Wine has no printer for the
+// dialog to choose).
 class MemoryPage final : public IPrintDevice {
 public:
     IPrintDevice& gdi = GetSystemPrintDevice();
@@ -28,18 +49,12 @@ public:
     HBITMAP bitmap = nullptr;
     HGDIOBJ old = nullptr;
     uint32_t* pixels = nullptr;
+    HDC chosen = nullptr;
+    const char* chosenOutput = nullptr;
 
     MemoryPage()
     {
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof info.bmiHeader;
-        info.bmiHeader.biWidth = PageWidth;
-        info.bmiHeader.biHeight = -PageHeight;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        void* bits = nullptr;
-        bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-        pixels = static_cast<uint32_t*>(bits);
+        bitmap = MakePageBitmap(&pixels);
         dc = CreateCompatibleDC(nullptr);
         old = SelectObject(dc, bitmap);
         Clear();
@@ -78,11 +93,22 @@ public:
         return dc;
     }
     void DeleteContext(void*) override { Add("DeleteDC"); }
-    void* GetSelectorContext(CIBaseClassImpl* s, const char** output) override { return gdi.GetSelectorContext(s, output); }
-    void ReleaseSelectorContext(CIBaseClassImpl* s) override { gdi.ReleaseSelectorContext(s); }
+    void* GetSelectorContext(CIBaseClassImpl* s, const char** output) override
+    {
+        if (chosen)
+            static_cast<CISelector*>(s)->TakePrinterDC(chosen, chosenOutput);
+        void* context = gdi.GetSelectorContext(s, output);
+        Add(context == chosen && context ? "Selector" : "no Selector");
+        return context;
+    }
+    void ReleaseSelectorContext(CIBaseClassImpl* s) override
+    {
+        Add("ReleaseSelector");
+        gdi.ReleaseSelectorContext(s);
+    }
     void StartDocument(void* context, const char* title, const char* output) override
     {
-        Add(std::string("StartDocA ") + title);
+        Add(std::string("StartDocA ") + title + (output ? std::string(" to ") + output : ""));
         gdi.StartDocument(context, title, output);  // refused by a memory context
     }
     void EndDocument(void* context) override
@@ -108,7 +134,7 @@ public:
     int32_t GetCaps(void* context, PrintCap cap) override
     {
         const int32_t values[] = {192, 192, PageWidth, PageHeight};
-        return context == dc ? values[int(cap)] : gdi.GetCaps(context, cap);
+        return context && (context == dc || context == chosen) ? values[int(cap)] : gdi.GetCaps(context, cap);
     }
     int32_t GetScreenCaps(PrintCap cap) override { return gdi.GetScreenCaps(cap); }
     void DrawPageText(void* context, const char* text, int32_t width, int32_t height) override
@@ -200,6 +226,66 @@ TEST_F(PrinterGdi, PagesOfTheSurfaceInADocument)
     EXPECT_EQ(page.log, "CreateDC|StartDocA Pages|StartPage|StretchDCViaDIB 400x500|EndPage|StartPage|"
                         "AbortDoc|DeleteDC");
     EXPECT_EQ(page.Pixel(200, 100), 0x0000FFu);
+}
+
+// A page of its own for the Selector's printer: a memory context over a 32-bit section.
+struct ChosenPage {
+    HBITMAP bitmap = nullptr;
+    uint32_t* pixels = nullptr;
+    HDC dc = CreateCompatibleDC(nullptr);
+    ChosenPage()
+    {
+        bitmap = MakePageBitmap(&pixels);
+        SelectObject(dc, bitmap);
+    }
+    // The bitmap outlives the context, which the Selector deletes.
+    ~ChosenPage()
+    {
+        if (GetObjectType(dc))
+            DeleteDC(dc);
+        DeleteObject(bitmap);
+    }
+};
+
+// A Selector holding a printer from its print dialog prints there (to its output file when it
+// chose one), and the Printer gives the context back to it; one that holds none leaves the
+// Printer the default printer.
+TEST_F(PrinterGdi, TheSelectorsPrinterTakesTheDocument)
+{
+    const struct {
+        bool chosen;
+        const char* output;
+        const char* log;
+    } cases[] = {
+        {true, nullptr, "Selector|StartDocA Chosen|StartPage|StretchDCViaDIB 400x500|EndPage|EndDoc|ReleaseSelector"},
+        {true, "C:\\out.prn",
+         "Selector|StartDocA Chosen to C:\\out.prn|StartPage|StretchDCViaDIB 400x500|EndPage|EndDoc|ReleaseSelector"},
+        {false, nullptr, "no Selector|CreateDC|StartDocA Chosen|StartPage|StretchDCViaDIB 400x500|EndPage|EndDoc|DeleteDC"},
+    };
+    RegisterSelectorClass();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.log);
+        ChosenPage chosen;
+        page.Clear();
+        page.log.clear();
+        page.chosen = c.chosen ? chosen.dc : nullptr;
+        page.chosenOutput = c.output;
+        ScriptRun run = RunScript("c = New Selector(); p = New Printer(); p.InitDocument(c, 'Chosen');"
+                                  "a = p.GetPrinterSurface(); a.SetFillColor(0xFF); a.Rectangle(0, 0, 400, 250);"
+                                  "p.NewPage(); p.EndPage(); p.SendDocument();");
+        ASSERT_EQ(run.code, 0) << run.message;
+        EXPECT_EQ(page.log, c.log);
+        auto* selector = static_cast<CISelector*>(run.interpretor->FirstObjectOfClass(CLASS_Selector));
+        ASSERT_NE(selector, nullptr);
+        EXPECT_EQ(selector->GetPrinterDC(), nullptr) << "given back";
+        GdiFlush();
+        const uint32_t* shown = c.chosen ? chosen.pixels : page.pixels;
+        const uint32_t* other = c.chosen ? page.pixels : chosen.pixels;
+        EXPECT_EQ(shown[100 * PageWidth + 200] & 0xFFFFFF, 0x0000FFu);
+        EXPECT_EQ(other[100 * PageWidth + 200] & 0xFFFFFF, 0xFFFFFFu);
+        // The Selector deleted the context it held.
+        EXPECT_EQ(GetObjectType(chosen.dc) == 0, c.chosen);
+    }
 }
 
 }  // namespace

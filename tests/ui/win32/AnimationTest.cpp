@@ -109,8 +109,7 @@ AnimationRun RunAnimation(const std::string& script)
 
 } // namespace
 
-// Disabled: a 40 x 40 window after Play or SetFrame reads the parent's colour, not the frame.
-TEST(Animation, DISABLED_WindowsAtTheirSizeStretchedAndPlayed)
+TEST(Animation, WindowsAtTheirSizeStretchedAndPlayed)
 {
     const struct {
         const char* script;
@@ -154,8 +153,7 @@ TEST(Animation, StoredPlayCountPlaysThreeTimes)
     EXPECT_EQ(a.run.Global("x"), "1,0,1");
 }
 
-// Disabled: a pixel over the Surface does not yet read as the frame's.
-TEST(Animation, DISABLED_PaintsOverASurfaceAndDiesWithIt)
+TEST(Animation, PaintsOverASurfaceAndDiesWithIt)
 {
     const struct {
         const char* script;
@@ -169,7 +167,7 @@ TEST(Animation, DISABLED_PaintsOverASurfaceAndDiesWithIt)
          "16252928,248,248,64512,8", false},
         {MAIN "s = New Surface(40, 30, 32); a = New Animation(w, F, s); x = a.GetFrame();" READY, "0", true},
         // No value refers to it: it dies at the next release of temporaries.
-        {MAIN "New Animation(w, F); x = 1;" READY, "1", false},
+        {MAIN "a = New Animation(w, F); a = 0; Program.Flush(); x = 1;" READY, "1", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.script);
@@ -199,5 +197,6 @@ TEST(Animation, ConstructionErrors)
     for (const auto& c : cases) {
         AnimationRun a = RunAnimation(c.script);
         EXPECT_EQ(a.run.code, c.code) << c.script;
+        EXPECT_FALSE(a.animationsLeft) << c.script;
     }
 }

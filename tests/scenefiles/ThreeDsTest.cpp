@@ -207,7 +207,7 @@ TEST(ThreeDs, MaterialsOnlyAndTrailingBytesAndCutFiles)
     ThreeDs g;
     g.Mesh("Tri", kTriangle).Faces({0, 1, 2}).EndMesh();
     std::vector<uint8_t> cut = g.EndEditor().Bytes();
-    cut.resize(cut.size() - 5);
+    cut.erase(cut.end() - 5, cut.end());
     SceneWorld w2;
     EXPECT_NE(Load(w2, cut, nullptr, &answer), nullptr) << "what precedes the cut is loaded";
     EXPECT_EQ(answer, 1);

@@ -41,10 +41,59 @@ std::string Script(const std::string& folder)
            "Program.End();\n";
 }
 
+// The menu bar's first menu by its mnemonic. The first key after the window took the
+// foreground may still go nowhere: it is sent again once.
+bool OpenFileMenu()
+{
+    for (int i = 0; i < 2; ++i) {
+        Xdotool("key alt+f");
+        if (WaitForPopupMenu(true))
+            return true;
+    }
+    return false;
+}
+
+// Waits up to 10 s for an edit field of the window of that title to hold the text: xdotool
+// may still be typing when its process has ended for Wine.
+bool WaitForTypedText(const char* title, const std::string& text)
+{
+    struct Search {
+        const std::string* text;
+        bool found;
+    };
+    for (int i = 0; i < 200; ++i) {
+        Search search = {&text, false};
+        EnumChildWindows(
+            FindWindowA(nullptr, title),
+            [](HWND child, LPARAM context) -> BOOL {
+                auto* s = reinterpret_cast<Search*>(context);
+                char name[16] = {}, held[MAX_PATH] = {};
+                GetClassNameA(child, name, sizeof name);
+                // WM_GETTEXT itself: GetWindowText answers another process's caption only.
+                SendMessageA(child, WM_GETTEXT, sizeof held, reinterpret_cast<LPARAM>(held));
+                s->found = lstrcmpiA(name, "Edit") == 0 && *s->text == held;
+                return !s->found;
+            },
+            reinterpret_cast<LPARAM>(&search));
+        if (search.found)
+            return true;
+        Sleep(50);
+    }
+    return false;
+}
+
+std::string ForegroundTitle()
+{
+    char text[256] = {};
+    GetWindowTextA(GetForegroundWindow(), text, sizeof text);
+    return std::string("the foreground is '") + text + "'";
+}
+
 } // namespace
 
-// Disabled: a typed file name loses its extension in the save dialog and some runs do not end.
-TEST(MenuEndToEnd, DISABLED_BarSubmenuAndPopupCommandsReachTheirHandlers)
+// Each key goes out once its window has the foreground: keys sent while a box or dialog is
+// still coming up reach the window before it.
+TEST(MenuEndToEnd, BarSubmenuAndPopupCommandsReachTheirHandlers)
 {
     SetEnvironmentVariableA("PLAYER_ERROR_BOX", "stderr");
     const std::string folder = MakeTestFolder("packed_menus_");
@@ -61,22 +110,30 @@ TEST(MenuEndToEnd, DISABLED_BarSubmenuAndPopupCommandsReachTheirHandlers)
     ASSERT_TRUE(player.Started());
     if (!WaitForFile(folder + "\\ready.txt"))
         FAIL() << "the application never became ready: " << player.Finish();
+    // The script may still be writing it.
+    Sleep(200);
     int x = 0, y = 0;
     unsigned firstId = 0;
     std::sscanf(ReadText(folder + "\\ready.txt").c_str(), "%d %d %u", &x, &y, &firstId);
-    Xdotool("search --sync --name MenuApp windowactivate --sync");
     Xdotool("mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1");
+    ASSERT_TRUE(WaitForForeground("MenuApp"));
+    // Without a window manager the X keyboard focus does not follow the activation.
+    Xdotool("search --sync --name \"^MenuApp$\" windowfocus --sync");
     // The submenu's item by its mnemonics, then the first item, which asks and opens a file.
-    Xdotool("key alt+f");
+    ASSERT_TRUE(OpenFileMenu());
     Xdotool("key h d");
-    Xdotool("key alt+f");
+    ASSERT_TRUE(WaitForPopupMenu(false));
+    ASSERT_TRUE(OpenFileMenu());
     Xdotool("key o");
-    Xdotool("search --sync --name Question");
+    ASSERT_TRUE(WaitForForeground("Question")) << ForegroundTitle();
     Xdotool("key Return");
-    Xdotool("search --sync --name Choisir");
+    ASSERT_TRUE(WaitForForeground("Choisir")) << ForegroundTitle();
     Xdotool("type \"" + chosen + "\"");
+    ASSERT_TRUE(WaitForTypedText("Choisir", chosen)) << "the dialog's file name stayed short of " << chosen;
     Xdotool("key Return");
+    ASSERT_TRUE(WaitForForeground("MenuApp")) << ForegroundTitle();
     Xdotool("mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 3");
+    ASSERT_TRUE(WaitForPopupMenu(true));
     Xdotool("key d");
     EXPECT_EQ(player.Finish(), "");
     EXPECT_EQ(player.ExitCode(), 0u);

@@ -111,6 +111,30 @@ void Xdotool(const std::string& arguments)
     Sleep(300);
 }
 
+bool WaitForForeground(const char* title)
+{
+    for (int i = 0; i < 200; ++i) {
+        char text[256] = {};
+        GetWindowTextA(GetForegroundWindow(), text, sizeof text);
+        if (std::string(text) == title)
+            return true;
+        Sleep(50);
+    }
+    return false;
+}
+
+bool WaitForPopupMenu(bool shown)
+{
+    for (int i = 0; i < 200; ++i) {
+        // The system's class of popup menu windows.
+        HWND menu = FindWindowA("#32768", nullptr);
+        if ((menu && IsWindowVisible(menu)) == shown)
+            return true;
+        Sleep(50);
+    }
+    return false;
+}
+
 std::string ReadText(const std::string& path)
 {
     std::vector<uint8_t> bytes = Pack::ReadFileBytes(path);

@@ -41,6 +41,12 @@ private:
 // Runs xdotool (a Unix program: Wine starts it as one) and waits for it, then a moment for the
 // events to arrive.
 void Xdotool(const std::string& arguments);
+// Waits up to 10 s for a window of that title to have the foreground (keys from xdotool go to
+// the window that has it); false when none gets it.
+bool WaitForForeground(const char* title);
+// Waits up to 10 s for a popup menu to be shown (shown) or for none to be (not shown); false
+// when that does not happen.
+bool WaitForPopupMenu(bool shown);
 // A whole file as text (empty when it cannot be read).
 std::string ReadText(const std::string& path);
 // Waits up to 20 s for a file to exist.

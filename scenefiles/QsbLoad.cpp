@@ -22,6 +22,7 @@
 #include "scenefiles/QsbChunkReader.h"
 #include "scenefiles/QsbChunkWriter.h"
 #include "scenefiles/QsbScene.h"
+#include "scenefiles/QsbWorldSettings.h"
 #include "scenefiles/SceneLoadResult.h"
 
 namespace {
@@ -613,7 +614,9 @@ bool Walk(QsbContext& c, InputStream& stream, bool single)
     uint64_t counter = 12;
     while (reader.GetStatus() == StreamOk) {
         const Chunk h = loader.Header();
-        if (h.tag == ChunkTag("BMAT") && (c.mask & kQsbLoadMaterials))
+        if (h.tag == ChunkTag("WORL") && (c.mask & kQsbLoadWorld))
+            ReadWorldSettings(reader, *c.world);
+        else if (h.tag == ChunkTag("BMAT") && (c.mask & kQsbLoadMaterials))
             loader.ReadMaterials();
         else if (h.tag == ChunkTag("BCLU") && (c.mask & (kQsbLoadStatic | kQsbLoadDynamic)))
             loader.ReadCluster();

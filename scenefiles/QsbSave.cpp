@@ -11,6 +11,7 @@
 #include "scenefiles/File3DKind.h"
 #include "scenefiles/QsbChunkWriter.h"
 #include "scenefiles/QsbScene.h"
+#include "scenefiles/QsbWorldSettings.h"
 
 namespace {
 
@@ -90,6 +91,8 @@ void Write(QsbChunkWriter& w, L3DWorld& world, uint32_t mask, const L3DObject* o
 {
     const uint32_t outer = w.BeginChunk(ChunkTag("HQSB"), 0);
     w.WriteU32(kSceneVersion);
+    if (!only && (mask & kQsbSaveWorld))
+        SaveWorldSettings(w, world);
     {
         FolderSwitch folder(target, only || (mask & kQsbSaveExportTextures));
         if ((only || (mask & kQsbSaveMaterials)) && world.materials)

@@ -26,6 +26,7 @@ enum : uint32_t {
 
 // Save mask bits (the sections written).
 enum : uint32_t {
+    kQsbSaveWorld = 0x2,
     kQsbSaveStatic = 0x8,
     kQsbSaveDynamic = 0x10,
     kQsbSaveMaterials = 0x80,

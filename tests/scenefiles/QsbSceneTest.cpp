@@ -323,3 +323,23 @@ TEST(QsbScene, ReflectionTypeOutsideTheTablesStaysUnset)
     ASSERT_NE(odd, nullptr);
     EXPECT_EQ(odd->GetReflectionType(), -1);
 }
+
+TEST(QsbScene, WorldSettingsAloneAndTheInvertedCullingField)
+{
+    Scene scene;
+    scene.world.culling = 1;
+    scene.world.deleteOnRemove = 0;
+    scene.world.worldFlags = 0x800123;
+    const std::vector<uint8_t> bytes = Saved(scene.world, 0x2);
+    SceneWorld w;
+    L3DObject* own = L3DObject::CreateBrick(&w.world, 1, 1, 1);
+    w.world.AddObject(own, 1);
+    QsbContext c;
+    auto s = StreamOver(bytes);
+    ASSERT_EQ(LoadWorldQSB(c, s.get(), &w.world, 0x2, nullptr), 1);
+    EXPECT_EQ(w.world.culling, 0) << "saved with culling on, read back off";
+    EXPECT_EQ(w.world.deleteOnRemove, 0);
+    EXPECT_EQ(w.world.worldFlags, 0x800123u);
+    EXPECT_EQ(w.Count(), 1) << "the world's own objects stay, none is added";
+    EXPECT_EQ(w.At(0), own);
+}

@@ -22,6 +22,10 @@ uint32_t GetCurrentDir(uint32_t size, char* buffer)
     return length;
 }
 
+int SetCurrentDir(const char* path) { return ::chdir(path) == 0 ? 1 : 0; }
+
+int MakeDirectory(const char* path) { return ::mkdir(path, 0755) == 0 ? 1 : 0; }
+
 int CreateTempFileName(const char* folder, const char* prefix, char* out, const char* extension,
                        int keep, int start)
 {

@@ -247,11 +247,13 @@ void CMD2File::BuildMesh(const FrameVertices& frame)
     NormalSums normals;
     normals.Reset(vertices);
     for (const Triangle& t : m_triangles) {
+        // Without its three points no polygon is made: a polygon given back would take the
+        // first use of its points, and them, with it.
+        if (!points[size_t(t.vertex[0])] || !points[size_t(t.vertex[1])] || !points[size_t(t.vertex[2])])
+            continue;
         LPolygon* polygon = NewPolygon(m_world, m_mesh, 2);
         for (int i = 0; i < 3; ++i) {
             L3DPoint* point = points[size_t(t.vertex[i])];
-            if (!point)
-                continue;
             const float u = m_texCoords[size_t(t.texCoord[i]) * 2];
             const float v = m_texCoords[size_t(t.texCoord[i]) * 2 + 1];
             point->storedUV[0] = point->storedUV[2] = u;

@@ -470,7 +470,14 @@ uint32_t L3dsFile::ReadMaterial()
                 uint32_t ss, sl;
                 if (!Begin(&ss, &sl))
                     return 0;
-                const int32_t p = sub == 0x0030 ? int32_t(U16()) : int32_t(F32() * 100.0f);
+                int32_t p = 0;
+                if (sub == 0x0030) {
+                    p = U16();
+                } else {
+                    // Within 0 to 100 before the conversion (NaN reads 0).
+                    const float f = F32() * 100.0f;
+                    p = !(f > 0.0f) ? 0 : f > 100.0f ? 100 : int32_t(f);
+                }
                 if (m_status == StreamOk)
                     percent = p;
                 SeekTo(uint64_t(ss) + sl);

@@ -30,6 +30,12 @@ public:
         bytes.insert(bytes.end(), static_cast<const uint8_t*>(p), static_cast<const uint8_t*>(p) + n);
         return *this;
     }
+    // A u16 length and the characters.
+    SceneBytes& Text(const char* s)
+    {
+        const size_t n = std::strlen(s);
+        return U16(uint16_t(n)).Raw(s, n);
+    }
     // Zero-terminated.
     SceneBytes& Name(const char* s) { return Raw(s, std::strlen(s) + 1); }
     // A 3DS chunk: tag and a length patched by Close.

@@ -313,3 +313,23 @@ TEST(ThreeDs, KeyframerTrackFlagsNodeIdsAndDummies)
     EXPECT_EQ(NameOf(pivot), "Pivot");
     EXPECT_EQ(pivot->type, uint32_t(kTypePlaceholder));
 }
+
+TEST(ThreeDs, FloatTransparencyOutsideItsRange)
+{
+    struct Case {
+        const char* name;
+        float fraction;
+        uint8_t opacity;
+    };
+    const Case cases[] = {{"huge", 3.7e19f, 0}, {"NaN", std::nanf(""), 255}, {"negative", -2.0f, 255}, {"half", 0.5f, 127}};
+    for (const Case& c : cases) {
+        ThreeDs f;
+        f.b.Open(0xAFFF).Open(0xA000).Name("Glass").Close();
+        f.b.Open(0xA050).Open(0x0031).F32(c.fraction).Close().Close().Close();
+        SceneWorld w;
+        Load(w, f.EndEditor().Bytes());
+        LMaterial* m = w.world.materials->FindMaterialByName("Glass");
+        ASSERT_NE(m, nullptr) << c.name;
+        EXPECT_EQ(m->opacity, c.opacity) << c.name;
+    }
+}

@@ -1,10 +1,9 @@
-// Fuzz target: any bytes loaded as an MD2 model into a fresh world, twice through one reader.
+// Fuzz target: any bytes loaded as an MD2 model into a fresh world, twice through one reader,
+// then saved as a binary scene and loaded again.
 #include <cstdint>
 #include <memory>
 
-#include "core/MemoryInputStream.h"
-#include "engine3d/L3DWorld.h"
-#include "render/LAPICLBK.h"
+#include "SaveAndReload.h"
 #include "scenefiles/CMD2File.h"
 #include "scenefiles/SceneLoadResult.h"
 
@@ -20,5 +19,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         s->SetData(data, uint32_t(size));
         reader.Load(&world, std::move(s), pass ? "Again" : nullptr, &result);
     }
+    SaveAndReload(world);
     return 0;
 }

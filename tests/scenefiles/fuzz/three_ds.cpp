@@ -1,11 +1,10 @@
 // Fuzz target: any bytes loaded as a 3DS file (meshes, materials, keyframer) into a fresh
-// world, twice through one reader.
+// world, twice through one reader,
+// then saved as a binary scene and loaded again.
 #include <cstdint>
 #include <memory>
 
-#include "core/MemoryInputStream.h"
-#include "engine3d/L3DWorld.h"
-#include "render/LAPICLBK.h"
+#include "SaveAndReload.h"
 #include "scenefiles/L3dsFile.h"
 #include "scenefiles/SceneLoadResult.h"
 
@@ -21,5 +20,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         s->SetData(data, uint32_t(size));
         reader.Load(&world, std::move(s), pass ? "Again" : nullptr, &result);
     }
+    SaveAndReload(world);
     return 0;
 }

@@ -1,0 +1,345 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+
+#include "SceneBytes.h"
+#include "SceneWorld.h"
+#include "core/MemoryOutputStream.h"
+#include "engine3d/L3DObjectAnimation.h"
+#include "engine3d/L3DPoint.h"
+#include "engine3d/LMaterial.h"
+#include "engine3d/LPolygon.h"
+#include "engine3d/LTrack.h"
+#include "scenefiles/QsbChunkWriter.h"
+#include "scenefiles/QsbScene.h"
+#include "scenefiles/SceneLoadResult.h"
+
+namespace {
+
+constexpr uint32_t kAll = 0xFFFE;
+
+// A red brick with a child plane, a static green pyramid, and an animated object over a
+// brick with a translation track.
+struct Scene : SceneWorld {
+    Scene()
+    {
+        LBaseMaterial& list = *world.materials;
+        red = list.CreateMaterial("Red", nullptr, 0x0000FF, 0, nullptr);
+        green = list.CreateMaterial("Green", nullptr, 0x00FF00, 1, nullptr);
+        brick = L3DObject::CreateBrick(&world, 10, 20, 30);
+        brick->SetName("Car");
+        SetEveryPolygonMaterial(brick, red);
+        world.AddObject(brick, 1);
+        brick->SetPosition(1, 2, 3);
+        L3DObject* wheel = L3DObject::CreatePlane(&world, 4, 4, 1, 1);
+        wheel->SetName("Wheel");
+        world.AddObject(wheel, 1);
+        wheel->SetParent(brick, 0);
+        L3DObject* bolt = L3DObject::CreateBrick(&world, 1, 1, 1);
+        bolt->SetName("Bolt");
+        world.AddObject(bolt, 1);
+        bolt->SetParent(wheel, 0);
+        pyramid = L3DObject::CreatePyramid(&world, 5, 5, 5);
+        pyramid->SetName("Hill");
+        SetEveryPolygonMaterial(pyramid, green);
+        world.AddStaticObject(pyramid, 1);
+        auto* animation = new L3DObject_Animation("Walker", &world);
+        animation->keyframes.SetSequence("Main", 0, 0, 20, 0, 0, 0, 0);
+        world.AddObject(animation, 1);
+        L3DObject* legs = L3DObject::CreateBrick(&world, 2, 2, 2);
+        legs->SetName("Legs");
+        world.AddObject(legs, 1);
+        legs->SetParent(animation, 0);
+        LTrack* t = AllocTrack();
+        legs->tracks->tracks[kTrackTranslate] = t;
+        for (int k = 0; k < 2; ++k) {
+            LTrackKey* key = AllocTrackKey();
+            key->value.m[0] = float(k * 5);
+            AppendTrackKey(t, key, k * 10);
+        }
+    }
+    static void SetEveryPolygonMaterial(L3DObject* o, LMaterial* m)
+    {
+        for (LDataLinkNode* n = o->GetPolygonList()->head; n; n = n->next)
+            static_cast<LPolygon*>(n->data)->SetMaterial(m);
+    }
+    LMaterial* red;
+    LMaterial* green;
+    L3DObject* brick;
+    L3DObject* pyramid;
+};
+
+std::vector<uint8_t> Saved(L3DWorld& w, uint32_t mask)
+{
+    MemoryOutputStream out;
+    EXPECT_EQ(SaveWorldQSB(out, &w, mask), 1);
+    return std::vector<uint8_t>(out.GetData(), out.GetData() + out.GetSize());
+}
+
+L3DObject* Named(L3DWorld& w, const char* name)
+{
+    for (int32_t i = 0; i < w.GetObjectCount(); ++i)
+        if (NameOf(w.GetObjectAt(i)) == name)
+            return w.GetObjectAt(i);
+    return nullptr;
+}
+
+L3DObject* FirstChild(const L3DObject* o) { return o->children && o->children->head ? static_cast<L3DObject*>(o->children->head->data) : nullptr; }
+
+}  // namespace
+
+TEST(QsbScene, WorldRoundTrip)
+{
+    Scene scene;
+    const std::vector<uint8_t> bytes = Saved(scene.world, kAll);
+    SceneWorld back;
+    QsbContext context;
+    SceneLoadResult result;
+    auto s = StreamOver(bytes);
+    ASSERT_EQ(LoadWorldQSB(context, s.get(), &back.world, kAll, &result), 1);
+    EXPECT_EQ(back.Count(), scene.Count());
+    L3DObject* car = Named(back.world, "Car");
+    ASSERT_NE(car, nullptr);
+    EXPECT_EQ(car->GetPolygonCount(0), scene.brick->GetPolygonCount(0));
+    EXPECT_EQ(car->position[1], 2.f);
+    LMaterial* m = car->GetPolygon(0)->material;
+    ASSERT_NE(m, nullptr);
+    EXPECT_STREQ(m->name, "Red");
+    EXPECT_EQ(m->colour & 0xFFFFFF, 0x0000FFu);
+    L3DObject* wheel = FirstChild(car);
+    ASSERT_NE(wheel, nullptr);
+    EXPECT_EQ(NameOf(wheel), "Wheel");
+    ASSERT_NE(FirstChild(wheel), nullptr);
+    EXPECT_EQ(NameOf(FirstChild(wheel)), "Bolt");
+    L3DObject* hill = Named(back.world, "Hill");
+    ASSERT_NE(hill, nullptr);
+    EXPECT_TRUE(hill->flags & kObjStatic);
+    EXPECT_STREQ(hill->GetPolygon(0)->material->name, "Green");
+    EXPECT_EQ(hill->GetPolygon(0)->material->GetReflectionType(), 1);
+    auto* walker = dynamic_cast<L3DObject_Animation*>(Named(back.world, "Walker"));
+    ASSERT_NE(walker, nullptr);
+    ASSERT_NE(walker->keyframes.FindSequence("Main"), nullptr);
+    EXPECT_EQ(walker->keyframes.FindSequence("Main")->last, 20);
+    L3DObject* legs = FirstChild(walker);
+    ASSERT_NE(legs, nullptr);
+    LTrack* t = legs->tracks->tracks[kTrackTranslate];
+    ASSERT_NE(t, nullptr);
+    ASSERT_EQ(t->count, 2);
+    EXPECT_EQ(t->first->next->time, 10.f);
+    EXPECT_EQ(t->first->next->value.m[0], 5.f);
+    EXPECT_EQ(result.staticObjects.count, 1u);
+    EXPECT_EQ(result.staticObjects.first, back.world.objects.FindNode(hill));
+    EXPECT_EQ(result.materials.count, uint32_t(scene.world.materials->count - 1));
+    // Points come back where they were.
+    const L3DPoint* a = scene.brick->GetPoints()->GetPoint(3);
+    const L3DPoint* b = car->GetPoints()->GetPoint(3);
+    ASSERT_NE(b, nullptr);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(a->localPos[i], b->localPos[i]);
+}
+
+TEST(QsbScene, MasksAndMaterialReuse)
+{
+    Scene scene;
+    // Without the static bit the cluster's static count is 0 and the hill is not written.
+    const std::vector<uint8_t> dynamicOnly = Saved(scene.world, kAll & ~kQsbSaveStatic);
+    SceneWorld w;
+    QsbContext c;
+    auto s = StreamOver(dynamicOnly);
+    ASSERT_EQ(LoadWorldQSB(c, s.get(), &w.world, kAll, nullptr), 1);
+    EXPECT_EQ(Named(w.world, "Hill"), nullptr);
+    EXPECT_NE(Named(w.world, "Car"), nullptr);
+    // The full file, loaded with the dynamic bit alone, brings only dynamic objects.
+    const std::vector<uint8_t> all = Saved(scene.world, kAll);
+    SceneWorld d;
+    auto s2 = StreamOver(all);
+    ASSERT_EQ(LoadWorldQSB(c, s2.get(), &d.world, kAll & ~kQsbLoadStatic, nullptr), 1);
+    EXPECT_EQ(Named(d.world, "Hill"), nullptr);
+    EXPECT_NE(Named(d.world, "Walker"), nullptr);
+    // A second load into the same world reuses the equal materials.
+    const int32_t materials = d.world.materials->count;
+    auto s3 = StreamOver(all);
+    ASSERT_EQ(LoadWorldQSB(c, s3.get(), &d.world, kAll, nullptr), 1);
+    EXPECT_EQ(d.world.materials->count, materials);
+}
+
+TEST(QsbScene, SingleObjectByNameWithTheLetterCaseRule)
+{
+    Scene scene;
+    const std::vector<uint8_t> bytes = Saved(scene.world, kAll);
+    struct Case {
+        const char* wanted;
+        const char* found;
+        bool children;
+    };
+    const Case cases[] = {{"Car", "Car", true}, {"CAR", "Car", false}, {"", "Hill", false}, {"Nobody", nullptr, false}};
+    for (const Case& c : cases) {
+        SceneWorld w;
+        QsbContext context;
+        auto s = StreamOver(bytes);
+        L3DObject* o = LoadObjectQSB(context, s.get(), &w.world, c.wanted);
+        if (!c.found) {
+            EXPECT_EQ(o, nullptr) << c.wanted;
+            continue;
+        }
+        ASSERT_NE(o, nullptr) << c.wanted;
+        EXPECT_EQ(NameOf(o), c.found) << c.wanted;
+        EXPECT_EQ(FirstChild(o) != nullptr, c.children) << c.wanted;
+        if (c.children) {
+            ASSERT_NE(FirstChild(FirstChild(o)), nullptr) << "grandchildren come too";
+        }
+    }
+}
+
+TEST(QsbScene, SaveObjectToAFileAndLoadItBack)
+{
+    Scene scene;
+    const std::filesystem::path path = std::filesystem::temp_directory_path() / "scenefiles_object.qsb";
+    QsbContext c;
+    SaveObjectQSB(c, path.string().c_str(), &scene.world, scene.brick, nullptr);
+    SceneWorld w;
+    L3DObject* o = LoadObjectFileQSB(c, path.string().c_str(), &w.world, "Car");
+    ASSERT_NE(o, nullptr);
+    EXPECT_STREQ(o->GetPolygon(0)->material->name, "Red");
+    EXPECT_EQ(w.Count(), 1);
+    std::filesystem::remove(path);
+    SaveWorldQSB(c, "/nonexistent/folder/world.qsb", &scene.world, kAll, nullptr);
+    EXPECT_FALSE(std::filesystem::exists("/nonexistent/folder/world.qsb"));
+    EXPECT_EQ(LoadWorldFileQSB(c, "/nonexistent/folder/world.qsb", &w.world, kAll, nullptr), 0);
+}
+
+namespace {
+
+// An outer chunk of the version around the given sections.
+std::vector<uint8_t> File(uint32_t version, const std::vector<uint8_t>& sections)
+{
+    SceneBytes b;
+    b.Raw("HQSB", 4).U32(uint32_t(4 + sections.size())).U32(version);
+    b.bytes.insert(b.bytes.end(), sections.begin(), sections.end());
+    return b.bytes;
+}
+
+// A section or sub-chunk: tag, size, body.
+std::vector<uint8_t> Chunk(const char* tag, const std::vector<uint8_t>& body)
+{
+    SceneBytes b;
+    b.Raw(tag, 4).U32(uint32_t(body.size())).Raw(body.data(), body.size());
+    return b.bytes;
+}
+
+// A dynamic object of the type with one frame: three short or long vertices and polygons whose
+// vertex numbers are given, material 0.
+std::vector<uint8_t> Object(uint32_t type, const char* name, bool longVertices, const std::vector<std::vector<uint16_t>>& polygons, const std::vector<uint8_t>& tail = {})
+{
+    SceneBytes b;
+    b.U32(type).U32(0).U16(uint16_t(std::strlen(name))).Raw(name, std::strlen(name)).U16(7).Raw("3DWORLD", 7).U16(0);
+    b.F32(1).F32(1).F32(1).U16(1).U16(3);
+    for (int v = 0; v < 3; ++v) {
+        b.F32(float(v)).F32(0).F32(float(v * v)).F32(0).F32(0);
+        if (longVertices)
+            b.F32(0).F32(0);
+        b.F32(0).F32(1).F32(0);
+    }
+    b.U16(uint16_t(polygons.size()));
+    for (const auto& p : polygons) {
+        b.U8(uint8_t(p.size()));
+        for (uint16_t i : p)
+            b.U16(i);
+        b.U16(0);
+    }
+    b.bytes.insert(b.bytes.end(), tail.begin(), tail.end());
+    return Chunk("OB3D", b.bytes);
+}
+
+std::vector<uint8_t> Cluster(const std::vector<std::vector<uint8_t>>& objects)
+{
+    SceneBytes b;
+    b.U16(0).U16(uint16_t(objects.size())).U32(0);
+    for (const auto& o : objects)
+        b.Raw(o.data(), o.size());
+    return Chunk("BCLU", b.bytes);
+}
+
+}  // namespace
+
+TEST(QsbScene, HandBuiltVersionsAndDamage)
+{
+    // A key header of 24 bytes (no point-move count) before 0x3FB33336.
+    SceneBytes track;
+    track.U32(0).U16(1).F32(4).F32(0).F32(0).F32(0).F32(0).F32(0).F32(7).F32(8).F32(9);
+    const std::vector<uint8_t> okey = Chunk("OKEY", Chunk("KTRA", track.bytes));
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        int answer;
+        int objects;
+        int polygons;  // of the first object, -1 unchecked
+    };
+    const Case cases[] = {
+        {"header only", File(0x3FB33337, {}), 1, 0, -1},
+        {"too new", File(0x3FB33338, Cluster({Object(0xA, "A", true, {{0, 1, 2}})})), 0, 0, -1},
+        {"short vertices in 0x3FB33336", File(0x3FB33336, Cluster({Object(0xA, "A", false, {{0, 1, 2}})})), 1, 1, 1},
+        {"24-byte keys in 0x3FB33335", File(0x3FB33335, Cluster({Object(0xA, "A", false, {{0, 1, 2}}, okey)})), 1, 1, 1},
+        {"vertex without a point dropped", File(0x3FB33337, Cluster({Object(0xA, "A", true, {{0, 1, 9}, {0, 1, 2, 9}})})), 1, 1, 1},
+        {"unknown type skipped whole", File(0x3FB33337, Cluster({Object(0x77, "U", true, {{0, 1, 2}}), Object(0xA, "B", true, {{0, 1, 2}})})), 1, 1, 1},
+        {"cut inside the object", [] { auto f = File(0x3FB33337, Cluster({Object(0xA, "A", true, {{0, 1, 2}, {2, 1, 0}})})); f.resize(f.size() - 5); return f; }(), 1, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SceneWorld w;
+        QsbContext context;
+        auto s = StreamOver(c.bytes);
+        EXPECT_EQ(LoadWorldQSB(context, s.get(), &w.world, kAll, nullptr), c.answer) << c.name;
+        ASSERT_EQ(w.Count(), c.objects) << c.name;
+        if (c.polygons >= 0) {
+            EXPECT_EQ(w.At(0)->GetPolygonCount(0), c.polygons) << c.name;
+        }
+    }
+    // The key of the 0x3FB33335 file.
+    SceneWorld w;
+    QsbContext context;
+    const std::vector<uint8_t> keyed = File(0x3FB33335, Cluster({Object(0xA, "A", false, {{0, 1, 2}}, okey)}));
+    auto s = StreamOver(keyed);
+    ASSERT_EQ(LoadWorldQSB(context, s.get(), &w.world, kAll, nullptr), 1);
+    LTrack* t = w.At(0)->tracks->tracks[kTrackTranslate];
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->first->time, 4.f);
+    EXPECT_EQ(t->first->value.m[0], 7.f);
+    EXPECT_EQ(t->first->value.m[2], 9.f);
+}
+
+TEST(QsbScene, ReflectionTypeOutsideTheTablesStaysUnset)
+{
+    SceneBytes m;
+    m.U16(2).Text("Odd").U16(0).U32(0).U16(7).U32(0x123456).U8(0).F32(0.5f).U8(1);
+    m.Text("Nothing").Text("Nothing").U8(0).U8(0).U8(0).U32(0).U8(0).U8(0).F32(0).F32(0).F32(1).F32(1).U8(255);
+    const std::vector<uint8_t> bytes = File(0x3FB33337, Chunk("BMAT", m.bytes));
+    SceneWorld w;
+    QsbContext context;
+    auto s = StreamOver(bytes);
+    ASSERT_EQ(LoadWorldQSB(context, s.get(), &w.world, kAll, nullptr), 1);
+    LMaterial* odd = w.world.materials->FindMaterialByName("Odd");
+    ASSERT_NE(odd, nullptr);
+    EXPECT_EQ(odd->GetReflectionType(), -1);
+}
+
+TEST(QsbScene, WorldSettingsAloneAndTheInvertedCullingField)
+{
+    Scene scene;
+    scene.world.culling = 1;
+    scene.world.deleteOnRemove = 0;
+    scene.world.worldFlags = 0x800123;
+    const std::vector<uint8_t> bytes = Saved(scene.world, 0x2);
+    SceneWorld w;
+    L3DObject* own = L3DObject::CreateBrick(&w.world, 1, 1, 1);
+    w.world.AddObject(own, 1);
+    QsbContext c;
+    auto s = StreamOver(bytes);
+    ASSERT_EQ(LoadWorldQSB(c, s.get(), &w.world, 0x2, nullptr), 1);
+    EXPECT_EQ(w.world.culling, 0) << "saved with culling on, read back off";
+    EXPECT_EQ(w.world.deleteOnRemove, 0);
+    EXPECT_EQ(w.world.worldFlags, 0x800123u);
+    EXPECT_EQ(w.Count(), 1) << "the world's own objects stay, none is added";
+    EXPECT_EQ(w.At(0), own);
+}

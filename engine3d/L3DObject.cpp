@@ -7,6 +7,7 @@
 #include "engine3d/AsciiNames.h"
 #include "engine3d/L3DPoint.h"
 #include "engine3d/L3DWorld.h"
+#include "engine3d/LBase3DCluster.h"
 #include "engine3d/LPolygon.h"
 #include "engine3d/LTrack.h"
 #include "render/LAPICLBK.h"
@@ -98,6 +99,11 @@ void L3DObject::BuildBoundingBox()
 
 L3DObject::~L3DObject()
 {
+    // An object destroyed without leaving the world first leaves the cluster's lists.
+    if (world && world->cluster && world->cluster.get() != this) {
+        world->cluster->RemoveDynamic(this);
+        world->cluster->RemoveStatic(this);
+    }
     FreeTrackSet(tracks);
     tracks = nullptr;
     delete boundingBox;

@@ -19,6 +19,8 @@ class L3DCamera;
 class L3DLight;
 class L3DObject;
 class L3DObject_Animation;
+class L3DOctreeNode;
+class LBase3DCluster;
 class LMaterial;
 class LPolygon;
 class LTexture;
@@ -204,6 +206,9 @@ public:
     virtual void ShowAxis(int on);
     virtual void SetSaved(int value);
     virtual void SetProjectedShadow(int on);
+    // Lighting modes, recursive; a static object asks the world's cluster.
+    virtual void SetGouraud(int on);
+    virtual void SetLambert(int on);
     virtual int HasProjectedShadow() const { return Bit(kObjProjectedShadow); }
     virtual int IsSaved() const { return Bit(kObjSaved); }
     virtual int IsAxisShown() const { return Bit(kObjAxisShown); }
@@ -240,6 +245,9 @@ public:
     void ApplyScale(float sx, float sy, float sz);
     virtual int SetStatic(int rebuild);
     virtual void SetDynamic() { flags = (flags & ~kObjStatic) | kObjDynamic; }
+    // Shading brought into agreement, the polygons and the children's moved into the octree,
+    // then the object leaves the world.
+    void MergeInto(L3DOctreeNode* target);
     void BakeTransform();
     // The chunk "OB3D" with the chunks of the saved children, then (for a clone) the source's
     // name; 0 and nothing written for an object not marked as saved, else the end position.
@@ -271,10 +279,11 @@ public:
     // projected again; then the relighting the location flags ask for.
     void LightPass(L3DCamera* camera);
     virtual void ProjectVertices(L3DCamera* camera);
-    // Every polygon to the renderer's lists, children after; the material caches are not
-    // drawn yet, so every object takes SubmitEach.
+    // Through the material caches when the driver draws them and the mesh frames were not
+    // edited, else polygon by polygon; children after.
     virtual void SubmitPolygons(L3DCamera* camera);
-    void SubmitEach(L3DCamera* camera);
+    void SubmitEach(L3DCamera* camera) { SubmitFrame(camera, false); }
+    void SubmitCached(L3DCamera* camera) { SubmitFrame(camera, true); }
     void RelightStatic();
     void RelightStaticAll();
     void RelightDynamic();
@@ -412,6 +421,12 @@ public:
     uint32_t collisionDoneHookUser = 0;
 
 private:
+    // The Gouraud or Lambert bit set or cleared, the other cleared, children and clones
+    // following; a static object asks the cluster.
+    void SwitchLighting(uint32_t bit, int on, void (L3DObject::*set)(int),
+                        int (LBase3DCluster::*setStatic)(int, L3DObject*));
+    // The shared steps of both submission forms, the caches rendering for the cached one.
+    void SubmitFrame(L3DCamera* camera, bool cached);
     int Bit(uint32_t bit) const { return (flags & bit) ? 1 : 0; }
     float BoxExtent(int axis) const;
     // Within the world bounds widened by 0.01 on x, y and z (step 1) or x and z (step 2).

@@ -210,17 +210,18 @@ void L3DObject::RelightDynamic()
 
 void L3DObject::SubmitPolygons(L3DCamera* camera)
 {
-    SubmitEach(camera);
+    const bool cached = cacheDrawing == 1 && !framesEdited && world && world->GetDriverCapability();
+    SubmitFrame(camera, cached);
     ForEachChild([&](L3DObject* c) {
         if (c->children && c->children->count > 0)
             c->SubmitPolygons(camera);
         else
-            c->SubmitEach(camera);
+            c->SubmitFrame(camera, cached);
     });
     // Light objects are submitted depth-sorted here, with culling off, once they exist.
 }
 
-void L3DObject::SubmitEach(L3DCamera* camera)
+void L3DObject::SubmitFrame(L3DCamera* camera, bool cached)
 {
     if (!(flags & kObjHidden) && inView) {
         if (IsDynamic())
@@ -242,7 +243,14 @@ void L3DObject::SubmitEach(L3DCamera* camera)
             if (!(flags & kObjGouraud))
                 ForEachPolygonOf(GetPolygonList(), [](LPolygon& p) { p.AverageVertexColours(); });
         }
+        if (cached) {
+            if (LCacheMaterialList* caches = GetCaches())
+                caches->Render(camera, this);
+        }
+        // The caches hold triangles only: quadrangles are drawn one by one on both paths.
         ForEachPolygonOf(GetPolygonList(), [&](LPolygon& p) {
+            if (cached && p.GetVertexCount() == 3)
+                return;
             if (kept)
                 SubmitVisiblePolygon(p, *camera);
             else

@@ -6,6 +6,8 @@
 #include "engine3d/L3DLightAmbiant.h"
 #include "engine3d/L3DObject.h"
 #include "engine3d/LBase3DCluster.h"
+#include "engine3d/L3DSound.h"
+#include "engine3d/L3DZone.h"
 #include "engine3d/LSprite.h"
 #include "engine3d/LMaterial.h"
 #include "engine3d/LTexture.h"
@@ -17,6 +19,8 @@ L3DWorld::L3DWorld()
     : cluster(std::make_unique<LBase3DCluster>(this)),
       blobs(std::make_unique<LBase3DBlob>(this)),
       sprites(std::make_unique<LBaseSprite>()),
+      sounds(std::make_unique<LBaseSound>(this)),
+      zones(std::make_unique<LBase3DZone>(this)),
       materials(std::make_unique<LBaseMaterial>(this)),
       textures(std::make_unique<LBaseTexture>(this))
 {
@@ -33,8 +37,12 @@ L3DWorld::~L3DWorld()
     if (releaseHook)
         releaseHook(*this);
     ReleaseShadowScratch();
+    // The octree goes while the materials its polygons use still exist.
+    cluster->Reset();
     deleteOnRemove = 1;
     RemoveObjectAt(-1);
+    sounds.reset();
+    zones.reset();
     blobs.reset();
     axis.reset();
     background.reset();
@@ -44,6 +52,8 @@ L3DWorld::~L3DWorld()
     delete m_defaultShadowMaterial;
     delete m_defaultMaterial;
 }
+
+int L3DWorld::GetDriverCapability() const { return driver ? driver->IsAccelerated() : 0; }
 
 int32_t L3DWorld::QueryTextureFormat()
 {

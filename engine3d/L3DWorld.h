@@ -22,6 +22,8 @@ class LAPICLBK;
 class LBase3DBlob;
 class LBase3DCluster;
 class LBaseMaterial;
+class LBase3DZone;
+class LBaseSound;
 class LBaseSprite;
 class LBaseTexture;
 class LMaterial;
@@ -54,6 +56,8 @@ public:
     L3DWorld& operator=(const L3DWorld&) = delete;
 
     LAPICLBK* GetDriver() const { return driver; }
+    // Whether the driver draws material caches (its accelerated flag).
+    int GetDriverCapability() const;
     // "$Qsp3D Mat$ Default Material", first in the list; the shadow material comes last.
     LMaterial* GetDefaultMaterial() const { return m_defaultMaterial; }
     LMaterial* GetDefaultShadowMaterial() const { return m_defaultShadowMaterial; }
@@ -136,6 +140,8 @@ public:
     std::unique_ptr<LBase3DCluster> cluster;
     std::unique_ptr<LBase3DBlob> blobs;
     std::unique_ptr<LBaseSprite> sprites;
+    std::unique_ptr<LBaseSound> sounds;
+    std::unique_ptr<LBase3DZone> zones;
     std::unique_ptr<LBaseMaterial> materials;
     std::unique_ptr<LBaseTexture> textures;
     // Vector (-50, -50, 50), intensity 0, night 0, white.

@@ -5,6 +5,7 @@
 
 #include "engine3d/L3DObject.h"
 #include "engine3d/L3DWorld.h"
+#include "engine3d/LBase3DCluster.h"
 
 namespace {
 
@@ -23,6 +24,7 @@ int L3DWorld::AddObject(L3DObject* object, int bounds)
     ++node->useCount;
     ++objectCounter;
     object->SetDynamic();
+    cluster->AddDynamic(object);
     if (object->IsVisible() && objectsShown == 0)
         object->Hide(0);
     return 0;
@@ -36,6 +38,7 @@ int L3DWorld::AddStaticObject(L3DObject* object, int bounds)
     ++objectCounter;
     object->SetStatic(0);
     object->UpdateBoundingBox(1);
+    cluster->AddStatic(object);
     return 0;
 }
 
@@ -62,6 +65,8 @@ int L3DWorld::RemoveObject(L3DObject* object)
         objects.RemoveNode(node, 1);
         --objectCounter;
     }
+    cluster->RemoveDynamic(object);
+    cluster->RemoveStatic(object);
     if (deleteOnRemove == 1)
         delete object;
     return 0;
@@ -78,6 +83,8 @@ int L3DWorld::RemoveObjectAt(int32_t index)
     while (LDataLinkNode* node = objects.head) {
         L3DObject* object = ObjectOf(node);
         objects.RemoveNode(node, 1);
+        cluster->RemoveDynamic(object);
+        cluster->RemoveStatic(object);
         --objectCounter;
         if (deleteOnRemove == 1)
             delete object;

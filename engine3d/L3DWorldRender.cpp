@@ -5,6 +5,8 @@
 #include "engine3d/L3DBlob.h"
 #include "engine3d/L3DCamera.h"
 #include "engine3d/L3DObject.h"
+#include "engine3d/L3DSound.h"
+#include "engine3d/L3DZone.h"
 #include "engine3d/L3DWorld.h"
 #include "engine3d/LBase3DCluster.h"
 #include "engine3d/LPolygon.h"
@@ -70,7 +72,9 @@ void L3DWorld::Render(L3DCamera* camera)
 void L3DWorld::RenderScene(L3DCamera* camera)
 {
     camera->BeginDepthList();
-    // The other cameras, lights, zones and sound objects draw their markers here once they exist.
+    // The other cameras and the lights draw their markers here once they exist.
+    zones->UpdateAll(camera);
+    sounds->DrawAll(camera);
     blobs->TurnBlobsToCamera(camera);
     cluster->Render(camera);
     blobs->RunBlobPass(camera, objects.head);
@@ -153,11 +157,15 @@ L3DObject* L3DWorld::FindObjectAt(L3DCamera* camera, int32_t x, int32_t y, uint8
         return nullptr;
     L3DObject* result = nullptr;
     float best = 999999.0f;
-    // Lights, zones, other cameras and sound objects have no search yet.
+    // Lights and other cameras have no search yet.
     if (kinds & kPickObjects)
         cluster->FindObjectAt(camera, x, y, &result, &best);
+    if (kinds & kPickZones)
+        zones->PickAll(camera, x, y, &result, &best);
     if (kinds & kPickBlobs)
         for (LDataLinkNode* n = blobs->head; n; n = n->next)
             static_cast<L3DBlob*>(n->data)->FindObjectAt(camera, x, y, &result, &best);
+    if (kinds & kPickSounds)
+        sounds->PickSounds(camera, x, y, &result, &best);
     return result;
 }

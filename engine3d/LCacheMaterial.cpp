@@ -1,9 +1,15 @@
 // Material caches: which triangles of an object share a material, and their vertex numbering.
 #include "engine3d/LCacheMaterial.h"
 
+#include "engine3d/L3DCamera.h"
+#include "engine3d/L3DObject.h"
 #include "engine3d/L3DPoint.h"
+#include "engine3d/L3DWorld.h"
+#include "engine3d/LMaterial.h"
 #include "engine3d/LPolygon.h"
 #include "engine3d/LRendererVertex.h"
+#include "engine3d/PolygonSubmission.h"
+#include "render/LRenderAPICLBK.h"
 
 LCacheMaterial::~LCacheMaterial()
 {
@@ -102,4 +108,122 @@ LCacheMaterial* LCacheMaterialList::Find(const LMaterial* material) const
         if (static_cast<LCacheMaterial*>(n->data)->material == material)
             return static_cast<LCacheMaterial*>(n->data);
     return nullptr;
+}
+
+void LCacheMaterial::Rebuild(L3DCamera* camera, L3DObject* object)
+{
+    // Rebuilt whenever dirty and holding a triangle, so that every index names a record of
+    // the current array even after removals un-numbered points other triangles still use.
+    if (!dirty || count == 0)
+        return;
+    if (object->world && material == object->world->GetDefaultShadowMaterial())
+        return;
+    indices.reset(new uint16_t[size_t(count) * 3 + 2]);
+    indexCount = 0;
+    vertexCount = 0;
+    for (LDataLinkNode* n = head; n; n = n->next) {
+        const auto* t = static_cast<const LPolygon*>(n->data);
+        for (int32_t i = 0; i < t->GetVertexCount(); ++i)
+            t->GetVertex(i)->cacheIndex = kNoIndex;
+    }
+    // Numbers stop short of the 16-bit "not numbered" mark; triangles past it are not indexed.
+    for (LDataLinkNode* n = head; n; n = n->next) {
+        const auto* t = static_cast<const LPolygon*>(n->data);
+        for (int32_t i = 0; i < t->GetVertexCount(); ++i) {
+            L3DPoint* p = t->GetVertex(i);
+            if (p->cacheIndex == kNoIndex && vertexCount < kNoIndex)
+                p->cacheIndex = uint16_t(vertexCount++);
+        }
+    }
+    vertexRecords.reset(new LRendererVertex[vertexCount + 2]());
+    const uint32_t diffuse = 0xFF000000u | (material->red & 0xFF) << 16 | (material->green & 0xFF) << 8 |
+                             (material->blue & 0xFF);
+    for (LDataLinkNode* n = head; n; n = n->next) {
+        const auto* t = static_cast<const LPolygon*>(n->data);
+        if (!AppendIndices(t))
+            continue;
+        for (int32_t i = 0; i < 3; ++i) {
+            L3DPoint* p = t->GetVertex(i);
+            LRendererVertex& r = vertexRecords[p->cacheIndex];
+            p->rendererVertex = &r;
+            t->GetUV(i, &r.u1, &r.v1);
+            t->GetUV2(i, &r.u2, &r.v2);
+            r.colour = diffuse;
+            p->TransformToWorld(*object, nullptr);
+            p->Project(*camera);
+        }
+    }
+    dirty = 0;
+}
+
+bool LCacheMaterial::AppendIndices(const LPolygon* polygon)
+{
+    if (polygon->GetVertexCount() != 3)
+        return false;
+    for (int32_t i = 0; i < 3; ++i)
+        if (polygon->GetVertex(i)->cacheIndex == kNoIndex)
+            return false;
+    for (int32_t i = 0; i < 3; ++i)
+        indices[indexCount++] = polygon->GetVertex(i)->cacheIndex;
+    return true;
+}
+
+void LCacheMaterial::BuildFrameIndices(uint32_t clip, L3DCamera* camera, L3DObject* object)
+{
+    if (object->cloneCount == 0 && material->IsTranslucent()) {
+        indexCount = 0;
+        for (LDataLinkNode* n = head; n; n = n->next)
+            SubmitPolygonForDrawing(*static_cast<LPolygon*>(n->data), *camera);
+        return;
+    }
+    if (clip) {
+        indexCount = 0;
+        const bool cull = object->world && object->world->culling;
+        for (LDataLinkNode* n = head; n; n = n->next) {
+            auto* t = static_cast<LPolygon*>(n->data);
+            if (cull && !IsPolygonFrontFacing(t->FaceNormal(), *t->GetVertex(0), *object))
+                continue;
+            switch (t->ClassifyAgainstView(*camera)) {
+            case kViewInside:
+                AppendIndices(t);
+                break;
+            case kViewCrossing:
+                t->SubmitToRenderList(*camera);
+                break;
+            default:
+                break;
+            }
+        }
+        return;
+    }
+    // Wholly inside: last frame's indices stay while they cover every triangle.
+    if (indexCount != uint32_t(uint16_t(count * 3))) {
+        indexCount = 0;
+        for (LDataLinkNode* n = head; n; n = n->next)
+            AppendIndices(static_cast<const LPolygon*>(n->data));
+    }
+}
+
+void LCacheMaterial::Render(L3DCamera* camera, L3DObject* object)
+{
+    if (indexCount == 0 || (material->flags & kMaterialHidden) || !camera->currentRenderer)
+        return;
+    camera->currentRenderer->DrawMaterialCache(this, camera, object);
+}
+
+void LCacheMaterialList::Render(L3DCamera* camera, L3DObject* object)
+{
+    for (LDataLinkNode* n = head; n;) {
+        LDataLinkNode* next = n->next;
+        auto* cache = static_cast<LCacheMaterial*>(n->data);
+        cache->Rebuild(camera, object);
+        if (!cache->indices) {
+            DeleteNode(n);
+        } else {
+            cache->BuildFrameIndices(clipping, camera, object);
+            if (cache->indexCount != 0)
+                cache->Render(camera, object);
+        }
+        n = next;
+    }
 }

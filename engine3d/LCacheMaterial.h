@@ -9,6 +9,8 @@
 #include "engine3d/LDataLink.h"
 #include "engine3d/LRendererVertex.h"
 
+class L3DCamera;
+class L3DObject;
 class LMaterial;
 class LPolygon;
 
@@ -22,6 +24,15 @@ public:
     virtual void AddPolygon(LPolygon* polygon);
     // Un-numbers the polygon's points.
     virtual void RemovePolygon(LPolygon* polygon);
+    // A dirty cache holding a triangle numbers its points afresh, builds its index array and
+    // records and projects the points; the world's default shadow material is never built.
+    virtual void Rebuild(L3DCamera* camera, L3DObject* object);
+    // The renderer draws the cache unless it has no index or its material is hidden.
+    virtual void Render(L3DCamera* camera, L3DObject* object);
+    // The frame's indices: translucent triangles of an object without clones go one by one;
+    // with clipping, front faces inside the view are indexed and crossing ones clipped on
+    // their own; without, last frame's indices stay when they cover every triangle.
+    void BuildFrameIndices(uint32_t clip, L3DCamera* camera, L3DObject* object);
 
     static constexpr uint16_t kNoIndex = 0xFFFF;
 
@@ -34,6 +45,8 @@ public:
 
 private:
     void Unnumber(LPolygon* polygon);
+    // The three numbers of a triangle whose points all carry one; false otherwise.
+    bool AppendIndices(const LPolygon* polygon);
 };
 
 class LCacheMaterialList : public LDataLink {
@@ -51,6 +64,9 @@ public:
     void RemoveAt(int32_t index);
     void RemoveMaterial(const LMaterial* material);
     LCacheMaterial* Find(const LMaterial* material) const;
+    // Every cache rebuilt, its frame indices made and drawn; a cache that could not be built
+    // is deleted.
+    void Render(L3DCamera* camera, L3DObject* object);
 
     uint32_t clipping = 0;
 

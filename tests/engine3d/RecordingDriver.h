@@ -23,6 +23,10 @@ public:
         LAPICLBK::DestroySprite(sprite);
     }
 
+    // 1: objects draw through their material caches.
+    int IsAccelerated() const override { return accelerated; }
+
+    int accelerated = 0;
     int pointsCreated = 0;
     int pointsDestroyed = 0;
     int spritesDestroyed = 0;

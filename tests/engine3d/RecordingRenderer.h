@@ -8,6 +8,7 @@
 
 #include "RecordingDriver.h"
 #include "engine3d/L3DCamera.h"
+#include "engine3d/LCacheMaterial.h"
 #include "engine3d/LMaterial.h"
 #include "render/LRenderAPICLBK.h"
 
@@ -25,6 +26,15 @@ public:
     void DrawGridOfCamera() override { calls.push_back({"grid", nullptr, 0}); }
     void SetBlendState(int32_t v) override { calls.push_back({"blend", nullptr, v}); }
     void EndBlendState() override { calls.push_back({"endblend", nullptr, 0}); }
+    void RenderFrame() override { calls.push_back({"frame", nullptr, 0}); }
+    void BeginFrame() override { calls.push_back({"begin", nullptr, 0}); }
+    // Counts the indices that name no record of the cache's array.
+    void DrawMaterialCache(LCacheMaterial* cache, L3DCamera*, L3DObject*) override
+    {
+        calls.push_back({"cache", cache, int32_t(cache->indexCount)});
+        for (uint32_t i = 0; i < cache->indexCount; ++i)
+            badIndices += cache->indices[i] >= cache->vertexCount;
+    }
 
     // The material's polygons reach this renderer when drawn.
     static void Route(LMaterial* m)
@@ -58,6 +68,7 @@ public:
     }
 
     std::vector<Call> calls;
+    int badIndices = 0;
 };
 
 struct RenderingWorld : RecordingWorld {

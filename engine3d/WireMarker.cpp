@@ -1,0 +1,54 @@
+// Wireframe markers of lights, sound objects and zones.
+#include "engine3d/WireMarker.h"
+
+#include <vector>
+
+#include "engine3d/L3DObject.h"
+#include "engine3d/L3DPoint.h"
+#include "engine3d/L3DWorld.h"
+#include "engine3d/LMaterial.h"
+#include "engine3d/LPolygon.h"
+#include "render/LAPICLBK.h"
+
+LMaterial* FindOrCreateWireMaterial(L3DWorld* world, const char* name, uint32_t colour)
+{
+    LMaterial* m = world->materials->FindMaterialByName(name);
+    if (!m) {
+        m = world->materials->CreateMaterial(name, nullptr, colour, 0, nullptr);
+        if (m)
+            m->SetWireFrame(1);
+    }
+    return m;
+}
+
+void BuildWireMarker(L3DObject& object, const char* material, uint32_t colour, const float (*points)[3],
+                     size_t pointCount, const int (*triangles)[3], size_t triangleCount)
+{
+    L3DObject* box = object.boundingBox;
+    L3DWorld* world = object.world;
+    if (!box || !world || !world->driver)
+        return;
+    object.flags &= ~kObjHasBox;
+    box->RemovePolygon(-1);
+    LBasePoint* pool = box->GetPoints();
+    pool->RemoveAll();
+    pool->DisableMerge();
+    std::vector<L3DPoint*> made;
+    for (size_t i = 0; i < pointCount; ++i)
+        made.push_back(pool->FindOrAddPoint(points[i][0], points[i][1], points[i][2], 0, 0, 0, 0, -1));
+    pool->EnableMerge();
+    LMaterial* m = FindOrCreateWireMaterial(world, material, colour);
+    for (size_t t = 0; t < triangleCount; ++t) {
+        LPolygon* p = world->driver->CreatePolygon(box, 2, nullptr);
+        for (int v = 0; v < 3; ++v)
+            if (L3DPoint* point = made[size_t(triangles[t][v])])
+                p->AddVertex(point);
+        if (box->AddPolygon(p, 1) != 0) {
+            world->driver->DestroyPolygon(p);
+            continue;
+        }
+        if (m)
+            p->SetMaterial(m);
+    }
+    box->Set(0, 0, 0, 0, 0, 0);
+}

@@ -1,0 +1,172 @@
+// Material caches: the numbering of their points, the rebuild, the frame's indices and what
+// reaches the renderer.
+#include <gtest/gtest.h>
+
+#include "RecordingRenderer.h"
+#include "engine3d/L3DObject.h"
+#include "engine3d/L3DPoint.h"
+#include "engine3d/L3DWorld.h"
+#include "engine3d/LCacheMaterial.h"
+#include "engine3d/LMaterial.h"
+#include "engine3d/LPolygon.h"
+
+namespace {
+
+// An object in front of the camera whose triangles draw through their caches.
+struct CachedScene : RenderingWorld {
+    CachedScene()
+    {
+        driver.accelerated = 1;
+        object = new L3DObject("mesh", &world);  // owned by the world
+        world.AddObject(object, 0);
+        object->SetPosition(0, 0, 500);
+    }
+    // A triangle of the material; facing the camera unless reversed.
+    LPolygon* Triangle(const float (&p)[3][3], LMaterial* material, bool reversed = false)
+    {
+        LPolygon* t = driver.CreatePolygon(object, 2, nullptr);
+        for (int i = 0; i < 3; ++i) {
+            const float* v = p[reversed ? i : (3 - i) % 3];
+            t->AddVertexCoords(v[0], v[1], v[2], 0, 0, 0, 0);
+        }
+        object->AddPolygon(t, 1);
+        t->SetMaterial(material);
+        return t;
+    }
+    // Two triangles sharing the edge (0, 0)-(10, 10).
+    void Pair(LMaterial* material)
+    {
+        first = Triangle({{0, 0, 0}, {0, 10, 0}, {10, 10, 0}}, material);
+        second = Triangle({{0, 0, 0}, {10, 10, 0}, {10, 0, 0}}, material);
+    }
+    LCacheMaterial* Cache(const LMaterial* m) const { return object->GetCaches()->Find(m); }
+    LMaterial* Material(const char* name)
+    {
+        LMaterial* m = world.materials->CreateMaterial(name, nullptr, 0x00FF00, 0, nullptr);
+        RecordingRenderer::Route(m);
+        return m;
+    }
+
+    L3DObject* object;
+    LPolygon* first = nullptr;
+    LPolygon* second = nullptr;
+};
+
+}  // namespace
+
+TEST(MaterialCache, SharedEdgeNumbersFourPointsAndRebuildsSixIndices)
+{
+    CachedScene s;
+    LMaterial* m = s.Material("m");
+    s.Pair(m);
+    LCacheMaterial* c = s.Cache(m);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->vertexCount, 4u);
+    EXPECT_EQ(c->dirty, 1u);
+    c->Rebuild(&s.camera, s.object);
+    EXPECT_EQ(c->indexCount, 6u);
+    EXPECT_EQ(c->vertexCount, 4u);
+    EXPECT_EQ(c->dirty, 0u);
+    // Shared points carry one record: the first and second triangle's shared vertices agree.
+    EXPECT_EQ(s.first->GetVertex(0)->rendererVertex, s.second->GetVertex(0)->rendererVertex);
+    EXPECT_EQ(s.first->GetVertex(0)->rendererVertex, &c->vertexRecords[s.first->GetVertex(0)->cacheIndex]);
+    // The records hold the projected screen position.
+    EXPECT_FLOAT_EQ(c->vertexRecords[0].x, s.first->GetVertex(0)->screenPos[0]);
+}
+
+TEST(MaterialCache, RemovalUnnumbersEveryPointAndEveryIndexStaysValid)
+{
+    CachedScene s;
+    LMaterial* m = s.Material("m");
+    s.Pair(m);
+    s.world.Render(&s.camera);
+    LCacheMaterial* c = s.Cache(m);
+    s.object->GetCaches()->RemovePolygon(m, s.second);
+    // All three points lose their number, the two shared with the first triangle too.
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(s.second->GetVertex(i)->cacheIndex, LCacheMaterial::kNoIndex) << i;
+    EXPECT_EQ(c->vertexCount, 1u);
+    s.renderer.calls.clear();
+    s.camera.SetPositionChanged(1);
+    s.world.Render(&s.camera);
+    EXPECT_EQ(s.renderer.Count("cache"), 1);
+    EXPECT_EQ(c->indexCount, 3u);
+    EXPECT_EQ(c->vertexCount, 3u);
+    EXPECT_EQ(s.renderer.badIndices, 0);
+}
+
+TEST(MaterialCache, WhatReachesTheRenderer)
+{
+    struct Case {
+        const char* name;
+        bool hidden;
+        bool shadowMaterial;
+        int caches;
+    };
+    for (const Case& c : {Case{"plain", false, false, 1}, Case{"hidden", true, false, 0},
+                          Case{"default shadow material", false, true, 0}}) {
+        SCOPED_TRACE(c.name);
+        CachedScene s;
+        LMaterial* m = c.shadowMaterial ? s.world.GetDefaultShadowMaterial() : s.Material("m");
+        if (c.hidden)
+            m->Hide();
+        s.Pair(m);
+        s.world.Render(&s.camera);
+        EXPECT_EQ(s.renderer.Count("cache"), c.caches);
+        // Polygons of a cache are not drawn one by one as well.
+        EXPECT_EQ(s.renderer.Count("polygon"), 0);
+        // A hidden material keeps its cache; the shadow material's is never built and goes.
+        EXPECT_EQ(s.Cache(m) != nullptr, !c.shadowMaterial);
+    }
+}
+
+TEST(MaterialCache, WhollyInsideSkipsBackFaceTestsCrossingCullsAndClips)
+{
+    CachedScene s;
+    LMaterial* m = s.Material("m");
+    s.Triangle({{0, 0, 0}, {0, 10, 0}, {10, 10, 0}}, m);
+    s.Triangle({{20, 0, 0}, {20, 10, 0}, {30, 10, 0}}, m, true);
+    ASSERT_EQ(s.world.culling, 1);
+    s.world.Render(&s.camera);
+    LCacheMaterial* c = s.Cache(m);
+    // Wholly inside: both triangles indexed, the back face too.
+    ASSERT_EQ(s.object->GetCaches()->clipping, 0u);
+    EXPECT_EQ(c->indexCount, 6u);
+    // With clipping the back face is culled.
+    c->BuildFrameIndices(1, &s.camera, s.object);
+    EXPECT_EQ(c->indexCount, 3u);
+}
+
+TEST(MaterialCache, CrossingTriangleGoesToTheRenderListOnItsOwn)
+{
+    CachedScene s;
+    LMaterial* m = s.Material("m");
+    // One inside the view, one reaching far past its left edge.
+    s.Triangle({{0, 0, 0}, {0, 10, 0}, {10, 10, 0}}, m);
+    LPolygon* wide = s.Triangle({{-5000, 0, 0}, {-5000, 10, 0}, {10, 10, 0}}, m);
+    s.world.Render(&s.camera);
+    ASSERT_EQ(s.object->GetCaches()->clipping, 1u);
+    EXPECT_EQ(s.Cache(m)->indexCount, 3u);
+    EXPECT_EQ(s.renderer.CountPolygon(wide), 1);
+    EXPECT_EQ(s.renderer.Count("cache"), 1);
+}
+
+TEST(MaterialCache, TranslucentMaterialDrawsOneByOneAndQuadsStayOutOfCaches)
+{
+    CachedScene s;
+    LMaterial* m = s.Material("m");
+    m->SetOpacityValue(128);
+    ASSERT_TRUE(m->IsTranslucent());
+    s.Pair(m);
+    LPolygon* quad = s.driver.CreatePolygon(s.object, 2, nullptr);
+    quad->maxVertices = 4;
+    for (float x : {0.0f, 0.0f, 10.0f, 10.0f})
+        quad->AddVertexCoords(x + 40, x == 0.0f ? 0.0f : 10.0f, 0, 0, 0, 0, 0);
+    s.object->AddPolygon(quad, 1);
+    LMaterial* plain = s.Material("plain");
+    quad->SetMaterial(plain);
+    s.world.Render(&s.camera);
+    EXPECT_EQ(s.renderer.Count("cache"), 0);
+    EXPECT_EQ(s.object->GetCaches()->Find(plain), nullptr);
+    EXPECT_EQ(s.renderer.CountPolygon(quad), 1);
+}

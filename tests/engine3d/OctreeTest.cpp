@@ -1,0 +1,370 @@
+// The static octree and the cluster: merging objects into the tree, its split, the view pass,
+// floor distances, the shading switches of static geometry and the saves "OCTR" and "BCLU".
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+
+#include "ChunkBytes.h"
+#include "RecordingRenderer.h"
+#include "core/MemoryOutputStream.h"
+#include "engine3d/L3DObject.h"
+#include "engine3d/L3DOctreeNode.h"
+#include "engine3d/L3DPoint.h"
+#include "engine3d/L3DWorld.h"
+#include "engine3d/LBase3DCluster.h"
+#include "engine3d/LPlane.h"
+#include "engine3d/LPolygon.h"
+#include "scenefiles/QsbChunkWriter.h"
+
+namespace {
+
+using Corner = float[3];
+
+struct Static : RenderingWorld {
+    // An object of the world holding the triangles.
+    L3DObject* Object(const char* name, const std::vector<std::array<float, 9>>& triangles)
+    {
+        auto* o = new L3DObject(name, &world);  // owned by the world
+        o->GetPoints()->world = &world;
+        for (const auto& t : triangles) {
+            LPolygon* p = driver.CreatePolygon(o, 2, nullptr);
+            for (int v = 0; v < 3; ++v)
+                p->AddVertexCoords(t[size_t(3 * v)], t[size_t(3 * v + 1)], t[size_t(3 * v + 2)], 0, 0, 0, 0);
+            o->AddPolygon(p, 1);
+            p->SetMaterial(world.GetDefaultMaterial());
+        }
+        // Added last: polygons added to a listed object recompute its normals each time.
+        world.AddObject(o, 1);
+        return o;
+    }
+    // n small triangles spread along x from x0.
+    static std::vector<std::array<float, 9>> Strip(int n, float x0 = 0)
+    {
+        std::vector<std::array<float, 9>> t;
+        for (int i = 0; i < n; ++i) {
+            const float x = x0 + float(i % 50), z = float(i / 50);
+            t.push_back({x, 0, z, x + 0.5f, 0, z, x, 0, z + 0.5f});
+        }
+        return t;
+    }
+    L3DObject* StaticObject(const char* name, const std::vector<std::array<float, 9>>& triangles)
+    {
+        L3DObject* o = Object(name, triangles);
+        o->SetStatic(0);
+        return o;
+    }
+    L3DOctreeNode* Root() const { return world.cluster->GetRoot(); }
+    // The tree's node holding the polygon.
+    static const L3DObject* Holder(const L3DObject* node, const LPolygon* p)
+    {
+        if (node->GetPolygonList()->FindNode(p))
+            return node;
+        const L3DObject* found = nullptr;
+        node->ForEachChild([&](L3DObject* c) {
+            if (!found)
+                found = Holder(c, p);
+        });
+        return found;
+    }
+};
+
+std::vector<uint8_t> SavedCluster(const LBase3DCluster& c, uint32_t mask)
+{
+    MemoryOutputStream stream;
+    {
+        QsbChunkWriter writer(stream);
+        c.SaveQSB(writer, nullptr, mask);
+    }
+    return StreamBytes(stream);
+}
+
+uint16_t U16At(const std::vector<uint8_t>& b, size_t at) { return uint16_t(b[at] | b[at + 1] << 8); }
+
+}  // namespace
+
+TEST(Octree, SplitsAtTwoThousandPolygons)
+{
+    for (int second : {999, 1000}) {
+        SCOPED_TRACE(second);
+        Static s;
+        s.StaticObject("a", Static::Strip(1000));
+        s.StaticObject("b", Static::Strip(second, 100));
+        s.world.cluster->Optimize();
+        ASSERT_NE(s.Root(), nullptr);
+        EXPECT_EQ(s.Root()->children != nullptr, second == 1000);
+        EXPECT_EQ(s.Root()->GetPolygonCount(1), 1000 + second);
+        EXPECT_EQ(s.world.GetObjectCount(), 0);
+        EXPECT_EQ(s.world.cluster->staticList.count, 0);
+        if (second == 1000) {
+            EXPECT_EQ(s.Root()->children->count, L3DOctreeNode::kChildCount);
+            char name[32];
+            s.Root()->Child(0)->GetName(name, sizeof name);
+            EXPECT_STREQ(name, " Octree-0");
+            s.Root()->Child(8)->GetName(name, sizeof name);
+            EXPECT_STREQ(name, " Octree-8");
+        }
+    }
+}
+
+TEST(Octree, PolygonsGoToTheOctantHoldingEveryVertex)
+{
+    Static s;
+    // The root's box is 0 .. 100 on every axis; its centre 50.
+    std::vector<std::array<float, 9>> t = {
+        {0, 0, 0, 100, 100, 100, 0, 0, 1},
+        {40, 10, 10, 60, 10, 10, 40, 20, 10},   // crosses x = 50
+        {10, 10, 10, 20, 10, 10, 10, 20, 10},   // inside octant 1
+        {50, 60, 60, 50, 70, 60, 50, 60, 70},   // on x = 50, the boundary of octants 7 and 8
+        {70, 10, 70, 80, 10, 70, 70, 20, 70}};  // inside octant 4
+    for (int i = 0; i < 2000; ++i)
+        t.push_back({10, 10, 10, 11, 10, 10, 10, 11, 10});
+    L3DObject* o = s.StaticObject("a", t);
+    std::vector<LPolygon*> polygons;
+    for (int i = 0; i < 5; ++i)
+        polygons.push_back(o->GetPolygon(i));
+    s.world.cluster->Optimize();
+    L3DOctreeNode* root = s.Root();
+    ASSERT_NE(root, nullptr);
+    struct Case {
+        const char* name;
+        int polygon;
+        int child;
+    };
+    for (const Case& c : {Case{"box-wide", 0, 0}, Case{"crossing", 1, 0}, Case{"inner", 2, 1},
+                          Case{"boundary", 3, 7}, Case{"octant 4", 4, 4}}) {
+        SCOPED_TRACE(c.name);
+        const L3DObject* holder = Static::Holder(root, polygons[size_t(c.polygon)]);
+        ASSERT_NE(holder, nullptr);
+        // The inner octant held more than 2000 and was split again: its polygons went deeper.
+        const L3DObject* child = root->Child(c.child);
+        bool within = false;
+        for (const L3DObject* h = holder; h; h = h->parent)
+            within |= h == child;
+        EXPECT_TRUE(within);
+        EXPECT_EQ(polygons[size_t(c.polygon)]->owner, holder);
+        // Every vertex is a live point of its node's pool.
+        for (int v = 0; v < 3; ++v)
+            EXPECT_GE(holder->GetPoints()->IndexOf(polygons[size_t(c.polygon)]->GetVertex(v)), 0);
+    }
+}
+
+TEST(Octree, StraddleChildIsNeverSplitAndQuadsKeepLiveVertices)
+{
+    Static s;
+    std::vector<std::array<float, 9>> t;
+    // Each triangle crosses x = 50.
+    for (int i = 0; i < 2500; ++i)
+        t.push_back({40, float(i % 100), 0, 60, float(i % 100), 0, 40, float(i % 100), 100});
+    L3DObject* o = s.StaticObject("a", t);
+    LPolygon* quad = s.driver.CreatePolygon(o, 2, nullptr);
+    quad->maxVertices = 4;
+    for (float x : {1.0f, 2.0f, 2.0f, 1.0f})
+        quad->AddVertexCoords(x, 1, x == 1.0f ? 1.0f : 2.0f, 0, 0, 0, 0);
+    o->AddPolygon(quad, 1);
+    s.world.cluster->Optimize();
+    L3DOctreeNode* straddle = s.Root()->Child(0);
+    ASSERT_NE(straddle, nullptr);
+    EXPECT_EQ(straddle->GetPolygonCount(0), 2500);
+    EXPECT_EQ(straddle->children, nullptr);
+    const L3DObject* holder = Static::Holder(s.Root(), quad);
+    ASSERT_NE(holder, nullptr);
+    for (int v = 0; v < 4; ++v)
+        EXPECT_GE(holder->GetPoints()->IndexOf(quad->GetVertex(v)), 0) << v;
+}
+
+TEST(Octree, NodeOutsideTheViewIsNotDrawnButItsChildrenAreClassified)
+{
+    Static s;
+    std::vector<std::array<float, 9>> t;
+    for (int i = 0; i < 2000; ++i)
+        t.push_back({-10, -10, 400, 10, -10, 400, -10, 10, 400});
+    t.push_back({-500, -500, 300, 500, 500, 600, -500, 500, 300});
+    s.StaticObject("a", t);
+    s.world.cluster->Optimize();
+    L3DOctreeNode* root = s.Root();
+    ASSERT_NE(root->children, nullptr);
+    // The root's sphere is put behind the camera.
+    root->sphereCentre[2] = -5000;
+    root->radius = 1;
+    s.camera.SetPositionChanged(1);
+    root->ProjectPoints(&s.camera);
+    EXPECT_EQ(root->inView, 0);
+    EXPECT_EQ(root->Child(0)->inView, 1);
+    s.renderer.calls.clear();
+    root->SubmitPolygons(&s.camera);
+    EXPECT_EQ(s.renderer.Count("polygon"), 0);
+}
+
+TEST(Octree, FloorDistances)
+{
+    Static s;
+    // A floor at y = 0 facing up, and its box extended to y = 50 by a second object.
+    s.StaticObject("floor", {{-100, 0, -100, 100, 0, -100, -100, 0, 100}, {0, 50, 0, 1, 50, 0, 0, 50, 1}});
+    s.world.cluster->Optimize();
+    ASSERT_NE(s.Root(), nullptr);
+    struct Case {
+        float y;
+        float lower, higher;
+    };
+    for (const Case& c : {Case{20, 20, 9999999.0f}, Case{0, 0, 0}}) {
+        SCOPED_TRACE(c.y);
+        float lower = -1, higher = -1;
+        const float p[3] = {-50, c.y, -50};
+        s.Root()->QueryDistances(p, &lower, &higher, 0);
+        EXPECT_FLOAT_EQ(lower, c.lower);
+        EXPECT_FLOAT_EQ(higher, c.higher);
+    }
+}
+
+TEST(Octree, ProjectedShadowOverARealFloor)
+{
+    struct Case {
+        float height;
+        int intensity;
+    };
+    for (const Case& c : {Case{30, 0}, Case{5, 102}}) {
+        SCOPED_TRACE(c.height);
+        Static s;
+        s.StaticObject("floor",
+                       {{-1000, 0, -1000, 1000, 0, -1000, -1000, 0, 1000}, {1000, 0, -1000, 1000, 0, 1000, -1000, 0, 1000}});
+        s.world.cluster->Optimize();
+        L3DObject* brick = L3DObject::CreateBrick(&s.world, 1, 1, 1);
+        s.world.AddObject(brick, 1);
+        brick->SetPosition(0, c.height + 0.5f, 200);
+        brick->SetProjectedShadow(1);
+        s.world.Render(&s.camera);
+        LPlane plane{};
+        EXPECT_EQ(brick->ComputeShadowPlane(&plane), c.intensity);
+        EXPECT_EQ(s.renderer.Count("blend"), c.intensity ? 1 : 0);
+    }
+}
+
+TEST(Octree, SaveWritesCornersThenTheObjectChunk)
+{
+    Static s;
+    const float a[3] = {1, 2, 3}, b[3] = {4, 5, 6};
+    L3DOctreeNode node(a, b, &s.world, nullptr);
+    MemoryOutputStream whole, object;
+    {
+        QsbChunkWriter w(whole);
+        node.Save(w, 0);
+        QsbChunkWriter o(object);
+        node.L3DObject::Save(o, 0);
+    }
+    const std::vector<uint8_t> objectBytes = StreamBytes(object);
+    ChunkBytes expected;
+    expected.Tag("OCTR").U32(uint32_t(24 + objectBytes.size()));
+    for (float f : {1, 2, 3, 4, 5, 6})
+        expected.F32(f);
+    expected.bytes.insert(expected.bytes.end(), objectBytes.begin(), objectBytes.end());
+    EXPECT_EQ(StreamBytes(whole), expected.bytes);
+    node.SetSaved(0);
+    MemoryOutputStream none;
+    {
+        QsbChunkWriter w(none);
+        EXPECT_EQ(node.Save(w, 0), 0u);
+    }
+    EXPECT_EQ(none.GetSize(), 0u);
+}
+
+TEST(Cluster, OptimizeBuildsOneRootOnlyFromStaticObjects)
+{
+    Static s;
+    s.world.cluster->Optimize();
+    EXPECT_EQ(s.Root(), nullptr);
+    s.StaticObject("a", Static::Strip(10));
+    s.world.cluster->Optimize();
+    L3DOctreeNode* root = s.Root();
+    ASSERT_NE(root, nullptr);
+    s.StaticObject("b", Static::Strip(10));
+    s.world.cluster->Optimize();
+    EXPECT_EQ(s.Root(), root);
+    EXPECT_EQ(root->GetPolygonCount(1), 10);
+    EXPECT_EQ(s.world.cluster->staticList.count, 1);
+}
+
+TEST(Cluster, MergeIntoShadingAndHierarchy)
+{
+    struct Case {
+        const char* name;
+        bool targetHasPolygons;
+        int expectGouraud;  // of the target, then of the source, after the merge
+    };
+    for (const Case& c : {Case{"empty target takes the source's", false, 1}, Case{"source takes the target's", true, 0}}) {
+        SCOPED_TRACE(c.name);
+        Static s;
+        const float a[3] = {-100, -100, -100}, b[3] = {100, 100, 100};
+        L3DOctreeNode target(a, b, &s.world, nullptr);
+        if (c.targetHasPolygons) {
+            L3DObject* filler = s.Object("filler", Static::Strip(3));
+            filler->MergeInto(&target);
+        }
+        L3DObject* parent = s.Object("parent", Static::Strip(2));
+        parent->SetGouraud(1);
+        L3DObject* kids[2] = {s.Object("k1", Static::Strip(3)), s.Object("k2", Static::Strip(4))};
+        for (L3DObject* k : kids)
+            k->SetParent(parent, 0);
+        ASSERT_EQ(s.world.GetObjectCount(), 1);
+        parent->MergeInto(&target);
+        EXPECT_EQ(target.IsGouraud(), c.expectGouraud);
+        EXPECT_EQ(target.GetPolygonCount(1), 9 + (c.targetHasPolygons ? 3 : 0));
+        EXPECT_EQ(s.world.GetObjectCount(), 0);
+        EXPECT_EQ(s.world.cluster->dynamicList.count, 0);
+    }
+}
+
+TEST(Cluster, GouraudOfStaticGeometrySwitchesBothWays)
+{
+    Static s;
+    s.StaticObject("a", Static::Strip(3));
+    s.world.cluster->Optimize();
+    LBase3DCluster& c = *s.world.cluster;
+    EXPECT_EQ(c.SetGouraud(1, nullptr), 0);
+    EXPECT_EQ(c.IsGouraud(), 1);
+    EXPECT_EQ(s.Root()->IsGouraud(), 1);
+    EXPECT_EQ(c.SetGouraud(0, nullptr), 0);
+    EXPECT_EQ(c.IsGouraud(), 0);
+    EXPECT_EQ(s.Root()->IsGouraud(), 0);
+    L3DObject* mover = s.Object("m", Static::Strip(1));
+    EXPECT_EQ(c.SetGouraud(1, mover), 1);
+}
+
+TEST(Cluster, SaveCountsTheChunksThatFollow)
+{
+    struct Case {
+        const char* name;
+        uint32_t mask;
+        bool optimise;
+        bool rootSaved;
+        uint16_t statics, dynamics;
+    };
+    for (const Case& c : {Case{"a static object not optimised", 24, false, true, 1, 1},
+                          Case{"root and a dynamic object", 24, true, true, 1, 1},
+                          Case{"unsaved root", 24, true, false, 0, 1},
+                          Case{"no static part in the mask", 16, true, true, 0, 1},
+                          Case{"no dynamic part in the mask", 8, true, true, 1, 0}}) {
+        SCOPED_TRACE(c.name);
+        Static s;
+        s.StaticObject("ground", Static::Strip(3));
+        if (c.optimise)
+            s.world.cluster->Optimize();
+        if (s.Root() && !c.rootSaved)
+            s.Root()->SetSaved(0);
+        s.Object("mover", Static::Strip(1));
+        const std::vector<uint8_t> b = SavedCluster(*s.world.cluster, c.mask);
+        ASSERT_GE(b.size(), 16u);
+        EXPECT_EQ(std::memcmp(b.data(), "BCLU", 4), 0);
+        EXPECT_EQ(U16At(b, 8), c.statics);
+        EXPECT_EQ(U16At(b, 10), c.dynamics);
+        // The chunks that follow: as many as counted.
+        size_t at = 16;
+        int chunks = 0;
+        while (at + 8 <= b.size()) {
+            ++chunks;
+            at += 8 + (b[at + 4] | b[at + 5] << 8 | b[at + 6] << 16 | size_t(b[at + 7]) << 24);
+        }
+        EXPECT_EQ(at, b.size());
+        EXPECT_EQ(chunks, c.statics + c.dynamics);
+    }
+}

@@ -9,6 +9,7 @@
 #include "core/Interpretor.h"
 #include "engine3d/L3DWorld.h"
 #include "engine3d/LBaseTexture.h"
+#include "engine3d/LMaterial.h"
 #include "engine3d/LTexture.h"
 #include "render/LAPICLBK.h"
 #include "script3d/CILocation.h"
@@ -234,7 +235,7 @@ void CITexture::CreateFromSurface(CISurface* surface)
         in->SetImageDepth(m_world->Engine()->QueryTextureFormat(), true);
     if (surface->BackSurface())
         CopySurfaceToTexture(m_texture, surface->BackSurface(), in);
-    m_surface = surface;
+    FollowSurface(surface);
 }
 
 void CITexture::CreateBlank(int32_t width, int32_t height, const char* name)
@@ -243,7 +244,7 @@ void CITexture::CreateBlank(int32_t width, int32_t height, const char* name)
     auto* surface = static_cast<CISurface*>(CreateClassObject(in, CLASS_Surface));
     if (!surface)
         in->RaiseError(15);
-    m_surface = surface;
+    FollowSurface(surface);
     m_ownSurface = true;
     surface->CreateBuffer(width == kOmitted ? 640 : width, height == kOmitted ? 480 : height,
                           m_world->Engine()->QueryTextureFormat(), 0);
@@ -307,7 +308,7 @@ void CITexture::LoadFromArgument(int i)
             in->SetImageDepth(m_world->Engine()->QueryTextureFormat(), true);
         if (surface->BackSurface())
             CopySurfaceToTexture(m_texture, surface->BackSurface(), in);
-        m_surface = surface;
+        FollowSurface(surface);
         m_ownSurface = false;
         m_reloadName.clear();
         return;
@@ -315,12 +316,34 @@ void CITexture::LoadFromArgument(int i)
     const char* name = arg->GetType() == CValue::Text ? arg->GetString() : "";
     if (!*name)
         in->RaiseError(29);
-    m_surface = nullptr;
+    FollowSurface(nullptr);
     if (!LoadImage(name))
         in->RaiseError(44);
     m_reloadName = name;
     if (m_world)
         m_world->RefreshViews();
+}
+
+void CITexture::FollowSurface(CISurface* surface)
+{
+    if (m_surface && m_surface->TextureLink() == this)
+        m_surface->SetTexture(nullptr);
+    m_surface = surface;
+    if (surface)
+        surface->SetTexture(this);
+}
+
+void CITexture::SurfacePixelsChanged(cSurfaceRef* back)
+{
+    if (!m_texture || !m_world || !m_world->Engine())
+        return;
+    CInterpretor* in = m_interpretor;
+    const int32_t format = m_world->Engine()->QueryTextureFormat();
+    if (format != in->GetScreenDepth())
+        in->SetImageDepth(format, true);
+    CopySurfaceToTexture(m_texture, back, in);
+    // The surface has just been refreshed: only the views of the world repaint.
+    m_world->RefreshViews();
 }
 
 void CITexture::NotifyChanged()
@@ -339,13 +362,24 @@ void CITexture::Destroy(int flag)
         m_texture->callback = nullptr;
         m_texture->ownLoader = nullptr;
         if (!flag && m_world && m_world->Engine()) {
+            // The materials that show it let go first: the list deletes the texture.
+            for (LDataLinkNode* n = m_world->Engine()->materials->head; n; n = n->next) {
+                auto* material = static_cast<LMaterial*>(n->data);
+                for (int32_t slot = 0; slot < 2; ++slot)
+                    if (material->GetTexture(slot) == m_texture)
+                        material->SetTexture(slot, nullptr);
+            }
             m_world->Engine()->textures->RemoveTexture(m_texture);
             m_world->RefreshViews();
         }
         m_texture = nullptr;
     }
-    if (m_ownSurface && m_surface && !flag)
-        m_interpretor->DestroyObject(m_surface);
+    if (!flag) {
+        CISurface* surface = m_surface;
+        FollowSurface(nullptr);
+        if (m_ownSurface && surface)
+            m_interpretor->DestroyObject(surface);
+    }
     m_surface = nullptr;
     CIBaseClassImpl::Destroy(flag);
 }
@@ -360,7 +394,7 @@ int CITexture::OnObjectDying(CIBaseClassImpl* dying)
         m_texture->ownLoader = nullptr;
     }
     m_texture = nullptr;
-    m_surface = nullptr;
+    FollowSurface(nullptr);
     m_ownSurface = false;
     if (dying == m_world)
         m_world = nullptr;

@@ -5,6 +5,7 @@
 
 #include "core/CIBaseClassImpl.h"
 #include "engine3d/LManageCLBKObject.h"
+#include "ui/SurfaceView3D.h"
 
 #include <string>
 
@@ -13,7 +14,7 @@ class CIWorld;
 class LTexture;
 class cSurfaceRef;
 
-class CITexture : public CIBaseClassImpl, public LCLBKObject {
+class CITexture : public CIBaseClassImpl, public LCLBKObject, public SurfaceTextureLink {
 public:
     explicit CITexture(CInterpretor* interpretor);
 
@@ -28,6 +29,9 @@ public:
     CIWorld* World() const { return m_world; }
     // The World's views and the shown surface repaint.
     void NotifyChanged();
+    // The surface's link: its pixels are copied in after each of its refreshes.
+    CIBaseClassImpl* LinkObject() override { return this; }
+    void SurfacePixelsChanged(cSurfaceRef* back) override;
 
 private:
     friend CITexture* GetTextureObject(CInterpretor* interpretor, CIWorld* world, LTexture* texture);
@@ -42,6 +46,8 @@ private:
     // The texture's own loader: the pixels again from the reload name or the surface.
     static int ReloadPixels(LTexture* texture);
     void Link();
+    // Follows the surface (null: none) and no longer the previous one.
+    void FollowSurface(CISurface* surface);
 
     CIWorld* m_world = nullptr;
     LTexture* m_texture = nullptr;  // the world's texture list owns it

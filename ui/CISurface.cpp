@@ -111,6 +111,7 @@ void CISurface::Destroy(int flag)
     DropAllSprites();
     // The renderer draws into the back surface: it goes first.
     m_view3D.reset();
+    m_textureLink = nullptr;
     m_dirtyRects.Free();
     Unregister();
     CIBaseClassImpl::Destroy(flag);
@@ -120,6 +121,8 @@ int CISurface::OnObjectDying(CIBaseClassImpl* dying)
 {
     if (dying->GetClassId() == CLASS_Sprite)
         RemoveImageUser(static_cast<CISprite*>(dying));
+    if (m_textureLink && m_textureLink->LinkObject() == dying)
+        m_textureLink = nullptr;
     if (m_view3D && m_view3D->ObjectDying(dying)) {
         m_view3D.reset();
         InvalidateAll();
@@ -302,6 +305,8 @@ void CISurface::RefreshView3D()
 {
     m_view3D->RenderFrame();
     m_dirtyRects.Free();
+    if (m_textureLink && m_back)
+        m_textureLink->SurfacePixelsChanged(m_back);
     m_dirty = false;
     m_needsRefresh = false;
 }
@@ -321,6 +326,8 @@ void CISurface::Refresh()
     }
     if (m_owner)
         FlushDirtyRects(true);
+    if (m_textureLink && m_back)
+        m_textureLink->SurfacePixelsChanged(m_back);
     m_dirty = false;
     m_needsRefresh = false;
 }

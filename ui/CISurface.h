@@ -105,6 +105,9 @@ public:
     // The 3D view, made by the 3D classes; null without one.
     SurfaceView3D* View3D() const { return m_view3D.get(); }
     void SetView3D(std::unique_ptr<SurfaceView3D> view) { m_view3D = std::move(view); }
+    // The texture whose pixels follow this surface (null: none).
+    void SetTexture(SurfaceTextureLink* texture) { m_textureLink = texture; }
+    SurfaceTextureLink* TextureLink() const { return m_textureLink; }
 
     // The sprite list (SurfaceSprites.cpp). AddSprite answers the list handle, 0 when no
     // entry can be had.
@@ -226,6 +229,7 @@ private:
     HandlePool m_imageUsers;
     OwnedSurfaceRef m_spriteBackground;
     std::unique_ptr<SurfaceView3D> m_view3D;
+    SurfaceTextureLink* m_textureLink = nullptr;  // not owned
     std::vector<CISprite*> m_markWork;  // kept between markings, so that marking allocates rarely
 };
 

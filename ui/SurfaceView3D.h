@@ -20,3 +20,13 @@ public:
     // view's world, and the view must go.
     virtual bool ObjectDying(CIBaseClassImpl* dying) = 0;
 };
+
+// A texture that follows a surface's pixels: after each refresh the surface hands it its back
+// surface.
+class SurfaceTextureLink {
+public:
+    virtual ~SurfaceTextureLink() = default;
+    // The script object of the texture, whose end unlinks it.
+    virtual CIBaseClassImpl* LinkObject() = 0;
+    virtual void SurfacePixelsChanged(cSurfaceRef* back) = 0;
+};

@@ -40,3 +40,20 @@ TEST(Texture, TexturedBrickShowsTheTexture)
     EXPECT_EQ(run.Global("corner"), "65280");
     EXPECT_EQ(run.Global("centre"), "16711680");
 }
+
+// A texture made from a Surface follows it: drawing on the surface reaches the brick at the
+// surface's next refresh; a deleted texture leaves the surface working.
+TEST(Texture, FollowsItsSurface)
+{
+    ScriptRun run = Run3D(WORLD
+                          "c = New Camera(w, s); c.SetBackgroundColor(0x00FF00); b = w.CreateBrick(100, 100, 100);"
+                          "b.SetPosition(0, 0, 400); p = New Surface(16, 16, 32); p.Clear(0xFF0000);"
+                          "t = New Texture(w, p); m = w.GetMaterial(0); m.SetTexture(t); m.SetMapped(1);"
+                          "c.Render(); before = s.GetPixel(32, 24); p.Clear(0x0000FF); Program.Wait(200);"
+                          "c.Render(); after = s.GetPixel(32, 24); Delete t; p.Clear(0xFFFFFF); Program.Wait(200);"
+                          "free = p.GetPixel(3, 3);");
+    ASSERT_EQ(run.code, 0) << run.message;
+    EXPECT_EQ(run.Global("before"), "16711680");
+    EXPECT_EQ(run.Global("after"), "255");
+    EXPECT_EQ(run.Global("free"), "16777215");
+}

@@ -216,6 +216,64 @@ L3DObject* FindChildByName(L3DObject* object, const char* name)
     return found;
 }
 
+namespace {
+
+// The located script object of an engine object, through its callback link.
+CILocation* LocatedOf(L3DObject* object)
+{
+    return object && object->callback ? dynamic_cast<CILocation*>(object->callback) : nullptr;
+}
+
+// The engine met something: OnCollide and OnCollisions of the World hear of it, and the
+// collision types decide the answer (0 pass, 2 stop, 4 slide). A partner without script
+// object counts as NONE.
+int OnEngineCollision(int kind, L3DObject* object, L3DObject* other, LPolygon* polygon, const float relative[4],
+                      const float*, uint32_t)
+{
+    CILocation* self = LocatedOf(object);
+    CIWorld* world = self ? self->World() : nullptr;
+    if (!world)
+        return kind == 0 ? 0 : 4;
+    CInterpretor* in = world->GetInterpretor();
+    CIBaseClassImpl* partner = other ? WrapEngineObject(in, world, other) : nullptr;
+    CIBaseClassImpl* first = WrapEngineObject(in, world, object);
+    if (world->OnCollideHandler()) {
+        CValue vWorld(in), vFirst(in, 0), vSecond(in, 0), vPolygon(in, 0), vVector(in, 0);
+        CValue vFlags(in, int32_t(0));
+        vWorld.SetObject(world);
+        if (first)
+            vFirst.SetObject(first);
+        if (partner)
+            vSecond.SetObject(partner);
+        // Polygon objects are not built yet: the polygon argument is 0.
+        (void)polygon;
+        if (relative)
+            if (CIVector* vector = CIVector::CreateFromEngineVector(in, relative))
+                vVector.SetObject(vector);
+        in->PostEvent(world->OnCollideHandler(), &vWorld, &vFirst, &vSecond, &vPolygon, &vVector, &vFlags);
+    }
+    if (world->OnCollisionsHandler() && first)
+        world->AddCollisionPair(first, partner);
+    if (kind != 0)
+        return 4;
+    const auto* otherLocated = partner && IsLocationSource(partner) ? static_cast<CILocation*>(partner) : nullptr;
+    if (self->CollisionType() == COLLISION_TYPE_NONE || !otherLocated ||
+        otherLocated->CollisionType() == COLLISION_TYPE_NONE)
+        return 0;
+    return self->CollisionType() == COLLISION_TYPE_STOP ? 2 : 4;
+}
+
+}  // namespace
+
+void CILocation::EnableCollisionHooks(bool on)
+{
+    if (!m_object)
+        return;
+    m_object->SetFrameHook(nullptr, 0);
+    m_object->SetCollisionHook(on ? OnEngineCollision : nullptr, 1, 0);
+    m_object->SetCollision(on);
+}
+
 CILocation::CILocation(CInterpretor* interpretor, int classId)
     : CIBaseClassImpl(interpretor, interpretor->GetClassInfo(classId), true), m_privateData(interpretor)
 {
@@ -428,7 +486,7 @@ void CILocation::SetCollisionMember()
     if (type < 0 || type > 2)
         in->RaiseError(14);
     m_collisionType = type;
-    m_object->SetCollision(on);
+    EnableCollisionHooks(on != 0);
 }
 
 void CILocation::GetChildMember()

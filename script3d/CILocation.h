@@ -66,6 +66,9 @@ public:
     L3DObject* EngineObject() const { return m_object; }
     CIWorld* World() const { return m_world; }
     int32_t CollisionType() const { return m_collisionType; }
+    // Installs (or removes) the collision route to the World's events and switches the engine
+    // object's collision.
+    void EnableCollisionHooks(bool on);
     // The movement tells its end; OnStopMovement goes to the handler, merged.
     void MovementGone(TimedMovement* movement);
     void PostStopMovement();

@@ -55,3 +55,25 @@ TEST(LocationMembers, TimedMovements)
     };
     CheckScripts(cases);
 }
+
+// A brick moved into another through the frames: with both colliding, OnCollide names both
+// and OnCollisions gets the pair once per frame; with one of them NONE they pass through,
+// STOP on the mover stops it short of the other.
+TEST(LocationMembers, CollisionsReachTheWorld)
+{
+    const char* setup = OBJECT "o.SetPosition(0, 0, 600); p = w.CreateBrick(); p.SetPosition(400, 0, 600);"
+                               "hits = 0; pairs = 0; Function Hit(ww, aa, bb, pp, vv, ff) { if (aa == o && bb == p) { hits++; } }"
+                               "Function Counted(ww, nn, ll) { if (nn == 1 && ll[0] == o && ll[1] == p) { pairs++; } }"
+                               "w.OnCollide = Hit; w.OnCollisions = Counted; ";
+    const ScriptCase cases[] = {
+        {"o.SetCollision(1); p.SetCollision(1); o.SetPosition(400, 0, 600, 1); Program.Wait(1500);"
+         "x = (hits > 0) * 100 + (pairs > 0) * 10 + (o.GetX() < 400);", "111"},
+        {"o.SetCollision(1); p.SetCollision(1, 0); o.SetPosition(400, 0, 600, 1); Program.Wait(1500); x = o.GetX();", "400"},
+        {"o.SetCollision(1); p.SetCollision(1); o.SetCollision(0); o.SetPosition(400, 0, 600, 1); Program.Wait(1500);"
+         "x = hits * 10 + o.GetX();", "400"},
+    };
+    for (const ScriptCase& c : cases) {
+        ScriptRun run = Run3D(std::string(setup) + c.script);
+        EXPECT_EQ(Outcome(run), c.expected) << c.script;
+    }
+}

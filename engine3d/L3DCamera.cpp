@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "engine3d/L3DWorld.h"
 #include "engine3d/LPolygon.h"
 
 namespace {
@@ -92,7 +93,11 @@ void L3DCamera::SetViewSize(int32_t width, int32_t height)
 
 // The world's drawing through a camera belongs to the frame pass, which does not exist yet:
 // nothing is drawn.
-void L3DCamera::RenderWorld(LRenderAPICLBK&) {}
+void L3DCamera::RenderWorld(LRenderAPICLBK&)
+{
+    if (world)
+        world->Render(this);
+}
 
 void L3DCamera::SetViewRect(int32_t top, int32_t bottom, int32_t left, int32_t right)
 {

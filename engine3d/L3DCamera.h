@@ -93,7 +93,8 @@ public:
         polygonsDrawn += depthList.Walk(draw);
     }
 
-    // Draws the camera's world with the renderer: background, polygons, sprites.
+    // Draws the world the camera stands in (its location's world; none: nothing) through the
+    // renderer: background, polygons, sprites.
     void RenderWorld(LRenderAPICLBK& renderer);
 
     LMatrix viewMatrix;  // inverse of the orientation

@@ -113,6 +113,9 @@ void CISurface::Destroy(int flag)
         owner->OwnerSurfaceGone();
     }
     DropAllSprites();
+    // The renderer draws into the back surface: it goes first.
+    m_view3D.reset();
+    m_textureLink = nullptr;
     m_dirtyRects.Free();
     Unregister();
     CIBaseClassImpl::Destroy(flag);
@@ -122,6 +125,13 @@ int CISurface::OnObjectDying(CIBaseClassImpl* dying)
 {
     if (dying->GetClassId() == CLASS_Sprite)
         RemoveImageUser(static_cast<CISprite*>(dying));
+    if (m_textureLink && m_textureLink->LinkObject() == dying)
+        m_textureLink = nullptr;
+    if (m_view3D && m_view3D->ObjectDying(dying)) {
+        m_view3D.reset();
+        InvalidateAll();
+        Invalidate();
+    }
     // A window's surface cannot outlive its window; Destroy unlinks them.
     return m_owner && m_owner->OwnerObject() == dying ? 1 : 0;
 }
@@ -269,6 +279,11 @@ void CISurface::PaintWindow(void* dc, const Rect* rect)
     void* window = m_owner ? m_owner->OwnerWindowHandle() : nullptr;
     if (!window || !m_back)
         return;
+    // A camera's frame is shown by the renderer itself.
+    if (m_view3D && m_view3D->HasCamera()) {
+        m_view3D->RenderFrame();
+        return;
+    }
     IWindowPaint& paint = GetWindowPaint();
     Rect client;
     if (!paint.GetClientRect(window, &client))
@@ -290,8 +305,22 @@ void CISurface::PaintWindow(void* dc, const Rect* rect)
     paint.End(window, target);
 }
 
+void CISurface::RefreshView3D()
+{
+    m_view3D->RenderFrame();
+    m_dirtyRects.Free();
+    if (m_textureLink && m_back)
+        m_textureLink->SurfacePixelsChanged(m_back);
+    m_dirty = false;
+    m_needsRefresh = false;
+}
+
 void CISurface::Refresh()
 {
+    if (m_view3D && m_view3D->HasCamera()) {
+        RefreshView3D();
+        return;
+    }
     CInterpretor* in = CIBaseClassImpl::m_interpretor;
     if (m_back && in->IsVerticalBlankWaitDue() && m_back->WaitForVerticalBlank())
         in->MarkVerticalBlankWaited();
@@ -301,6 +330,8 @@ void CISurface::Refresh()
     }
     if (m_owner)
         FlushDirtyRects(true);
+    if (m_textureLink && m_back)
+        m_textureLink->SurfacePixelsChanged(m_back);
     m_dirty = false;
     m_needsRefresh = false;
 }
@@ -360,6 +391,8 @@ void CISurface::TakeBack(cSurfaceRef* fresh)
     m_width = m_back->Width();
     m_height = m_back->Height();
     m_depth = m_back->Depth();
+    if (m_view3D)
+        m_view3D->BackSurfaceReplaced(m_back);
 }
 
 int CISurface::EnterFullScreen(int32_t width, int32_t height, int32_t depth)

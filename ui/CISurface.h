@@ -10,9 +10,11 @@
 #include "ui/BankAnimation.h"
 #include "ui/CIFontContainer.h"
 #include "ui/DirtyRectList.h"
+#include "ui/SurfaceView3D.h"
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class CISprite;
@@ -54,6 +56,7 @@ public:
     int Invalidate() override;
     bool HasWindow() override { return m_owner != nullptr; }
     bool IsSurface() const override { return true; }
+    bool ShowsView3D() const override { return m_view3D != nullptr; }
 
     // Makes the back surface (depth 0 or omitted: the display depth; flags 8 a display DIB,
     // 1 DirectDraw; omitted sizes 640 x 480). Raises 23, 9 or 15.
@@ -102,6 +105,13 @@ public:
     int32_t DrawModeParam() const { return m_drawModeParam; }
     uint32_t BackgroundColor() const { return m_backgroundColor; }
     ISurfaceOwner* Owner() const { return m_owner; }
+
+    // The 3D view, made by the 3D classes; null without one.
+    SurfaceView3D* View3D() const { return m_view3D.get(); }
+    void SetView3D(std::unique_ptr<SurfaceView3D> view) { m_view3D = std::move(view); }
+    // The texture whose pixels follow this surface (null: none).
+    void SetTexture(SurfaceTextureLink* texture) { m_textureLink = texture; }
+    SurfaceTextureLink* TextureLink() const { return m_textureLink; }
 
     // The sprite list (SurfaceSprites.cpp). AddSprite answers the list handle, 0 when no
     // entry can be had.
@@ -199,6 +209,9 @@ private:
     cSurfaceRef* NewSurfaceLike(cSurfaceRef* prototype, cSurfaceRef* like, int32_t width, int32_t height);
     // Takes fresh as the back surface (owned), bound to the window.
     void TakeBack(cSurfaceRef* fresh);
+    // The refresh of a surface whose view has a camera: the camera's frame stands for the 2D
+    // picture.
+    void RefreshView3D();
 
     ISurfaceOwner* m_owner = nullptr;
     cSurfaceRef* m_back = nullptr;  // owned
@@ -228,6 +241,8 @@ private:
     bool m_fullScreen = false;
     bool m_hasSavedWindowRect = false;
     Rect m_savedWindowRect;
+    std::unique_ptr<SurfaceView3D> m_view3D;
+    SurfaceTextureLink* m_textureLink = nullptr;  // not owned
     std::vector<CISprite*> m_markWork;  // kept between markings, so that marking allocates rarely
 };
 

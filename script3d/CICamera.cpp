@@ -1,0 +1,449 @@
+// The script class Camera.
+#include "script3d/CICamera.h"
+
+#include "core/ClassFactory.h"
+#include "core/ClassRegistry.h"
+#include "core/Interpretor.h"
+#include "engine3d/L3DCamera.h"
+#include "engine3d/L3DObject.h"
+#include "engine3d/L3DPoint.h"
+#include "engine3d/L3DWorld.h"
+#include "render/LAPICLBK.h"
+#include "render/LRenderAPICLBK.h"
+#include "script3d/CIWorld.h"
+#include "script3d/Clock3D.h"
+#include "script3d/WorldView.h"
+#include "ui/CISurface.h"
+#include "ui/SurfacePlatform.h"
+
+#include <array>
+#include <new>
+
+namespace {
+
+enum CameraMember : uint32_t {
+    C_SetFocus = 0x42, C_GetFocus, C_GetNPolygons, C_SetBackgroundColor, C_GetSpeed, C_Render,
+    C_SetRender, C_ActivateRender, C_FindPolygonAt, C_EnableFog, C_IsFogEnabled, C_GetFogColor,
+    C_SetFogColor, C_SetFogMaxZPosition, C_SetFogMinZPosition, C_GetFogMaxZPosition,
+    C_GetFogMinZPosition, C_GetMaxVisibleDistance, C_SetMaxVisibleDistance, C_FindObjectAt,
+    C_SetSpeakerRollOffFactor, C_GetSpeakerRollOffFactor, C_SetSpeakerDopplerFactor,
+    C_GetSpeakerDopplerFactor, C_SetSpeakerDistanceFactor, C_GetSpeakerDistanceFactor,
+    C_ShowGrid, C_HideGrid, C_GetScreenX, C_GetScreenY, C_GetVisibility, C_GetMinVisibleDistance,
+    C_SetMinVisibleDistance,
+    C_FirstConstant = 0x64,
+};
+
+const char* const CameraMemberNames[] = {
+    "SetFocus", "GetFocus", "GetNPolygons", "SetBackgroundColor", "GetSpeed", "Render", "SetRender",
+    "ActivateRender", "FindPolygonAt", "EnableFog", "IsFogEnabled", "GetFogColor", "SetFogColor",
+    "SetFogMaxZPosition", "SetFogMinZPosition", "GetFogMaxZPosition", "GetFogMinZPosition",
+    "GetMaxVisibleDistance", "SetMaxVisibleDistance", "FindObjectAt", "SetSpeakerRollOffFactor",
+    "GetSpeakerRollOffFactor", "SetSpeakerDopplerFactor", "GetSpeakerDopplerFactor",
+    "SetSpeakerDistanceFactor", "GetSpeakerDistanceFactor", "ShowGrid", "HideGrid", "GetScreenX",
+    "GetScreenY", "GetVisibility", "GetMinVisibleDistance", "SetMinVisibleDistance",
+};
+constexpr size_t kOwnMembers = std::size(CameraMemberNames);
+
+struct CameraConstant {
+    const char* name;
+    int32_t value;
+};
+const CameraConstant CameraConstantValues[] = {
+    {"COLLISION_TYPE_NONE", 0}, {"COLLISION_TYPE_STOP", 1}, {"COLLISION_TYPE_SLIDE", 2},
+    {"FIND_2D_TYPE_ALL", 126}, {"FIND_2D_TYPE_OBJECT", 2}, {"FIND_2D_TYPE_LIGHT", 64},
+    {"FIND_2D_TYPE_SPEAKER", 32}, {"FIND_2D_TYPE_ZONE", 16}, {"FIND_2D_TYPE_BLOB", 8},
+    {"X_AXIS", 2}, {"Y_AXIS", 4}, {"Z_AXIS", 8}, {"OBJ_VISIBLE", 1}, {"OBJ_VISIBLE_CLIPPED", 2},
+    {"OBJ_INVISIBLE", 3}, {"OBJ_UNKNOWN_VISIBILITY", 4},
+};
+constexpr size_t kConstants = std::size(CameraConstantValues);
+
+using CameraTable = std::array<MemberRecord, 1 + kLocationMemberCount + kOwnMembers + kConstants + 1>;
+CameraTable MakeCameraTable()
+{
+    CameraTable table{};
+    size_t n = 0;
+    table[n++] = {CLASS_Camera, "Camera", 0, 0};
+    for (int i = 0; i < kLocationMemberCount; ++i)
+        table[n++] = LocationMemberRecords[i];
+    for (size_t i = 0; i < kOwnMembers; ++i)
+        table[n++] = {uint32_t(C_SetFocus + i), CameraMemberNames[i], 0, 0};
+    for (size_t i = 0; i < kConstants; ++i)
+        table[n++] = {uint32_t(C_FirstConstant + i), CameraConstantValues[i].name, 0, MemberIsConstant};
+    table[n] = {0, nullptr, 0, 0};
+    return table;
+}
+const CameraTable CameraMembers = MakeCameraTable();
+
+template <size_t... I>
+constexpr std::array<ConstantGetter, sizeof...(I)> MakeGetters(std::index_sequence<I...>)
+{
+    return {[](CInterpretor* in) { in->GetResult()->SetInt(CameraConstantValues[I].value); }...};
+}
+const auto CameraConstants = MakeGetters(std::make_index_sequence<kConstants>());
+
+// 0 or 1, 1 when omitted; error 115 otherwise.
+bool FlagArg(CInterpretor* in, int i)
+{
+    if (in->IsArgDefault(i))
+        return true;
+    const int32_t flag = in->GetArgInt(i);
+    if (flag != 0 && flag != 1)
+        in->RaiseError(115);
+    return flag == 1;
+}
+
+}  // namespace
+
+CISurface* RenderTargetArg(CInterpretor* interpretor, int i)
+{
+    CValue* value = interpretor->GetArg(i);
+    if (value->GetType() != CValue::Object)
+        return nullptr;
+    CIBaseClassImpl* object = value->GetObject();
+    if (object && object->GetClassId() == CLASS_Surface)
+        return static_cast<CISurface*>(object);
+    if (object && object->GetClassId() == CLASS_Window)
+        return SurfacePlatform::SurfaceOfWindow(object);
+    return nullptr;
+}
+
+void RegisterCameraClass()
+{
+    RegisterClassTable(CameraMembers.data());
+    RegisterConstantGetters(CLASS_Camera, CameraConstants.data());
+    RegisterClassMakerOf<CICamera>(CLASS_Camera);
+}
+
+CICamera::CICamera(CInterpretor* interpretor) : CILocation(interpretor, CLASS_Camera) {}
+
+CICamera::~CICamera() = default;
+
+void CICamera::Construct()
+{
+    CInterpretor* in = m_interpretor;
+    CIWorld* world = in->GetArgCount() > 0 ? WorldArg(in, 0) : nullptr;
+    if (!world)
+        in->RaiseError(50);
+    CISurface* target = RenderTargetArg(in, 1);
+    if (!target && in->m_currentWindow)
+        target = SurfacePlatform::SurfaceOfWindow(in->m_currentWindow);
+    if (!world->Engine())
+        in->RaiseError(55);
+    m_world = world;
+    if (!target)
+        in->RaiseError(10);
+    m_camera.reset(new (std::nothrow) L3DCamera);
+    if (!m_camera)
+        in->RaiseError(15);
+    m_camera->SetWorld(world->Engine());
+    m_lastFrame = Now3D();
+    AttachTarget(target);
+    AttachEngineObject(m_camera.get(), nullptr, true);
+}
+
+void CICamera::AttachTarget(CISurface* target)
+{
+    m_target = target;
+    m_targetAttached = true;
+    if (!AttachWorld(target, m_world)) {
+        m_target = nullptr;
+        m_targetAttached = false;
+        m_interpretor->RaiseError(15);
+    }
+    SetCamera(target, this);
+    m_world->AttachCamera(this);
+    NotifyChanged();
+}
+
+void CICamera::DetachTarget()
+{
+    if (m_targetAttached && m_target)
+        SetCamera(m_target, nullptr);
+    m_targetAttached = false;
+    m_target = nullptr;
+}
+
+void CICamera::ForgetWorld()
+{
+    DetachTarget();
+    m_camera.reset();
+    DropEngineLinks();
+    m_world = nullptr;
+}
+
+void CICamera::Destroy(int flag)
+{
+    // Objects destroyed wholesale go in class order: the target and the world may be gone.
+    if (!flag) {
+        DetachTarget();
+        if (m_world)
+            m_world->DetachCamera(this);
+    }
+    m_camera.reset();
+    DropEngineLinks();
+    CILocation::Destroy(flag);
+}
+
+int CICamera::OnObjectDying(CIBaseClassImpl* dying)
+{
+    if (dying == m_world) {
+        ForgetWorld();
+        return 0;
+    }
+    if (dying == m_target) {
+        m_target = nullptr;
+        m_targetAttached = false;
+        return 1;
+    }
+    return CILocation::OnObjectDying(dying);
+}
+
+void CICamera::NotifyChanged()
+{
+    if (m_target)
+        m_target->Invalidate();
+}
+
+LRenderAPICLBK* CICamera::GetRenderer() const
+{
+    return m_targetAttached && m_target ? ViewRenderer(m_target) : nullptr;
+}
+
+void CICamera::SetActive(bool on)
+{
+    if (on == m_active)
+        return;
+    m_active = on;
+    if (on) {
+        if (m_target)
+            SetCamera(m_target, this);
+        NotifyChanged();
+    }
+}
+
+void CICamera::RenderFrame()
+{
+    if (!m_active)
+        return;
+    if (m_world && m_camera)
+        if (LRenderAPICLBK* renderer = GetRenderer()) {
+            CInterpretor* in = m_interpretor;
+            renderer->driver->verticalBlank = in->IsVerticalBlankWaitDue() && in->IsVerticalSync();
+            renderer->RenderFrame();
+            if (renderer->driver->HandlesVerticalBlank())
+                in->MarkVerticalBlankWaited();
+            m_world->FlushCollisions();
+        }
+    const uint32_t now = Now3D();
+    if (now != m_lastFrame) {
+        m_history[m_historyIndex] = 1000u / (now - m_lastFrame);
+        m_historyIndex = (m_historyIndex + 1) % 10;
+    }
+    m_lastFrame = now;
+}
+
+double CICamera::GetSpeed() const
+{
+    uint32_t sum = 0, count = 0;
+    for (uint32_t rate : m_history)
+        if (rate) {
+            sum += rate;
+            ++count;
+        }
+    return count ? double(sum) / count : 0.0;
+}
+
+void CICamera::ShowOrHideGrid(bool show)
+{
+    // The renderers draw no grid yet: the parts asked for are only read.
+    (void)show;
+    if (GetRenderer())
+        NotifyChanged();
+}
+
+void CICamera::FindObjectAtMember()
+{
+    CInterpretor* in = m_interpretor;
+    for (int i = 0; i < 2; ++i)
+        if (in->IsArgDefault(i) || in->GetArg(i)->GetType() == CValue::Text)
+            in->RaiseError(115);
+    const int32_t mask = in->IsArgDefault(2) ? 126 : in->GetArgInt(2);
+    if (!(mask & 126))
+        in->RaiseError(109);
+    L3DObject* found = nullptr;
+    if (m_world && m_world->Engine() && m_camera)
+        found = m_world->Engine()->FindObjectAt(m_camera.get(), in->GetArgInt(0), in->GetArgInt(1), uint8_t(mask));
+    StoreEngineObjectResult(in, m_world, found);
+}
+
+void CICamera::GetVisibilityMember()
+{
+    CInterpretor* in = m_interpretor;
+    CValue* arg = in->GetArg(0);
+    CIBaseClassImpl* object = arg->GetType() == CValue::Object ? arg->GetObject() : nullptr;
+    if (!IsLocationSource(object) || !static_cast<CILocation*>(object)->EngineLocation())
+        in->RaiseError(109);
+    auto* location = static_cast<CILocation*>(object);
+    if (!m_camera) {
+        in->GetResult()->SetInt(0);
+        return;
+    }
+    L3DObject* engine = location->EngineObject();
+    if (engine && !engine->IsVisible()) {
+        in->GetResult()->SetInt(3);
+        return;
+    }
+    L3DPoint centre;
+    const L3DLocation& l = *location->EngineLocation();
+    centre.worldPos[0] = l.position[0];
+    centre.worldPos[1] = l.position[1];
+    centre.worldPos[2] = l.position[2];
+    centre.Project(*m_camera);
+    if (!engine) {
+        in->GetResult()->SetInt(m_camera->IsPointVisible(centre) ? 1 : 3);
+        return;
+    }
+    const float sphere[4] = {centre.cameraPos[0], centre.cameraPos[1], centre.cameraPos[2], engine->GetRadius()};
+    switch (m_camera->ClassifySphere(sphere)) {
+    case kSphereInside: in->GetResult()->SetInt(1); break;
+    case kSphereCrossing: in->GetResult()->SetInt(2); break;
+    case kSphereOutside: in->GetResult()->SetInt(3); break;
+    default: in->GetResult()->SetInt(4); break;
+    }
+}
+
+void CICamera::ScreenPointMember(bool x)
+{
+    CInterpretor* in = m_interpretor;
+    CValue* result = in->GetResult();
+    result->SetInt(0);
+    if (!m_camera)
+        return;
+    L3DPoint point;
+    for (int i = 0; i < 3; ++i) {
+        CValue* v = in->GetArg(i);
+        if (v->IsDefault() || v->GetType() == CValue::Object)
+            in->RaiseError(14);
+        point.worldPos[i] = float(v->GetDouble());
+    }
+    point.Project(*m_camera);
+    result->SetInt(int32_t(point.screenPos[x ? 0 : 1]));
+}
+
+void CICamera::Execute(int memberId)
+{
+    if (ExecuteLocation(memberId))
+        return;
+    CInterpretor* in = m_interpretor;
+    CValue* result = in->GetResult();
+    L3DCamera* c = m_camera.get();
+    switch (memberId) {
+    case C_SetRender: {
+        DetachTarget();
+        if (in->GetArg(0)->GetType() == CValue::Object) {
+            CISurface* target = RenderTargetArg(in, 0);
+            if (!target || !m_world)
+                in->RaiseError(10);
+            AttachTarget(target);
+        }
+        return;
+    }
+    case C_ActivateRender: {
+        const bool on = FlagArg(in, 0);
+        if (m_world)
+            m_world->SetActiveCamera(this);
+        else
+            SetActive(on);
+        return;
+    }
+    case C_GetSpeed: result->SetDouble(GetSpeed()); return;
+    case C_Render:
+        if (m_active && m_target)
+            m_target->Refresh();
+        return;
+    case C_EnableFog: {
+        const bool on = FlagArg(in, 0);
+        if (c)
+            c->EnableFog(on ? kFogLinear : kFogOff);
+        NotifyChanged();
+        return;
+    }
+    case C_ShowGrid: ShowOrHideGrid(true); return;
+    case C_HideGrid: ShowOrHideGrid(false); return;
+    case C_FindObjectAt: FindObjectAtMember(); return;
+    case C_GetVisibility: GetVisibilityMember(); return;
+    case C_GetScreenX: ScreenPointMember(true); return;
+    case C_GetScreenY: ScreenPointMember(false); return;
+    case C_FindPolygonAt:
+        if (in->IsArgDefault(0) || in->IsArgDefault(1))
+            in->RaiseError(21);
+        // Polygon objects are not built yet.
+        result->SetInt(0);
+        return;
+    default: break;
+    }
+    if (!c) {
+        result->SetInt(0);
+        return;
+    }
+    float fogStart = 0, fogEnd = 1;
+    c->GetFogRange(&fogStart, &fogEnd);
+    switch (memberId) {
+    case C_SetFocus: {
+        const float focus = float(in->GetArgDouble(0));
+        if (focus != c->GetFocus()) {
+            c->SetFocus(focus);
+            NotifyChanged();
+        }
+        break;
+    }
+    case C_GetFocus: result->SetDouble(c->GetFocus()); break;
+    case C_GetNPolygons: result->SetInt(c->drawnPolygons); break;
+    case C_SetBackgroundColor:
+        if (!in->IsArgDefault(0))
+            if (LRenderAPICLBK* renderer = GetRenderer())
+                renderer->background = SwapRedBlue(uint32_t(in->GetArgInt(0))) & 0xFFFFFF;
+        NotifyChanged();
+        break;
+    case C_IsFogEnabled: result->SetInt(c->fogMode != kFogOff); break;
+    case C_GetFogColor:
+        result->SetInt(int32_t(c->fogColour[0]) << 16 | int32_t(c->fogColour[1]) << 8 | c->fogColour[2]);
+        break;
+    case C_SetFogColor:
+        c->SetFogColor(SwapRedBlue(in->IsArgDefault(0) ? 0 : uint32_t(in->GetArgInt(0))) & 0xFFFFFF);
+        c->SetPositionChanged(1);
+        NotifyChanged();
+        break;
+    case C_SetFogMaxZPosition: case C_SetFogMinZPosition: {
+        const float fraction = in->IsArgDefault(0) ? 1.0f : float(in->GetArgDouble(0) / c->farDistance);
+        if (memberId == C_SetFogMaxZPosition)
+            c->SetFogRange(fogStart, fraction);
+        else
+            c->SetFogRange(fraction, fogEnd);
+        c->SetPositionChanged(1);
+        NotifyChanged();
+        break;
+    }
+    case C_GetFogMaxZPosition: result->SetDouble(double(c->farDistance) * fogEnd); break;
+    case C_GetFogMinZPosition: result->SetDouble(double(c->farDistance) * fogStart); break;
+    case C_GetMaxVisibleDistance: result->SetInt(c->farDistance); break;
+    case C_SetMaxVisibleDistance:
+        c->SetMaxVisibleDistance(in->IsArgDefault(0) ? 65536 : int32_t(in->GetArgDouble(0)));
+        NotifyChanged();
+        break;
+    case C_GetMinVisibleDistance: result->SetInt(c->nearDistance); break;
+    case C_SetMinVisibleDistance:
+        c->SetMinVisibleDistance(in->IsArgDefault(0) ? 20 : int32_t(in->GetArgDouble(0)));
+        NotifyChanged();
+        break;
+    // The camera's sound device and speakers are not built yet.
+    case C_SetSpeakerRollOffFactor: case C_SetSpeakerDopplerFactor: case C_SetSpeakerDistanceFactor:
+        if (!in->IsArgDefault(0) && in->GetArg(0)->GetType() != CValue::Int && in->GetArg(0)->GetType() != CValue::Double)
+            in->RaiseError(115);
+        break;
+    case C_GetSpeakerRollOffFactor: case C_GetSpeakerDopplerFactor: case C_GetSpeakerDistanceFactor:
+        result->SetDouble(0.0);
+        break;
+    default: break;
+    }
+}

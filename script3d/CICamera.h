@@ -1,0 +1,61 @@
+// The script class Camera: an engine camera of a World drawing into a Surface or a Window's
+// back surface through that surface's 3D view, with its projection, fog, grid and picking
+// members and the history of its frame rate.
+#pragma once
+
+#include "script3d/CILocation.h"
+
+#include <cstdint>
+#include <memory>
+
+class CISurface;
+class L3DCamera;
+class LRenderAPICLBK;
+
+class CICamera : public CILocation {
+public:
+    explicit CICamera(CInterpretor* interpretor);
+    ~CICamera() override;
+
+    void Execute(int memberId) override;
+    void Destroy(int flag) override;
+    int OnObjectDying(CIBaseClassImpl* dying) override;
+    void Construct() override;
+    // Marks the target for redrawing.
+    void NotifyChanged() override;
+
+    // One frame into the target; nothing while inactive.
+    void RenderFrame();
+    void SetActive(bool on);
+    bool IsActive() const { return m_active; }
+    // The target's renderer while attached, else null.
+    LRenderAPICLBK* GetRenderer() const;
+    L3DCamera* Engine() const { return m_camera.get(); }
+    CISurface* Target() const { return m_target; }
+    // The World is going: its engine world goes with it.
+    void ForgetWorld();
+    // Mean of the recorded frame rates, 0 when none.
+    double GetSpeed() const;
+
+private:
+    // Attaches to a new target surface (its 3D view made for the world); 15 when none can be.
+    void AttachTarget(CISurface* target);
+    void DetachTarget();
+    void ShowOrHideGrid(bool show);
+    void FindObjectAtMember();
+    void GetVisibilityMember();
+    void ScreenPointMember(bool x);
+
+    std::unique_ptr<L3DCamera> m_camera;
+    CISurface* m_target = nullptr;
+    bool m_active = false;
+    bool m_targetAttached = false;
+    uint32_t m_lastFrame = 0;
+    int m_historyIndex = 0;
+    uint32_t m_history[10] = {};
+};
+
+// The Surface an argument stands for as a render target: a Surface, or a Window's surface.
+CISurface* RenderTargetArg(CInterpretor* interpretor, int i);
+
+void RegisterCameraClass();

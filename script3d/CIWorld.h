@@ -1,0 +1,70 @@
+// The script class World: one engine world shown on a surface, the script objects of its
+// items, its rendering switches and ambient light, primitive shapes, the cameras that show it
+// and the collision pairs of each frame.
+#pragma once
+
+#include "core/CIBaseClassImpl.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class CICamera;
+class CISurface;
+class L3DObject;
+class L3DWorld;
+
+class CIWorld : public CIBaseClassImpl {
+public:
+    explicit CIWorld(CInterpretor* interpretor);
+    ~CIWorld() override;
+
+    void Execute(int memberId) override;
+    void Destroy(int flag) override;
+    int OnObjectDying(CIBaseClassImpl* dying) override;
+    void Construct() override;
+
+    L3DWorld* Engine() const { return m_world.get(); }
+    // Lists the camera once and makes it the only active one; nothing for a camera without a
+    // renderer; 59 when its renderer's depth is not the world's texture format.
+    void AttachCamera(CICamera* camera);
+    void SetActiveCamera(CICamera* camera);
+    // Unlists the camera; when no listed camera is active, the first one left becomes so.
+    void DetachCamera(CICamera* camera);
+    const std::vector<CICamera*>& Cameras() const { return m_cameras; }
+    // Every listed camera marks its target for redrawing.
+    void RefreshViews();
+    // Queues an unordered pair once for OnCollisions (b may be null).
+    void AddCollisionPair(CIBaseClassImpl* a, CIBaseClassImpl* b);
+    // Posts the queued pairs to OnCollisions and empties the queue; nothing without handler.
+    void FlushCollisions();
+    uint32_t OnCollideHandler() const { return m_onCollide; }
+    uint32_t OnCollisionsHandler() const { return m_onCollisions; }
+    size_t PendingPairCount() const { return m_pairs.size(); }
+
+private:
+    struct Pair {
+        CIBaseClassImpl* first;
+        CIBaseClassImpl* second;
+    };
+    template <class Find>
+    void FindItem(int classId, int32_t count, Find&& find);
+    void FindObject();
+    void CreateShape(int memberId);
+    void SetLightVector();
+    void SetStatic();
+    void Optimize();
+
+    std::vector<Pair> m_pairs;
+    uint32_t m_onCollide = 0;
+    uint32_t m_onCollisions = 0;
+    std::unique_ptr<L3DWorld> m_world;
+    std::vector<CICamera*> m_cameras;
+    // Objects that SetStatic marked for the next Optimize.
+    std::vector<L3DObject*> m_staticMarks;
+};
+
+// The World of argument i, null when it is none.
+CIWorld* WorldArg(CInterpretor* interpretor, int i);
+
+void RegisterWorldClass();

@@ -1,0 +1,30 @@
+// The part that Object and Position share: an engine object (type 0xA) entered in its world's
+// object list at the first change, owned by the script object until then and by the world
+// afterwards.
+#pragma once
+
+#include "script3d/CILocation.h"
+
+class CIWorldObject : public CILocation {
+public:
+    CIWorldObject(CInterpretor* interpretor, int classId) : CILocation(interpretor, classId) {}
+
+    void Execute(int memberId) override { ExecuteLocation(memberId); }
+    // Takes the engine object out of the world (outside the teardown), or deletes it while it
+    // is still the script object's own.
+    void Destroy(int flag) override;
+    // Enters the engine object in the world on first use, then repaints the world's views.
+    void NotifyChanged() override;
+
+    // The located script object linked to the engine object; null when none.
+    static CIWorldObject* Linked(L3DObject* object);
+    void SetInWorld(bool in) { m_inWorld = in; }
+    bool IsInWorld() const { return m_inWorld; }
+
+protected:
+    // Links the engine object to this script object and to the world.
+    void Link(CIWorld* world, L3DObject* object, bool createdHere);
+
+private:
+    bool m_inWorld = true;
+};

@@ -1,0 +1,140 @@
+#include "script3d/WorldView.h"
+
+#include "core/Interpretor.h"
+#include "render/LAPICLBK.h"
+#include "render/software/LRenderAPI_Surface_Win32.h"
+#include "script3d/CICamera.h"
+#include "script3d/CIWorld.h"
+#include "surface/SurfaceRef.h"
+#include "ui/CISurface.h"
+
+#include <memory>
+#include <new>
+
+namespace {
+
+constexpr uint32_t kSoftwareId = 0x32335753;  // "SW32"
+constexpr uint32_t kViewFlags = 0x90;
+
+class WorldView final : public SurfaceView3D {
+public:
+    WorldView(CISurface* surface, LAPICLBK* driver, LRenderAPICLBK* renderer, CIWorld* world)
+        : m_surface(surface), m_driver(driver), m_renderer(renderer), m_world(world)
+    {
+    }
+    ~WorldView() override
+    {
+        m_renderer->DetachCamera();
+        m_driver->DestroyRenderer(m_renderer);
+    }
+
+    bool HasCamera() const override { return m_camera != nullptr; }
+    void RenderFrame() override { m_camera->RenderFrame(); }
+    void BackSurfaceReplaced(cSurfaceRef* back) override
+    {
+        if (m_driver->GetId() != kSoftwareId || !back)
+            return;
+        auto* software = static_cast<LRenderAPI_Surface_Win32*>(m_renderer);
+        software->width = uint32_t(back->Width());
+        software->height = uint32_t(back->Height());
+        software->SetSurface(back);
+        if (m_camera && m_camera->Engine())
+            m_renderer->AttachCamera(m_camera->Engine());
+    }
+    bool ObjectDying(CIBaseClassImpl* dying) override
+    {
+        if (dying == m_camera)
+            SetCamera(nullptr);
+        return dying == m_world;
+    }
+
+    void SetCamera(CICamera* camera)
+    {
+        if (!camera) {
+            m_renderer->DetachCamera();
+            m_camera = nullptr;
+            return;
+        }
+        m_renderer->AttachCamera(camera->Engine());
+        m_camera = camera;
+    }
+    LAPICLBK* Driver() const { return m_driver; }
+    LRenderAPICLBK* Renderer() const { return m_renderer; }
+
+private:
+    CISurface* m_surface;
+    LAPICLBK* m_driver;
+    LRenderAPICLBK* m_renderer;  // made by the driver, destroyed through it
+    CIWorld* m_world;
+    CICamera* m_camera = nullptr;
+};
+
+WorldView* ViewOf(CISurface* surface) { return static_cast<WorldView*>(surface->View3D()); }
+
+bool HasWindow(CISurface* surface) { return surface->Owner() && surface->Owner()->OwnerWindowHandle(); }
+
+}  // namespace
+
+LAPICLBK* GetDisplayInterface(CISurface* surface)
+{
+    if (WorldView* view = ViewOf(surface))
+        return view->Driver();
+    CInterpretor* in = surface->CIBaseClassImpl::GetInterpretor();
+    if (surface->Owner())
+        if (LAPICLBK* driver = in->GetRenderAPIDriver())
+            return driver;
+    return in->GetSoftwareRenderAPIDriver();
+}
+
+LRenderAPICLBK* ViewRenderer(CISurface* surface)
+{
+    WorldView* view = ViewOf(surface);
+    return view ? view->Renderer() : nullptr;
+}
+
+LRenderAPICLBK* AttachWorld(CISurface* surface, CIWorld* world)
+{
+    if (WorldView* view = ViewOf(surface))
+        return view->Renderer();
+    CInterpretor* in = surface->CIBaseClassImpl::GetInterpretor();
+    LAPICLBK* driver = GetDisplayInterface(surface);
+    if (!world)
+        in->RaiseError(44);
+    if (!world->Engine())
+        in->RaiseError(55);
+    if (!driver || world->Engine()->GetDriver() != driver)
+        in->RaiseError(97);
+    LRenderAPICLBK* renderer = driver->CreateRenderer(world->Engine());
+    if (!renderer)
+        return nullptr;
+    void* window = HasWindow(surface) ? surface->Owner()->OwnerWindowHandle() : nullptr;
+    renderer->InitDisplay(surface->Width(), surface->Height(), kRenderWindowed | kViewFlags, surface->Depth(), 0,
+                          window);
+    renderer->DisableFeature(2);
+    if (window) {
+        in->SetDisplayDepth(renderer->depth);
+        in->SetImageDepth(renderer->GetTextureDepth(renderer->depth), true);
+    }
+    auto view = std::unique_ptr<WorldView>(new (std::nothrow) WorldView(surface, driver, renderer, world));
+    if (!view) {
+        driver->DestroyRenderer(renderer);
+        return nullptr;
+    }
+    surface->SetView3D(std::move(view));
+    if (renderer->depth != surface->Depth() && surface->Resize(surface->Width(), surface->Height(), renderer->depth))
+        return renderer;  // the resize gave the renderer the new back surface
+    ViewOf(surface)->BackSurfaceReplaced(surface->BackSurface());
+    return renderer;
+}
+
+void SetCamera(CISurface* surface, CICamera* camera)
+{
+    WorldView* view = ViewOf(surface);
+    if (!view)
+        return;
+    view->SetCamera(camera);
+    if (!camera) {
+        surface->InvalidateAll();
+        surface->Invalidate();
+    }
+}

@@ -1,0 +1,126 @@
+// End to end: a packed program builds a World on its Window, puts a brick in front of a Camera
+// and reads the window's pixels after the refresh has drawn the frame through the software
+// renderer; the test reads the same pixels from the screen. With a checker texture from the
+// Pictures bank on its material, the brick's face shows both colours; a timed move then takes
+// it away, with one OnStopMovement.
+#include "core/ContainerFormat.h"
+#include "tests/app/PackedPlayer.h"
+#include "tests/app/WindowsPath.h"
+#include "tools/pack/ContainerWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <set>
+#include <sstream>
+#include <string>
+
+namespace {
+
+constexpr uint32_t kRed = 0xFF0000, kBlue = 0x0000FF, kGreen = 0x00FF00;
+
+// A 16 x 16 picture at 32 bits of 8 x 8 squares, red where x and y fall on the same side.
+Pack::ElementModel Checker()
+{
+    Pack::ElementModel e;
+    e.head.name = "Checker";
+    e.image.width = 16;
+    e.image.height = 16;
+    e.image.depth = 32;
+    const uint32_t pitch = ContainerFormat::ImagePitch(16, 32);
+    e.data.assign(size_t(pitch) * 16, 0);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            const uint32_t color = ((x < 8) == (y < 8)) ? kRed : kBlue;
+            uint8_t* p = e.data.data() + size_t(y) * pitch + x * 4;
+            p[0] = uint8_t(color);
+            p[1] = uint8_t(color >> 8);
+            p[2] = uint8_t(color >> 16);
+        }
+    return e;
+}
+
+std::string Script(const std::string& folder)
+{
+    return "D = '" + folder + "';\n"
+           "win = New Window('World end to end', 320, 240, 10, 10);\n"
+           "w = New World(win); c = New Camera(w, win); c.SetBackgroundColor(0x00FF00);\n"
+           "b = w.CreateBrick(100, 100, 100); b.SetPosition(0, 0, 400);\n"
+           "t = New Texture(w, 'Checker.bmp'); m = w.GetMaterial(0); m.SetTexture(t); m.SetMapped(1);\n"
+           "stops = 0; Function Stopped(o) { stops++; } b.OnStopMovement = Stopped;\n"
+           "Program.Wait(300);\n"
+           "r = New File(); r.Create(D + '/result.txt');\n"
+           "r.WriteLn(win.GetPixel(96, 50) + ' ' + win.GetPixel(200, 50) + ' ' + win.GetPixel(100, 190) + ' ' +"
+           " win.GetPixel(220, 190) + ' ' + win.GetPixel(2, 2) + ' ' + t.GetName()); r.Close();\n"
+           "For (n = 0; n < 3000 && Disk.Exist(D + '/looked.txt') == 0; n++) { Program.Wait(10); }\n"
+           "b.SetPosition(300, 0, 400, 1); Program.Wait(1500);\n"
+           "r = New File(); r.Create(D + '/moved.txt');\n"
+           "r.WriteLn(win.GetPixel(160, 120) + ' ' + stops + ' ' + b.GetX()); r.Close();\n"
+           "Program.End();\n";
+}
+
+uint32_t ClientColor(HWND window, int x, int y)
+{
+    POINT p = {x, y};
+    ClientToScreen(window, &p);
+    HDC screen = GetDC(nullptr);
+    const COLORREF c = GetPixel(screen, p.x, p.y);
+    ReleaseDC(nullptr, screen);
+    return (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
+}
+
+}  // namespace
+
+TEST(World3DEndToEnd, CameraDrawsATexturedBrickIntoTheWindow)
+{
+    SetEnvironmentVariableA("PLAYER_ERROR_BOX", "stderr");
+    const ScratchFolder scratch("packed_world3d");
+    const std::string& folder = scratch.path;
+    Pack::AppModel app = PackedApplication(Script(scratch.script).c_str());
+    Pack::BankModel pictures;
+    pictures.head.type = ContainerFormat::kBankPictures;
+    pictures.head.name = "Pictures";
+    pictures.head.version = ContainerFormat::kBankVersion2;
+    pictures.elements.push_back(Checker());
+    app.sections[0].banks.push_back(pictures);
+    const char* exe = "world3d.exe";
+    Pack::WriteFileBytes(exe, Pack::PackExecutable(Pack::ReadFileBytes(WindowsPath(PLAYER_EXE)),
+                                                   Pack::WriteContainer(app), Pack::Locator::Trailer));
+    RunningPlayer player(exe);
+    ASSERT_TRUE(player.Started());
+    if (!WaitForFile(folder + "\\result.txt"))
+        FAIL() << "the application never reported: " << player.Finish();
+    Sleep(300);
+    std::istringstream result(ReadText(folder + "\\result.txt"));
+    uint32_t a = 0, b = 0, c = 0, d = 0, corner = 0;
+    std::string name;
+    result >> a >> b >> c >> d >> corner >> name;
+    // Four points of the front face, one in each square of the checker: both colours, the
+    // diagonal squares alike; the background around.
+    const std::set<uint32_t> checker = {kRed, kBlue};
+    EXPECT_TRUE(checker.count(a) && checker.count(b)) << a << " " << b;
+    EXPECT_NE(a, b);
+    EXPECT_EQ(a, d);
+    EXPECT_EQ(b, c);
+    EXPECT_EQ(corner, kGreen);
+    EXPECT_EQ(name, "Checker");
+
+    // What the window shows is the frame.
+    HWND window = FindWindowA("3DVMainClass", "World end to end");
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(ClientColor(window, 96, 50), a);
+    EXPECT_EQ(ClientColor(window, 200, 50), b);
+    EXPECT_EQ(ClientColor(window, 2, 2), kGreen);
+
+    Pack::WriteFileBytes(folder + "\\looked.txt", {'1'});
+    ASSERT_TRUE(WaitForFile(folder + "\\moved.txt")) << player.Finish();
+    Sleep(200);
+    EXPECT_EQ(ReadText(folder + "\\moved.txt"), std::to_string(kGreen) + " 1 300\r\n");
+    EXPECT_EQ(player.Finish(), "");
+    EXPECT_EQ(player.ExitCode(), 0u);
+    for (const char* f : {"result.txt", "looked.txt", "moved.txt"})
+        DeleteFileA((folder + "\\" + f).c_str());
+    RemoveDirectoryA(folder.c_str());
+    DeleteFileA(exe);
+}

@@ -1,0 +1,108 @@
+// The World and Camera classes on a memory surface: construction errors, finders, the ambient
+// light, shapes, cameras, and a brick drawn through the software renderer.
+#include <gtest/gtest.h>
+
+#include "tests/script3d/Script3DRun.h"
+
+#define WORLD "s = New Surface(64, 48, 32); w = New World(s); "
+#define CAMERA WORLD "c = New Camera(w, s); "
+
+TEST(World, ConstructionAndFinders)
+{
+    const ScriptCase cases[] = {
+        {"w = New World(); x = 1;", "error 98"},
+        {"s = New Surface(64, 48, 32); w = New World(s, \"scene.qsb\"); x = 1;", "error 62"},
+        // No 3D bank: the index is ignored and the world is empty.
+        {"s = New Surface(64, 48, 32); w = New World(s, 5); x = w.GetNObjects();", "0"},
+        {WORLD "x = w.GetObject();", "0"},
+        {WORLD "b = w.CreateBrick(); x = w.GetObject() == b;", "1"},
+        {WORLD "b = w.CreateBrick(); x = w.GetObject(-1);", "0"},
+        {WORLD "b = w.CreateBrick(); x = w.GetObject(w.GetNObjects());", "0"},
+        {WORLD "b = w.CreateBrick(); b.SetName(\"Wall\"); x = w.GetObject(\"wall\") == b;", "1"},
+        {WORLD "a = w.CreateBrick(); b = w.CreateBrick(); c = w.CreateBrick(); a.SetName(\"W\"); c.SetName(\"W\");"
+               "x = w.GetObject(a) == c;", "1"},
+        {WORLD "a = w.CreateBrick(); a.SetName(\"W\"); x = w.GetObject(a);", "0"},
+        {WORLD "a = w.CreateBrick(); x = a == w.GetObject(0);", "1"},
+    };
+    CheckScripts(cases);
+}
+
+TEST(World, AmbientLightAndShapes)
+{
+    const ScriptCase cases[] = {
+        {WORLD "w.SetLightColor(0x0000FF); x = w.GetLightColor();", "255"},
+        {WORLD "w.SetNight(40); w.SetNight(); x = w.GetNight();", "40"},
+        {WORLD "w.SetLightIntensity(70); w.SetLightIntensity(); x = w.GetLightIntensity();", "70"},
+        {WORLD "w.SetLightIntensity(300); x = w.GetLightIntensity();", "255"},
+        {WORLD "o = w.CreateSphere(10, 10, 10, 0, 0); x = w.GetNObjects();", "1"},
+        {WORLD "o = w.CreateSphere(10, 10, 10, -1); x = 1;", "error 14"},
+        {WORLD "o = w.CreateSphere(10, 10, 10, 4, 4, 4); x = 1;", "error 13"},
+        {WORLD "o = w.CreateBrick(\"x\", 20); x = o.GetCollisionRadius() > 0;", "1"},
+        {WORLD "o = w.CreateBrick(10, -1); x = 1;", "error 14"},
+        {WORLD "o = w.CreatePyramid(); p = w.CreatePlane(); x = w.GetNObjects();", "2"},
+        {WORLD "for (i = 0; i < 10; i++) { o = w.CreateBrick(); } w.SetStatic(999); c = New Camera(w, s);"
+               "x = w.Optimize(c);", "0"},
+        {WORLD "x = w.Optimize(3);", "error 47"},
+        {WORLD "w.SetBackFacesCulling(0); x = w.IsBackFacesCulling();", "0"},
+        {WORLD "x = w.COLLISION_FLAG_LEFT + w.ONLYWORLD;", "-1985019884"},
+    };
+    CheckScripts(cases);
+}
+
+TEST(World, CameraList)
+{
+    const ScriptCase cases[] = {
+        {CAMERA "x = w.GetNCameras();", "1"},
+        {CAMERA "c2 = New Camera(w, s); x = w.GetNCameras() * 10 + (w.GetCamera(0) == c) + 2 * (w.GetCamera(c) == c2);", "23"},
+        // A second camera takes over the surface's view.
+        {CAMERA "t = New Surface(32, 32, 32); c2 = New Camera(w, t); x = w.GetNCameras();", "2"},
+        {CAMERA "c.SetRender(0); x = w.GetNCameras();", "1"},
+        {CAMERA "Delete c; x = w.GetNCameras();", "0"},
+        // A deleted target surface takes its camera.
+        {CAMERA "Delete s; x = w.GetNCameras();", "0"},
+        {"s = New Surface(64, 48, 32); x = New Camera(3);", "error 50"},
+    };
+    CheckScripts(cases);
+}
+
+TEST(Camera, Projection)
+{
+    const ScriptCase cases[] = {
+        {CAMERA "c.SetFocus(200); x = c.GetFocus();", "179"},
+        {CAMERA "c.SetFocus(5); x = c.GetFocus();", "10"},
+        {CAMERA "c.SetMaxVisibleDistance(100); x = c.GetMaxVisibleDistance();", "500"},
+        {CAMERA "c.SetMaxVisibleDistance(1000); c.SetMaxVisibleDistance(); x = c.GetMaxVisibleDistance();", "65536"},
+        {CAMERA "c.SetMinVisibleDistance(50); c.SetMinVisibleDistance(); x = c.GetMinVisibleDistance();", "20"},
+        {CAMERA "c.SetMinVisibleDistance(-5); x = c.GetMinVisibleDistance();", "0"},
+        {CAMERA "c.SetFogColor(0xFF0000); x = c.GetFogColor();", "16711680"},
+        {CAMERA "c.SetFogMaxZPosition(1000); c.SetFogMinZPosition(3000); x = c.GetFogMaxZPosition() >= 3000;", "1"},
+        {CAMERA "c.EnableFog(2); x = 1;", "error 115"},
+        {CAMERA "c.EnableFog(); x = c.IsFogEnabled();", "1"},
+        {CAMERA "x = c.FindObjectAt(1, 1, 1);", "error 109"},
+        {CAMERA "x = c.FindObjectAt(1);", "error 115"},
+        {CAMERA "b = w.CreateBrick(); b.Hide(); x = c.GetVisibility(b);", "3"},
+        {CAMERA "x = c.GetVisibility(s);", "error 109"},
+        {CAMERA "b = w.CreateBrick(); b.SetPosition(0, 0, 1000); x = c.GetVisibility(b);", "1"},
+        {CAMERA "b = w.CreateBrick(); b.SetPosition(0, 0, -1000); x = c.GetVisibility(b);", "3"},
+        {CAMERA "x = c.GetSpeed();", "0"},
+    };
+    CheckScripts(cases);
+}
+
+// A brick in front of the camera is drawn over the renderer's background (green) in the
+// default material's blue; moved aside, the background shows where it was; without camera the
+// 2D picture is back.
+TEST(Camera, RendersABrickIntoTheSurface)
+{
+    ScriptRun run = Run3D(CAMERA
+                          "c.SetBackgroundColor(0x00FF00); b = w.CreateBrick(100, 100, 100); b.SetPosition(0, 0, 400);"
+                          "c.Render(); centre = s.GetPixel(32, 24); corner = s.GetPixel(0, 0); n = c.GetNPolygons();"
+                          "b.AddPosition(300); c.Render(); moved = s.GetPixel(32, 24);"
+                          "c.SetRender(0); s.Clear(0xFF0000); flat = s.GetPixel(32, 24);");
+    ASSERT_EQ(run.code, 0) << run.message;
+    EXPECT_EQ(run.Global("corner"), "65280");
+    EXPECT_EQ(run.Global("centre"), "255");
+    EXPECT_EQ(run.Global("n"), "2");  // the front face, two triangles
+    EXPECT_EQ(run.Global("moved"), "65280");
+    EXPECT_EQ(run.Global("flat"), "16711680");
+}

@@ -284,7 +284,7 @@ TEST(QsbScene, HandBuiltVersionsAndDamage)
         {"24-byte keys in 0x3FB33335", File(0x3FB33335, Cluster({Object(0xA, "A", false, {{0, 1, 2}}, okey)})), 1, 1, 1},
         {"vertex without a point dropped", File(0x3FB33337, Cluster({Object(0xA, "A", true, {{0, 1, 9}, {0, 1, 2, 9}})})), 1, 1, 1},
         {"unknown type skipped whole", File(0x3FB33337, Cluster({Object(0x77, "U", true, {{0, 1, 2}}), Object(0xA, "B", true, {{0, 1, 2}})})), 1, 1, 1},
-        {"cut inside the object", [] { auto f = File(0x3FB33337, Cluster({Object(0xA, "A", true, {{0, 1, 2}, {2, 1, 0}})})); f.resize(f.size() - 5); return f; }(), 1, 1, 1},
+        {"cut inside the object", [] { auto f = File(0x3FB33337, Cluster({Object(0xA, "A", true, {{0, 1, 2}, {2, 1, 0}})})); f.erase(f.end() - 5, f.end()); return f; }(), 1, 1, 1},
     };
     for (const Case& c : cases) {
         SceneWorld w;

@@ -74,7 +74,7 @@ using ReadPixelsFn = void(GL_ENTRY*)(GLint, GLint, GLsizei, GLsizei, GLenum, GLe
 std::vector<uint32_t> ReadBack()
 {
     static const auto readPixels =
-        reinterpret_cast<ReadPixelsFn>(GetProcAddress(GetModuleHandleA("opengl32.dll"), "glReadPixels"));
+        reinterpret_cast<ReadPixelsFn>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("opengl32.dll"), "glReadPixels")));
     std::vector<uint32_t> bottomUp(size_t(kW * kH)), out(size_t(kW * kH));
     readPixels(0, 0, kW, kH, kBGRA, GL_UNSIGNED_BYTE, bottomUp.data());
     for (int y = 0; y < kH; ++y)
@@ -429,8 +429,9 @@ TEST_F(GLWine, FullScreenAndBackRestoresTheWindow)
                                        int32_t(mode.dmPelsHeight), 32);
     // Xvfb may refuse the change (33, nothing changed) or take it.
     EXPECT_TRUE(full == 0 || full == kRenderNoFurtherMode) << full;
-    if (full == 0)
+    if (full == 0) {
         EXPECT_EQ(GetWindowLongA(window.get(), GWL_STYLE) & ~WS_VISIBLE, LONG(0x86000000u));
+    }
     EXPECT_EQ(renderer->SetMode(kRenderWindowed | kRenderClear, kW, kH, 32), 0);
     RECT after{};
     GetWindowRect(window.get(), &after);

@@ -80,6 +80,9 @@ TEST(FullScreenEndToEnd, BothPlayersSwitchTheDisplayAndBack)
         SCOPED_TRACE(c.tag);
         const std::string exe = std::string(c.tag) + ".exe";
         const ScratchFolder scratch(std::string("packed_") + c.tag);
+        // Left by a run that failed in a process of the same id.
+        for (const char* name : {"\\full.txt", "\\answer.txt", "\\result.txt"})
+            DeleteFileA((scratch.path + name).c_str());
         Pack::AppModel app = PackedApplication(Script(scratch.script, size, c.endInFullScreen).c_str());
         Pack::BankModel pictures;
         pictures.head.type = ContainerFormat::kBankPictures;

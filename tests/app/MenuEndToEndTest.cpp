@@ -99,6 +99,9 @@ TEST(MenuEndToEnd, BarSubmenuAndPopupCommandsReachTheirHandlers)
     const std::string folder = MakeTestFolder("packed_menus_");
     const std::string scriptFolder = ScriptPath(folder);
     const std::string chosen = folder + "\\chosen.txt";
+    // Left by a run that failed in a process of the same id.
+    for (const char* name : {"ready.txt", "result.txt"})
+        DeleteFileA((folder + "\\" + name).c_str());
     HANDLE file = CreateFileA(chosen.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     CloseHandle(file);
     const Pack::AppModel app = PackedApplication(Script(scriptFolder).c_str());

@@ -149,8 +149,9 @@ void LRenderAPI_OpenGL::DrawMaterialCache(LCacheMaterial* cache, L3DCamera* c, L
         gl.glPolygonMode(GL_FRONT_AND_BACK, polygonMode);
         setBlending(a, nullptr);
         const uint32_t mc = m.colour;
+        // Unlit: one colour for the whole pass.
         if (shading == CacheShading::Unlit)
-            gl.glShadeModel(GL_FLAT), gl.glColor4ub(GLubyte(mc), GLubyte(mc >> 8), GLubyte(mc >> 16), a);
+            gl.glColor4ub(GLubyte(mc), GLubyte(mc >> 8), GLubyte(mc >> 16), a);
         const CachePass pass{*cache, shading, false, 0, 0.0f};
         auto modulated = [mc, a](Rgba x) {
             gl.glColor4ub(Modulate(x.r, mc), Modulate(x.g, mc >> 8), Modulate(x.b, mc >> 16), a);

@@ -583,6 +583,36 @@ TEST_F(GLTest, PolygonRoutinesDrawWhatTheMaterialAsks)
     }
 }
 
+TEST_F(GLTest, TwoTexturePolygonsDrawTheSecondLayerInFront)
+{
+    StartDrawing();
+    LTexture_OpenGL a(world.get(), "a", nullptr), b(world.get(), "b", nullptr);
+    PixelImage ia(a, 16, 2, 2, {1, 2, 3, 4}), ib(b, 16, 2, 2, {1, 2, 3, 4});
+    L3DObject gouraud("o", world.get());
+    gouraud.flags |= kObjGouraud;
+    GLPolygon p(world.get(), kTriangle, kMaterialMapped, &gouraud);
+    p.material.textures[0] = &a;
+    p.material.textures[1] = &b;
+    p.material.SetTextureIntensity(0, 0.25f);
+    p.Select();
+    EXPECT_EQ(p.material.drawRoutine1, &LPolygon_OpenGL::DrawGouraudTwoTextures);
+    EXPECT_EQ(p.material.drawRoutine2, &LPolygon_OpenGL::DrawClippedWithColours);
+    recorder.log.clear();
+    p.Draw();
+    // First layer at alpha 0.25 x 255, second at 0.75 x 255 and 4e-5 nearer, then blending off.
+    EXPECT_EQ(recorder.Calls({"glColor4ub 200"}),
+              (Strings{Call("glColor4ub", 200, 100, 50, 63), Call("glColor4ub", 200, 100, 50, 63),
+                       Call("glColor4ub", 200, 100, 50, 63), Call("glColor4ub", 200, 100, 50, 191),
+                       Call("glColor4ub", 200, 100, 50, 191), Call("glColor4ub", 200, 100, 50, 191)}));
+    EXPECT_EQ(recorder.Count(Call("glVertex4f", 10.0f, 0.0f, 0.25f - 4e-5f, 0.5f)), 1);
+    EXPECT_NE(recorder.Find(Call("glBindTexture", GL_TEXTURE_2D, b.glName)), -1);
+    const size_t n = recorder.log.size();
+    ASSERT_GE(n, 3u);
+    EXPECT_EQ(recorder.log[n - 2], Call("glDisable", GL_BLEND));
+    EXPECT_EQ(recorder.log[n - 1], Call("glBegin", GL_TRIANGLES));
+    p.material.textures[0] = p.material.textures[1] = nullptr;
+}
+
 TEST_F(GLTest, TextureCoordinatesFollowTilingAndOffset)
 {
     struct Case {

@@ -16,6 +16,7 @@
 #include "render/win32/RenderPlatformWin32.h"
 #include "surface/SurfaceLibrary.h"
 #include "surface/SurfaceRef.h"
+#include "tests/render/win32/WindowPixels.h"
 
 namespace {
 
@@ -56,31 +57,7 @@ Window MakeWindow()
     return w;
 }
 
-// The window's client pixels as 0x00RRGGBB, top row first.
-std::vector<uint32_t> ReadWindow(HWND w)
-{
-    std::vector<uint32_t> out(size_t(kW * kH), 0xDEADBEEF);
-    HDC dc = GetDC(w);
-    HDC memory = CreateCompatibleDC(dc);
-    HBITMAP bitmap = CreateCompatibleBitmap(dc, kW, kH);
-    HGDIOBJ old = SelectObject(memory, bitmap);
-    BitBlt(memory, 0, 0, kW, kH, dc, 0, 0, SRCCOPY);
-    SelectObject(memory, old);
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-    bi.bmiHeader.biWidth = kW;
-    bi.bmiHeader.biHeight = -kH;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    bi.bmiHeader.biCompression = BI_RGB;
-    GetDIBits(memory, bitmap, 0, kH, out.data(), &bi, DIB_RGB_COLORS);
-    DeleteObject(bitmap);
-    DeleteDC(memory);
-    ReleaseDC(w, dc);
-    for (uint32_t& p : out)
-        p &= 0xFFFFFF;
-    return out;
-}
+std::vector<uint32_t> ReadWindow(HWND w) { return ReadWindowPixels(w, kW, kH); }
 
 bool Near(uint32_t a, uint32_t b, int tolerance)
 {

@@ -4,14 +4,7 @@
 #include "core/CTokenInfos.h"
 #include "core/Interpretor.h"
 #include "core/Program.h"
-#include "core/DisplayInterface.h"
-#include "render/LAPIRegistry.h"
-#include "script3d/CICamera.h"
-#include "script3d/CIObject.h"
-#include "script3d/CIWorld.h"
-#include "surface/SurfaceLibrary.h"
-#include "system/CIVector.h"
-#include "ui/CISurface.h"
+#include "tests/script3d/Register3D.h"
 
 #include <benchmark/benchmark.h>
 
@@ -22,14 +15,8 @@ namespace {
 
 bool Run(const std::string& source)
 {
-    InitSurfaceLibrary();
-    RegisterSurfaceClass();
-    RegisterVectorClass();
-    RegisterWorldClass();
-    RegisterCameraClass();
-    RegisterObjectClass();
+    Register3DScriptClasses();
     RegisterProgramClass();
-    SetRenderApiRegistry(RenderApiRegistryTable());
     CInterpretor interpretor(nullptr);
     interpretor.InitCore("", BuiltinClassNames, kBuiltinClassNameCount);
     CTokenInfos program;

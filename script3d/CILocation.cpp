@@ -348,6 +348,19 @@ void CILocation::AbsoluteOrRelative(int memberId)
     const bool both = memberId == LM_Set;
     const int numbers = both ? 6 : 3;
     const bool timed = (objectFirst && count == 2) || (!objectFirst && count == numbers + 1);
+    if (position && !objectFirst && !timed) {
+        // The common immediate form, three numbers (omitted ones 0), without a temporary
+        // location.
+        L3DLocation& own = *m_location;
+        float p[3];
+        for (int i = 0; i < 3; ++i) {
+            const float t = NumberOr(in, i, 0.0f);
+            p[i] = memberId == LM_SetPosition ? t : memberId == LM_AddPosition ? own.position[i] + t : own.position[i] - t;
+        }
+        own.SetPosition(p[0], p[1], p[2]);
+        NotifyChanged();
+        return;
+    }
     L3DLocation temporary;
     temporary.SetPosition(0, 0, 0);
     const int read = both ? ReadLocationArgs(in, temporary, 0)

@@ -2,19 +2,9 @@
 
 #include "tests/script3d/Script3DRun.h"
 
-#include "core/DisplayInterface.h"
-#include "render/LAPIRegistry.h"
 #include "render/RenderPlatform.h"
-#include "script3d/CICamera.h"
-#include "script3d/CIMaterial.h"
-#include "script3d/CIObject.h"
-#include "script3d/CIPosition.h"
-#include "script3d/CITexture.h"
-#include "script3d/CIWorld.h"
 #include "script3d/Clock3D.h"
-#include "surface/SurfaceLibrary.h"
-#include "system/CIVector.h"
-#include "ui/CISurface.h"
+#include "tests/script3d/Register3D.h"
 
 FakePlatform* g_platform = nullptr;
 
@@ -31,17 +21,8 @@ const RenderPlatform kDesktop32 = {
 
 ScriptRun Run3D(const std::string& text)
 {
-    InitSurfaceLibrary();
-    RegisterSurfaceClass();
-    RegisterVectorClass();
-    RegisterWorldClass();
-    RegisterCameraClass();
-    RegisterObjectClass();
-    RegisterPositionClass();
-    RegisterMaterialClass();
-    RegisterTextureClass();
+    Register3DScriptClasses();
     SetRenderPlatform(&kDesktop32);
-    SetRenderApiRegistry(RenderApiRegistryTable());
     // The 3D clock is the platform's, which the waits of the script advance.
     static FakePlatform platform;
     platform = FakePlatform();

@@ -2,6 +2,8 @@
 // light, shapes, cameras, and a brick drawn through the software renderer.
 #include <gtest/gtest.h>
 
+#include "core/ClassRegistry.h"
+#include "script3d/CIWorld.h"
 #include "tests/script3d/Script3DRun.h"
 
 #define WORLD "s = New Surface(64, 48, 32); w = New World(s); "
@@ -105,4 +107,39 @@ TEST(Camera, RendersABrickIntoTheSurface)
     EXPECT_EQ(run.Global("n"), "2");  // the front face, two triangles
     EXPECT_EQ(run.Global("moved"), "65280");
     EXPECT_EQ(run.Global("flat"), "16711680");
+}
+
+// Pairs are unordered and queued once; a frame's flush posts one OnCollisions event and
+// empties the queue; without a handler the pairs stay queued and nothing is posted.
+TEST(World, CollisionPairs)
+{
+    struct Case {
+        const char* handler;
+        int pairs[3][2];
+        size_t queued;
+        uint32_t posted;
+        size_t left;
+    };
+    const Case cases[] = {
+        {"w.OnCollisions = PairsSeen;", {{0, 1}, {0, 1}, {1, 0}}, 1, 1, 0},
+        {"w.OnCollisions = PairsSeen;", {{0, 1}, {1, 2}, {2, 0}}, 3, 1, 0},
+        {"", {{0, 1}, {1, 2}, {1, 2}}, 2, 0, 2},
+    };
+    for (const Case& c : cases) {
+        ScriptRun run = Run3D(std::string(WORLD "o0 = w.CreateBrick(); o1 = w.CreateBrick(); o2 = w.CreateBrick();"
+                                                "Function PairsSeen(ww, nn, ll) { }") +
+                              c.handler);
+        ASSERT_EQ(run.code, 0) << run.message;
+        auto* world = static_cast<CIWorld*>(run.interpretor->FirstObjectOfClass(CLASS_World));
+        CIBaseClassImpl* objects[3] = {};
+        for (CIBaseClassImpl* o = run.interpretor->FirstObjectOfClass(CLASS_Object); o; o = o->m_liveNext)
+            objects[(o->GetInstanceNumber() - 1) % 3] = o;
+        for (const auto& pair : c.pairs)
+            world->AddCollisionPair(objects[pair[0]], objects[pair[1]]);
+        EXPECT_EQ(world->PendingPairCount(), c.queued) << c.handler;
+        const uint32_t before = run.interpretor->PendingEventCount();
+        world->FlushCollisions();
+        EXPECT_EQ(run.interpretor->PendingEventCount() - before, c.posted) << c.handler;
+        EXPECT_EQ(world->PendingPairCount(), c.left) << c.handler;
+    }
 }

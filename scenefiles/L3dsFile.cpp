@@ -262,7 +262,10 @@ uint32_t L3dsFile::ReadVertices()
     uint32_t start, length;
     if (!Begin(&start, &length))
         return 0;
-    const uint16_t n = U16();
+    // No more vertices than the chunk's bytes hold: a count alone sizes nothing.
+    const uint32_t room = length > 8 ? (length - 8) / 12 : 0;
+    const uint16_t count = U16();
+    const uint16_t n = count < room ? count : uint16_t(room);
     m_vertices.assign(n, Vertex{0, 0, 0, 0, 0});
     m_mapped.assign(n, 0);
     m_normals.Reset(n);

@@ -4,7 +4,6 @@
 
 #include "core/FileOutputStream.h"
 #include "core/FilePaths.h"
-#include "core/MemoryOutputStream.h"
 #include "engine3d/L3DObjectAnimation.h"
 #include "engine3d/L3DWorld.h"
 #include "engine3d/LMaterial.h"
@@ -102,17 +101,43 @@ void Write(QsbChunkWriter& w, L3DWorld& world, uint32_t mask, const L3DObject* o
     w.EndChunk(outer);
 }
 
-// The bytes into the file in one go; a file whose writing failed is removed.
-void WriteFile(const char* path, MemoryOutputStream& bytes)
+// A stream that passes everything on and keeps the first failure, since the chunk writer
+// does not look at what its writes answer.
+class FirstFailure final : public OutputStream {
+public:
+    explicit FirstFailure(OutputStream& inner) : m_inner(inner) {}
+    uint32_t Write(const void* buffer, uint32_t n) override { return Keep(m_inner.Write(buffer, n)); }
+    uint32_t Flush() override { return Keep(m_inner.Flush()); }
+    uint32_t GetSize() override { return m_inner.GetSize(); }
+    uint32_t Tell() override { return m_inner.Tell(); }
+    // A position, not a status: a failed seek shows in the writes after it.
+    uint32_t Seek(int32_t offset, int origin) override { return m_inner.Seek(offset, origin); }
+    uint32_t First() const { return m_first; }
+
+private:
+    uint32_t Keep(uint32_t status)
+    {
+        if (m_first == StreamOk)
+            m_first = status;
+        return status;
+    }
+    OutputStream& m_inner;
+    uint32_t m_first = StreamOk;
+};
+
+// Straight into the file; a file whose writing failed is removed.
+void SaveFile(const char* path, L3DWorld& world, uint32_t mask, const L3DObject* only, const char* target)
 {
     FileOutputStream file;
     if (file.Create(path, 4096) != StreamOk)
         return;
-    uint32_t status = file.Write(bytes.GetData(), bytes.GetSize());
+    FirstFailure checked(file);
+    {
+        QsbChunkWriter w(checked);
+        Write(w, world, mask, only, target);
+    }
     const uint32_t closed = file.Close();
-    if (status == StreamOk)
-        status = closed;
-    if (status != StreamOk)
+    if (checked.First() != StreamOk || closed != StreamOk)
         DeletePath(path);
 }
 
@@ -122,31 +147,22 @@ int SaveWorldQSB(OutputStream& stream, L3DWorld* world, uint32_t mask)
 {
     if (!world)
         return 0;
-    QsbChunkWriter w(stream);
-    Write(w, *world, mask, nullptr, nullptr);
-    return 1;
+    FirstFailure checked(stream);
+    {
+        QsbChunkWriter w(checked);
+        Write(w, *world, mask, nullptr, nullptr);
+    }
+    return checked.First() == StreamOk ? 1 : 0;
 }
 
 void SaveWorldQSB(QsbContext&, const char* path, L3DWorld* world, uint32_t mask, const char* targetDir)
 {
-    if (!world || !path)
-        return;
-    MemoryOutputStream bytes;
-    {
-        QsbChunkWriter w(bytes);
-        Write(w, *world, mask, nullptr, targetDir);
-    }
-    WriteFile(path, bytes);
+    if (world && path)
+        SaveFile(path, *world, mask, nullptr, targetDir);
 }
 
 void SaveObjectQSB(QsbContext&, const char* path, L3DWorld* world, L3DObject* object, const char* targetDir)
 {
-    if (!world || !path || !object)
-        return;
-    MemoryOutputStream bytes;
-    {
-        QsbChunkWriter w(bytes);
-        Write(w, *world, kObjectMask, object, targetDir);
-    }
-    WriteFile(path, bytes);
+    if (world && path && object)
+        SaveFile(path, *world, kObjectMask, object, targetDir);
 }

@@ -343,3 +343,28 @@ TEST(QsbScene, WorldSettingsAloneAndTheInvertedCullingField)
     EXPECT_EQ(w.Count(), 1) << "the world's own objects stay, none is added";
     EXPECT_EQ(w.At(0), own);
 }
+
+TEST(QsbScene, StaticCountCoveringDynamicObjectsStillLoadsThem)
+{
+    // Files from elsewhere count every object in the static part.
+    SceneBytes b;
+    b.U16(2).U16(0).U32(0);
+    for (const char* name : {"A", "B"}) {
+        const std::vector<uint8_t> o = Object(0xA, name, true, {{0, 1, 2}});
+        b.Raw(o.data(), o.size());
+    }
+    const std::vector<uint8_t> bytes = File(0x3FB33337, Chunk("BCLU", b.bytes));
+    SceneWorld w;
+    QsbContext c;
+    SceneLoadResult result;
+    auto s = StreamOver(bytes);
+    ASSERT_EQ(LoadWorldQSB(c, s.get(), &w.world, kAll, &result), 1);
+    EXPECT_EQ(w.Count(), 2);
+    EXPECT_EQ(result.dynamicObjects.count, 2u);
+    EXPECT_EQ(result.staticObjects.count, 0u);
+    // Without the static bit, the static part is passed over by size.
+    SceneWorld none;
+    auto s2 = StreamOver(bytes);
+    ASSERT_EQ(LoadWorldQSB(c, s2.get(), &none.world, kAll & ~kQsbLoadStatic, nullptr), 1);
+    EXPECT_EQ(none.Count(), 0);
+}

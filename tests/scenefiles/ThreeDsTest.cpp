@@ -4,12 +4,14 @@
 
 #include "SceneBytes.h"
 #include "SceneWorld.h"
+#include "core/MemoryOutputStream.h"
 #include "engine3d/L3DObjectAnimation.h"
 #include "engine3d/L3DPoint.h"
 #include "engine3d/LMaterial.h"
 #include "engine3d/LPolygon.h"
 #include "engine3d/LTrack.h"
 #include "scenefiles/L3dsFile.h"
+#include "scenefiles/QsbScene.h"
 #include "scenefiles/SceneLoadResult.h"
 
 namespace {
@@ -332,4 +334,36 @@ TEST(ThreeDs, FloatTransparencyOutsideItsRange)
         ASSERT_NE(m, nullptr) << c.name;
         EXPECT_EQ(m->opacity, c.opacity) << c.name;
     }
+}
+
+TEST(ThreeDs, VertexCountBeyondTheChunkSizesNothing)
+{
+    ThreeDs f;
+    f.Mesh("Tri", kTriangle);
+    // The vertex chunk's count says 65535; its bytes hold three vertices.
+    const size_t countAt = f.b.bytes.size() - 9 * 4 - 2;
+    f.b.bytes[countAt] = 0xFF;
+    f.b.bytes[countAt + 1] = 0xFF;
+    f.Faces({0, 1, 2}).EndMesh();
+    SceneWorld w;
+    L3DObject* o = Load(w, f.EndEditor().Bytes());
+    ASSERT_NE(o, nullptr);
+    EXPECT_EQ(o->GetPoints()->count, 3);
+}
+
+TEST(ThreeDs, SavedAndLoadedAsABinaryScene)
+{
+    ThreeDs f;
+    f.Material("Red", 0x0000FF, 0).Mesh("Tri", kTriangle).Faces({0, 1, 2}, "Red").EndMesh();
+    SceneWorld w;
+    Load(w, f.EndEditor().Bytes());
+    MemoryOutputStream out;
+    ASSERT_EQ(SaveWorldQSB(out, &w.world, 0xFFFE), 1);
+    const std::vector<uint8_t> bytes(out.GetData(), out.GetData() + out.GetSize());
+    SceneWorld back;
+    QsbContext c;
+    auto s = StreamOver(bytes);
+    ASSERT_EQ(LoadWorldQSB(c, s.get(), &back.world, 0xFFFE, nullptr), 1);
+    ASSERT_EQ(back.Count(), 1);
+    EXPECT_STREQ(back.At(0)->GetPolygon(0)->material->name, "Red");
 }

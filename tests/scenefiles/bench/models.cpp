@@ -46,8 +46,9 @@ const Grid& TheGrid()
     return g;
 }
 
-// The same object as the readers make it: points with merging off, polygons with merging on.
-L3DObject* BuildDirect(L3DWorld& world, const char* name, int copies)
+// The same object as the readers make it: points with merging off, polygons with merging on;
+// with material, every polygon takes the world's default material, as a scene load gives it.
+L3DObject* BuildDirect(L3DWorld& world, const char* name, int copies, bool material)
 {
     const Grid& g = TheGrid();
     L3DObject* first = nullptr;
@@ -71,6 +72,8 @@ L3DObject* BuildDirect(L3DWorld& world, const char* name, int copies)
         }
         for (size_t i = 0; i < points.size(); ++i)
             normals.Apply(int32_t(i), points[i]);
+        if (material)
+            SetEveryPolygonMaterial(o, world.GetDefaultMaterial());
         world.AddObject(o, 1);
         if (!first)
             first = o;
@@ -138,14 +141,14 @@ void BM_DirectModel(benchmark::State& state)
     TheGrid();
     for (auto _ : state) {
         World w;
-        benchmark::DoNotOptimize(BuildDirect(w.world, "Grid", 1));
+        benchmark::DoNotOptimize(BuildDirect(w.world, "Grid", 1, false));
     }
 }
 
 void BM_LoadQsb(benchmark::State& state)
 {
     World source;
-    BuildDirect(source.world, "Grid", 2);
+    BuildDirect(source.world, "Grid", 2, false);
     MemoryOutputStream out;
     SaveWorldQSB(out, &source.world, 0xFFFE);
     const std::vector<uint8_t> bytes(out.GetData(), out.GetData() + out.GetSize());
@@ -163,7 +166,7 @@ void BM_DirectScene(benchmark::State& state)
     TheGrid();
     for (auto _ : state) {
         World w;
-        benchmark::DoNotOptimize(BuildDirect(w.world, "Grid", 2));
+        benchmark::DoNotOptimize(BuildDirect(w.world, "Grid", 2, true));
     }
 }
 

@@ -430,7 +430,7 @@ void CInterpretor::StatementSwitch()
     PushBlock(block);
     Step();
     CValue selector(this);
-    selector.Assign(*EvaluateAndSkip());
+    selector.CopyFrom(*EvaluateAndSkip());
     CValue probe(this);
     while (label) {
         m_ip = At(label);
@@ -439,8 +439,16 @@ void CInterpretor::StatementSwitch()
         if (kind == TK_Case) {
             Step();
             CValue* value = EvaluateExpression();
-            probe.Assign(selector);
-            if (probe.CaseEquals(*value)) {
+            // Two integers compare as they are; other pairs are matched on a copy of the
+            // selector, which the matching may convert.
+            bool equal;
+            if (selector.GetType() == CValue::Int && value->GetType() == CValue::Int) {
+                equal = selector.GetInt() == value->GetInt();
+            } else {
+                probe.Assign(selector);
+                equal = probe.CaseEquals(*value);
+            }
+            if (equal) {
                 Step();  // the ';' behind the label
                 return;
             }

@@ -795,11 +795,18 @@ inline ScriptArray* CInterpretor::ArrayOfValue(const CValue& value)
         arrayValue->MakeArray();
     ScriptArray* array = ArrayOfValue(*arrayValue);
     uint32_t position = array->ElementPosition(ref.indices, ref.count);
+    CValue* out = m_temps[k];
     if (CValue* element = array->GetAt(position)) {
-        OperandAfterValue(k, element);
+        // A copy linked to the element unless a member follows (a call on an object element,
+        // a text member, or error 35), which OperandAfterValue takes.
+        if (IsMemberKind(Kind())) {
+            OperandAfterValue(k, element);
+            return;
+        }
+        out->CopyFrom(*element);
+        out->SetLink(element);
         return;
     }
-    CValue* out = m_temps[k];
     out->SetReference(CValue::ElementRef, position);
     out->SetLink(arrayValue);
     if (Kind() != TK_Assign)

@@ -328,7 +328,8 @@ private:
     bool QuickOperator(int k);
     bool QuickStore(int k, uint16_t op);
     bool QuickPostfix(int base, uint16_t op);
-    bool QuickForPass(const BlockInfo* block, bool* more);
+    enum { ForPassNone, ForPassStepped, ForPassDone };
+    int QuickForPass(const BlockInfo* block, bool* more);
     void ReadArguments(int level);
     void BindParameters(CIBaseObjectVar* scope, int level);
     // The same, inlined into CallFunction: the calls cost a good part of a script call.

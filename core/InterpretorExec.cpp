@@ -374,7 +374,8 @@ void CInterpretor::StatementCloseBrace()
     switch (block->type) {
     case BLOCK_For: {
         bool more;
-        if (block->fourth && block->third && QuickForPass(block, &more)) {
+        int quick = block->fourth && block->third ? QuickForPass(block, &more) : ForPassNone;
+        if (quick == ForPassDone) {
             if (more) {
                 m_ip = After(block->body);
             } else {
@@ -383,7 +384,7 @@ void CInterpretor::StatementCloseBrace()
             }
             return;
         }
-        if (block->fourth) {
+        if (block->fourth && quick == ForPassNone) {
             m_ip = At(block->fourth);
             EvaluateExpression();
         }
@@ -430,7 +431,7 @@ void CInterpretor::StatementSwitch()
     PushBlock(block);
     Step();
     CValue selector(this);
-    selector.Assign(*EvaluateAndSkip());
+    selector.CopyFrom(*EvaluateAndSkip());
     CValue probe(this);
     while (label) {
         m_ip = At(label);
@@ -439,8 +440,16 @@ void CInterpretor::StatementSwitch()
         if (kind == TK_Case) {
             Step();
             CValue* value = EvaluateExpression();
-            probe.Assign(selector);
-            if (probe.CaseEquals(*value)) {
+            // Two integers compare as they are; other pairs are matched on a copy of the
+            // selector, which the matching may convert.
+            bool equal;
+            if (selector.GetType() == CValue::Int && value->GetType() == CValue::Int) {
+                equal = selector.GetInt() == value->GetInt();
+            } else {
+                probe.Assign(selector);
+                equal = probe.CaseEquals(*value);
+            }
+            if (equal) {
                 Step();  // the ';' behind the label
                 return;
             }
@@ -787,11 +796,18 @@ inline ScriptArray* CInterpretor::ArrayOfValue(const CValue& value)
         arrayValue->MakeArray();
     ScriptArray* array = ArrayOfValue(*arrayValue);
     uint32_t position = array->ElementPosition(ref.indices, ref.count);
+    CValue* out = m_temps[k];
     if (CValue* element = array->GetAt(position)) {
-        OperandAfterValue(k, element);
+        // A copy linked to the element unless a member follows (a call on an object element,
+        // a text member, or error 35), which OperandAfterValue takes.
+        if (IsMemberKind(Kind())) {
+            OperandAfterValue(k, element);
+            return;
+        }
+        out->CopyFrom(*element);
+        out->SetLink(element);
         return;
     }
-    CValue* out = m_temps[k];
     out->SetReference(CValue::ElementRef, position);
     out->SetLink(arrayValue);
     if (Kind() != TK_Assign)
@@ -1064,13 +1080,16 @@ inline const TokenHeader* NextToken(const uint8_t* at) { return TokenAt(at + Tok
 // The step and the test of a For pass in their most common form, `v++` or `v--` on an integer
 // variable, then a comparison of an integer variable with another one or with a literal. Both
 // are done as EvaluateExpression does them one after the other, leaving the temporaries as it
-// leaves them, but with one look-up when the test reads the stepped variable. False, before
-// anything has changed, leaves both expressions to EvaluateExpression.
-bool CInterpretor::QuickForPass(const BlockInfo* block, bool* more)
+// leaves them, but with one look-up when the test reads the stepped variable: ForPassDone, with
+// the test's answer in more. A test that only begins that way (`v < n - 1`, or operands that
+// are not both integers) writes the two temporaries the step would leave before it reads
+// anything else, so the step alone is done, without them: ForPassStepped, the test left to
+// EvaluateExpression. ForPassNone, before anything has changed, leaves both to it.
+int CInterpretor::QuickForPass(const BlockInfo* block, bool* more)
 {
     const int base = m_current;
     if (base + 2 >= m_tempCapacity || !m_shortWays)
-        return false;
+        return ForPassNone;
     uint8_t* step = At(block->fourth);
     uint8_t* test = At(block->third);
     const TokenHeader* stepOp = NextToken(step);
@@ -1078,29 +1097,37 @@ bool CInterpretor::QuickForPass(const BlockInfo* block, bool* more)
     if (TokenAt(step)->kind != TK_Name || step == m_declaring ||
         (stepOp->kind != TK_Increment && stepOp->kind != TK_Decrement) ||
         (stepEnd != TK_RParen && stepEnd != TK_Semicolon && stepEnd != TK_Comma))
-        return false;
+        return ForPassNone;
     const TokenHeader* testOp = NextToken(test);
     const auto* right = reinterpret_cast<const uint8_t*>(NextToken(reinterpret_cast<const uint8_t*>(testOp)));
     uint16_t rightKind = TokenAt(right)->kind;
     if (TokenAt(test)->kind != TK_Name || test == m_declaring || !IsComparisonKind(testOp->kind) ||
         (rightKind != TK_Name && rightKind != TK_Int && rightKind != TK_Hex) ||
-        IsOperatorKind(NextToken(right)->kind) || IsMemberKind(NextToken(right)->kind))
-        return false;
+        IsMemberKind(NextToken(right)->kind))
+        return ForPassNone;
 
     auto* stepRecord = reinterpret_cast<NameRecord*>(step);
     auto* testRecord = reinterpret_cast<NameRecord*>(test);
     VariableRecord* stepped = FindName(stepRecord);
     if (!stepped || stepped->value.GetType() != CValue::Int)
-        return false;
-    VariableRecord* tested =
-        testRecord->symbol == stepRecord->symbol ? stepped : FindName(testRecord);
-    if (!tested || tested->value.GetType() != CValue::Int)
-        return false;
+        return ForPassNone;
+    VariableRecord* tested = nullptr;
     VariableRecord* against = nullptr;
-    if (rightKind == TK_Name) {
+    bool whole = !IsOperatorKind(NextToken(right)->kind);
+    if (whole) {
+        tested = testRecord->symbol == stepRecord->symbol ? stepped : FindName(testRecord);
+        whole = tested && tested->value.GetType() == CValue::Int;
+    }
+    if (whole && rightKind == TK_Name) {
         against = FindName(reinterpret_cast<NameRecord*>(const_cast<uint8_t*>(right)));
-        if (!against || against->value.GetType() != CValue::Int)
-            return false;
+        whole = against && against->value.GetType() == CValue::Int;
+    }
+    if (!whole) {
+        if (stepOp->kind == TK_Increment)
+            stepped->value.Increment();
+        else
+            stepped->value.Decrement();
+        return ForPassStepped;
     }
 
     // The step, then the test on two integers. The step's own results in the temporaries (the
@@ -1136,7 +1163,7 @@ bool CInterpretor::QuickForPass(const BlockInfo* block, bool* more)
         other->SetLink(nullptr);
     }
     *more = answer;
-    return true;
+    return ForPassDone;
 }
 
 // A variable stepped by a postfix ++ or -- that ends the expression (`i++` of a For), leaving

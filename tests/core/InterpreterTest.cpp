@@ -97,6 +97,37 @@ TEST(Interpreter, ProgramsComputeTheirValues)
     }
 }
 
+// A Switch compares its selector with each label in turn, matching the two types as == does:
+// integers as they are, numbers of two types as doubles, a text against a number as texts.
+const ValueCase SwitchCases[] = {
+    {"integer label taken", "r = 0; Switch (3) { Case 1: r = 1; Break; Case 3: r = 3; Break; }", "3"},
+    {"no label, no default", "r = 9; Switch (4) { Case 1: r = 1; Break; Case 3: r = 3; }", "9"},
+    {"default taken", "r = 0; Switch (7) { Case 1: r = 1; Break; Default: r = 5; }", "5"},
+    {"first equal label wins", "r = 0; Switch (2) { Case 2: r = r + 1; Break; Case 2: r = r + 10; }", "1"},
+    {"falls through to the next label", "r = 0; Switch (1) { Case 1: r = r + 1; Case 2: r = r + 10; Break; }",
+     "11"},
+    {"integer selector, double label", "r = 0; Switch (2) { Case 1.5: r = 1; Break; Case 2.0: r = 2; }", "2"},
+    {"double selector, integer labels", "d = 2.0; r = 0; Switch (d) { Case 1: r = 1; Break; Case 2: r = d + 1; }",
+     "3"},
+    {"double selector keeps its type for later labels",
+     "d = 2.5; r = 0; Switch (d) { Case 2: r = 1; Break; Case 2.5: r = d; }", "2.5"},
+    {"text selector, integer label", "r = 0; Switch (\"12\") { Case 1: r = 1; Break; Case 12: r = 12; }", "12"},
+    {"integer selector, text label", "r = 0; Switch (12) { Case \"1\": r = 1; Break; Case \"12\": r = 2; }", "2"},
+    {"labels computed from variables",
+     "a = 4; r = 0; for (i = 0; i < 6; i++) Switch (i % 3) { Case a - 4: r = r * 10 + 1; Break; "
+     "Case a - 3: r = r * 10 + 2; Break; Default: r = r * 10 + 3; }",
+     "123123"},
+};
+
+TEST(Interpreter, SwitchTakesTheLabelEqualToItsSelector)
+{
+    for (const ValueCase& c : SwitchCases) {
+        ScriptRun run = RunScript(c.script);
+        EXPECT_EQ(run.code, 0) << c.name << ": " << run.message;
+        EXPECT_EQ(run.Global("r"), c.expected) << c.name;
+    }
+}
+
 TEST(Interpreter, GlobalMadeInsideTopLevelLoopDiesWithIt)
 {
     ScriptRun run = RunScript("before = 1; i = 0; while (i < 2) { inner = i; i++; }");

@@ -206,6 +206,24 @@ const LoopPair ForPassCases[] = {
     {"step variable deleted by the body",
      "s = 0; for (i = 0; i < 3; i++) { s++; if (s == 2) { Delete i; } }",
      "s = 0; i = 0; while (i < 3) { s++; if (s == 2) { Delete i; } i++; }"},
+    // Tests that only begin with a variable compared with a lone operand: the step alone is
+    // done the short way.
+    {"computed bound", "n = 6; s = 0; for (i = 0; i < n - 1 - s; i++) s++;",
+     "n = 6; s = 0; i = 0; while (i < n - 1 - s) { s++; i++; }"},
+    {"bound times a literal", "s = 0; for (i = 0; i < 2 * 3; i++) s = s + i;",
+     "s = 0; i = 0; while (i < 2 * 3) { s = s + i; i++; }"},
+    {"comparison joined to another", "s = 0; for (i = 10; i > 0 && s < 4; i--) s++;",
+     "s = 0; i = 10; while (i > 0 && s < 4) { s++; i--; }"},
+    {"bound in parentheses after the lone operand", "s = 0; for (i = 0; i < 1 + (2 * 2); i++) s++;",
+     "s = 0; i = 0; while (i < 1 + (2 * 2)) { s++; i++; }"},
+    {"tested variable holding a double", "d = 0.5; s = 0; for (i = 0; d < 3; i++) { d = d + 1; s++; }",
+     "d = 0.5; s = 0; i = 0; while (d < 3) { d = d + 1; s++; i++; }"},
+    {"bound a text then computed", "t = \"4\"; s = 0; for (i = 0; i < t + 0; i++) s++;",
+     "t = \"4\"; s = 0; i = 0; while (i < t + 0) { s++; i++; }"},
+    {"bound never set", "s = 0; for (i = 0; i < m; i++) s++;",
+     "s = 0; i = 0; while (i < m) { s++; i++; }"},
+    {"bound never set, then computed", "s = 0; for (i = 0; i < m - 1; i++) s++;",
+     "s = 0; i = 0; while (i < m - 1) { s++; i++; }"},
 };
 
 TEST(ShortPaths, ForPassesDoWhatTheGeneralWayDoes)

@@ -170,3 +170,17 @@ TEST(MaterialCache, TranslucentMaterialDrawsOneByOneAndQuadsStayOutOfCaches)
     EXPECT_EQ(s.object->GetCaches()->Find(plain), nullptr);
     EXPECT_EQ(s.renderer.CountPolygon(quad), 1);
 }
+
+TEST(MaterialCache, RebuildLeavesPolygonsWithoutMaterialOut)
+{
+    CachedScene s;
+    LPolygon* bare = s.driver.CreatePolygon(s.object, 2, nullptr);
+    for (float x : {0.0f, 10.0f, 0.0f})
+        bare->AddVertexCoords(x, x == 0.0f ? 0.0f : 10.0f, 0, 0, 0, 0, 0);
+    s.object->AddPolygon(bare, 1);
+    s.object->RebuildMaterialCache();
+    EXPECT_EQ(s.object->GetCaches()->count, 0);
+    // The polygon goes; the object's caches must not keep it (checked under the sanitizers
+    // when the world ends).
+    EXPECT_EQ(s.object->RemovePolygon(0), 0);
+}

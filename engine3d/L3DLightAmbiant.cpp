@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine3d/L3DLocation.h"
+#include "engine3d/L3DLight.h"
 #include "engine3d/L3DObject.h"
 #include "engine3d/L3DPoint.h"
 #include "engine3d/LRendererVertex.h"
@@ -103,8 +104,12 @@ void L3DLightAmbiant::AmbientStep(const float* R, L3DPoint& point) const
 void L3DLightAmbiant::LightPoint(const L3DObject& object, L3DPoint& point) const
 {
     AmbientStep(object.worldMatrix.m, point);
+    for (uint8_t i = 0; i < object.staticLightCount; ++i)
+        object.staticLights[i]->LightPointStatic(point);
     for (int i = 0; i < 4; ++i)
         point.colour[i] = point.staticColour[i];
+    for (uint8_t i = 0; i < object.dynamicLightCount; ++i)
+        object.dynamicLights[i]->LightPointDynamic(point);
     if (LRendererVertex* rv = point.rendererVertex)
         rv->colour = uint32_t(point.colour[3]) << 24 | uint32_t(point.colour[0]) << 16 |
                      uint32_t(point.colour[1]) << 8 | point.colour[2];

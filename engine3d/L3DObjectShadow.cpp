@@ -193,7 +193,10 @@ void L3DObject::RebuildMaterialCache()
 {
     if (LCacheMaterialList* caches = GetCaches()) {
         caches->RemoveAt(-1);
+        // A polygon without material would never leave its cache again.
         ForEachPolygonOf(GetPolygonList(), [&](LPolygon& p) {
+            if (!p.material)
+                return;
             p.DetachSharedVertices();
             caches->AddPolygon(p.material, &p);
         });

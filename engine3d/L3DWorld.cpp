@@ -6,6 +6,7 @@
 #include "engine3d/L3DLightAmbiant.h"
 #include "engine3d/L3DObject.h"
 #include "engine3d/LBase3DCluster.h"
+#include "engine3d/L3DLight.h"
 #include "engine3d/L3DSound.h"
 #include "engine3d/L3DZone.h"
 #include "engine3d/LSprite.h"
@@ -21,6 +22,7 @@ L3DWorld::L3DWorld()
       sprites(std::make_unique<LBaseSprite>()),
       sounds(std::make_unique<LBaseSound>(this)),
       zones(std::make_unique<LBase3DZone>(this)),
+      lights(std::make_unique<LBaseLight>(this)),
       materials(std::make_unique<LBaseMaterial>(this)),
       textures(std::make_unique<LBaseTexture>(this))
 {
@@ -37,6 +39,7 @@ L3DWorld::~L3DWorld()
     if (releaseHook)
         releaseHook(*this);
     ReleaseShadowScratch();
+    lights.reset();
     // The octree goes while the materials its polygons use still exist.
     cluster->Reset();
     deleteOnRemove = 1;

@@ -23,6 +23,7 @@ class LBase3DBlob;
 class LBase3DCluster;
 class LBaseMaterial;
 class LBase3DZone;
+class LBaseLight;
 class LBaseSound;
 class LBaseSprite;
 class LBaseTexture;
@@ -142,6 +143,7 @@ public:
     std::unique_ptr<LBaseSprite> sprites;
     std::unique_ptr<LBaseSound> sounds;
     std::unique_ptr<LBase3DZone> zones;
+    std::unique_ptr<LBaseLight> lights;
     std::unique_ptr<LBaseMaterial> materials;
     std::unique_ptr<LBaseTexture> textures;
     // Vector (-50, -50, 50), intensity 0, night 0, white.

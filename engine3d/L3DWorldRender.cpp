@@ -5,6 +5,7 @@
 #include "engine3d/L3DBlob.h"
 #include "engine3d/L3DCamera.h"
 #include "engine3d/L3DObject.h"
+#include "engine3d/L3DLight.h"
 #include "engine3d/L3DSound.h"
 #include "engine3d/L3DZone.h"
 #include "engine3d/L3DWorld.h"
@@ -72,7 +73,8 @@ void L3DWorld::Render(L3DCamera* camera)
 void L3DWorld::RenderScene(L3DCamera* camera)
 {
     camera->BeginDepthList();
-    // The other cameras and the lights draw their markers here once they exist.
+    // The other cameras draw their markers here once they exist.
+    lights->ProjectLights(camera);
     zones->UpdateAll(camera);
     sounds->DrawAll(camera);
     blobs->TurnBlobsToCamera(camera);
@@ -157,9 +159,11 @@ L3DObject* L3DWorld::FindObjectAt(L3DCamera* camera, int32_t x, int32_t y, uint8
         return nullptr;
     L3DObject* result = nullptr;
     float best = 999999.0f;
-    // Lights and other cameras have no search yet.
+    // Other cameras have no search yet.
     if (kinds & kPickObjects)
         cluster->FindObjectAt(camera, x, y, &result, &best);
+    if (kinds & kPickLights)
+        lights->PickLights(camera, x, y, &result, &best);
     if (kinds & kPickZones)
         zones->PickAll(camera, x, y, &result, &best);
     if (kinds & kPickBlobs)

@@ -3,6 +3,7 @@
 #include "engine3d/LBase3DCluster.h"
 
 #include "engine3d/L3DCamera.h"
+#include "engine3d/L3DLight.h"
 #include "engine3d/L3DOctreeNode.h"
 #include "engine3d/L3DWorld.h"
 #include "engine3d/LMaterial.h"
@@ -63,6 +64,9 @@ void LBase3DCluster::Reset()
 {
     dynamicList.RemoveAll();
     staticList.RemoveAll();
+    // Lights keep the nodes they lit: they let go before the tree does.
+    if (m_root && world && world->lights)
+        world->lights->DetachAll();
     m_root.reset();
     delete boundingBox;
     boundingBox = nullptr;
@@ -101,6 +105,8 @@ void LBase3DCluster::Optimize()
         }
         m_root->Finalize(1);
     }
+    if (world && world->lights)
+        world->lights->RelightAll();
 }
 
 void LBase3DCluster::MarkOctreeChanged()

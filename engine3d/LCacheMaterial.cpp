@@ -136,6 +136,12 @@ void LCacheMaterial::Rebuild(L3DCamera* camera, L3DObject* object)
         }
     }
     vertexRecords.reset(new LRendererVertex[vertexCount + 2]());
+    for (LDataLinkNode* n = head; n; n = n->next) {
+        const auto* t = static_cast<const LPolygon*>(n->data);
+        for (int32_t i = 0; i < t->GetVertexCount(); ++i)
+            if (L3DPoint* p = t->GetVertex(i); p->cacheIndex < vertexCount)
+                p->rendererVertex = &vertexRecords[p->cacheIndex];
+    }
     const uint32_t diffuse = 0xFF000000u | (material->red & 0xFF) << 16 | (material->green & 0xFF) << 8 |
                              (material->blue & 0xFF);
     for (LDataLinkNode* n = head; n; n = n->next) {
@@ -145,7 +151,6 @@ void LCacheMaterial::Rebuild(L3DCamera* camera, L3DObject* object)
         for (int32_t i = 0; i < 3; ++i) {
             L3DPoint* p = t->GetVertex(i);
             LRendererVertex& r = vertexRecords[p->cacheIndex];
-            p->rendererVertex = &r;
             t->GetUV(i, &r.u1, &r.v1);
             t->GetUV2(i, &r.u2, &r.v2);
             r.colour = diffuse;
@@ -160,9 +165,15 @@ bool LCacheMaterial::AppendIndices(const LPolygon* polygon)
 {
     if (polygon->GetVertexCount() != 3)
         return false;
-    for (int32_t i = 0; i < 3; ++i)
-        if (polygon->GetVertex(i)->cacheIndex == kNoIndex)
+    // A point another cache numbered since (a vertex shared between materials) names no
+    // record of this array: the triangle waits for this cache's next rebuild.
+    for (int32_t i = 0; i < 3; ++i) {
+        const L3DPoint* p = polygon->GetVertex(i);
+        if (p->cacheIndex >= vertexCount || p->rendererVertex != &vertexRecords[p->cacheIndex]) {
+            dirty = 1;
             return false;
+        }
+    }
     for (int32_t i = 0; i < 3; ++i)
         indices[indexCount++] = polygon->GetVertex(i)->cacheIndex;
     return true;

@@ -170,3 +170,48 @@ TEST(MaterialCache, TranslucentMaterialDrawsOneByOneAndQuadsStayOutOfCaches)
     EXPECT_EQ(s.object->GetCaches()->Find(plain), nullptr);
     EXPECT_EQ(s.renderer.CountPolygon(quad), 1);
 }
+
+TEST(MaterialCache, RebuildLeavesPolygonsWithoutMaterialOut)
+{
+    CachedScene s;
+    LPolygon* bare = s.driver.CreatePolygon(s.object, 2, nullptr);
+    for (float x : {0.0f, 10.0f, 0.0f})
+        bare->AddVertexCoords(x, x == 0.0f ? 0.0f : 10.0f, 0, 0, 0, 0, 0);
+    s.object->AddPolygon(bare, 1);
+    s.object->RebuildMaterialCache();
+    EXPECT_EQ(s.object->GetCaches()->count, 0);
+    // The polygon goes; the object's caches must not keep it (checked under the sanitizers
+    // when the world ends).
+    EXPECT_EQ(s.object->RemovePolygon(0), 0);
+}
+
+TEST(MaterialCache, PointSharedBetweenTwoCachesNeverNamesAForeignRecord)
+{
+    CachedScene s;
+    LMaterial* m1 = s.Material("m1");
+    LMaterial* m2 = s.Material("m2");
+    // The second cache numbers the shared point 5, past the first cache's three records.
+    const float corners[3][3][3] = {{{0, 0, 0}, {-10, 10, 0}, {-10, 0, 0}},
+                                    {{20, 20, 0}, {30, 20, 0}, {30, 30, 0}},
+                                    {{10, 10, 0}, {10, 0, 0}, {0, 0, 0}}};
+    LPolygon* t[3];
+    for (int k = 0; k < 3; ++k) {
+        t[k] = s.driver.CreatePolygon(s.object, 2, nullptr);
+        for (const float* v : corners[k])
+            t[k]->AddVertexCoords(v[0], v[1], v[2], 0, 0, 0, 0);
+        s.object->AddPolygon(t[k], 1);
+        // The material pointer alone, so that the polygon leaves its cache when it goes.
+        t[k]->material = k == 0 ? m1 : m2;
+        s.object->GetCaches()->AddPolygon(t[k]->material, t[k]);
+    }
+    ASSERT_EQ(t[0]->GetVertex(0), t[2]->GetVertex(2));
+    LCacheMaterialList* caches = s.object->GetCaches();
+    s.world.culling = 0;
+    s.world.Render(&s.camera);
+    for (uint32_t clip : {1u, 0u, 1u}) {
+        SCOPED_TRACE(clip);
+        clip ? caches->EnableClipping() : caches->DisableClipping();
+        caches->Render(&s.camera, s.object);
+        EXPECT_EQ(s.renderer.badIndices, 0);
+    }
+}

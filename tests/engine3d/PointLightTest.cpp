@@ -1,0 +1,147 @@
+// Point lights: the lighting of a vertex, radius, intensity and colour changes, static lights,
+// look-ups, the octree nodes they light and the chunk "BLIG".
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "RecordingRenderer.h"
+#include "core/MemoryOutputStream.h"
+#include "engine3d/L3DLight.h"
+#include "engine3d/L3DOctreeNode.h"
+#include "engine3d/L3DPoint.h"
+#include "engine3d/LBase3DCluster.h"
+#include "scenefiles/QsbChunkWriter.h"
+
+namespace {
+
+struct Lights : RenderingWorld {
+    L3DLight* Light(int32_t type, float x, int32_t radius, int32_t intensity, uint32_t colour = 0xFFFFFF)
+    {
+        L3DLocation at(x, 0, 0);
+        return world.lights->CreateLight(type, &at, radius, intensity, colour);
+    }
+};
+
+}  // namespace
+
+TEST(PointLight, LightsAPointByDistance)
+{
+    struct Case {
+        const char* name;
+        float p[3];
+        uint8_t shade;  // from 100
+        uint8_t red;    // from 0, white light
+    };
+    // Radius 100, intensity 255 at the origin.
+    const float half = (1.0f - 0.5f) * 255.0f / 256.0f;  // f at r / 2: 0.498
+    const auto moved = [](float f, float from, float to) { return uint8_t(std::lround(to * f + from * (1 - f))); };
+    for (const Case& c : {Case{"half the radius", {50, 0, 0}, uint8_t(std::lround(100 + half * 256)), moved(half, 0, 255)},
+                          Case{"box corner", {99, 99, 99}, 100, 0},
+                          Case{"at the radius", {0, 100, 0}, 100, 0},
+                          Case{"outside the box", {101, 0, 0}, 100, 0}}) {
+        SCOPED_TRACE(c.name);
+        Lights s;
+        L3DLight* light = s.Light(L3DLight::kDynamic, 0, 100, 255);
+        L3DPoint p;
+        for (int i = 0; i < 3; ++i)
+            p.worldPos[i] = c.p[i];
+        p.staticColour[3] = 100;
+        light->LightPointStatic(p);
+        EXPECT_EQ(p.staticColour[3], c.shade);
+        EXPECT_EQ(p.staticColour[0], c.red);
+    }
+    // The shade stays at most 255.
+    Lights s;
+    L3DPoint p;
+    p.worldPos[0] = 50;
+    p.staticColour[3] = 200;
+    s.Light(L3DLight::kDynamic, 0, 100, 255)->LightPointStatic(p);
+    EXPECT_EQ(p.staticColour[3], 255);
+}
+
+TEST(PointLight, StaticLightKeepsItsRadiusAndPosition)
+{
+    Lights s;
+    L3DLight* fixed = s.Light(L3DLight::kStatic, 30, 100, 10);
+    EXPECT_EQ(fixed->IsDynamic(), 0);
+    EXPECT_FLOAT_EQ(fixed->position[0], 30);
+    EXPECT_EQ(s.world.lights->staticLights.FindNode(fixed) != nullptr, true);
+    EXPECT_EQ(s.world.lights->dynamicLights.count, 0);
+    fixed->SetRadiusAndIntensity(500, 300, 1);
+    EXPECT_EQ(fixed->GetLightRadius(), 100);
+    EXPECT_EQ(fixed->GetIntensity(), 255);
+    EXPECT_FLOAT_EQ(fixed->litMax[0], 130);
+    L3DLight* moving = s.Light(L3DLight::kDynamic, 0, 100, 10);
+    moving->SetRadiusAndIntensity(200, L3DLight::kKeep, 1);
+    EXPECT_EQ(moving->GetLightRadius(), 200);
+    EXPECT_FLOAT_EQ(moving->litMax[0], 200);
+}
+
+TEST(PointLight, RecolouringAddsAnEntryAndKeepsTheOld)
+{
+    Lights s;
+    L3DLight* a = s.Light(L3DLight::kDynamic, 0, 100, 10, 0x112233);
+    L3DLight* b = s.Light(L3DLight::kDynamic, 0, 100, 10, 0x112233);
+    ASSERT_EQ(a->colour, b->colour);
+    ASSERT_EQ(s.world.lights->colours.count, 1);
+    EXPECT_EQ(s.world.lights->colours.head->useCount, 2u);
+    b->SetColor(0x445566);
+    EXPECT_EQ(b->GetColor(), 0x445566u);
+    EXPECT_EQ(s.world.lights->colours.count, 2);
+    LDataLinkNode* old = s.world.lights->colours.FindNode(a->colour);
+    ASSERT_NE(old, nullptr);
+    EXPECT_EQ(old->useCount, 2u);
+}
+
+TEST(PointLight, NamesAndRemoval)
+{
+    Lights s;
+    L3DLight* a = s.Light(L3DLight::kDynamic, 0, 100, 10);
+    L3DLight* b = s.Light(L3DLight::kDynamic, 0, 100, 10);
+    a->SetName("Lamp");
+    EXPECT_EQ(s.world.lights->FindLightByNameFrom(a, "lamp"), a);
+    EXPECT_EQ(s.world.lights->FindLightByName("LAMP"), a);
+    EXPECT_EQ(s.world.lights->RemoveLight(b, 1), 0);
+    EXPECT_EQ(s.world.lights->RemoveLight(b, 1), LBaseLight::kStatusNoLight);
+    EXPECT_EQ(s.world.lights->RemoveLightAt(4, 1), LBaseLight::kStatusNoLight);
+    EXPECT_EQ(s.world.lights->all.count, 1);
+}
+
+TEST(PointLight, FilesItselfInTheNodesItsBoxTouches)
+{
+    Lights s;
+    auto* floor = L3DObject::CreatePlane(&s.world, 400, 400, 1, 1);
+    s.world.AddObject(floor, 1);
+    floor->SetStatic(0);
+    s.world.cluster->Optimize();
+    L3DObject* root = s.world.cluster->GetRoot();
+    ASSERT_NE(root, nullptr);
+    L3DLight* near = s.Light(L3DLight::kDynamic, 0, 100, 10);
+    L3DLight* far = s.Light(L3DLight::kDynamic, 5000, 100, 10);
+    EXPECT_EQ(root->dynamicLightCount, 1);
+    EXPECT_EQ(root->dynamicLights[0], near);
+    // A light touching no node is listed on the cluster object.
+    EXPECT_EQ(s.world.cluster->dynamicLightCount, 1);
+    EXPECT_EQ(s.world.cluster->dynamicLights[0], far);
+    near->Hide(0);
+    EXPECT_EQ(root->dynamicLightCount, 0);
+    // Resetting the cluster lets the lights go first.
+    s.world.cluster->Reset();
+    EXPECT_TRUE(near->litNodes.empty());
+}
+
+TEST(PointLight, SaveCountsSavedLightsOnly)
+{
+    Lights s;
+    s.Light(L3DLight::kDynamic, 0, 100, 10)->SetSaved(0);
+    s.Light(L3DLight::kStatic, 0, 100, 10)->SetSaved(0);
+    MemoryOutputStream stream;
+    {
+        QsbChunkWriter w(stream);
+        s.world.lights->SaveQSB(w, 0);
+    }
+    const uint8_t expected[] = {'B', 'L', 'I', 'G', 4, 0, 0, 0, 0, 0, 0, 0};
+    ASSERT_EQ(stream.GetSize(), sizeof expected);
+    EXPECT_EQ(std::vector<uint8_t>(stream.GetData(), stream.GetData() + stream.GetSize()),
+              std::vector<uint8_t>(expected, expected + sizeof expected));
+}

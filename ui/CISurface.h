@@ -10,6 +10,7 @@
 #include "ui/BankAnimation.h"
 #include "ui/CIFontContainer.h"
 #include "ui/DirtyRectList.h"
+#include "ui/SpriteMarkCandidates.h"
 
 #include <cstdint>
 #include <memory>
@@ -229,6 +230,7 @@ private:
     bool m_hasSavedWindowRect = false;
     Rect m_savedWindowRect;
     std::vector<CISprite*> m_markWork;  // kept between markings, so that marking allocates rarely
+    SpriteMarkCandidates m_markCandidates;
 };
 
 // Script colours are 0xRRGGBB; the 2D library's are 0x00BBGGRR: the lowest and the third byte

@@ -94,11 +94,19 @@ bool DirtyRectList::Add(Rect rect)
         m_right = m_top + kCapacity;
         m_bottom = m_right + kCapacity;
     }
+    // A single pixel that meets an entry lies inside it, whichever comes first: the entry that
+    // took the last pixel is tried before the search.
+    const bool pixel = rect.right - rect.left == 1 && rect.bottom - rect.top == 1;
+    const int h = m_lastHolder;
+    if (pixel && h < m_count && Contains(m_left[h], m_top[h], m_right[h], m_bottom[h], rect))
+        return true;
     for (;;) {
         const int i = FindFirstOverlap(rect);
         if (i >= 0) {
-            if (Contains(m_left[i], m_top[i], m_right[i], m_bottom[i], rect))
+            if (Contains(m_left[i], m_top[i], m_right[i], m_bottom[i], rect)) {
+                m_lastHolder = i;
                 return true;
+            }
             rect.left = m_left[i] < rect.left ? m_left[i] : rect.left;
             rect.top = m_top[i] < rect.top ? m_top[i] : rect.top;
             rect.right = m_right[i] > rect.right ? m_right[i] : rect.right;

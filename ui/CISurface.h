@@ -10,6 +10,7 @@
 #include "ui/BankAnimation.h"
 #include "ui/CIFontContainer.h"
 #include "ui/DirtyRectList.h"
+#include "ui/SpriteMarkCandidates.h"
 #include "ui/SurfaceView3D.h"
 
 #include <cstdint>
@@ -244,6 +245,7 @@ private:
     std::unique_ptr<SurfaceView3D> m_view3D;
     SurfaceTextureLink* m_textureLink = nullptr;  // not owned
     std::vector<CISprite*> m_markWork;  // kept between markings, so that marking allocates rarely
+    SpriteMarkCandidates m_markCandidates;
 };
 
 // Script colours are 0xRRGGBB; the 2D library's are 0x00BBGGRR: the lowest and the third byte

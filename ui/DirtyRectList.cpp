@@ -1,10 +1,21 @@
 #include "ui/DirtyRectList.h"
 
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
 constexpr int kLane = 8;
+typedef int32_t Lanes __attribute__((vector_size(4 * sizeof(int32_t))));
+
+Lanes Load(const int32_t* p)
+{
+    Lanes v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+Lanes Broadcast(int32_t x) { return Lanes{x, x, x, x}; }
 
 bool Contains(int32_t l, int32_t t, int32_t r, int32_t b, const Rect& in)
 {
@@ -22,17 +33,20 @@ void DirtyRectList::Free()
 
 int DirtyRectList::FindFirstOverlap(const Rect& r) const
 {
-    // Whole groups of eight are tested without branches (the compiler turns the group into
-    // vector compares); only a group with a hit is searched one by one. Entries past the count
-    // are never part of a group that is tested in full.
+    // Whole groups of eight are compared as two vectors of four; only a group with a hit is
+    // searched one by one. Entries past the count are never part of a group that is tested in
+    // full.
+    const Lanes left = Broadcast(r.left), top = Broadcast(r.top);
+    const Lanes right = Broadcast(r.right), bottom = Broadcast(r.bottom);
+    auto hits = [&](int at) {
+        return (left < Load(m_right + at)) & (right > Load(m_left + at)) & (top < Load(m_bottom + at)) &
+               (bottom > Load(m_top + at));
+    };
     int i = 0;
     const int whole = m_count - m_count % kLane;
     for (; i < whole; i += kLane) {
-        int any = 0;
-        for (int k = 0; k < kLane; ++k)
-            any |= (r.left < m_right[i + k]) & (r.right > m_left[i + k]) &
-                   (r.top < m_bottom[i + k]) & (r.bottom > m_top[i + k]);
-        if (any)
+        const Lanes any = hits(i) | hits(i + 4);
+        if (any[0] | any[1] | any[2] | any[3])
             break;
     }
     for (; i < m_count; ++i) {
@@ -80,11 +94,19 @@ bool DirtyRectList::Add(Rect rect)
         m_right = m_top + kCapacity;
         m_bottom = m_right + kCapacity;
     }
+    // A single pixel that meets an entry lies inside it, whichever comes first: the entry that
+    // took the last pixel is tried before the search.
+    const bool pixel = rect.right - rect.left == 1 && rect.bottom - rect.top == 1;
+    const int h = m_lastHolder;
+    if (pixel && h < m_count && Contains(m_left[h], m_top[h], m_right[h], m_bottom[h], rect))
+        return true;
     for (;;) {
         const int i = FindFirstOverlap(rect);
         if (i >= 0) {
-            if (Contains(m_left[i], m_top[i], m_right[i], m_bottom[i], rect))
+            if (Contains(m_left[i], m_top[i], m_right[i], m_bottom[i], rect)) {
+                m_lastHolder = i;
                 return true;
+            }
             rect.left = m_left[i] < rect.left ? m_left[i] : rect.left;
             rect.top = m_top[i] < rect.top ? m_top[i] : rect.top;
             rect.right = m_right[i] > rect.right ? m_right[i] : rect.right;

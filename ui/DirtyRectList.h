@@ -43,4 +43,5 @@ private:
     int32_t* m_right = nullptr;
     int32_t* m_bottom = nullptr;
     int m_count = 0;
+    int m_lastHolder = 0;  // the entry that held the last change found inside one
 };

@@ -85,6 +85,7 @@ uint32_t CISurface::AddSprite(CISprite* sprite)
     if (!handle)
         return 0;
     sprite->m_listHandle = handle;
+    m_markCandidates.Invalidate();
     if (!(sprite->m_state & kSpriteHidden))
         MarkSpriteForUpdate(sprite);
     m_spritesChanged = true;
@@ -96,23 +97,30 @@ void CISurface::MarkSpriteForUpdate(CISprite* sprite)
 {
     if (sprite->m_state & kSpriteMarked)
         return;
+    sprite->m_state |= kSpriteMarked;
+    // The sprites that can still be reached are taken once and kept until the list or the
+    // marks change otherwise than by marking: a sprite's boxes only change with a marking.
+    if (!m_markCandidates.Valid()) {
+        m_markCandidates.Restart();
+        for (uint32_t cursor = m_sprites.GetHead(); cursor;) {
+            auto* s = static_cast<CISprite*>(m_sprites.Next(&cursor));
+            if (!(s->m_state & (kSpriteMarked | kSpriteHidden)))
+                m_markCandidates.Add(s, s->m_prevBox, s->m_box);
+        }
+    }
     // A work list instead of recursion: a chain of overlapping sprites can be long.
     m_markWork.clear();
-    sprite->m_state |= kSpriteMarked;
     m_markWork.push_back(sprite);
     while (!m_markWork.empty()) {
         CISprite* s = m_markWork.back();
         m_markWork.pop_back();
-        const Rect u = Union(s->m_prevBox, s->m_box);
-        for (uint32_t cursor = m_sprites.GetHead(); cursor;) {
-            auto* other = static_cast<CISprite*>(m_sprites.Next(&cursor));
-            if (other->m_state & (kSpriteMarked | kSpriteHidden))
-                continue;
-            if (Overlaps(other->m_prevBox, u) || Overlaps(other->m_box, u)) {
+        // A candidate marked since the set was taken is only dropped.
+        m_markCandidates.TakeOverlapping(Union(s->m_prevBox, s->m_box), [this](CISprite* other) {
+            if (!(other->m_state & (kSpriteMarked | kSpriteHidden))) {
                 other->m_state |= kSpriteMarked;
                 m_markWork.push_back(other);
             }
-        }
+        });
     }
 }
 
@@ -133,6 +141,7 @@ void CISurface::RemoveSprite(CISprite* sprite, bool silent)
     const uint32_t handle = sprite->m_listHandle;
     m_spritesChanged = true;
     Invalidate();
+    m_markCandidates.Invalidate();
     CISprite* copy = nullptr;
     if (!silent && !(sprite->m_state & kSpriteHidden)) {
         MarkSpriteForUpdate(sprite);
@@ -153,6 +162,7 @@ void CISurface::RemoveSprite(CISprite* sprite, bool silent)
 void CISurface::DestroyEraseCopy(CISprite* copy)
 {
     m_sprites.Remove(copy->m_listHandle);
+    m_markCandidates.Invalidate();
     copy->m_listHandle = 0;
     copy->m_surface = nullptr;
     copy->DropReference();
@@ -181,6 +191,7 @@ void CISurface::DropAllSprites()
             s->ForgetSurface();
     }
     m_sprites.RemoveAll();
+    m_markCandidates.Invalidate();
     for (uint32_t cursor = m_imageUsers.GetHead(); cursor;)
         static_cast<CISprite*>(m_imageUsers.Next(&cursor))->OnObjectDying(this);
     m_imageUsers.RemoveAll();
@@ -231,6 +242,7 @@ void CISurface::EraseSprites()
 
 void CISurface::CommitSprites()
 {
+    m_markCandidates.Invalidate();
     for (uint32_t cursor = m_sprites.GetHead(); cursor;) {
         auto* s = static_cast<CISprite*>(m_sprites.Next(&cursor));
         if (!(s->m_state & kSpriteMarked))

@@ -134,3 +134,36 @@ TEST(DirtyRectList, FindsTheSameFirstOverlapAsThePlainRule)
         }
     }
 }
+
+TEST(DirtyRectList, FindsThePlainRulesOverlapAnywhereOnThePlane)
+{
+    // Changes far outside the picture, at negative places, across many cells and empty ones
+    // (an empty change inside a rectangle still meets it) keep the plain rule's list.
+    struct Case {
+        const char* name;
+        int origin, span, maxSize, count;
+    } cases[] = {
+        {"negative places", -3000, 2900, 40, 1500},
+        {"beyond the last cell", 900, 5000, 300, 1500},
+        {"across the whole plane", -2000000000, 2000000000, 2000000, 800},
+        {"empty and thin changes", 0, 300, 2, 3000},
+        {"large changes", -500, 2000, 700, 400},
+    };
+    std::mt19937 random(3);
+    for (const Case& c : cases) {
+        DirtyRectList list;
+        PlainList plain;
+        auto pick = [&](int most) { return static_cast<int>(random() % static_cast<uint32_t>(most)); };
+        for (int i = 0; i < c.count; ++i) {
+            const int x = c.origin + pick(c.span), y = c.origin + pick(c.span);
+            const Rect r = R(x, y, x + pick(c.maxSize + 1), y + pick(c.maxSize + 1));
+            list.Add(r);
+            plain.Add(r);
+        }
+        std::string expected;
+        for (const Rect& r : plain.rects)
+            expected += "(" + std::to_string(r.left) + "," + std::to_string(r.top) + "," +
+                        std::to_string(r.right) + "," + std::to_string(r.bottom) + ")";
+        EXPECT_EQ(Text(list), expected) << c.name;
+    }
+}

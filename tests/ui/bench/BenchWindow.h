@@ -39,6 +39,11 @@ public:
     void* OwnerWindowHandle() override { return this; }
     void OwnerSetTextColor(uint32_t) override {}
     void OwnerSetBackColor(uint32_t) override {}
+    void OwnerClientSize(int32_t* width, int32_t* height) override
+    {
+        *width = m_screen.Width();
+        *height = m_screen.Height();
+    }
     void OwnerSurfaceGone() override {}
 
 private:

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "engine3d/L3DObject.h"
+#include "engine3d/LCacheMaterial.h"
 #include "engine3d/L3DPoint.h"
 #include "engine3d/LMaterial.h"
 #include "engine3d/LRendererVertex.h"
@@ -328,12 +329,18 @@ void LPolygon::DetachSharedVertices()
         p->material = v->material;
         p->useCount = 1;
         --v->useCount;
+        // The point left behind may stay only in polygons no cache holds: it must not keep a
+        // record of this polygon's cache, which the next rebuild frees.
+        v->rendererVertex = nullptr;
         v = p;
     }
     for (L3DPoint* v : vertices) {
         v->rendererVertex = nullptr;
         v->cacheIndex = 0xFFFF;
     }
+    if (LCacheMaterialList* caches = owner->GetCaches())
+        if (LCacheMaterial* cache = caches->Find(material))
+            cache->dirty = 1;
     changed = 1;
 }
 

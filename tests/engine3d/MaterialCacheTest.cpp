@@ -2,6 +2,8 @@
 // reaches the renderer.
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "RecordingRenderer.h"
 #include "engine3d/L3DObject.h"
 #include "engine3d/L3DPoint.h"
@@ -92,6 +94,32 @@ TEST(MaterialCache, RemovalUnnumbersEveryPointAndEveryIndexStaysValid)
     EXPECT_EQ(s.renderer.Count("cache"), 1);
     EXPECT_EQ(c->indexCount, 3u);
     EXPECT_EQ(c->vertexCount, 3u);
+    EXPECT_EQ(s.renderer.badIndices, 0);
+}
+
+TEST(MaterialCache, APointLeftByADetachedTriangleKeepsNoRecordOfItsCache)
+{
+    CachedScene s;
+    LMaterial* m = s.Material("m");
+    s.first = s.Triangle({{0, 0, 0}, {0, 10, 0}, {10, 10, 0}}, m);
+    // A quadrangle (never cached) sharing the point (0, 0, 0).
+    LPolygon* quad = s.driver.CreatePolygon(s.object, 2, nullptr);
+    quad->maxVertices = 4;
+    for (const auto& v : {std::array<float, 2>{0, 0}, {-10, 0}, {-10, -10}, {0, -10}})
+        quad->AddVertexCoords(v[0], v[1], 0, 0, 0, 0, 0);
+    s.object->AddPolygon(quad, 1);
+    s.world.Render(&s.camera);
+    L3DPoint* shared = s.first->GetVertex(0);
+    ASSERT_EQ(shared, quad->GetVertex(0));
+    ASSERT_NE(shared->rendererVertex, nullptr);
+    s.first->DetachSharedVertices();
+    EXPECT_NE(s.first->GetVertex(0), shared);
+    EXPECT_EQ(shared->rendererVertex, nullptr);
+    // The triangle leaves its material: the cache and its records go, the quadrangle still draws.
+    s.first->SetMaterial(s.world.GetDefaultMaterial());
+    EXPECT_EQ(s.Cache(m), nullptr);
+    s.camera.SetPositionChanged(1);
+    s.world.Render(&s.camera);
     EXPECT_EQ(s.renderer.badIndices, 0);
 }
 

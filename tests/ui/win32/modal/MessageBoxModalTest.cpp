@@ -1,5 +1,6 @@
 // Message boxes under Wine, read and answered by a driver thread: caption, buttons, the
-// default button and the owner, and a window's events queued while a box is up.
+// default button and the owner, a window's events queued while a box is up, and a box whose
+// owner window is destroyed under it.
 #include "tests/ui/win32/WindowRun.h"
 #include "tests/ui/win32/modal/ModalDriver.h"
 #include "ui/CIMessageBox.h"
@@ -108,4 +109,52 @@ TEST(MessageBoxModal, AWindowArgumentOwnsTheBoxAndItsEventsWaitForTheBox)
     EXPECT_EQ(answer.owner, window);
     // Queued while the box was up, run once it had answered.
     EXPECT_EQ(run.Global("log"), "down 1;returned;");
+}
+
+TEST(MessageBoxModal, ABoxEndsWithItsOwnerWindowAndTheScriptGoesOn)
+{
+    // A second window keeps the program running once the owner is gone.
+    const struct {
+        const char* script;
+        bool objectLives;  // only the object's own owner takes the object with it
+    } cases[] = {
+        {"b = New MessageBox(w); r = b.OkBox(\"Owned\");", false},
+        {"b = New MessageBox(); r = b.OkBox(\"Owned\", \"Owner\", w);", true},
+    };
+    for (const auto& c : cases) {
+        HWND box = nullptr, owner = nullptr;
+        std::string ownerTitle;
+        ModalDriver* self = nullptr;
+        ModalDriver driver(GetCurrentThreadId(), [&] {
+            if (!self)
+                return false;
+            if (!box) {
+                std::vector<HWND> boxes = self->ThreadWindows("#32770");
+                if (boxes.empty())
+                    return false;
+                box = boxes[0];
+                owner = GetWindow(box, GW_OWNER);
+                ownerTitle = ModalDriver::Text(owner);
+                PostMessageA(owner, WM_CLOSE, 0, 0);
+                return false;
+            }
+            return !IsWindow(box) && !IsWindow(owner);
+        }, 20000);  // Wine takes seconds to destroy a window that owns a box
+        self = &driver;
+        ScriptRun run = RunPumpedScript(
+            std::string("keep = New Window(\"BoxKeeper\", 200, 100);"
+                        " w = New Window(\"BoxOwner\", 300, 200); r = -1; ") +
+                c.script + " went = 1; For (n = 0; n < 30; n++) Program.Wait(10); Delete keep;",
+            {}, RegisterBoxes);
+        // Seen by the driver while the other window still ran the program.
+        const bool done = driver.Done(), timedOut = driver.TimedOut();
+        EXPECT_EQ(run.code, 0) << c.script << ": " << run.message;
+        EXPECT_FALSE(timedOut) << c.script;
+        EXPECT_EQ(ownerTitle, "BoxOwner") << c.script;
+        EXPECT_TRUE(done) << c.script;
+        EXPECT_EQ(run.Global("went"), "1") << c.script;
+        EXPECT_EQ(run.Global("r"), "0") << c.script;
+        EXPECT_EQ(run.Global("w") == "<object>", false) << c.script;
+        EXPECT_EQ(run.Global("b") == "<object>", c.objectLives) << c.script;
+    }
 }

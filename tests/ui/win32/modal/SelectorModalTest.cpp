@@ -1,7 +1,8 @@
 // The common dialogs under Wine, read and answered by a driver thread: the file dialog's
 // filter, title and typed names (one and several), a cancelled dialog, the colour and font
 // dialogs confirmed as they start, the print dialog without a printer, the folder browser and
-// the resource texts.
+// the resource texts, and the list of installed font faces.
+#include "core/ScriptArray.h"
 #include "tests/ui/win32/WindowRun.h"
 #include "tests/ui/win32/modal/ModalDriver.h"
 #include "ui/CIFont.h"
@@ -239,4 +240,27 @@ TEST(SelectorModal, TheFolderBrowserStartsInAnExistingFolder)
     // Wine's browser takes no preselection: OK answers the folder it shows, a real one.
     EXPECT_FALSE(run.Global("x").empty());
     EXPECT_EQ(lstrcmpiA(during, folder.path.c_str()), 0) << during;
+}
+
+TEST(SelectorModal, TheFontListHoldsAsManyFacesAsItsCount)
+{
+    ScriptRun run = RunPumpedScript(
+        "s = New Selector(); list = s.GetFontList(); n = s.GetNFonts();", {}, RegisterSelector);
+    ASSERT_EQ(run.code, 0) << run.message;
+    const int n = std::stoi(run.Global("n"));
+    EXPECT_GT(n, 0);
+    uint32_t symbol = 0;
+    ASSERT_TRUE(run.program->GetIdentifiers().Find("list", symbol));
+    VariableRecord* record = run.interpretor->FindVariable(symbol);
+    ASSERT_NE(record, nullptr);
+    ASSERT_EQ(record->value.GetType(), CValue::Array);
+    ScriptArray* list = record->value.GetArray();
+    ASSERT_EQ(list->GetDimensionCount(), 1);
+    EXPECT_EQ(list->GetSize(0), static_cast<uint32_t>(n));
+    for (uint32_t i = 0; i < list->GetSize(0); ++i) {
+        const CValue* face = list->GetAt(i);
+        ASSERT_NE(face, nullptr) << i;
+        EXPECT_EQ(face->GetType(), CValue::Text) << i;
+        EXPECT_STRNE(face->GetString(), "") << i;
+    }
 }

@@ -44,6 +44,9 @@ Pack::ElementModel Checker()
 std::string Script(const std::string& folder)
 {
     return "D = '" + folder + "';\n"
+           // The software renderer is the one this test reads back; OpenGL comes first when
+           // its libraries load.
+           "Display.SetDisplayInterface(Display.SOFTWARE);\n"
            "win = New Window('World end to end', 320, 240, 10, 10);\n"
            "w = New World(win); c = New Camera(w, win); c.SetBackgroundColor(0x00FF00);\n"
            "b = w.CreateBrick(100, 100, 100); b.SetPosition(0, 0, 400);\n"

@@ -76,11 +76,11 @@ struct AnimationRun {
 };
 
 // Runs the script with the Animation class and the image filters; F names a 4-frame FLC,
-// T a 2-frame ANM stored to play three times, J a file of no known format.
+// T a 2-frame ANM of 300 ms frames stored to play three times, J a file of no known format.
 AnimationRun RunAnimation(const std::string& script)
 {
     static ScratchFile flc("anim_win.flc", SolidFlc({kColors, kColors + 4}));
-    static ScratchFile thrice("anim_win.anm", SolidAnm(8, 8, {kColors, kColors + 2}, 100, 3));
+    static ScratchFile thrice("anim_win.anm", SolidAnm(8, 8, {kColors, kColors + 2}, 300, 3));
     static ScratchFile junk("anim_win.bin", Bytes(300, 0x5A));
     static InterpretorServices services = [] {
         InterpretorServices s = {};
@@ -147,8 +147,10 @@ TEST(Animation, WindowsAtTheirSizeStretchedAndPlayed)
 
 TEST(Animation, StoredPlayCountPlaysThreeTimes)
 {
-    AnimationRun a = RunAnimation(MAIN "a = New Animation(w, T); a.Play(); Program.Wait(450); x = a.IsPlaying();"
-                                       " Program.Wait(350); x = x + ',' + a.IsPlaying() + ',' + a.GetFrame();");
+    // Two frames of 300 ms three times: one play would end at 600 ms, three at 1800 ms; the
+    // wide margins keep a loaded machine's late wake-ups from mattering.
+    AnimationRun a = RunAnimation(MAIN "a = New Animation(w, T); a.Play(); Program.Wait(900); x = a.IsPlaying();"
+                                       " Program.Wait(1500); x = x + ',' + a.IsPlaying() + ',' + a.GetFrame();");
     ASSERT_EQ(a.run.code, 0) << a.run.message;
     EXPECT_EQ(a.run.Global("x"), "1,0,1");
 }

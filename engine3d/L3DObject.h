@@ -123,6 +123,7 @@ public:
 
 protected:
     struct Frame {
+        Frame() { caches.points = &points; }
         LDataLink polygons;
         LBasePoint points;
         LCacheMaterialList caches;  // emptied before the points go

@@ -3,6 +3,7 @@
 
 #include "engine3d/L3DCamera.h"
 #include "engine3d/L3DObject.h"
+#include "engine3d/LBasePoint.h"
 #include "engine3d/L3DPoint.h"
 #include "engine3d/L3DWorld.h"
 #include "engine3d/LMaterial.h"
@@ -15,6 +16,21 @@ LCacheMaterial::~LCacheMaterial()
 {
     for (LDataLinkNode* n = head; n; n = n->next)
         Unnumber(static_cast<LPolygon*>(n->data));
+    DropRecords();
+}
+
+void LCacheMaterial::DropRecords()
+{
+    if (!vertexRecords || !m_pool)
+        return;
+    const auto begin = reinterpret_cast<uintptr_t>(vertexRecords.get());
+    const uintptr_t end = begin + uintptr_t(m_recordCount) * sizeof(LRendererVertex);
+    for (int32_t k = 0; k < m_pool->count; ++k) {
+        L3DPoint* p = m_pool->points[size_t(k)];
+        const auto at = reinterpret_cast<uintptr_t>(p->rendererVertex);
+        if (at >= begin && at < end)
+            p->rendererVertex = nullptr;
+    }
 }
 
 void LCacheMaterial::Unnumber(LPolygon* polygon)
@@ -56,7 +72,7 @@ void LCacheMaterialList::AddPolygon(LMaterial* material, LPolygon* polygon)
 {
     LCacheMaterial* cache = Find(material);
     if (!cache) {
-        cache = new LCacheMaterial(material);  // owned by the list's node
+        cache = new LCacheMaterial(material, points);  // owned by the list's node
         InsertAfter(cache, nullptr);
     }
     cache->AddPolygon(polygon);
@@ -135,7 +151,9 @@ void LCacheMaterial::Rebuild(L3DCamera* camera, L3DObject* object)
                 p->cacheIndex = uint16_t(vertexCount++);
         }
     }
-    vertexRecords.reset(new LRendererVertex[vertexCount + 2]());
+    DropRecords();
+    m_recordCount = vertexCount + 2;
+    vertexRecords.reset(new LRendererVertex[m_recordCount]());
     for (LDataLinkNode* n = head; n; n = n->next) {
         const auto* t = static_cast<const LPolygon*>(n->data);
         for (int32_t i = 0; i < t->GetVertexCount(); ++i)

@@ -14,9 +14,12 @@ class L3DObject;
 class LMaterial;
 class LPolygon;
 
+class LBasePoint;
+
 class LCacheMaterial : public LDataLink {
 public:
-    explicit LCacheMaterial(LMaterial* m) : material(m) {}
+    // pool: the mesh frame's points, whose records this cache may hold (null: none to clear).
+    explicit LCacheMaterial(LMaterial* m, const LBasePoint* pool = nullptr) : material(m), m_pool(pool) {}
     // Leaves the triangles' points unnumbered and without records.
     virtual ~LCacheMaterial();
 
@@ -45,8 +48,14 @@ public:
 
 private:
     void Unnumber(LPolygon* polygon);
+    // Before the records go: every point of the pool still pointing into them lets go, also one
+    // no triangle of this cache holds any more.
+    void DropRecords();
     // The three numbers of a triangle whose points all carry one; false otherwise.
     bool AppendIndices(const LPolygon* polygon);
+
+    const LBasePoint* m_pool;  // not owned
+    uint32_t m_recordCount = 0;
 };
 
 class LCacheMaterialList : public LDataLink {
@@ -69,6 +78,7 @@ public:
     void Render(L3DCamera* camera, L3DObject* object);
 
     uint32_t clipping = 0;
+    const LBasePoint* points = nullptr;  // the mesh frame's pool its caches serve; not owned
 
 private:
     void DeleteNode(LDataLinkNode* node);

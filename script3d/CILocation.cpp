@@ -19,7 +19,6 @@
 
 namespace {
 
-constexpr int32_t kOmitted = static_cast<int32_t>(0x80000000);
 constexpr float kKeep = -99999.0f;
 constexpr float kQuarterTurn = 1.5707964f;
 constexpr float kFullTurn = float(2 * std::numbers::pi);

@@ -18,8 +18,8 @@ constexpr uint32_t kViewFlags = 0x90;
 
 class WorldView final : public SurfaceView3D {
 public:
-    WorldView(CISurface* surface, LAPICLBK* driver, LRenderAPICLBK* renderer, CIWorld* world)
-        : m_surface(surface), m_driver(driver), m_renderer(renderer), m_world(world)
+    WorldView(LAPICLBK* driver, LRenderAPICLBK* renderer, CIWorld* world)
+        : m_driver(driver), m_renderer(renderer), m_world(world)
     {
     }
     ~WorldView() override
@@ -62,7 +62,6 @@ public:
     LRenderAPICLBK* Renderer() const { return m_renderer; }
 
 private:
-    CISurface* m_surface;
     LAPICLBK* m_driver;
     LRenderAPICLBK* m_renderer;  // made by the driver, destroyed through it
     CIWorld* m_world;
@@ -115,7 +114,7 @@ LRenderAPICLBK* AttachWorld(CISurface* surface, CIWorld* world)
         in->SetDisplayDepth(renderer->depth);
         in->SetImageDepth(renderer->GetTextureDepth(renderer->depth), true);
     }
-    auto view = std::unique_ptr<WorldView>(new (std::nothrow) WorldView(surface, driver, renderer, world));
+    auto view = std::unique_ptr<WorldView>(new (std::nothrow) WorldView(driver, renderer, world));
     if (!view) {
         driver->DestroyRenderer(renderer);
         return nullptr;

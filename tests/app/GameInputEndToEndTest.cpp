@@ -106,8 +106,7 @@ TEST(GameInputEndToEnd, FollowsXKeysAndPointer)
         SCOPED_TRACE(c.file);
         DeleteFileA((folder + "\\ready.txt").c_str());
         DeleteFileA((folder + "\\log.txt").c_str());
-        Pack::WriteFileBytes(c.file, Pack::PackExecutable(Pack::ReadFileBytes(WindowsPath(c.player)), container,
-                                                          Pack::Locator::Trailer));
+        Pack::WritePackedExecutable(WindowsPath(c.player), container, Pack::Locator::Trailer, c.file);
         std::string childOverrides = overrides + (c.directInput ? "" : (overrides.empty() ? "" : ";") + std::string("dinput=d"));
         SetEnvironmentVariableA("WINEDLLOVERRIDES", childOverrides.c_str());
         RunningPlayer player(c.file);

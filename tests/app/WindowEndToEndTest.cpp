@@ -78,10 +78,9 @@ TEST(WindowEndToEnd, EventsTextAndCloseInBothPlayers)
         // Left by a run that failed in a process of the same id.
         for (const char* name : {"\\ready.txt", "\\events.txt"})
             DeleteFileA((scratch.path + name).c_str());
-        Pack::WriteFileBytes(exe, Pack::PackExecutable(Pack::ReadFileBytes(WindowsPath(player)),
-                                                       Pack::WriteContainer(PackedApplication(
-                                                           Script(scratch.script).c_str())),
-                                                       Pack::Locator::Trailer));
+        Pack::WritePackedExecutable(WindowsPath(player),
+                                    Pack::WriteContainer(PackedApplication(Script(scratch.script).c_str())),
+                                    Pack::Locator::Trailer, exe);
         RunningPlayer running(exe);
         ASSERT_TRUE(running.Started());
         if (!WaitForFile(scratch.path + "\\ready.txt"))

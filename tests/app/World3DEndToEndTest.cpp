@@ -88,8 +88,7 @@ TEST(World3DEndToEnd, CameraDrawsATexturedBrickIntoTheWindow)
     pictures.elements.push_back(Checker());
     app.sections[0].banks.push_back(pictures);
     const char* exe = "world3d.exe";
-    Pack::WriteFileBytes(exe, Pack::PackExecutable(Pack::ReadFileBytes(WindowsPath(PLAYER_EXE)),
-                                                   Pack::WriteContainer(app), Pack::Locator::Trailer));
+    Pack::WritePackedExecutable(WindowsPath(PLAYER_EXE), Pack::WriteContainer(app), Pack::Locator::Trailer, exe);
     RunningPlayer player(exe);
     ASSERT_TRUE(player.Started());
     if (!WaitForFile(folder + "\\result.txt"))

@@ -120,24 +120,39 @@ constexpr UINT kNoMoveNoSize = SWP_NOMOVE | SWP_NOSIZE;
 
 } // namespace
 
-TEST(WindowMessages, AWindowShowsNormallyThenGoesOverTheOthersAndBack)
+TEST(WindowMessages, ShowingAndMovingBringTheWindowOverTheOthersAndBack)
 {
-    MessageRecorder recorder;
-    ASSERT_TRUE(recorder.Installed());
-    HWND window = nullptr;
-    WindowRun r = RunWindowScript("w = New Window(\"Seq\", 160, 100, 10, 10); For (i = 0; i < 30; i++) { Program.Wait(10); }"
-                                  " Delete w;",
-                                  [&](int) {
-                                      if (!window)
-                                          window = FindScriptWindow("Seq");
-                                  });
-    ASSERT_EQ(r.run.code, 0) << r.run.message;
-    ASSERT_NE(window, nullptr);
-    CHECK_SEQUENCE(recorder.messages, window,
-                   {{WM_SHOWWINDOW, TRUE},
-                    {WM_WINDOWPOSCHANGING, kAnyWParam, HWND_TOPMOST, kNoMoveNoSize},
-                    {WM_WINDOWPOSCHANGING, kAnyWParam, HWND_NOTOPMOST, kNoMoveNoSize},
-                    {WM_DESTROY}});
+    const struct Case {
+        const char* title;
+        const char* script;
+        std::vector<Expected> expected;
+    } cases[] = {
+        {"SeqShow", "w = New Window(\"SeqShow\", 160, 100, 10, 10);",
+         {{WM_SHOWWINDOW, TRUE},
+          {WM_WINDOWPOSCHANGING, kAnyWParam, HWND_TOPMOST, kNoMoveNoSize},
+          {WM_WINDOWPOSCHANGING, kAnyWParam, HWND_NOTOPMOST, kNoMoveNoSize},
+          {WM_DESTROY}}},
+        {"SeqMove", "w = New Window(\"SeqMove\", 160, 100, 10, 10); Program.Wait(100); w.SetPosition(30, 40);",
+         {{WM_SHOWWINDOW, TRUE},
+          {WM_WINDOWPOSCHANGING, kAnyWParam, HWND_TOPMOST, kNoMoveNoSize},
+          {WM_WINDOWPOSCHANGING, kAnyWParam, HWND_TOP, SWP_NOSIZE},
+          {WM_WINDOWPOSCHANGING, kAnyWParam, HWND_NOTOPMOST, kNoMoveNoSize},
+          {WM_DESTROY}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        MessageRecorder recorder;
+        ASSERT_TRUE(recorder.Installed());
+        HWND window = nullptr;
+        WindowRun r = RunWindowScript(std::string(c.script) + " For (i = 0; i < 30; i++) { Program.Wait(10); } Delete w;",
+                                      [&](int) {
+                                          if (!window)
+                                              window = FindScriptWindow(c.title);
+                                      });
+        ASSERT_EQ(r.run.code, 0) << r.run.message;
+        ASSERT_NE(window, nullptr);
+        CHECK_SEQUENCE(recorder.messages, window, c.expected);
+    }
 }
 
 TEST(WindowMessages, AChildIsCreatedHiddenAndShownByTheRefresh)
@@ -158,24 +173,4 @@ TEST(WindowMessages, AChildIsCreatedHiddenAndShownByTheRefresh)
     EXPECT_FALSE(visibleAtFirstSight);
     CHECK_SEQUENCE(recorder.messages, button,
                    {{WM_CREATE, kAnyWParam, kAnyPlace, 0, WS_VISIBLE}, {WM_SHOWWINDOW, TRUE}, {WM_DESTROY}});
-}
-
-TEST(WindowMessages, AMoveBringsTheWindowToTheFrontAndBack)
-{
-    MessageRecorder recorder;
-    ASSERT_TRUE(recorder.Installed());
-    HWND window = nullptr;
-    WindowRun r = RunWindowScript("w = New Window(\"SeqMove\", 160, 100, 10, 10); Program.Wait(100);"
-                                  " w.SetPosition(30, 40); For (i = 0; i < 30; i++) { Program.Wait(10); } Delete w;",
-                                  [&](int) {
-                                      if (!window)
-                                          window = FindScriptWindow("SeqMove");
-                                  });
-    ASSERT_EQ(r.run.code, 0) << r.run.message;
-    ASSERT_NE(window, nullptr);
-    CHECK_SEQUENCE(recorder.messages, window,
-                   {{WM_SHOWWINDOW, TRUE},
-                    {WM_WINDOWPOSCHANGING, kAnyWParam, HWND_TOPMOST, kNoMoveNoSize},
-                    {WM_WINDOWPOSCHANGING, kAnyWParam, HWND_TOP, SWP_NOSIZE},
-                    {WM_WINDOWPOSCHANGING, kAnyWParam, HWND_NOTOPMOST, kNoMoveNoSize}});
 }

@@ -12,6 +12,7 @@
 #include "render/direct3d/D3DDefs.h"
 #include "render/direct3d/LD3DDevice.h"
 
+class L3DPoint;
 class LTexture_Direct3D;
 
 // Cached pass of the state cache.
@@ -96,6 +97,8 @@ public:
     uint32_t overlayMode = 0;
     int32_t savedWindowStyle = -1;
     uint32_t maxAnisotropy = 0;
+    // The clipped vertices a polygon is drawn with (its own are set aside meanwhile).
+    std::vector<L3DPoint*> clipList;
 
 private:
     // 0 min width, 1 min height, 2 max width, 3 max height.

@@ -15,7 +15,9 @@
 #include "engine3d/LMaterial.h"
 #include "engine3d/LSprite.h"
 #include "render/direct3d/D3DColour.h"
+#include "engine3d/L3DPoint.h"
 #include "render/direct3d/D3DTexturePixels.h"
+#include "render/direct3d/LPolygon_Direct3D.h"
 #include "render/direct3d/LRenderAPI_Direct3D.h"
 #include "render/direct3d/LTexture_Direct3D.h"
 #include "tests/render/D3DRecorder.h"
@@ -823,6 +825,175 @@ TEST_F(D3DTest, SameKeyKeepsTheCopy)
     EXPECT_NE(t->surface, nullptr);
     t->SetTransparentColor(1, 0x0000FF);
     EXPECT_EQ(t->surface, nullptr);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Polygons.
+
+class D3DPolygonTest : public D3DTest {
+protected:
+    void SetUp() override
+    {
+        D3DTest::SetUp();
+        material = std::make_unique<LMaterial>(world.get(), "m", nullptr, 0, -1, nullptr);
+        material->red = 200;
+        material->green = 100;
+        material->blue = 50;
+        owner = std::make_unique<L3DObject>("o", world.get());
+        polygon = std::make_unique<LPolygon_Direct3D>(owner.get(), 0, nullptr);
+        for (int i = 0; i < 3; ++i) {
+            points.push_back(std::make_unique<L3DPoint>());
+            L3DPoint& p = *points.back();
+            p.screenPos[0] = float(i);
+            p.screenPos[3] = 0.5f;
+            p.colour[0] = 10;
+            p.colour[1] = 20;
+            p.colour[2] = 30;
+            p.colour[3] = 128;
+            polygon->AddPointRef(&p);
+        }
+    }
+    void TearDown() override
+    {
+        polygon.reset();
+        D3DTest::TearDown();
+    }
+    void Select(uint32_t materialFlags, uint32_t objectFlags)
+    {
+        material->flags = materialFlags;
+        owner->flags = (owner->flags & ~uint32_t(kObjGouraud | kObjLambert)) | objectFlags;
+        material->drawRoutine1 = material->drawRoutine2 = nullptr;
+        polygon->material = material.get();
+        polygon->SelectDrawRoutine();
+    }
+    void Draw() { material->drawRoutine1(*polygon, camera); }
+    std::unique_ptr<LMaterial> material;
+    std::unique_ptr<L3DObject> owner;
+    std::unique_ptr<LPolygon_Direct3D> polygon;
+    std::vector<std::unique_ptr<L3DPoint>> points;
+    L3DCamera camera;
+};
+
+TEST_F(D3DPolygonTest, RoutineChoice)
+{
+    struct Case {
+        const char* name;
+        uint32_t materialFlags, objectFlags;
+        uint8_t opacity;
+        LDrawRoutine first, second;
+    };
+    using P = LPolygon_Direct3D;
+    const Case cases[] = {
+        {"flat colour, Gouraud", kMaterialFlat, kObjGouraud, 255, P::DrawGouraudRGB, P::DrawClippedGouraud},
+        {"flat colour, Lambert, translucent", kMaterialFlat, kObjLambert, 100, P::DrawLambertBlendedRGB,
+         P::DrawClippedFlat},
+        {"flat colour, unlit", kMaterialFlat, 0, 255, P::DrawFlat, P::DrawClippedFlat},
+        {"wireframe, Lambert", kMaterialWireFrame, kObjLambert, 255, P::DrawWireLambert, P::DrawClippedFlat},
+        {"hidden", kMaterialHidden | kMaterialFlat, 0, 255, P::DrawNothing, P::DrawClippedGouraud},
+        {"nothing to draw", 0, 0, 255, P::DrawNothing, P::DrawClippedFlat},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        material->opacity = c.opacity;
+        Select(c.materialFlags, c.objectFlags);
+        EXPECT_EQ(material->drawRoutine1, c.first);
+        EXPECT_EQ(material->drawRoutine2, c.second);
+    }
+}
+
+TEST_F(D3DPolygonTest, IntensityBlendOfGouraudVertices)
+{
+    Select(kMaterialFlat, kObjGouraud);
+    material->drawRoutine1 = LPolygon_Direct3D::DrawGouraud;
+    renderer->features = 0;
+    Draw();
+    ASSERT_EQ(device->drawn.size(), 3u);
+    EXPECT_EQ(device->drawn[0].colour, 0xFFC86432u);  // intensity 128: the material
+    points[1]->colour[3] = 0;
+    Draw();
+    EXPECT_EQ(device->drawn[1].colour, 0xFF0A141Eu);  // intensity 0: the vertex bytes
+    EXPECT_EQ(device->Calls({"DrawPrimitive"}).back(), "DrawPrimitive 6 708 3 28");
+}
+
+TEST_F(D3DPolygonTest, FeaturesRewriteTheRoutineInTheMaterial)
+{
+    Select(kMaterialFlat, kObjGouraud);
+    ASSERT_EQ(material->drawRoutine1, LPolygon_Direct3D::DrawGouraudRGB);
+    renderer->features = 16;
+    Draw();
+    EXPECT_EQ(material->drawRoutine1, LPolygon_Direct3D::DrawGouraud);
+    renderer->features = 8;
+    Draw();
+    EXPECT_EQ(material->drawRoutine1, LPolygon_Direct3D::DrawGouraudRGB);
+    EXPECT_EQ(device->drawn[0].colour, D3DModulate(10, 20, 30, 200, 100, 50));
+}
+
+TEST_F(D3DPolygonTest, OutlinePairsAndColour)
+{
+    LTexture_Direct3D* t = Texture();
+    Select(kMaterialWireFrame | kMaterialMapped, 0);
+    material->textures[0] = t;
+    Select(kMaterialWireFrame | kMaterialMapped, 0);
+    Draw();  // textured fill, then its outline
+    EXPECT_EQ(device->Calls({"Vertex", "Begin", "End"}),
+              (Strings{"Begin 2 708 8", "Vertex 0", "Vertex 1", "Vertex 1", "Vertex 2", "Vertex 2", "Vertex 0", "End"}));
+    EXPECT_EQ(device->drawn[0].colour, 0xFFFFFFFFu);
+    material->textures[0] = nullptr;
+    Select(kMaterialWireFrame, 0);
+    Draw();
+    EXPECT_EQ(device->drawn[0].colour, 0xFFC86432u);
+}
+
+TEST_F(D3DPolygonTest, TextureCoordinatesFromTiling)
+{
+    LTexture_Direct3D* t = Texture();
+    points[0]->storedUV[0] = 0.25f;
+    points[0]->storedUV[1] = 0.75f;
+    material->textures[0] = t;
+    t->tiling[0] = 2.0f;
+    Select(kMaterialMapped, 0);
+    EXPECT_FLOAT_EQ(polygon->uvs[0], -1.0f);
+    EXPECT_FLOAT_EQ(points[0]->drawUV[0], -1.0f);
+    t->tiling[0] = 1.0f;
+    Select(kMaterialMapped, 0);
+    EXPECT_FLOAT_EQ(polygon->uvs[0], 0.25f - 1.0f);
+    EXPECT_FLOAT_EQ(polygon->uvs[1], 1.0f - 0.75f);
+    material->textures[0] = nullptr;
+    Select(kMaterialFlat, 0);
+    EXPECT_FLOAT_EQ(polygon->uvs[0], 0.25f);
+    EXPECT_FLOAT_EQ(polygon->uvs[1], -0.75f);
+}
+
+TEST_F(D3DPolygonTest, ClonesDrawOpaque)
+{
+    material->opacity = 100;
+    Select(kMaterialFlat, 0);
+    ASSERT_EQ(material->drawRoutine1, LPolygon_Direct3D::DrawFlatBlended);
+    owner->cloneCount = 1;
+    Draw();
+    EXPECT_FALSE(Has(Log(), RS(d3d::kAlphaBlendEnable, 1)));
+    EXPECT_EQ(device->drawn[0].colour >> 24, 0xFFu);
+    owner->cloneCount = 0;
+    device->log.clear();
+    Draw();
+    EXPECT_TRUE(Has(Log(), RS(d3d::kAlphaBlendEnable, 1)));
+    EXPECT_EQ(device->drawn[0].colour >> 24, 100u);
+}
+
+TEST_F(D3DPolygonTest, TwoTexturesNeedTheFeature)
+{
+    material->textures[0] = Texture();
+    material->textures[1] = Texture();
+    Select(kMaterialMapped, 0);
+    ASSERT_EQ(material->drawRoutine1, LPolygon_Direct3D::DrawTwoTextures);
+    renderer->twoTextures = 0;
+    Draw();
+    EXPECT_TRUE(device->Calls({"DrawPrimitive"}).empty());
+    renderer->twoTextures = 1;
+    Draw();
+    EXPECT_EQ(device->Calls({"DrawPrimitive"}).size(), 1u);
+    EXPECT_TRUE(Has(Log(), "SetTexture 1 p"));
+    EXPECT_EQ(device->log.back(), "SetTexture 1 null");
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -79,7 +79,7 @@ void BM_FrameTransformAndProjectOnly(benchmark::State& state)
         for (L3DObject* o : s.objects) {
             const LBasePoint* pool = o->GetPoints();
             for (int32_t k = 0; k < pool->count; ++k)
-                pool->points[size_t(k)]->ProjectFromLocal(*o, s.camera);
+                pool->GetPoint(k)->ProjectFromLocal(*o, s.camera);
         }
         benchmark::ClobberMemory();
     }

@@ -162,16 +162,7 @@ void Loader::ReadMaterials()
                 if (onePlane == 1)
                     m_c.onePlane.push_back(taken);
                 taken->SetSemiTransparency(opacity);
-                if (flags & 0x200)
-                    taken->Hide();
-                else
-                    taken->Show();
-                if (flags & 0x8)
-                    taken->SetMapped(1);
-                else if (flags & 0x4)
-                    taken->SetFlat(1);
-                else
-                    taken->SetWireFrame((flags & 0x2) ? 1 : 0);
+                ApplyMaterialFlags(taken, flags);
             }
         }
         m_c.materials.push_back(taken);

@@ -50,6 +50,7 @@ private:
     template <class Find>
     void FindItem(int classId, int32_t count, Find&& find);
     void FindObject();
+    void FindLight();
     void CreateShape(int memberId);
     void SetLightVector();
     void SetStatic();

@@ -5,6 +5,7 @@
 #include "core/DisplayInterface.h"
 #include "render/LAPIRegistry.h"
 #include "script3d/CICamera.h"
+#include "script3d/CILight.h"
 #include "script3d/CIMaterial.h"
 #include "script3d/CIObject.h"
 #include "script3d/CIPosition.h"
@@ -23,6 +24,7 @@ inline void Register3DScriptClasses()
     RegisterCameraClass();
     RegisterObjectClass();
     RegisterPositionClass();
+    RegisterLightClass();
     RegisterMaterialClass();
     RegisterTextureClass();
     SetRenderApiRegistry(RenderApiRegistryTable());

@@ -16,6 +16,7 @@
 #include "ui/SurfacePlatform.h"
 #include "ui/WindowPaint.h"
 
+#include <algorithm>
 #include <new>
 #include <string>
 #include <vector>
@@ -264,9 +265,14 @@ void CISurface::FlushDirtyRects(bool freeAfter)
         cSurfaceRef* target = paint.Begin(window, nullptr, m_back);
         if (!target)
             return;
+        // Rectangles may reach far outside the picture (saturated script coordinates): each
+        // is cut to it first.
         for (int i = 0; i < m_dirtyRects.Count(); ++i) {
             const Rect r = m_dirtyRects.At(i);
-            m_back->Blit(target, r.left, r.top, r.left, r.top, r.Width(), r.Height(), 0, 0, 0, 0);
+            const int32_t left = std::max(r.left, 0), top = std::max(r.top, 0);
+            const int32_t right = std::min(r.right, m_back->Width()), bottom = std::min(r.bottom, m_back->Height());
+            if (left < right && top < bottom)
+                m_back->Blit(target, left, top, left, top, right - left, bottom - top, 0, 0, 0, 0);
         }
         paint.End(window, target);
     }

@@ -62,6 +62,11 @@ public:
     virtual int32_t EndScene() = 0;
     // Clears (0, 0, width, height) of the current viewport.
     virtual void Clear(uint32_t width, uint32_t height, uint32_t flags, uint32_t colour, float z) = 0;
+    // The material of Direct3D lighting (ambient white, made current; ambient light 0). False on
+    // failure.
+    virtual bool CreateLightingMaterial() = 0;
+    // The viewport of (0, 0, width, height), depth 0 to 1, made current. False on failure.
+    virtual bool CreateViewport(uint32_t width, uint32_t height) = 0;
     // Null when the surface or its texture interface cannot be made.
     virtual std::unique_ptr<LD3DTextureSurface> CreateTexture(const LD3DTextureRequest& request) = 0;
 };

@@ -14,6 +14,8 @@ LRenderAPI_Direct3D::LRenderAPI_Direct3D(L3DWorld* w, LAPICLBK* d) : LRenderAPIC
 
 LRenderAPI_Direct3D::~LRenderAPI_Direct3D()
 {
+    Close();
+    target = nullptr;
     if (current == this)
         current = nullptr;
 }

@@ -11,8 +11,11 @@
 #include "render/LRenderAPICLBK.h"
 #include "render/direct3d/D3DDefs.h"
 #include "render/direct3d/LD3DDevice.h"
+#include "render/direct3d/LD3DSystem.h"
 
 class L3DPoint;
+class LAPI_Direct3D;
+struct LD3DDeviceData;
 class LTexture_Direct3D;
 
 // Cached pass of the state cache.
@@ -36,21 +39,32 @@ public:
     LRenderAPI_Direct3D(L3DWorld* world, LAPICLBK* driver);
     ~LRenderAPI_Direct3D() override;
 
+    int SetMode(uint32_t flags, int32_t w, int32_t h, int32_t d) override;
     int32_t GetTextureDepth(int32_t requested) const override;
     void SetTextureFormat(int32_t d) override;
     int32_t GetMinTextureWidth() const override { return int32_t(TextureLimit(0)); }
     int32_t GetMinTextureHeight() const override { return int32_t(TextureLimit(1)); }
     int32_t GetMaxTextureWidth() const override { return int32_t(TextureLimit(2)); }
     int32_t GetMaxTextureHeight() const override { return int32_t(TextureLimit(3)); }
+    void RenderFrame() override;
     void DrawSprite(L3DCamera* c, LSprite* sprite) override;
     void DrawBackground(L3DCamera* c, LSprite* sprite) override;
     void BeginFrame() override;
     void ClearZBuffer() override;
+    void EndFrame() override;
+    void BeginOverlay() override;
+    void SetOverlayDepthTest() override;
+    void EndOverlay() override;
     int IsFeatureSupported(uint32_t feature) const override;
     void EnableFeature(uint32_t feature) override;
     void DisableFeature(uint32_t feature) override;
     void DrawMaterialCache(LCacheMaterial* cache, L3DCamera* c, L3DObject* object) override;
     void SetBlendState(int32_t value) override;
+    int Open() override;
+    int SwitchFullScreen(int windowed) override;
+
+    // Releases the device and the surfaces; the world's textures drop their copies first.
+    void Close();
 
     // Texture formats: the list rebuilt from the device's offer for a depth (1 when an opaque
     // format was found), and the first record of a kind.
@@ -97,6 +111,12 @@ public:
     uint32_t overlayMode = 0;
     int32_t savedWindowStyle = -1;
     uint32_t maxAnisotropy = 0;
+    std::unique_ptr<LD3DObject> renderTarget;
+    std::unique_ptr<LD3DObject> clipper;
+    std::unique_ptr<LD3DObject> zBuffer;
+    LD3DPixelFormat zFormat;
+    bool zInVideoMemory = false;
+    bool usesPrimary = false;  // holds one use of the driver's shared primary surface
     // The clipped vertices a polygon is drawn with (its own are set aside meanwhile).
     std::vector<L3DPoint*> clipList;
 
@@ -125,6 +145,13 @@ private:
     void SetSpriteBlending(const LSprite& sprite, int inverted);
     void SetCullMode(const L3DCamera* c);
     bool FogOn() const;
+    LAPI_Direct3D* Driver() const;
+    bool CreateSurfaces(bool fullScreen);
+    bool FindDeviceAndDepthFormat(const LD3DDeviceData& data);
+    bool CreateZBuffer();
+    bool CreateDevice(const LD3DDeviceData& data);
+    // A new scene after an overlay step: its sprites count afresh, colour key and blending off.
+    void RestartScene();
 };
 
 // The fog byte of a background: 255 before the fog starts, 0 past its end, linear between.

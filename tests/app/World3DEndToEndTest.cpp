@@ -126,3 +126,54 @@ TEST(World3DEndToEnd, CameraDrawsATexturedBrickIntoTheWindow)
     RemoveDirectoryA(folder.c_str());
     DeleteFileA(exe);
 }
+
+// The same brick through the Direct3D renderer: the frame reaches the window by a copy into
+// the primary surface, read from the screen.
+TEST(World3DEndToEnd, Direct3DDrawsTheTexturedBrick)
+{
+    SetEnvironmentVariableA("PLAYER_ERROR_BOX", "stderr");
+    const ScratchFolder scratch("packed_world3d_d3d");
+    const std::string& folder = scratch.path;
+    const std::string script =
+        "D = '" + scratch.script + "';\n"
+        "Display.SetDisplayInterface(Display.DIRECT3D);\n"
+        "kind = Display.GetDisplayInterface() == Display.DIRECT3D;\n"
+        "win = New Window('World through Direct3D', 320, 240, 10, 10);\n"
+        "w = New World(win); c = New Camera(w, win); c.SetBackgroundColor(0x00FF00);\n"
+        "b = w.CreateBrick(100, 100, 100); b.SetPosition(0, 0, 400);\n"
+        "t = New Texture(w, 'Checker.bmp'); m = w.GetMaterial(0); m.SetTexture(t); m.SetMapped(1);\n"
+        "Program.Wait(300);\n"
+        "r = New File(); r.Create(D + '/result.txt'); r.WriteLn(kind + ' ' + t.GetName()); r.Close();\n"
+        "For (n = 0; n < 3000 && Disk.Exist(D + '/looked.txt') == 0; n++) { Program.Wait(10); }\n"
+        "Program.End();\n";
+    Pack::AppModel app = PackedApplication(script.c_str());
+    Pack::BankModel pictures;
+    pictures.head.type = ContainerFormat::kBankPictures;
+    pictures.head.name = "Pictures";
+    pictures.head.version = ContainerFormat::kBankVersion2;
+    pictures.elements.push_back(Checker());
+    app.sections[0].banks.push_back(pictures);
+    const char* exe = "world3d_d3d.exe";
+    Pack::WriteFileBytes(exe, Pack::PackExecutable(Pack::ReadFileBytes(WindowsPath(PLAYER_EXE)),
+                                                   Pack::WriteContainer(app), Pack::Locator::Trailer));
+    RunningPlayer player(exe);
+    ASSERT_TRUE(player.Started());
+    if (!WaitForFile(folder + "\\result.txt"))
+        FAIL() << "the application never reported: " << player.Finish();
+    Sleep(300);
+    EXPECT_EQ(ReadText(folder + "\\result.txt"), "1 Checker\r\n");
+    HWND window = FindWindowA("3DVMainClass", "World through Direct3D");
+    ASSERT_NE(window, nullptr);
+    const uint32_t a = ClientColor(window, 96, 50), b = ClientColor(window, 200, 50);
+    const std::set<uint32_t> checker = {kRed, kBlue};
+    EXPECT_TRUE(checker.count(a) && checker.count(b)) << a << " " << b;
+    EXPECT_NE(a, b);
+    EXPECT_EQ(ClientColor(window, 2, 2), kGreen);
+    Pack::WriteFileBytes(folder + "\\looked.txt", {'1'});
+    EXPECT_EQ(player.Finish(), "");
+    EXPECT_EQ(player.ExitCode(), 0u);
+    for (const char* f : {"result.txt", "looked.txt"})
+        DeleteFileA((folder + "\\" + f).c_str());
+    RemoveDirectoryA(folder.c_str());
+    DeleteFileA(exe);
+}

@@ -145,6 +145,18 @@ void D3DRecorder::Clear(uint32_t width, uint32_t height, uint32_t flags, uint32_
     log.push_back(buffer);
 }
 
+bool D3DRecorder::CreateLightingMaterial()
+{
+    log.push_back("CreateLightingMaterial");
+    return !materialFails;
+}
+
+bool D3DRecorder::CreateViewport(uint32_t width, uint32_t height)
+{
+    log.push_back(Entry("CreateViewport", {width, height}));
+    return !viewportFails;
+}
+
 std::unique_ptr<LD3DTextureSurface> D3DRecorder::CreateTexture(const LD3DTextureRequest& request)
 {
     log.push_back(Entry("CreateTexture", {request.width, request.height, request.format.bitCount, request.mipLevels}));
@@ -172,5 +184,114 @@ int D3DRecorder::Count(const std::string& entry) const
     int n = 0;
     for (const std::string& e : log)
         n += e == entry;
+    return n;
+}
+
+std::unique_ptr<LD3DObject> D3DFakeSystem::Make(const std::string& what)
+{
+    const std::string name = what + "#" + std::to_string(m_next++);
+    log.push_back("Create " + name);
+    return std::make_unique<D3DFakeObject>(log, name);
+}
+
+int32_t D3DFakeSystem::SetCooperativeLevel(void*, uint32_t flags)
+{
+    log.push_back(Entry("SetCooperativeLevel", {flags}));
+    return cooperativeResult;
+}
+
+int32_t D3DFakeSystem::SetDisplayMode(uint32_t width, uint32_t height, uint32_t bits)
+{
+    log.push_back(Entry("SetDisplayMode", {width, height, bits}));
+    return 0;
+}
+
+void D3DFakeSystem::RestoreDisplayMode() { log.push_back("RestoreDisplayMode"); }
+
+std::unique_ptr<LD3DObject> D3DFakeSystem::CreatePrimary(bool flipping) { return Make(flipping ? "flipping" : "primary"); }
+
+std::unique_ptr<LD3DObject> D3DFakeSystem::GetBackBuffer(LD3DObject&) { return Make("back"); }
+
+std::unique_ptr<LD3DObject> D3DFakeSystem::CreateRenderTarget(uint32_t width, uint32_t height)
+{
+    return Make("target" + std::to_string(width) + "x" + std::to_string(height));
+}
+
+std::unique_ptr<LD3DObject> D3DFakeSystem::CreateClipper(void*) { return Make("clipper"); }
+
+int32_t D3DFakeSystem::SetClipper(LD3DObject& primary, LD3DObject& clipper)
+{
+    log.push_back("SetClipper " + static_cast<D3DFakeObject&>(primary).name + " " +
+                  static_cast<D3DFakeObject&>(clipper).name);
+    return 0;
+}
+
+int32_t D3DFakeSystem::FindDevice(const LD3DGuid&, LD3DDeviceDesc& hw, LD3DDeviceDesc& sw)
+{
+    hw = hardware;
+    sw = emulation;
+    return 0;
+}
+
+void D3DFakeSystem::EnumZBufferFormats(const LD3DGuid&, int (*take)(const LD3DPixelFormat*, void*), void* context)
+{
+    for (const LD3DPixelFormat& f : zFormats)
+        if (!take(&f, context))
+            return;
+}
+
+std::unique_ptr<LD3DObject> D3DFakeSystem::CreateZBuffer(uint32_t, uint32_t, bool videoMemory,
+                                                         const LD3DPixelFormat& format)
+{
+    return Make(std::string(videoMemory ? "video" : "system") + "z" + std::to_string(format.bitCount));
+}
+
+int32_t D3DFakeSystem::AttachZBuffer(LD3DObject&, LD3DObject&)
+{
+    log.push_back("AttachZBuffer");
+    return 0;
+}
+
+std::unique_ptr<LD3DDevice> D3DFakeSystem::CreateDevice(const LD3DGuid* guid, LD3DObject&)
+{
+    log.push_back(guid ? "CreateDevice guid" : "CreateDevice rgb");
+    if (guid && hardwareDeviceFails)
+        return nullptr;
+    auto d = std::make_unique<D3DRecorder>();
+    d->emulation = emulation;
+    d->hardware = hardware;
+    lastDevice = d.get();
+    return d;
+}
+
+void D3DFakeSystem::Flip(LD3DObject& primary) { log.push_back("Flip " + static_cast<D3DFakeObject&>(primary).name); }
+
+void D3DFakeSystem::Blt(LD3DObject& destination, int32_t x, int32_t y, LD3DObject& source, uint32_t width,
+                        uint32_t height)
+{
+    log.push_back("Blt " + static_cast<D3DFakeObject&>(destination).name + " " + std::to_string(x) + " " +
+                  std::to_string(y) + " " + static_cast<D3DFakeObject&>(source).name + " " + std::to_string(width) +
+                  " " + std::to_string(height));
+}
+
+void D3DFakeSystem::DrawStatistics(LD3DObject&, const char* text) { log.push_back(std::string("DrawStatistics ") + text); }
+
+void D3DFakeSystem::ClientOrigin(void*, int32_t& x, int32_t& y)
+{
+    x = 5;
+    y = 7;
+}
+
+void D3DFakeSystem::SetWindowStyle(void*, int32_t s)
+{
+    log.push_back(Entry("SetWindowStyle", {uint32_t(s)}));
+    style = s;
+}
+
+int D3DFakeSystem::Count(const std::string& prefix) const
+{
+    int n = 0;
+    for (const std::string& e : log)
+        n += e.rfind(prefix, 0) == 0;
     return n;
 }

@@ -17,6 +17,7 @@
 #include "render/direct3d/D3DColour.h"
 #include "engine3d/L3DPoint.h"
 #include "render/direct3d/D3DTexturePixels.h"
+#include "render/direct3d/LAPI_Direct3D.h"
 #include "render/direct3d/LPolygon_Direct3D.h"
 #include "render/direct3d/LRenderAPI_Direct3D.h"
 #include "render/direct3d/LTexture_Direct3D.h"
@@ -994,6 +995,222 @@ TEST_F(D3DPolygonTest, TwoTexturesNeedTheFeature)
     EXPECT_EQ(device->Calls({"DrawPrimitive"}).size(), 1u);
     EXPECT_TRUE(Has(Log(), "SetTexture 1 p"));
     EXPECT_EQ(device->log.back(), "SetTexture 1 null");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Opening, closing and frames over a fake DirectDraw object.
+
+class D3DOpenTest : public ::testing::Test {
+public:
+    void SetUp() override
+    {
+        auto s = std::make_unique<D3DFakeSystem>();
+        sys = s.get();
+        sys->hardware.flags = 0x7FF;
+        sys->emulation.textureCaps = 0xD9F;
+        sys->emulation.maxSimultaneousTextures = 8;
+        sys->zFormats = {ZFormat(24, 0, 0xFFFFFF), ZFormat(16, 0, 0xFFFF), ZFormat(32, 8, 0xFFFFFF)};
+        driver = std::make_unique<LAPI_Direct3D>(std::move(s));
+        LDisplayDriverInfo* display = driver->AddDisplayDriver("display", 0);
+        auto* data = new LD3DDeviceData;  // owned by the catalogue
+        data->hardware = 1;
+        device = driver->AddDevice(display, "Direct3D HAL", 1, reinterpret_cast<uintptr_t>(data));
+        for (uint32_t bits : {16u, 32u})
+            for (uint32_t w : {640u, 800u}) {
+                const uint32_t size[2] = {w, w * 3 / 4};
+                driver->AddDisplayMode(device, size, int8_t(bits), 0);
+            }
+        world = std::make_unique<L3DWorld>();
+        world->effectiveTextureFormat = 16;
+    }
+    void TearDown() override
+    {
+        if (!driver)
+            return;
+        driver->DestroyAllRenderers();
+        driver.reset();
+        EXPECT_EQ(LRenderAPI_Direct3D::current, nullptr);
+    }
+    static LD3DPixelFormat ZFormat(uint32_t bits, uint32_t stencil, uint32_t mask)
+    {
+        LD3DPixelFormat f;
+        f.flags = d3d::kPfZBuffer | (stencil ? 0x4000u : 0u);
+        f.bitCount = bits;
+        f.redMask = stencil;
+        f.greenMask = mask;
+        return f;
+    }
+    LRenderAPI_Direct3D* NewRenderer()
+    {
+        auto* r = static_cast<LRenderAPI_Direct3D*>(driver->CreateRenderer(world.get()));
+        r->desktopDepthSwitch = 0;
+        return r;
+    }
+    int OpenWindowed(LRenderAPI_Direct3D* r, uint32_t flags = kRenderWindowed | kRenderZBuffer | kRenderClear)
+    {
+        return r->InitDisplay(320, 240, flags, 16, 0x112233, &window);
+    }
+    D3DRecorder& Device(LRenderAPI_Direct3D* r) { return static_cast<D3DRecorder&>(*r->device); }
+
+    D3DFakeSystem* sys = nullptr;
+    std::unique_ptr<LAPI_Direct3D> driver;
+    LDeviceInfo* device = nullptr;
+    std::unique_ptr<L3DWorld> world;
+    int window = 0;
+};
+
+TEST_F(D3DOpenTest, WindowedOpenMakesTheObjectsInOrder)
+{
+    LRenderAPI_Direct3D* r = NewRenderer();
+    ASSERT_EQ(OpenWindowed(r), 0);
+    EXPECT_EQ(sys->log, (Strings{"SetCooperativeLevel 2056", "Create primary#1", "Create clipper#2",
+                                 "SetClipper primary#1 clipper#2", "Create target320x240#3", "Create videoz16#4",
+                                 "AttachZBuffer", "CreateDevice guid"}));
+    EXPECT_EQ(LRenderAPI_Direct3D::current, r);
+    EXPECT_EQ(r->pitch, 640);
+    EXPECT_EQ(r->features & 0x400, 0x400u);  // every open enables anisotropic filtering
+    D3DRecorder& d = Device(r);
+    EXPECT_EQ(d.log.front(), "CreateLightingMaterial");
+    EXPECT_EQ(d.log.back(), "CreateViewport 320 240");
+    EXPECT_TRUE(Has(d.log, RS(d3d::kCullMode, d3d::kCullNone)));
+    EXPECT_TRUE(Has(d.log, TSS(1, d3d::kAddress, d3d::kAddressWrap)));
+    // Another renderer shares the primary surface, and the last one releases it.
+    LRenderAPI_Direct3D* second = NewRenderer();
+    ASSERT_EQ(OpenWindowed(second), 0);
+    EXPECT_EQ(sys->Count("Create primary"), 1);
+    EXPECT_EQ(driver->primaryUsers, 2u);
+    driver->DestroyRenderer(r);
+    EXPECT_EQ(sys->Count("Release primary"), 0);
+    driver->DestroyRenderer(second);
+    EXPECT_EQ(sys->Count("Release primary"), 1);
+    EXPECT_EQ(driver->primary, nullptr);
+}
+
+TEST_F(D3DOpenTest, OpenStatuses)
+{
+    struct Case {
+        const char* name;
+        void (*arrange)(D3DOpenTest& t, LRenderAPI_Direct3D& r);
+        int status;
+    };
+    const Case cases[] = {
+        {"no window", [](D3DOpenTest&, LRenderAPI_Direct3D& r) { r.target = nullptr; }, 18},
+        {"cooperative level", [](D3DOpenTest& t, LRenderAPI_Direct3D&) { t.sys->cooperativeResult = -1; }, 19},
+        {"only stencil depth formats",
+         [](D3DOpenTest& t, LRenderAPI_Direct3D&) { t.sys->zFormats = {ZFormat(32, 8, 0xFFFFFF)}; }, 20},
+        {"no device data", [](D3DOpenTest& t, LRenderAPI_Direct3D&) { t.device->data = 0; }, 21},
+        {"8-bit desktop", [](D3DOpenTest& t, LRenderAPI_Direct3D&) { t.sys->desktopBits = 8; }, 23},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        LRenderAPI_Direct3D* r = NewRenderer();
+        r->target = &window;
+        r->modeFlags = kRenderWindowed;  // no depth buffer: the depth format is still needed
+        r->width = 320;
+        r->height = 240;
+        const uintptr_t data = device->data;
+        c.arrange(*this, *r);
+        EXPECT_EQ(r->Open(), c.status);
+        if (!device->data)
+            device->data = data;
+        TearDown();
+    }
+}
+
+TEST_F(D3DOpenTest, MemoryOnlyOpensNothingButBecomesCurrent)
+{
+    LRenderAPI_Direct3D* r = NewRenderer();
+    r->target = &window;
+    r->modeFlags = kRenderMemory | kRenderZBuffer;
+    EXPECT_EQ(r->Open(), 0);
+    EXPECT_EQ(LRenderAPI_Direct3D::current, r);
+    EXPECT_TRUE(sys->log.empty());
+    EXPECT_EQ(r->SetMode(uint32_t(kKeepMode), kKeepMode, kKeepMode, kKeepMode), kRenderMemoryOnly);
+}
+
+TEST_F(D3DOpenTest, SoftwareRetryAndDepthBufferChoices)
+{
+    sys->hardwareDeviceFails = true;
+    sys->hardware.flags = 0;
+    sys->emulation.rasterCaps = d3d::kRasterZBufferLessHsr;
+    LRenderAPI_Direct3D* r = NewRenderer();
+    ASSERT_EQ(OpenWindowed(r), 0);
+    EXPECT_EQ(sys->Count("CreateDevice guid"), 1);
+    EXPECT_EQ(sys->Count("CreateDevice rgb"), 1);
+    EXPECT_EQ(sys->Count("Create videoz"), 0);  // no hidden-surface need: no depth buffer
+    EXPECT_EQ(sys->Count("Create systemz"), 0);
+    sys->emulation.rasterCaps = 0;
+    ASSERT_EQ(r->SetMode(uint32_t(kKeepMode), kKeepMode, kKeepMode, kKeepMode), 0);
+    EXPECT_EQ(sys->Count("Create systemz16"), 1);  // an emulation device's depth is in system memory
+}
+
+TEST_F(D3DOpenTest, FullScreenDepth15TakesTheClosest16BitMode)
+{
+    LRenderAPI_Direct3D* r = NewRenderer();
+    r->target = &window;
+    r->modeFlags = kRenderFullScreen;
+    r->width = 700;
+    r->height = 500;
+    r->depth = 15;
+    ASSERT_EQ(r->Open(), 0);
+    EXPECT_EQ(sys->log[1], "SetDisplayMode 640 480 16");
+    EXPECT_EQ(sys->log[1 + 1], "Create flipping#1");
+    EXPECT_EQ(r->depth, 16);
+    EXPECT_EQ(r->width, 640u);
+    EXPECT_EQ(r->pitch, 1280);
+    r->EndFrame();
+    EXPECT_EQ(sys->log.back(), "Flip flipping#1");
+}
+
+TEST_F(D3DOpenTest, SetModeKeepsOrAddsWhatItShould)
+{
+    LRenderAPI_Direct3D* r = NewRenderer();
+    ASSERT_EQ(OpenWindowed(r, kRenderWindowed | kRenderClear), 0);
+    r->EnableFeature(0x8000);
+    const uint32_t features = r->features;
+    sys->log.clear();
+    ASSERT_EQ(r->SetMode(uint32_t(kKeepMode), kKeepMode, kKeepMode, kKeepMode), 0);
+    EXPECT_EQ(r->width, 320u);
+    EXPECT_EQ(r->modeFlags, kRenderWindowed | kRenderClear);
+    EXPECT_EQ(r->features, features);
+    EXPECT_EQ(sys->Count("Create target320x240"), 1);
+    ASSERT_EQ(r->SetMode(kRenderWindowed | kRenderStencil, kKeepMode, kKeepMode, kKeepMode), 0);
+    EXPECT_EQ(r->modeFlags, kRenderWindowed | kRenderStencil | kRenderZBuffer);
+    // Windowed to full screen keeps the style for the way back.
+    sys->style = 0x10CF0000;
+    r->SetMode(kRenderFullScreen, 640, 480, 16);
+    EXPECT_EQ(r->savedWindowStyle, 0x10CF0000);
+    EXPECT_EQ(sys->style, int32_t(0x86000000u));
+    r->SetMode(kRenderWindowed, 320, 240, 16);
+    EXPECT_EQ(sys->Count("RestoreDisplayMode"), 1);
+    EXPECT_EQ(sys->style, 0x10CF0000);
+}
+
+TEST_F(D3DOpenTest, FramesPresentAndSkip)
+{
+    LRenderAPI_Direct3D* a = NewRenderer();
+    LRenderAPI_Direct3D* b = NewRenderer();
+    ASSERT_EQ(OpenWindowed(a), 0);
+    ASSERT_EQ(OpenWindowed(b), 0);
+    sys->log.clear();
+    a->RenderFrame();
+    b->RenderFrame();
+    EXPECT_EQ(sys->log, (Strings{"SetClipper primary#1 clipper#2", "Blt primary#1 5 7 target320x240#3 320 240",
+                                 "SetClipper primary#1 clipper#5", "Blt primary#1 5 7 target320x240#6 320 240"}));
+    D3DRecorder& d = Device(a);
+    EXPECT_EQ(d.Calls({"Clear"}), (Strings{"Clear 320 240 3 0x332211 1"}));
+    // A failed scene skips the frame; the next one draws.
+    d.beginSceneResult = -1;
+    sys->log.clear();
+    d.log.clear();
+    a->RenderFrame();
+    EXPECT_TRUE(sys->log.empty());
+    EXPECT_EQ(d.Count("EndScene"), 0);
+    d.beginSceneResult = 0;
+    a->RenderFrame();
+    EXPECT_EQ(d.Count("EndScene"), 1);
+    EXPECT_EQ(sys->Count("Blt"), 1);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -5,10 +5,14 @@
 #include "core/NameFolding.h"
 #include "core/Interpretor.h"
 #include "engine3d/L3DLocation.h"
+#include "engine3d/L3DBlob.h"
 #include "engine3d/L3DObject.h"
+#include "engine3d/L3DZone.h"
+#include "script3d/CIBlob.h"
 #include "script3d/CICamera.h"
 #include "script3d/CIObject.h"
 #include "script3d/CIWorld.h"
+#include "script3d/CIZone.h"
 #include "script3d/TimedMovement.h"
 #include "system/CIVector.h"
 
@@ -121,9 +125,10 @@ CIBaseClassImpl* WrapEngineObject(CInterpretor* interpretor, CIWorld* world, L3D
     switch (object->type) {
     case kTypePlain: case kTypeAnimated: case kTypeClone: case kTypeAnimatedClone: case kTypePlaceholder:
         return CIObject::FromEngineObject(interpretor, world, object);
+    case kTypeZone: return CIZone::GetZoneObject(interpretor, world, static_cast<L3DZone*>(object));
+    case kTypeBlob: return CIBlob::WrapEngineBlob(interpretor, world, static_cast<L3DBlob*>(object));
     default:
-        // Lights, speakers, zones, blobs and engine cameras have no script classes over engine
-        // objects yet.
+        // Lights, speakers and engine cameras have no script classes over engine objects yet.
         return nullptr;
     }
 }

@@ -6,8 +6,11 @@
 #include "core/Interpretor.h"
 #include "engine3d/L3DLight.h"
 #include "engine3d/L3DLocation.h"
+#include "engine3d/L3DBlob.h"
 #include "engine3d/L3DObject.h"
 #include "engine3d/LPolygon.h"
+#include "engine3d/L3DZone.h"
+#include "script3d/CIBlob.h"
 #include "script3d/CICamera.h"
 #include "script3d/CILight.h"
 #include "script3d/CIObject.h"
@@ -16,6 +19,7 @@
 #include "script3d/CIWorld.h"
 #include "script3d/Clock3D.h"
 #include "script3d/TargetMovements.h"
+#include "script3d/CIZone.h"
 #include "script3d/TimedMovement.h"
 #include "script3d/WalkMovement.h"
 #include "system/CIVector.h"
@@ -131,9 +135,10 @@ CIBaseClassImpl* WrapEngineObject(CInterpretor* interpretor, CIWorld* world, L3D
         return CIObject::FromEngineObject(interpretor, world, object);
     case kTypeLight: case 0x1004:
         return CILight::WrapEngineLight(interpretor, world, static_cast<L3DLight*>(object));
+    case kTypeZone: return CIZone::GetZoneObject(interpretor, world, static_cast<L3DZone*>(object));
+    case kTypeBlob: return CIBlob::WrapEngineBlob(interpretor, world, static_cast<L3DBlob*>(object));
     default:
-        // Speakers, zones, blobs and engine cameras have no script classes over engine objects
-        // yet.
+        // Speakers and engine cameras have no script classes over engine objects yet.
         return nullptr;
     }
 }

@@ -9,12 +9,14 @@
 #include "core/Interpretor.h"
 #include "core/Value.h"
 #include "engine3d/L3DLight.h"
+#include "engine3d/L3DBlob.h"
 #include "engine3d/L3DLightAmbiant.h"
 #include "engine3d/L3DObject.h"
 #include "engine3d/L3DWorld.h"
 #include "engine3d/LBaseTexture.h"
 #include "engine3d/LMaterial.h"
 #include "engine3d/LTexture.h"
+#include "engine3d/L3DZone.h"
 #include "render/LRenderAPICLBK.h"
 #include "script3d/CICamera.h"
 #include "script3d/CILight.h"
@@ -430,6 +432,41 @@ void CIWorld::CreateShape(int memberId)
     in->GetResult()->SetObject(script);
 }
 
+void CIWorld::FindZoneOrBlob(bool zone)
+{
+    CInterpretor* in = m_interpretor;
+    const int classId = zone ? CLASS_Zone : CLASS_Blob;
+    LDataLink* list = zone ? static_cast<LDataLink*>(m_world->zones.get()) : m_world->blobs.get();
+    if (!list) {
+        in->GetResult()->SetInt(0);
+        return;
+    }
+    FindItem(classId, list->count, [&](int32_t index, const char* name, CIBaseClassImpl* after) {
+        // By index, by name, or the next of the same name after a given one.
+        L3DObject* found = nullptr;
+        const char* wanted = name;
+        bool passed = !after;
+        L3DObject* from = after ? static_cast<CILocation*>(after)->EngineObject() : nullptr;
+        if (after && (!from || !from->StoredName()))
+            return;
+        if (after)
+            wanted = from->StoredName();
+        int32_t k = 0;
+        for (LDataLinkNode* n = list->head; n && !found; n = n->next, ++k) {
+            auto* o = static_cast<L3DObject*>(n->data);
+            if (index >= 0) {
+                if (k == index)
+                    found = o;
+            } else if (!passed) {
+                passed = o == from;
+            } else if (o->StoredName() && NamesEqual(o->StoredName(), wanted)) {
+                found = o;
+            }
+        }
+        StoreEngineObjectResult(in, this, found);
+    });
+}
+
 void CIWorld::SetLightVector()
 {
     CInterpretor* in = m_interpretor;
@@ -555,9 +592,11 @@ void CIWorld::Execute(int memberId)
     case W_GetNTextures: result->SetInt(m_world->textures->count); break;
     case W_GetLight: FindLight(); break;
     case W_GetNLights: result->SetInt(m_world->lights->all.count); break;
-    // Speakers, blobs and zones have no script objects yet.
-    case W_GetSpeaker: case W_GetBlob: case W_GetZone:
-    case W_GetNSpeakers: case W_GetNBlobs: case W_GetNZones:
+    case W_GetZone: case W_GetBlob: FindZoneOrBlob(memberId == W_GetZone); break;
+    case W_GetNZones: result->SetInt(int32_t(m_world->zones ? m_world->zones->count : 0)); break;
+    case W_GetNBlobs: result->SetInt(m_world->blobs ? m_world->blobs->GetCount() : 0); break;
+    // Speakers have no script objects yet.
+    case W_GetSpeaker: case W_GetNSpeakers:
         result->SetInt(0);
         break;
     case W_SetLightColor:

@@ -4,21 +4,28 @@
 
 #include "core/DisplayInterface.h"
 #include "render/LAPIRegistry.h"
+#include "script3d/CIBlob.h"
 #include "script3d/CICamera.h"
 #include "script3d/CILight.h"
 #include "script3d/CIMaterial.h"
 #include "script3d/CIObject.h"
+#include "script3d/CIPoint3D.h"
+#include "script3d/CIPolygon.h"
 #include "script3d/CIPosition.h"
 #include "script3d/CITexture.h"
 #include "script3d/CIWorld.h"
+#include "script3d/CIZone.h"
 #include "surface/SurfaceLibrary.h"
+#include "system/CIDisplay.h"
 #include "system/CIVector.h"
+#include "ui/CIPointArray.h"
 #include "ui/CISurface.h"
 
 inline void Register3DScriptClasses()
 {
     InitSurfaceLibrary();
     RegisterSurfaceClass();
+    RegisterPointArrayClass();
     RegisterVectorClass();
     RegisterWorldClass();
     RegisterCameraClass();
@@ -27,5 +34,10 @@ inline void Register3DScriptClasses()
     RegisterLightClass();
     RegisterMaterialClass();
     RegisterTextureClass();
+    RegisterPoint3DClass();
+    RegisterPolygonClass();
+    RegisterZoneClass();
+    RegisterBlobClass();
+    RegisterDisplayClass();
     SetRenderApiRegistry(RenderApiRegistryTable());
 }

@@ -13,12 +13,14 @@
 #include "script3d/CIWorld.h"
 #include "surface/SurfaceLibrary.h"
 #include "system/CIVector.h"
+#include "ui/CISprite.h"
 #include "ui/CISurface.h"
 
 inline void Register3DScriptClasses()
 {
     InitSurfaceLibrary();
     RegisterSurfaceClass();
+    RegisterSpriteClass();
     RegisterVectorClass();
     RegisterWorldClass();
     RegisterCameraClass();

@@ -113,6 +113,7 @@ void CISurface::Destroy(int flag)
         m_owner = nullptr;
         owner->OwnerSurfaceGone();
     }
+    Drop3DSprites();
     DropAllSprites();
     // The renderer draws into the back surface: it goes first.
     m_view3D.reset();
@@ -129,6 +130,7 @@ int CISurface::OnObjectDying(CIBaseClassImpl* dying)
     if (m_textureLink && m_textureLink->LinkObject() == dying)
         m_textureLink = nullptr;
     if (m_view3D && m_view3D->ObjectDying(dying)) {
+        Drop3DSprites();
         m_view3D.reset();
         InvalidateAll();
         Invalidate();
@@ -313,6 +315,7 @@ void CISurface::PaintWindow(void* dc, const Rect* rect)
 
 void CISurface::RefreshView3D()
 {
+    Update3DSprites();
     m_view3D->RenderFrame();
     m_dirtyRects.Free();
     if (m_textureLink && m_back)

@@ -19,6 +19,7 @@
 #include "system/CIDisplay.h"
 #include "system/CIVector.h"
 #include "ui/CIPointArray.h"
+#include "ui/CISprite.h"
 #include "ui/CISurface.h"
 
 inline void Register3DScriptClasses()
@@ -26,6 +27,7 @@ inline void Register3DScriptClasses()
     InitSurfaceLibrary();
     RegisterSurfaceClass();
     RegisterPointArrayClass();
+    RegisterSpriteClass();
     RegisterVectorClass();
     RegisterWorldClass();
     RegisterCameraClass();

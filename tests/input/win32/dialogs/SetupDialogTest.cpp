@@ -103,7 +103,7 @@ HTREEITEM Next(HWND tree, HTREEITEM item, WPARAM how)
     return reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, how, reinterpret_cast<LPARAM>(item)));
 }
 
-// The tree as text: each item, its children in braces.
+// The tree as text from an item on: it and its next siblings, each with its children in braces.
 std::string Dump(HWND tree, HTREEITEM first)
 {
     std::string out;
@@ -648,4 +648,154 @@ TEST(WindowPlacementWin32, SavedPlacementIsRestored)
     EXPECT_EQ(wp.rcNormalPosition.top, 60);
     EXPECT_EQ(wp.rcNormalPosition.right, 470);
     EXPECT_EQ(wp.rcNormalPosition.bottom, 390);
+}
+
+// The other commands: new players from the button and the menu, the empty-area menu, a double
+// click, a joystick condition, the deletion of a condition, a binding and a command, Renommer.
+TEST(SetupDialog, MenuCommandsAndRename)
+{
+    GameInputConfig config;
+    Load(config, Config);
+    const DWORD thread = GetCurrentThreadId();
+    HWND setup = nullptr, tree = nullptr, rename = nullptr;
+    std::string roots, menuItems, doubleClicked, withCondition, noCondition, noBinding, noCommand, combo;
+    std::wstring renameLabel;
+    LRESULT rootCount = 0, comboCount = 0;
+    static NMHDR click;
+    auto pointAt = [&](HTREEITEM item) {
+        RECT r = {};
+        GetClientRect(tree, &r);
+        POINT p = {(r.left + r.right) / 2, r.bottom - 4};
+        if (item) {
+            std::memcpy(&r, &item, sizeof item);
+            SendMessageA(tree, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&r));
+            p = {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+        }
+        ClientToScreen(tree, &p);
+        SetCursorPos(p.x, p.y);
+    };
+    auto notify = [&](UINT code) {
+        click = {tree, 28002, code};
+        PostMessageA(setup, WM_NOTIFY, 28002, reinterpret_cast<LPARAM>(&click));
+    };
+    Steps steps({
+        [&] {
+            if (!(setup = Dialog(thread, SetupCaption)))
+                return false;
+            tree = GetDlgItem(setup, 28002);
+            PostMessageA(GetDlgItem(setup, 28015), BM_CLICK, 0, 0);
+            return true;
+        },
+        [&] {
+            roots = Dump(tree);
+            Command(setup, 28108);
+            return true;
+        },
+        [&] {
+            rootCount = SendMessageA(tree, TVM_GETCOUNT, 0, 0);
+            pointAt(nullptr);
+            notify(UINT(NM_RCLICK));
+            return true;
+        },
+        [&] {
+            HWND menu = ModalDriver::OpenMenu();
+            if (!menu)
+                return false;
+            HMENU h = reinterpret_cast<HMENU>(SendMessageA(menu, MN_GETHMENU, 0, 0));
+            for (int i = 0; h && i < GetMenuItemCount(h); ++i) {
+                char item[64] = {};
+                GetMenuStringA(h, UINT(i), item, sizeof item, MF_BYPOSITION);
+                menuItems += (i ? ";" : "") + std::string(item);
+            }
+            ModalDriver::PostKey(menu, VK_ESCAPE);
+            return true;
+        },
+        [&] {
+            if (ModalDriver::OpenMenu())
+                return false;
+            pointAt(Find(tree, {"Joueur 3"}));
+            notify(UINT(NM_DBLCLK));
+            return true;
+        },
+        [&] {
+            doubleClicked = ItemText(tree, Next(tree, nullptr, TVGN_CARET));
+            Select(tree, {"Joueur 1", "Gauche", "[Keyboard]", "KEY_VK_LEFT"});
+            Command(setup, 28111);
+            return true;
+        },
+        [&] {
+            HWND value = Dialog(thread, L"Valeur Joystick");
+            if (!value)
+                return false;
+            PostMessageA(GetDlgItem(value, IDOK), BM_CLICK, 0, 0);
+            return true;
+        },
+        [&] {
+            if (Dialog(thread, L"Valeur Joystick"))
+                return false;
+            withCondition = Dump(tree, Find(tree, {"Joueur 1", "Gauche", "[Keyboard]", "KEY_VK_LEFT"}));
+            Select(tree, {"Joueur 1", "Gauche", "[Keyboard]", "KEY_VK_LEFT", "JOY_LEFT"});
+            Command(setup, 28107);
+            return true;
+        },
+        [&] {
+            noCondition = Dump(tree, Find(tree, {"Joueur 1", "Gauche", "[Keyboard]", "KEY_VK_LEFT"}));
+            Select(tree, {"Joueur 1", "Gauche", "[Keyboard]", "KEY_VK_LEFT"});
+            Command(setup, 28110);
+            return true;
+        },
+        [&] {
+            noBinding = Dump(tree, Find(tree, {"Joueur 1", "Gauche"}));
+            Select(tree, {"Joueur 1", "Gauche"});
+            Command(setup, 28114);
+            return true;
+        },
+        [&] {
+            noCommand = Dump(tree, Find(tree, {"Joueur 1"}));
+            PostMessageA(GetDlgItem(setup, 28024), BM_CLICK, 0, 0);
+            return true;
+        },
+        [&] {
+            if (!(rename = Dialog(thread, L"Course")))
+                return false;
+            renameLabel = TextW(GetDlgItem(rename, 28012));
+            SendMessageA(GetDlgItem(rename, 28010), WM_SETTEXT, 0, reinterpret_cast<LPARAM>("Rallye"));
+            PostMessageA(GetDlgItem(rename, IDOK), BM_CLICK, 0, 0);
+            return true;
+        },
+        [&] {
+            if (Dialog(thread, L"Course"))
+                return false;
+            combo = ModalDriver::Text(GetDlgItem(setup, 28001));
+            comboCount = SendMessageA(GetDlgItem(setup, 28001), CB_GETCOUNT, 0, 0);
+            PostMessageA(GetDlgItem(setup, IDOK), BM_CLICK, 0, 0);
+            return true;
+        },
+    });
+    RefString name = "Course";
+    int32_t result = 0;
+    {
+        ModalDriver driver(thread, std::ref(steps), 20000);
+        result = config.RunSetupDialog(nullptr, 0, name);
+        Sleep(100);
+        EXPECT_FALSE(driver.TimedOut()) << "stopped before step " << steps.Reached();
+    }
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(name, "Rallye");
+    EXPECT_EQ(roots, "Joueur 1{Gauche{[Joystick];[Keyboard]{KEY_VK_LEFT};[Mouse]}};Joueur 2;"
+                     "Joueur 3{Tir{[Joystick]{JOY_BUTTON2};[Keyboard];[Mouse]}};Joueur 4");
+    EXPECT_EQ(menuItems, "Nouveau Joueur");
+    EXPECT_EQ(doubleClicked, "Joueur 3");
+    EXPECT_EQ(withCondition, "KEY_VK_LEFT{JOY_LEFT}");
+    EXPECT_EQ(noCondition, "KEY_VK_LEFT");
+    EXPECT_EQ(noBinding, "Gauche{[Joystick];[Keyboard];[Mouse]}");
+    EXPECT_EQ(noCommand, "Joueur 1;Joueur 2;Joueur 3{Tir{[Joystick]{JOY_BUTTON2};[Keyboard];[Mouse]}};Joueur 4;Joueur 5");
+    EXPECT_EQ(renameLabel, L"Course");
+    EXPECT_EQ(combo, "Rallye");
+    EXPECT_EQ(comboCount, 2);
+    ASSERT_EQ(config.GetSettingCount(), 2);
+    EXPECT_EQ(config.GetSetting(0)->GetName(), "Rallye");
+    EXPECT_EQ(config.GetSetting(0)->GetPlayerCount(), 5);
+    EXPECT_TRUE(config.GetSetting(0)->GetPlayer(0)->GetCommands().empty());
+    EXPECT_TRUE(config.GetSetting(0)->GetPlayer(0)->GetBindings(ModelKindKeyboard).empty());
 }

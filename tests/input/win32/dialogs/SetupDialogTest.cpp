@@ -3,7 +3,6 @@
 // it, and a watchdog closes whatever is left after a few seconds and fails the test.
 #include "core/MemoryOutputStream.h"
 #include "input/GameInputConfig.h"
-#include "input/GameSetupDialog.h"
 #include "input/win32/ValueDialogs.h"
 #include "input/win32/Win32Placement.h"
 #include "tests/ui/win32/modal/ModalDriver.h"
@@ -161,6 +160,19 @@ std::string ListTexts(HWND list)
     return out;
 }
 
+// The item texts of an open popup menu's window.
+std::string MenuItems(HWND menu)
+{
+    std::string out;
+    HMENU h = reinterpret_cast<HMENU>(SendMessageA(menu, MN_GETHMENU, 0, 0));
+    for (int i = 0; h && i < GetMenuItemCount(h); ++i) {
+        char item[64] = {};
+        GetMenuStringA(h, UINT(i), item, sizeof item, MF_BYPOSITION);
+        out += (i ? ";" : "") + std::string(item);
+    }
+    return out;
+}
+
 std::string Written(const GameInputConfig& config)
 {
     MemoryOutputStream out;
@@ -199,6 +211,16 @@ void ShiftKey(DWORD flags)
     in.ki.dwFlags = flags;
     SendInput(1, &in, sizeof in);
     Sleep(100);
+}
+
+// Runs the settings dialog over the configuration while a driver walks the steps.
+int32_t RunSetup(GameInputConfig& config, Steps& steps, RefString& name)
+{
+    ModalDriver driver(GetCurrentThreadId(), std::ref(steps), 20000);
+    int32_t result = config.RunSetupDialog(nullptr, 0, name);
+    Sleep(100);
+    EXPECT_FALSE(driver.TimedOut()) << "stopped before step " << steps.Reached();
+    return result;
 }
 
 const wchar_t SetupCaption[] = L"Réglages Game Input";
@@ -268,12 +290,7 @@ TEST(SetupDialog, DrivenThroughItsPaths)
         [&] {
             if (!(menu = ModalDriver::OpenMenu()))
                 return false;
-            HMENU h = reinterpret_cast<HMENU>(SendMessageA(menu, MN_GETHMENU, 0, 0));
-            for (int i = 0; h && i < GetMenuItemCount(h); ++i) {
-                char item[64] = {};
-                GetMenuStringA(h, UINT(i), item, sizeof item, MF_BYPOSITION);
-                seen.menu += (i ? ";" : "") + std::string(item);
-            }
+            seen.menu = MenuItems(menu);
             ModalDriver::PostKey(menu, VK_ESCAPE);
             return true;
         },
@@ -377,13 +394,7 @@ TEST(SetupDialog, DrivenThroughItsPaths)
         },
     });
     RefString name = "Inconnu";
-    int32_t result = 0;
-    {
-        ModalDriver driver(thread, std::ref(steps), 20000);
-        result = RunGameSetupDialog(config, nullptr, nullptr, name);
-        Sleep(100);
-        EXPECT_FALSE(driver.TimedOut()) << "stopped before step " << steps.Reached();
-    }
+    int32_t result = RunSetup(config, steps, name);
     EXPECT_EQ(result, 1);
     EXPECT_EQ(name, "Course");
     EXPECT_EQ(seen.combo, "Avion") << "an unknown name selects the first in sorted order";
@@ -483,13 +494,7 @@ TEST(SetupDialog, AnnulerBringsBackTheText)
         },
     });
     RefString name = "Course";
-    int32_t result = 0;
-    {
-        ModalDriver driver(thread, std::ref(steps), 20000);
-        result = config.RunSetupDialog(nullptr, 0, name);
-        Sleep(100);
-        EXPECT_FALSE(driver.TimedOut()) << "stopped before step " << steps.Reached();
-    }
+    int32_t result = RunSetup(config, steps, name);
     EXPECT_EQ(result, 2);
     EXPECT_EQ(name, "");
     EXPECT_EQ(question, L"seen");
@@ -532,12 +537,7 @@ TEST(SetupDialog, LayoutFollowsTheFrame)
         },
     });
     RefString name;
-    {
-        ModalDriver driver(thread, std::ref(steps));
-        EXPECT_EQ(RunGameSetupDialog(config, nullptr, nullptr, name), 2);
-        Sleep(100);
-        EXPECT_FALSE(driver.TimedOut()) << "stopped before step " << steps.Reached();
-    }
+    EXPECT_EQ(RunSetup(config, steps, name), 2);
     EXPECT_EQ(ok1.left - ok0.left, 15);
     EXPECT_EQ(ok1.top - ok0.top, 21);
     EXPECT_EQ(rename1.left - rename0.left, 10);
@@ -701,12 +701,7 @@ TEST(SetupDialog, MenuCommandsAndRename)
             HWND menu = ModalDriver::OpenMenu();
             if (!menu)
                 return false;
-            HMENU h = reinterpret_cast<HMENU>(SendMessageA(menu, MN_GETHMENU, 0, 0));
-            for (int i = 0; h && i < GetMenuItemCount(h); ++i) {
-                char item[64] = {};
-                GetMenuStringA(h, UINT(i), item, sizeof item, MF_BYPOSITION);
-                menuItems += (i ? ";" : "") + std::string(item);
-            }
+            menuItems = MenuItems(menu);
             ModalDriver::PostKey(menu, VK_ESCAPE);
             return true;
         },
@@ -773,13 +768,7 @@ TEST(SetupDialog, MenuCommandsAndRename)
         },
     });
     RefString name = "Course";
-    int32_t result = 0;
-    {
-        ModalDriver driver(thread, std::ref(steps), 20000);
-        result = config.RunSetupDialog(nullptr, 0, name);
-        Sleep(100);
-        EXPECT_FALSE(driver.TimedOut()) << "stopped before step " << steps.Reached();
-    }
+    int32_t result = RunSetup(config, steps, name);
     EXPECT_EQ(result, 1);
     EXPECT_EQ(name, "Rallye");
     EXPECT_EQ(roots, "Joueur 1{Gauche{[Joystick];[Keyboard]{KEY_VK_LEFT};[Mouse]}};Joueur 2;"

@@ -21,6 +21,7 @@
 #include "render/direct3d/LPolygon_Direct3D.h"
 #include "render/direct3d/LRenderAPI_Direct3D.h"
 #include "render/direct3d/LTexture_Direct3D.h"
+#include "render/software/DirectDrawPacking.h"
 #include "tests/render/D3DRecorder.h"
 
 namespace {
@@ -1231,6 +1232,24 @@ TEST(D3DColour, IntensityAndModulation)
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.got, c.expected) << c.name;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The DirectDraw presenter's packing.
+
+TEST(DirectDrawPacking, BackgroundFillAndMemoryPitch)
+{
+    struct Case {
+        int32_t depth;
+        uint32_t fill;
+    };
+    const uint32_t background = 0xFF8040;  // red 0x40, green 0x80, blue 0xFF
+    const Case cases[] = {{16, 0x441F}, {15, 0x221F}, {32, 0x4080FF}, {24, 0x4080FF}, {8, 0xFF8040}, {12, 0xFF8040}};
+    for (const Case& c : cases)
+        EXPECT_EQ(DirectDrawFillValue(background, c.depth), c.fill) << c.depth;
+    EXPECT_EQ(MemoryRowPitch(24, 3), 12);
+    EXPECT_EQ(MemoryRowPitch(16, 3), 8);
+    EXPECT_EQ(MemoryRowPitch(32, 5), 20);
 }
 
 }  // namespace

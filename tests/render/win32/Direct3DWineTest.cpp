@@ -213,13 +213,22 @@ TEST_F(D3DWine, FrameIsCopiedIntoTheWindow)
 {
     renderer->background = 0x3060C0;  // 0x00BBGGRR
     renderer->RenderFrame();
-    Pump();
     const std::vector<uint32_t> target = Target();
     EXPECT_EQ(target[0], 0xC06030u);
-    const std::vector<uint32_t> shown = ReadWindowPixels(window.get(), kW, kH);
+    // Wine shows a copy into the primary surface a moment later: the frame is presented
+    // again until the window shows it, for at most a second.
     int differing = 0;
-    for (size_t i = 0; i < shown.size(); ++i)
-        differing += shown[i] != target[i];
+    for (int i = 0; i < 50; ++i) {
+        Pump();
+        const std::vector<uint32_t> shown = ReadWindowPixels(window.get(), kW, kH);
+        differing = 0;
+        for (size_t k = 0; k < shown.size(); ++k)
+            differing += shown[k] != target[k];
+        if (differing == 0)
+            break;
+        Sleep(20);
+        renderer->EndFrame();
+    }
     EXPECT_EQ(differing, 0);
     // Without the clear flag the previous frame stays.
     renderer->modeFlags &= ~kRenderClear;

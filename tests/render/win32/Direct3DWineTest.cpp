@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <type_traits>
 #include <vector>
 
 #include "engine3d/L3DObject.h"
@@ -23,44 +22,12 @@
 #include "render/direct3d/win32/D3DPlatformWin32.h"
 #include "render/win32/RenderPlatformWin32.h"
 #include "tests/render/win32/ComparisonScene.h"
+#include "tests/render/win32/TestWindow.h"
 #include "tests/render/win32/WindowPixels.h"
 
 namespace {
 
 constexpr int kW = kSceneW, kH = kSceneH;
-
-struct WindowCloser {
-    void operator()(HWND w) const { DestroyWindow(w); }
-};
-using Window = std::unique_ptr<std::remove_pointer_t<HWND>, WindowCloser>;
-
-void Pump()
-{
-    MSG m;
-    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE))
-        DispatchMessageA(&m);
-}
-
-Window MakeWindow()
-{
-    static const bool registered = [] {
-        WNDCLASSA wc{};
-        wc.lpfnWndProc = DefWindowProcA;
-        wc.hInstance = GetModuleHandleA(nullptr);
-        wc.lpszClassName = "Direct3DTestWindow";
-        return RegisterClassA(&wc) != 0;
-    }();
-    if (!registered)
-        return nullptr;
-    Window w(CreateWindowExA(WS_EX_TOPMOST | WS_EX_NOACTIVATE, "Direct3DTestWindow", "", WS_POPUP, 20, 30, kW, kH,
-                             nullptr, nullptr, GetModuleHandleA(nullptr), nullptr));
-    if (w) {
-        ShowWindow(w.get(), SW_SHOWNOACTIVATE);
-        UpdateWindow(w.get());
-        Pump();
-    }
-    return w;
-}
 
 // The texels of a 32-bit image as 5-5-5 pixels.
 std::vector<uint8_t> To555(uint32_t (*texel)(int, int))
@@ -84,7 +51,7 @@ protected:
     {
         SetRenderPlatform(Win32RenderPlatform());
         SetD3DPlatform(Win32D3DPlatform());
-        window = MakeWindow();
+        window = MakeTestWindow("Direct3DTestWindow", 20, 30, kW, kH);
         ASSERT_TRUE(window);
         ASSERT_EQ(LAPIRegistry::Instance().IsAPIAvailable(0), 1);
         driver = LAPIRegistry::Instance().CreateAPI(0);
@@ -137,7 +104,7 @@ protected:
         return out;
     }
 
-    Window window;
+    TestWindow window;
     LAPICLBK* driver = nullptr;
     std::unique_ptr<L3DWorld> world;
     LRenderAPI_Direct3D* renderer = nullptr;
@@ -219,7 +186,7 @@ TEST_F(D3DWine, FrameIsCopiedIntoTheWindow)
     // again until the window shows it, for at most a second.
     int differing = 0;
     for (int i = 0; i < 50; ++i) {
-        Pump();
+        PumpMessages();
         const std::vector<uint32_t> shown = ReadWindowPixels(window.get(), kW, kH);
         differing = 0;
         for (size_t k = 0; k < shown.size(); ++k)

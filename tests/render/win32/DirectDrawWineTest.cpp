@@ -7,7 +7,6 @@
 
 #include <cstring>
 #include <memory>
-#include <type_traits>
 #include <vector>
 
 #include "engine3d/L3DWorld.h"
@@ -17,50 +16,18 @@
 #include "render/direct3d/win32/D3DPlatformWin32.h"
 #include "render/software/win32/LRenderAPI_DirectX.h"
 #include "render/win32/RenderPlatformWin32.h"
+#include "tests/render/win32/TestWindow.h"
 #include "tests/render/win32/WindowPixels.h"
 
 namespace {
 
 constexpr int kW = 200, kH = 120;
 
-struct WindowCloser {
-    void operator()(HWND w) const { DestroyWindow(w); }
-};
-using Window = std::unique_ptr<std::remove_pointer_t<HWND>, WindowCloser>;
-
-void Pump()
-{
-    MSG m;
-    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE))
-        DispatchMessageA(&m);
-}
-
-Window MakeWindow()
-{
-    static const bool registered = [] {
-        WNDCLASSA wc{};
-        wc.lpfnWndProc = DefWindowProcA;
-        wc.hInstance = GetModuleHandleA(nullptr);
-        wc.lpszClassName = "DirectDrawTestWindow";
-        return RegisterClassA(&wc) != 0;
-    }();
-    if (!registered)
-        return nullptr;
-    Window w(CreateWindowExA(WS_EX_TOPMOST | WS_EX_NOACTIVATE, "DirectDrawTestWindow", "", WS_POPUP, 40, 50, kW, kH,
-                             nullptr, nullptr, GetModuleHandleA(nullptr), nullptr));
-    if (w) {
-        ShowWindow(w.get(), SW_SHOWNOACTIVATE);
-        UpdateWindow(w.get());
-        Pump();
-    }
-    return w;
-}
-
 TEST(DirectDrawWine, SoftwareFramesReachTheWindow)
 {
     SetRenderPlatform(Win32RenderPlatform());
     SetD3DPlatform(Win32D3DPlatform());
-    Window window = MakeWindow();
+    TestWindow window = MakeTestWindow("DirectDrawTestWindow", 40, 50, kW, kH);
     ASSERT_TRUE(window);
     ASSERT_EQ(LAPIRegistry::Instance().IsAPIAvailable(1), 1);
     LAPICLBK* driver = LAPIRegistry::Instance().CreateAPI(1);
@@ -81,7 +48,7 @@ TEST(DirectDrawWine, SoftwareFramesReachTheWindow)
         auto differing = [&](uint32_t (*want)(int x, int y)) {
             int wrong = 0;
             for (int i = 0; i < 50; ++i) {
-                Pump();
+                PumpMessages();
                 const std::vector<uint32_t> shown = ReadWindowPixels(window.get(), kW, kH);
                 wrong = 0;
                 for (int y = 0; y < kH; ++y)

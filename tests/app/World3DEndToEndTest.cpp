@@ -128,18 +128,20 @@ TEST(World3DEndToEnd, CameraDrawsATexturedBrickIntoTheWindow)
     DeleteFileA(exe);
 }
 
-// The same brick through the Direct3D renderer: the frame reaches the window by a copy into
-// the primary surface, read from the screen.
-TEST(World3DEndToEnd, Direct3DDrawsTheTexturedBrick)
+namespace {
+
+// The same brick through a DirectX display interface: the frame reaches the window by a copy
+// into the primary surface, read from the screen.
+void BrickThroughDirectX(const std::string& interfaceName, const std::string& title, const char* exe)
 {
     SetEnvironmentVariableA("PLAYER_ERROR_BOX", "stderr");
-    const ScratchFolder scratch("packed_world3d_d3d");
+    const ScratchFolder scratch(std::string("packed_") + exe);
     const std::string& folder = scratch.path;
     const std::string script =
         "D = '" + scratch.script + "';\n"
-        "Display.SetDisplayInterface(Display.DIRECT3D);\n"
-        "kind = Display.GetDisplayInterface() == Display.DIRECT3D;\n"
-        "win = New Window('World through Direct3D', 320, 240, 10, 10);\n"
+        "Display.SetDisplayInterface(Display." + interfaceName + ");\n"
+        "kind = Display.GetDisplayInterface() == Display." + interfaceName + ";\n"
+        "win = New Window('" + title + "', 320, 240, 10, 10);\n"
         "w = New World(win); c = New Camera(w, win); c.SetBackgroundColor(0x00FF00);\n"
         "b = w.CreateBrick(100, 100, 100); b.SetPosition(0, 0, 400);\n"
         "t = New Texture(w, 'Checker.bmp'); m = w.GetMaterial(0); m.SetTexture(t); m.SetMapped(1);\n"
@@ -154,7 +156,6 @@ TEST(World3DEndToEnd, Direct3DDrawsTheTexturedBrick)
     pictures.head.version = ContainerFormat::kBankVersion2;
     pictures.elements.push_back(Checker());
     app.sections[0].banks.push_back(pictures);
-    const char* exe = "world3d_d3d.exe";
     Pack::WriteFileBytes(exe, Pack::PackExecutable(Pack::ReadFileBytes(WindowsPath(PLAYER_EXE)),
                                                    Pack::WriteContainer(app), Pack::Locator::Trailer));
     RunningPlayer player(exe);
@@ -163,7 +164,7 @@ TEST(World3DEndToEnd, Direct3DDrawsTheTexturedBrick)
         FAIL() << "the application never reported: " << player.Finish();
     Sleep(300);
     EXPECT_EQ(ReadText(folder + "\\result.txt"), "1 Checker\r\n");
-    HWND window = FindWindowA("3DVMainClass", "World through Direct3D");
+    HWND window = FindWindowA("3DVMainClass", title.c_str());
     ASSERT_NE(window, nullptr);
     const uint32_t a = ClientColor(window, 96, 50), b = ClientColor(window, 200, 50);
     const std::set<uint32_t> checker = {kRed, kBlue};
@@ -177,4 +178,16 @@ TEST(World3DEndToEnd, Direct3DDrawsTheTexturedBrick)
         DeleteFileA((folder + "\\" + f).c_str());
     RemoveDirectoryA(folder.c_str());
     DeleteFileA(exe);
+}
+
+}  // namespace
+
+TEST(World3DEndToEnd, Direct3DDrawsTheTexturedBrick)
+{
+    BrickThroughDirectX("DIRECT3D", "World through Direct3D", "world3d_d3d.exe");
+}
+
+TEST(World3DEndToEnd, DirectDrawPresentsTheTexturedBrick)
+{
+    BrickThroughDirectX("SOFTWARE_DIRECTDRAW", "World through DirectDraw", "world3d_ddraw.exe");
 }

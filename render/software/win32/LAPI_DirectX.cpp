@@ -1,5 +1,6 @@
 #include "render/software/win32/LAPI_DirectX.h"
 
+#include "render/software/LPolygon_Software.h"
 #include "render/software/win32/LRenderAPI_DirectX.h"
 
 LAPICLBK* LAPI_DirectX::Create()
@@ -25,6 +26,11 @@ LRenderAPICLBK* LAPI_DirectX::CreateRenderer(L3DWorld* world)
     auto* r = new LRenderAPI_DirectX(world, this);  // owned by the renderer list
     AddRenderer(r);
     return r;
+}
+
+LPolygon* LAPI_DirectX::CreatePolygon(L3DObject* owner, int32_t kind, void* companion)
+{
+    return new LPolygon_Software(owner, kind, companion);
 }
 
 int LAPI_DirectX::WaitForVerticalBlank()

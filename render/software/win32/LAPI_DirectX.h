@@ -16,6 +16,7 @@ public:
     ~LAPI_DirectX() override;
 
     LRenderAPICLBK* CreateRenderer(L3DWorld* world) override;
+    LPolygon* CreatePolygon(L3DObject* owner, int32_t kind, void* companion) override;
     uint32_t GetId() const override { return 0x30335844; }  // "DX30"
     int HandlesVerticalBlank() const override { return 1; }
     int WaitForVerticalBlank() override;

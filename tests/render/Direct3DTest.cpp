@@ -3,6 +3,7 @@
 // background, texture conversions and uploads, and the colour arithmetic of vertices.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -1212,6 +1213,39 @@ TEST_F(D3DOpenTest, FramesPresentAndSkip)
     a->RenderFrame();
     EXPECT_EQ(d.Count("EndScene"), 1);
     EXPECT_EQ(sys->Count("Blt"), 1);
+    // Statistics in white at the top left before the copy.
+    a->modeFlags |= kRenderStatistics;
+    sys->log.clear();
+    a->RenderFrame();
+    ASSERT_EQ(sys->log.size(), 3u);
+    EXPECT_EQ(sys->log[0].rfind("DrawStatistics 320*240*16 ", 0), 0u) << sys->log[0];
+}
+
+TEST_F(D3DOpenTest, CullModeFollowsTheCamerasWorld)
+{
+    LRenderAPI_Direct3D* r = NewRenderer();
+    ASSERT_EQ(OpenWindowed(r), 0);
+    L3DCamera camera;
+    camera.world = world.get();
+    r->camera = &camera;
+    for (int32_t culling : {0, 1}) {
+        world->culling = culling;
+        D3DRecorder& d = Device(r);
+        d.log.clear();
+        r->RenderFrame();
+        const auto begin = std::find(d.log.begin(), d.log.end(), "BeginScene");
+        ASSERT_NE(begin, d.log.end());
+        const Strings culls = [&] {
+            Strings out;
+            for (auto it = begin; it != d.log.end(); ++it)
+                if (it->rfind("RS 22 ", 0) == 0)
+                    out.push_back(*it);
+            return out;
+        }();
+        ASSERT_FALSE(culls.empty());
+        EXPECT_EQ(culls.front(), RS(d3d::kCullMode, culling ? d3d::kCullCW : d3d::kCullNone));
+    }
+    r->camera = nullptr;
 }
 
 // ---------------------------------------------------------------------------------------------

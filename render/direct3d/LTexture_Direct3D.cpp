@@ -1,6 +1,10 @@
 #include "render/direct3d/LTexture_Direct3D.h"
 
+#include <algorithm>
+
 #include "engine3d/L3DWorld.h"
+#include "render/LAPICLBK.h"
+#include "render/software/DirectDrawPacking.h"
 #include "render/direct3d/D3DTexturePixels.h"
 #include "render/direct3d/LRenderAPI_Direct3D.h"
 
@@ -91,8 +95,10 @@ uint32_t NextPowerOfTwo(uint32_t v)
 
 int32_t LTexture_Direct3D::Upload()
 {
-    if (camera)
-        return 1;  // camera textures are drawn into by their own renderer
+    if (camera) {
+        AllocateRenderTarget(camera, bufferRowLength, bufferRows, int32_t(bitsPerPixel));
+        return 1;
+    }
     if (width == 0 || height == 0)
         return 1;
     ReleaseRendererData();
@@ -169,4 +175,45 @@ int32_t LTexture_Direct3D::Upload()
     }
     surface->Unlock(0);
     return 1;
+}
+
+void LTexture_Direct3D::AllocateRenderTarget(L3DCamera* c, int32_t w, int32_t h, int32_t)
+{
+    ReleaseRendererData();
+    LD3DTextureFormat format;
+    LRenderAPI_Direct3D* r = LRenderAPI_Direct3D::current;
+    if (!r || !ChooseFormat(format))
+        return;
+    const uint32_t tw = std::min(uint32_t(std::max(w, 0)), r->width);
+    const uint32_t th = std::min(uint32_t(std::max(h, 0)), r->height);
+    const uint32_t d = format.depth;
+    // No pixel buffer: the renderer's frames land in the surface.
+    LTexture::SetPixels(nullptr, MemoryRowPitch(d, tw), nullptr, 0, int32_t(tw), int32_t(th), 1, int32_t(d), nullptr);
+    bufferRowLength = int32_t(tw);
+    camera = c;
+    if (!r->device)
+        return;
+    LD3DDeviceDesc hw, sw;
+    if (r->device->GetCaps(hw, sw) < 0)
+        return;
+    const uint32_t caps = hw.flags ? hw.textureCaps : sw.textureCaps;
+    LD3DTextureRequest request;
+    request.width = tw;
+    request.height = th;
+    if (caps & d3d::kTexCapsPow2) {
+        request.width = NextPowerOfTwo(request.width);
+        request.height = NextPowerOfTwo(request.height);
+    }
+    if (caps & d3d::kTexCapsSquareOnly)
+        request.width = request.height = std::max(request.width, request.height);
+    request.format = format.pixelFormat;
+    request.renderTarget = true;
+    surface = r->device->CreateTexture(request);
+    if (!surface || cameraRenderer || !world || !world->GetDriver())
+        return;
+    cameraRenderer = world->GetDriver()->CreateRenderer(world);
+    if (!cameraRenderer)
+        return;
+    cameraRenderer->InitDisplay(int32_t(tw), int32_t(th), kRenderClear | kRenderMemory | kRenderZBuffer, int32_t(d), 0, this);
+    cameraRenderer->AttachCamera(c);
 }

@@ -817,6 +817,26 @@ TEST_F(D3DTest, FailedUploadsKeepNoCopy)
     LRenderAPI_Direct3D::current = renderer.get();
 }
 
+TEST_F(D3DTest, CameraTextureIsClampedToTheRenderer)
+{
+    renderer->width = 800;
+    renderer->height = 600;
+    L3DCamera camera;
+    LTexture_Direct3D t(world.get(), "camera", nullptr);
+    t.AllocateRenderTarget(&camera, 1024, 1024, 8);
+    EXPECT_EQ(t.width, 800);
+    EXPECT_EQ(t.height, 600);
+    EXPECT_EQ(t.bitsPerPixel, 16u);  // the format's depth, not the argument
+    EXPECT_EQ(t.bufferPitch, 1600);
+    EXPECT_EQ(t.camera, &camera);
+    EXPECT_EQ(device->Calls({"CreateTexture"}), Strings{"CreateTexture 1024 1024 16 0"});
+    EXPECT_NE(t.surface, nullptr);
+    // Its upload makes the surface again rather than copying pixels it does not have.
+    device->log.clear();
+    EXPECT_EQ(t.Upload(), 1);
+    EXPECT_EQ(device->Calls({"CreateTexture", "Lock"}), Strings{"CreateTexture 1024 1024 16 0"});
+}
+
 TEST_F(D3DTest, SameKeyKeepsTheCopy)
 {
     // A keyed image is loaded at the one-bit format's depth.

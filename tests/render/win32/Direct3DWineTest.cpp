@@ -19,6 +19,7 @@
 #include "render/direct3d/LPolygon_Direct3D.h"
 #include "render/direct3d/LRenderAPI_Direct3D.h"
 #include "render/direct3d/LTexture_Direct3D.h"
+#include "render/direct3d/win32/D3DDeviceWin32.h"
 #include "render/direct3d/win32/D3DPlatformWin32.h"
 #include "render/win32/RenderPlatformWin32.h"
 #include "tests/render/win32/ComparisonScene.h"
@@ -202,6 +203,46 @@ TEST_F(D3DWine, FrameIsCopiedIntoTheWindow)
     renderer->background = 0;
     renderer->RenderFrame();
     EXPECT_EQ(Target()[size_t(kW * kH / 2)], 0xC06030u);
+}
+
+// A camera drawn into a texture in the middle of another renderer's frame: its frame clears
+// the top left of the renderer's target with its background and lands in the texture; the
+// outer frame then goes on drawing.
+TEST_F(D3DWine, TextureFrameInsideAnotherFrame)
+{
+    L3DCamera inner;
+    LTexture_Direct3D t(world.get(), "camera", nullptr);
+    LRenderAPI_Direct3D::current = renderer;
+    t.AllocateRenderTarget(&inner, 64, 32, 0);
+    ASSERT_NE(t.surface, nullptr);
+    ASSERT_NE(t.cameraRenderer, nullptr);
+    EXPECT_EQ(t.width, 64);
+    EXPECT_EQ(t.bitsPerPixel, 32u);
+    t.cameraRenderer->background = 0x0000FF;  // red
+    BeginFrame();
+    t.cameraRenderer->RenderFrame();
+    const Quad q{100, 100, 200, 200, 1000, kMaterialFlat, 0x00FF00, 255, -1, false};
+    {
+        ScenePolygon<LPolygon_Direct3D> p(q, nullptr, nullptr);
+        p.Draw();
+    }
+    EndScene();
+    const std::vector<uint32_t> target = Target();
+    EXPECT_EQ(target[size_t(150 * kW + 150)], 0x00FF00u);
+    EXPECT_EQ(target[size_t(10 * kW + 10)], 0xFF0000u);
+    EXPECT_EQ(target[size_t(10 * kW + 100)], 0u);
+    IDirectDrawSurface4* s = static_cast<D3DTextureSurfaceWin32&>(*t.surface).Surface();
+    DDSURFACEDESC2 desc = {};
+    desc.dwSize = sizeof desc;
+    ASSERT_TRUE(SUCCEEDED(s->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr)));
+    ASSERT_GE(desc.dwWidth, 64u);
+    ASSERT_GE(desc.dwHeight, 32u);
+    uint32_t first = 0, last = 0;
+    std::memcpy(&first, desc.lpSurface, 4);
+    std::memcpy(&last, static_cast<uint8_t*>(desc.lpSurface) + 31 * desc.lPitch + 63 * 4, 4);
+    s->Unlock(nullptr);
+    EXPECT_EQ(first & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(last & 0xFFFFFF, 0xFF0000u);
 }
 
 }  // namespace

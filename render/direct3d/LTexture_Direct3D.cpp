@@ -91,6 +91,22 @@ uint32_t NextPowerOfTwo(uint32_t v)
     return p;
 }
 
+// The surface size the device's texture caps ask for; false when the caps cannot be read.
+bool SurfaceSize(LD3DDevice& device, uint32_t& w, uint32_t& h)
+{
+    LD3DDeviceDesc hw, sw;
+    if (device.GetCaps(hw, sw) < 0)
+        return false;
+    const uint32_t caps = hw.flags ? hw.textureCaps : sw.textureCaps;
+    if (caps & d3d::kTexCapsPow2) {
+        w = NextPowerOfTwo(w);
+        h = NextPowerOfTwo(h);
+    }
+    if (caps & d3d::kTexCapsSquareOnly)
+        w = h = w > h ? w : h;
+    return true;
+}
+
 }  // namespace
 
 int32_t LTexture_Direct3D::Upload()
@@ -106,20 +122,12 @@ int32_t LTexture_Direct3D::Upload()
     FitToRenderer(r);
     if (!r || !r->device)
         return d3d::kErrFail;
-    LD3DDeviceDesc hw, sw;
-    if (r->device->GetCaps(hw, sw) < 0)
-        return d3d::kErrFail;
-    const uint32_t caps = hw.flags ? hw.textureCaps : sw.textureCaps;
     LD3DTextureRequest request;
     request.width = uint32_t(bufferRowLength);
     request.height = uint32_t(bufferRows);
     request.mipLevels = (r->features & 0x1000) ? 4 : 0;
-    if (caps & d3d::kTexCapsPow2) {
-        request.width = NextPowerOfTwo(request.width);
-        request.height = NextPowerOfTwo(request.height);
-    }
-    if (caps & d3d::kTexCapsSquareOnly)
-        request.width = request.height = request.width > request.height ? request.width : request.height;
+    if (!SurfaceSize(*r->device, request.width, request.height))
+        return d3d::kErrFail;
     LD3DTextureFormat format;
     if (!ChooseFormat(format) || format.depth != bitsPerPixel)
         return 0;
@@ -193,19 +201,11 @@ void LTexture_Direct3D::AllocateRenderTarget(L3DCamera* c, int32_t w, int32_t h,
     camera = c;
     if (!r->device)
         return;
-    LD3DDeviceDesc hw, sw;
-    if (r->device->GetCaps(hw, sw) < 0)
-        return;
-    const uint32_t caps = hw.flags ? hw.textureCaps : sw.textureCaps;
     LD3DTextureRequest request;
     request.width = tw;
     request.height = th;
-    if (caps & d3d::kTexCapsPow2) {
-        request.width = NextPowerOfTwo(request.width);
-        request.height = NextPowerOfTwo(request.height);
-    }
-    if (caps & d3d::kTexCapsSquareOnly)
-        request.width = request.height = std::max(request.width, request.height);
+    if (!SurfaceSize(*r->device, request.width, request.height))
+        return;
     request.format = format.pixelFormat;
     request.renderTarget = true;
     surface = r->device->CreateTexture(request);

@@ -10,9 +10,6 @@
 
 namespace {
 
-// Kinds whose drivers are not built: never available, nothing made.
-LAPICLBK* CreateNothing() { return nullptr; }
-int Unavailable() { return 0; }
 int Always() { return 1; }
 
 }  // namespace
@@ -21,7 +18,7 @@ LAPIRegistry::LAPIRegistry()
     : m_records{
           // Table order is the index the interpreter uses.
           {0x44335844, LAPI_Direct3D::Create, LAPI_Direct3D::IsAvailable, "Direct3D 6.x"},  // DX3D
-          {0x30335844, CreateNothing, Unavailable, "DirectDraw 3"},  // DX30
+          {0x30335844, CreateDirectDrawDriver, IsDirectDrawAvailable, "DirectDraw 3"},  // DX30
           {0x31314C47, LAPI_OpenGL::Create, LAPI_OpenGL::IsAvailable, "OpenGL 1.1"},  // GL11
           {0x32335753, LAPI_Surface_Win32::Create, Always, "DIB"},   // SW32
       }

@@ -28,6 +28,10 @@ int LAPI_Direct3D::IsAvailable()
     return g_platform && g_platform->directXVersion() >= 0x600 && GetRenderPlatform().desktopDepth() >= 15;
 }
 
+LAPICLBK* CreateDirectDrawDriver() { return g_platform ? g_platform->createDirectDraw() : nullptr; }
+
+int IsDirectDrawAvailable() { return g_platform && g_platform->directXVersion() >= 0x300; }
+
 LAPI_Direct3D::LAPI_Direct3D(std::unique_ptr<LD3DSystem> s) : system(std::move(s)) {}
 
 LAPI_Direct3D::~LAPI_Direct3D()

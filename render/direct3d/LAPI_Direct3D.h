@@ -25,7 +25,13 @@ struct D3DPlatform {
     std::unique_ptr<LD3DSystem> (*createSystem)();
     void (*enumerate)(LAPI_Direct3D& driver);
     uint32_t (*directXVersion)();
+    // The DirectDraw driver (software renderers presented through DirectDraw).
+    LAPICLBK* (*createDirectDraw)();
 };
+
+// The DirectDraw kind of the registry: made by the platform, available from DirectX 3 on.
+LAPICLBK* CreateDirectDrawDriver();
+int IsDirectDrawAvailable();
 
 // Installs the platform (null: none; no driver is then made). The table must outlive its use.
 void SetD3DPlatform(const D3DPlatform* platform);

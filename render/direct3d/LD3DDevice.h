@@ -25,6 +25,8 @@ public:
     virtual uint32_t MipLevelCount() const = 0;
     // Takes the source colour key off.
     virtual void RemoveSourceKey() = 0;
+    // Copies (0, 0, width, height) of a render target of the platform into the top surface.
+    virtual void CopyFrom(class LD3DObject& renderTarget, uint32_t width, uint32_t height) = 0;
 };
 
 struct LD3DTextureRequest {

@@ -150,6 +150,9 @@ private:
     bool FindDeviceAndDepthFormat(const LD3DDeviceData& data);
     bool CreateZBuffer();
     bool CreateDevice(const LD3DDeviceData& data);
+    // A memory-only frame: the camera drawn through the current renderer's device into the
+    // top left of its target, copied into the target texture, inside the current scene.
+    void RenderMemoryFrame();
     // A new scene after an overlay step: its sprites count afresh, colour key and blending off.
     void RestartScene();
 };

@@ -7,7 +7,9 @@
 #include "engine3d/LBaseTexture.h"
 #include "engine3d/RendererLock.h"
 #include "render/direct3d/LAPI_Direct3D.h"
+#include "render/direct3d/D3DColour.h"
 #include "render/direct3d/LRenderAPI_Direct3D.h"
+#include "render/direct3d/LTexture_Direct3D.h"
 
 using namespace d3d;
 
@@ -277,7 +279,11 @@ void LRenderAPI_Direct3D::RestartScene()
 void LRenderAPI_Direct3D::RenderFrame()
 {
     std::lock_guard<std::recursive_mutex> lock(RendererLock());
-    if (!device || (modeFlags & kRenderMemory))
+    if (modeFlags & kRenderMemory) {
+        RenderMemoryFrame();
+        return;
+    }
+    if (!device)
         return;
     current = this;
     BeginFrame();
@@ -296,6 +302,59 @@ void LRenderAPI_Direct3D::RenderFrame()
     device->SetRenderState(kFlushBatch, 0);
     device->EndScene();
     EndFrame();
+}
+
+void LRenderAPI_Direct3D::RenderMemoryFrame()
+{
+    LRenderAPI_Direct3D* r = current;
+    if (!r || r == this || !r->device)
+        return;
+    LD3DDevice& d = *r->device;
+    ResetStateCache();
+    uint32_t colour = D3DArgb(0, background & 0xFF, (background >> 8) & 0xFF, (background >> 16) & 0xFF);
+    if (FogOn()) {
+        colour = D3DArgb(0, camera->fogColour[0], camera->fogColour[1], camera->fogColour[2]);
+        SetFogStates(d);
+        d.SetRenderState(kFogColor, colour);
+    } else {
+        d.SetRenderState(kFogEnable, kFalse);
+    }
+    uint32_t clear = 0;
+    if (r->modeFlags & kRenderClear)
+        clear |= kClearTarget;
+    if (r->modeFlags & kRenderStencil)
+        clear |= kClearStencil;
+    if (r->modeFlags & kRenderZBuffer)
+        clear |= kClearZBuffer;
+    if (clear)
+        d.Clear(width, height, clear, colour, (r->modeFlags & kRenderZBuffer) ? 1.0f : 0.0f);
+    if (modeFlags & kRenderZBuffer)
+        r->SetDepthStates();
+    else
+        d.SetRenderState(kZEnable, kFalse);
+    // The current renderer's scene is suspended for this one.
+    d.SetRenderState(kFlushBatch, 0);
+    d.EndScene();
+    if (d.BeginScene() >= 0) {
+        r->spritesInScene = 0;
+        r->ColourKeyOff();
+        r->ResetBlend();
+        if (camera) {
+            r->SetCullMode(camera);
+            r->ApplyFrameFilters(features);
+            camera->RenderWorld(*r);
+        }
+        d.SetRenderState(kFlushBatch, 0);
+        d.EndScene();
+        auto* t = static_cast<LTexture_Direct3D*>(target);
+        if (t && t->surface && r->renderTarget)
+            t->surface->CopyFrom(*r->renderTarget, width, height);
+    }
+    if (d.BeginScene() >= 0) {
+        r->spritesInScene = 0;
+        r->ColourKeyOff();
+        r->ResetBlend();
+    }
 }
 
 void LRenderAPI_Direct3D::EndFrame()

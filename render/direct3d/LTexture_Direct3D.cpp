@@ -1,6 +1,10 @@
 #include "render/direct3d/LTexture_Direct3D.h"
 
+#include <algorithm>
+
 #include "engine3d/L3DWorld.h"
+#include "render/LAPICLBK.h"
+#include "render/software/DirectDrawPacking.h"
 #include "render/direct3d/D3DTexturePixels.h"
 #include "render/direct3d/LRenderAPI_Direct3D.h"
 
@@ -87,12 +91,30 @@ uint32_t NextPowerOfTwo(uint32_t v)
     return p;
 }
 
+// The surface size the device's texture caps ask for; false when the caps cannot be read.
+bool SurfaceSize(LD3DDevice& device, uint32_t& w, uint32_t& h)
+{
+    LD3DDeviceDesc hw, sw;
+    if (device.GetCaps(hw, sw) < 0)
+        return false;
+    const uint32_t caps = hw.flags ? hw.textureCaps : sw.textureCaps;
+    if (caps & d3d::kTexCapsPow2) {
+        w = NextPowerOfTwo(w);
+        h = NextPowerOfTwo(h);
+    }
+    if (caps & d3d::kTexCapsSquareOnly)
+        w = h = w > h ? w : h;
+    return true;
+}
+
 }  // namespace
 
 int32_t LTexture_Direct3D::Upload()
 {
-    if (camera)
-        return 1;  // camera textures are drawn into by their own renderer
+    if (camera) {
+        AllocateRenderTarget(camera, bufferRowLength, bufferRows, int32_t(bitsPerPixel));
+        return 1;
+    }
     if (width == 0 || height == 0)
         return 1;
     ReleaseRendererData();
@@ -100,20 +122,12 @@ int32_t LTexture_Direct3D::Upload()
     FitToRenderer(r);
     if (!r || !r->device)
         return d3d::kErrFail;
-    LD3DDeviceDesc hw, sw;
-    if (r->device->GetCaps(hw, sw) < 0)
-        return d3d::kErrFail;
-    const uint32_t caps = hw.flags ? hw.textureCaps : sw.textureCaps;
     LD3DTextureRequest request;
     request.width = uint32_t(bufferRowLength);
     request.height = uint32_t(bufferRows);
     request.mipLevels = (r->features & 0x1000) ? 4 : 0;
-    if (caps & d3d::kTexCapsPow2) {
-        request.width = NextPowerOfTwo(request.width);
-        request.height = NextPowerOfTwo(request.height);
-    }
-    if (caps & d3d::kTexCapsSquareOnly)
-        request.width = request.height = request.width > request.height ? request.width : request.height;
+    if (!SurfaceSize(*r->device, request.width, request.height))
+        return d3d::kErrFail;
     LD3DTextureFormat format;
     if (!ChooseFormat(format) || format.depth != bitsPerPixel)
         return 0;
@@ -169,4 +183,37 @@ int32_t LTexture_Direct3D::Upload()
     }
     surface->Unlock(0);
     return 1;
+}
+
+void LTexture_Direct3D::AllocateRenderTarget(L3DCamera* c, int32_t w, int32_t h, int32_t)
+{
+    ReleaseRendererData();
+    LD3DTextureFormat format;
+    LRenderAPI_Direct3D* r = LRenderAPI_Direct3D::current;
+    if (!r || !ChooseFormat(format))
+        return;
+    const uint32_t tw = std::min(uint32_t(std::max(w, 0)), r->width);
+    const uint32_t th = std::min(uint32_t(std::max(h, 0)), r->height);
+    const uint32_t d = format.depth;
+    // No pixel buffer: the renderer's frames land in the surface.
+    LTexture::SetPixels(nullptr, MemoryRowPitch(d, tw), nullptr, 0, int32_t(tw), int32_t(th), 1, int32_t(d), nullptr);
+    bufferRowLength = int32_t(tw);
+    camera = c;
+    if (!r->device)
+        return;
+    LD3DTextureRequest request;
+    request.width = tw;
+    request.height = th;
+    if (!SurfaceSize(*r->device, request.width, request.height))
+        return;
+    request.format = format.pixelFormat;
+    request.renderTarget = true;
+    surface = r->device->CreateTexture(request);
+    if (!surface || cameraRenderer || !world || !world->GetDriver())
+        return;
+    cameraRenderer = world->GetDriver()->CreateRenderer(world);
+    if (!cameraRenderer)
+        return;
+    cameraRenderer->InitDisplay(int32_t(tw), int32_t(th), kRenderClear | kRenderMemory | kRenderZBuffer, int32_t(d), 0, this);
+    cameraRenderer->AttachCamera(c);
 }

@@ -29,6 +29,9 @@ public:
     // Makes the copy: 1 when made (or nothing to copy), 0 when none could be, E_FAIL without
     // a device or its caps.
     int32_t Upload();
+    // The surface a camera is drawn into, of the format's depth and at most the current
+    // renderer's size, with a memory-only renderer of the world that draws the camera.
+    void AllocateRenderTarget(L3DCamera* c, int32_t w, int32_t h, int32_t bits);
 
     std::unique_ptr<LD3DTextureSurface> surface;
     uint32_t alphaMask = 0;  // low 16 bits of the copy's format's alpha mask

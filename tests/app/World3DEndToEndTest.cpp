@@ -3,7 +3,7 @@
 // renderer; the test reads the same pixels from the screen. With a checker texture from the
 // Pictures bank on its material, the brick's face shows both colours; a timed move then takes
 // it away, with one OnStopMovement. Through OpenGL, the interpreter's first choice under Wine,
-// and through Direct3D the same brick shows on the screen.
+// and through Direct3D and DirectDraw the same brick shows on the screen.
 #include "core/ContainerFormat.h"
 #include "tests/app/PackedPlayer.h"
 #include "tests/app/WindowsPath.h"
@@ -78,23 +78,6 @@ std::string OpenGLScript(const std::string& folder)
            "Program.Wait(600);\n"
            "r = New File(); r.Create(D + '/result.txt');\n"
            "r.WriteLn(Display.GetDisplayInterface() + ' ' + Display.GetDisplayInterfaceName()); r.Close();\n"
-           "For (n = 0; n < 3000 && Disk.Exist(D + '/looked.txt') == 0; n++) { Program.Wait(10); }\n"
-           "Program.End();\n";
-}
-
-// The same world through Direct3D: the frame reaches the window by a copy into the primary
-// surface, read from the screen.
-std::string Direct3DScript(const std::string& folder)
-{
-    return "D = '" + folder + "';\n"
-           "Display.SetDisplayInterface(Display.DIRECT3D);\n"
-           "kind = Display.GetDisplayInterface() == Display.DIRECT3D;\n"
-           "win = New Window('World through Direct3D', 320, 240, 10, 10);\n"
-           "w = New World(win); c = New Camera(w, win); c.SetBackgroundColor(0x00FF00);\n"
-           "b = w.CreateBrick(100, 100, 100); b.SetPosition(0, 0, 400);\n"
-           "t = New Texture(w, 'Checker.bmp'); m = w.GetMaterial(0); m.SetTexture(t); m.SetMapped(1);\n"
-           "Program.Wait(300);\n"
-           "r = New File(); r.Create(D + '/result.txt'); r.WriteLn(kind + ' ' + t.GetName()); r.Close();\n"
            "For (n = 0; n < 3000 && Disk.Exist(D + '/looked.txt') == 0; n++) { Program.Wait(10); }\n"
            "Program.End();\n";
 }
@@ -213,20 +196,35 @@ TEST(World3DEndToEnd, OpenGLDrawsTheTexturedBrickIntoTheWindow)
     DeleteFileA(exe);
 }
 
-TEST(World3DEndToEnd, Direct3DDrawsTheTexturedBrick)
+namespace {
+
+// The same brick through a DirectX display interface: the frame reaches the window by a copy
+// into the primary surface, read from the screen.
+void BrickThroughDirectX(const std::string& interfaceName, const std::string& title, const char* exe)
 {
     SetEnvironmentVariableA("PLAYER_ERROR_BOX", "stderr");
-    const ScratchFolder scratch("packed_world3d_d3d");
+    const ScratchFolder scratch(std::string("packed_") + exe);
     const std::string& folder = scratch.path;
-    const char* exe = "world3d_d3d.exe";
-    PackWorld(Direct3DScript(scratch.script), exe);
+    const std::string script =
+        "D = '" + scratch.script + "';\n"
+        "Display.SetDisplayInterface(Display." + interfaceName + ");\n"
+        "kind = Display.GetDisplayInterface() == Display." + interfaceName + ";\n"
+        "win = New Window('" + title + "', 320, 240, 10, 10);\n"
+        "w = New World(win); c = New Camera(w, win); c.SetBackgroundColor(0x00FF00);\n"
+        "b = w.CreateBrick(100, 100, 100); b.SetPosition(0, 0, 400);\n"
+        "t = New Texture(w, 'Checker.bmp'); m = w.GetMaterial(0); m.SetTexture(t); m.SetMapped(1);\n"
+        "Program.Wait(300);\n"
+        "r = New File(); r.Create(D + '/result.txt'); r.WriteLn(kind + ' ' + t.GetName()); r.Close();\n"
+        "For (n = 0; n < 3000 && Disk.Exist(D + '/looked.txt') == 0; n++) { Program.Wait(10); }\n"
+        "Program.End();\n";
+    PackWorld(script, exe);
     RunningPlayer player(exe);
     ASSERT_TRUE(player.Started());
     if (!WaitForFile(folder + "\\result.txt"))
         FAIL() << "the application never reported: " << player.Finish();
     Sleep(300);
     EXPECT_EQ(ReadText(folder + "\\result.txt"), "1 Checker\r\n");
-    HWND window = FindWindowA("3DVMainClass", "World through Direct3D");
+    HWND window = FindWindowA("3DVMainClass", title.c_str());
     ASSERT_NE(window, nullptr);
     const uint32_t a = ClientColor(window, 96, 50), b = ClientColor(window, 200, 50);
     const std::set<uint32_t> checker = {kRed, kBlue};
@@ -240,4 +238,16 @@ TEST(World3DEndToEnd, Direct3DDrawsTheTexturedBrick)
         DeleteFileA((folder + "\\" + f).c_str());
     RemoveDirectoryA(folder.c_str());
     DeleteFileA(exe);
+}
+
+}  // namespace
+
+TEST(World3DEndToEnd, Direct3DDrawsTheTexturedBrick)
+{
+    BrickThroughDirectX("DIRECT3D", "World through Direct3D", "world3d_d3d.exe");
+}
+
+TEST(World3DEndToEnd, DirectDrawPresentsTheTexturedBrick)
+{
+    BrickThroughDirectX("SOFTWARE_DIRECTDRAW", "World through DirectDraw", "world3d_ddraw.exe");
 }

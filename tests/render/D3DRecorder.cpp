@@ -63,6 +63,11 @@ void D3DFakeSurface::Unlock(uint32_t level) { recorder.log.push_back(Entry("Unlo
 
 void D3DFakeSurface::RemoveSourceKey() { recorder.log.push_back("RemoveSourceKey"); }
 
+void D3DFakeSurface::CopyFrom(LD3DObject&, uint32_t width, uint32_t height)
+{
+    recorder.log.push_back(Entry("CopyFrom", {width, height}));
+}
+
 void D3DRecorder::SetRenderState(uint32_t state, uint32_t value) { log.push_back(Entry("RS", {state, value})); }
 
 void D3DRecorder::SetLightState(uint32_t state, uint32_t value) { log.push_back(Entry("LS", {state, value})); }

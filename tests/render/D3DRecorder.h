@@ -20,6 +20,7 @@ public:
     void Unlock(uint32_t level) override;
     uint32_t MipLevelCount() const override { return uint32_t(levels.size()) - 1; }
     void RemoveSourceKey() override;
+    void CopyFrom(LD3DObject& renderTarget, uint32_t width, uint32_t height) override;
 
     struct Level {
         uint32_t width, height;

@@ -3,6 +3,7 @@
 // background, texture conversions and uploads, and the colour arithmetic of vertices.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -21,6 +22,7 @@
 #include "render/direct3d/LPolygon_Direct3D.h"
 #include "render/direct3d/LRenderAPI_Direct3D.h"
 #include "render/direct3d/LTexture_Direct3D.h"
+#include "render/software/DirectDrawPacking.h"
 #include "tests/render/D3DRecorder.h"
 
 namespace {
@@ -815,6 +817,26 @@ TEST_F(D3DTest, FailedUploadsKeepNoCopy)
     LRenderAPI_Direct3D::current = renderer.get();
 }
 
+TEST_F(D3DTest, CameraTextureIsClampedToTheRenderer)
+{
+    renderer->width = 800;
+    renderer->height = 600;
+    L3DCamera camera;
+    LTexture_Direct3D t(world.get(), "camera", nullptr);
+    t.AllocateRenderTarget(&camera, 1024, 1024, 8);
+    EXPECT_EQ(t.width, 800);
+    EXPECT_EQ(t.height, 600);
+    EXPECT_EQ(t.bitsPerPixel, 16u);  // the format's depth, not the argument
+    EXPECT_EQ(t.bufferPitch, 1600);
+    EXPECT_EQ(t.camera, &camera);
+    EXPECT_EQ(device->Calls({"CreateTexture"}), Strings{"CreateTexture 1024 1024 16 0"});
+    EXPECT_NE(t.surface, nullptr);
+    // Its upload makes the surface again rather than copying pixels it does not have.
+    device->log.clear();
+    EXPECT_EQ(t.Upload(), 1);
+    EXPECT_EQ(device->Calls({"CreateTexture", "Lock"}), Strings{"CreateTexture 1024 1024 16 0"});
+}
+
 TEST_F(D3DTest, SameKeyKeepsTheCopy)
 {
     // A keyed image is loaded at the one-bit format's depth.
@@ -1211,6 +1233,39 @@ TEST_F(D3DOpenTest, FramesPresentAndSkip)
     a->RenderFrame();
     EXPECT_EQ(d.Count("EndScene"), 1);
     EXPECT_EQ(sys->Count("Blt"), 1);
+    // Statistics in white at the top left before the copy.
+    a->modeFlags |= kRenderStatistics;
+    sys->log.clear();
+    a->RenderFrame();
+    ASSERT_EQ(sys->log.size(), 3u);
+    EXPECT_EQ(sys->log[0].rfind("DrawStatistics 320*240*16 ", 0), 0u) << sys->log[0];
+}
+
+TEST_F(D3DOpenTest, CullModeFollowsTheCamerasWorld)
+{
+    LRenderAPI_Direct3D* r = NewRenderer();
+    ASSERT_EQ(OpenWindowed(r), 0);
+    L3DCamera camera;
+    camera.world = world.get();
+    r->camera = &camera;
+    for (int32_t culling : {0, 1}) {
+        world->culling = culling;
+        D3DRecorder& d = Device(r);
+        d.log.clear();
+        r->RenderFrame();
+        const auto begin = std::find(d.log.begin(), d.log.end(), "BeginScene");
+        ASSERT_NE(begin, d.log.end());
+        const Strings culls = [&] {
+            Strings out;
+            for (auto it = begin; it != d.log.end(); ++it)
+                if (it->rfind("RS 22 ", 0) == 0)
+                    out.push_back(*it);
+            return out;
+        }();
+        ASSERT_FALSE(culls.empty());
+        EXPECT_EQ(culls.front(), RS(d3d::kCullMode, culling ? d3d::kCullCW : d3d::kCullNone));
+    }
+    r->camera = nullptr;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1231,6 +1286,24 @@ TEST(D3DColour, IntensityAndModulation)
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.got, c.expected) << c.name;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The DirectDraw presenter's packing.
+
+TEST(DirectDrawPacking, BackgroundFillAndMemoryPitch)
+{
+    struct Case {
+        int32_t depth;
+        uint32_t fill;
+    };
+    const uint32_t background = 0xFF8040;  // red 0x40, green 0x80, blue 0xFF
+    const Case cases[] = {{16, 0x441F}, {15, 0x221F}, {32, 0x4080FF}, {24, 0x4080FF}, {8, 0xFF8040}, {12, 0xFF8040}};
+    for (const Case& c : cases)
+        EXPECT_EQ(DirectDrawFillValue(background, c.depth), c.fill) << c.depth;
+    EXPECT_EQ(MemoryRowPitch(24, 3), 12);
+    EXPECT_EQ(MemoryRowPitch(16, 3), 8);
+    EXPECT_EQ(MemoryRowPitch(32, 5), 20);
 }
 
 }  // namespace

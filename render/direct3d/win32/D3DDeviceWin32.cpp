@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "render/direct3d/win32/D3DPlatformWin32.h"
+
 // The portable numbers are the platform's.
 static_assert(d3d::kZEnable == uint32_t(D3DRENDERSTATE_ZENABLE) && d3d::kFlushBatch == uint32_t(D3DRENDERSTATE_FLUSHBATCH) &&
               d3d::kTextureFactor == uint32_t(D3DRENDERSTATE_TEXTUREFACTOR) && d3d::kColorKeyEnable == uint32_t(D3DRENDERSTATE_COLORKEYENABLE) &&
@@ -100,6 +102,12 @@ void D3DTextureSurfaceWin32::Unlock(uint32_t level)
 }
 
 void D3DTextureSurfaceWin32::RemoveSourceKey() { m_levels.front()->SetColorKey(DDCKEY_SRCBLT, nullptr); }
+
+void D3DTextureSurfaceWin32::CopyFrom(LD3DObject& renderTarget, uint32_t width, uint32_t height)
+{
+    RECT r = {0, 0, LONG(width), LONG(height)};
+    m_levels.front()->Blt(&r, D3DSurfaceOf(renderTarget), &r, 0, nullptr);
+}
 
 D3DDeviceWin32::D3DDeviceWin32(ComRef<IDirect3DDevice3> device, ComRef<IDirect3D3> d3d, ComRef<IDirectDraw4> dd)
     : m_device(std::move(device)), m_d3d(std::move(d3d)), m_dd(std::move(dd))

@@ -18,6 +18,7 @@ public:
     void Unlock(uint32_t level) override;
     uint32_t MipLevelCount() const override { return uint32_t(m_levels.size()) - 1; }
     void RemoveSourceKey() override;
+    void CopyFrom(LD3DObject& renderTarget, uint32_t width, uint32_t height) override;
     IDirect3DTexture2* Texture() const { return m_texture.Get(); }
     IDirectDrawSurface4* Surface() const { return m_levels.front().Get(); }
 

@@ -5,6 +5,7 @@
 
 #include "render/direct3d/LAPI_Direct3D.h"
 #include "render/direct3d/win32/D3DDeviceWin32.h"
+#include "render/software/win32/LAPI_DirectX.h"
 
 namespace {
 
@@ -366,7 +367,7 @@ uint32_t DirectXVersion()
     return version;
 }
 
-const D3DPlatform kPlatform = {CreateSystem, Enumerate, DirectXVersion};
+const D3DPlatform kPlatform = {CreateSystem, Enumerate, DirectXVersion, LAPI_DirectX::Create};
 
 // The kept answer; 0xFFFFFFFF until a probe with a known platform.
 uint32_t g_version = 0xFFFFFFFF, g_platform = 0xFFFFFFFF;

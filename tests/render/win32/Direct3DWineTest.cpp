@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <type_traits>
 #include <vector>
 
 #include "engine3d/L3DObject.h"
@@ -20,47 +19,16 @@
 #include "render/direct3d/LPolygon_Direct3D.h"
 #include "render/direct3d/LRenderAPI_Direct3D.h"
 #include "render/direct3d/LTexture_Direct3D.h"
+#include "render/direct3d/win32/D3DDeviceWin32.h"
 #include "render/direct3d/win32/D3DPlatformWin32.h"
 #include "render/win32/RenderPlatformWin32.h"
 #include "tests/render/win32/ComparisonScene.h"
+#include "tests/render/win32/TestWindow.h"
 #include "tests/render/win32/WindowPixels.h"
 
 namespace {
 
 constexpr int kW = kSceneW, kH = kSceneH;
-
-struct WindowCloser {
-    void operator()(HWND w) const { DestroyWindow(w); }
-};
-using Window = std::unique_ptr<std::remove_pointer_t<HWND>, WindowCloser>;
-
-void Pump()
-{
-    MSG m;
-    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE))
-        DispatchMessageA(&m);
-}
-
-Window MakeWindow()
-{
-    static const bool registered = [] {
-        WNDCLASSA wc{};
-        wc.lpfnWndProc = DefWindowProcA;
-        wc.hInstance = GetModuleHandleA(nullptr);
-        wc.lpszClassName = "Direct3DTestWindow";
-        return RegisterClassA(&wc) != 0;
-    }();
-    if (!registered)
-        return nullptr;
-    Window w(CreateWindowExA(WS_EX_TOPMOST | WS_EX_NOACTIVATE, "Direct3DTestWindow", "", WS_POPUP, 20, 30, kW, kH,
-                             nullptr, nullptr, GetModuleHandleA(nullptr), nullptr));
-    if (w) {
-        ShowWindow(w.get(), SW_SHOWNOACTIVATE);
-        UpdateWindow(w.get());
-        Pump();
-    }
-    return w;
-}
 
 // The texels of a 32-bit image as 5-5-5 pixels.
 std::vector<uint8_t> To555(uint32_t (*texel)(int, int))
@@ -84,7 +52,7 @@ protected:
     {
         SetRenderPlatform(Win32RenderPlatform());
         SetD3DPlatform(Win32D3DPlatform());
-        window = MakeWindow();
+        window = MakeTestWindow("Direct3DTestWindow", 20, 30, kW, kH);
         ASSERT_TRUE(window);
         ASSERT_EQ(LAPIRegistry::Instance().IsAPIAvailable(0), 1);
         driver = LAPIRegistry::Instance().CreateAPI(0);
@@ -137,7 +105,7 @@ protected:
         return out;
     }
 
-    Window window;
+    TestWindow window;
     LAPICLBK* driver = nullptr;
     std::unique_ptr<L3DWorld> world;
     LRenderAPI_Direct3D* renderer = nullptr;
@@ -213,19 +181,68 @@ TEST_F(D3DWine, FrameIsCopiedIntoTheWindow)
 {
     renderer->background = 0x3060C0;  // 0x00BBGGRR
     renderer->RenderFrame();
-    Pump();
     const std::vector<uint32_t> target = Target();
     EXPECT_EQ(target[0], 0xC06030u);
-    const std::vector<uint32_t> shown = ReadWindowPixels(window.get(), kW, kH);
+    // Wine shows a copy into the primary surface a moment later: the frame is presented
+    // again until the window shows it, for at most a second.
     int differing = 0;
-    for (size_t i = 0; i < shown.size(); ++i)
-        differing += shown[i] != target[i];
+    for (int i = 0; i < 50; ++i) {
+        PumpMessages();
+        const std::vector<uint32_t> shown = ReadWindowPixels(window.get(), kW, kH);
+        differing = 0;
+        for (size_t k = 0; k < shown.size(); ++k)
+            differing += shown[k] != target[k];
+        if (differing == 0)
+            break;
+        Sleep(20);
+        renderer->EndFrame();
+    }
     EXPECT_EQ(differing, 0);
     // Without the clear flag the previous frame stays.
     renderer->modeFlags &= ~kRenderClear;
     renderer->background = 0;
     renderer->RenderFrame();
     EXPECT_EQ(Target()[size_t(kW * kH / 2)], 0xC06030u);
+}
+
+// A camera drawn into a texture in the middle of another renderer's frame: its frame clears
+// the top left of the renderer's target with its background and lands in the texture; the
+// outer frame then goes on drawing.
+TEST_F(D3DWine, TextureFrameInsideAnotherFrame)
+{
+    L3DCamera inner;
+    LTexture_Direct3D t(world.get(), "camera", nullptr);
+    LRenderAPI_Direct3D::current = renderer;
+    t.AllocateRenderTarget(&inner, 64, 32, 0);
+    ASSERT_NE(t.surface, nullptr);
+    ASSERT_NE(t.cameraRenderer, nullptr);
+    EXPECT_EQ(t.width, 64);
+    EXPECT_EQ(t.bitsPerPixel, 32u);
+    t.cameraRenderer->background = 0x0000FF;  // red
+    BeginFrame();
+    t.cameraRenderer->RenderFrame();
+    const Quad q{100, 100, 200, 200, 1000, kMaterialFlat, 0x00FF00, 255, -1, false};
+    {
+        ScenePolygon<LPolygon_Direct3D> p(q, nullptr, nullptr);
+        p.Draw();
+    }
+    EndScene();
+    const std::vector<uint32_t> target = Target();
+    EXPECT_EQ(target[size_t(150 * kW + 150)], 0x00FF00u);
+    EXPECT_EQ(target[size_t(10 * kW + 10)], 0xFF0000u);
+    EXPECT_EQ(target[size_t(10 * kW + 100)], 0u);
+    IDirectDrawSurface4* s = static_cast<D3DTextureSurfaceWin32&>(*t.surface).Surface();
+    DDSURFACEDESC2 desc = {};
+    desc.dwSize = sizeof desc;
+    ASSERT_TRUE(SUCCEEDED(s->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr)));
+    ASSERT_GE(desc.dwWidth, 64u);
+    ASSERT_GE(desc.dwHeight, 32u);
+    uint32_t first = 0, last = 0;
+    std::memcpy(&first, desc.lpSurface, 4);
+    std::memcpy(&last, static_cast<uint8_t*>(desc.lpSurface) + 31 * desc.lPitch + 63 * 4, 4);
+    s->Unlock(nullptr);
+    EXPECT_EQ(first & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(last & 0xFFFFFF, 0xFF0000u);
 }
 
 }  // namespace

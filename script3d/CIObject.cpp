@@ -369,7 +369,10 @@ void CIObject::ExecuteMesh(int memberId)
         L3DPoint* point = pool ? pool->GetPoint(in->GetArgInt(0)) : nullptr;
         if (!point)
             in->RaiseError(89);
-        pool->RemovePoint(point);
+        // A point that polygons still use stays: dropping its pool entry would free it under
+        // them.
+        if (point->useCount == 0)
+            pool->RemovePoint(point);
         break;
     }
     case O_GetPoint: {

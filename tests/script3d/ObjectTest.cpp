@@ -43,6 +43,9 @@ TEST(Object, MakingAndPolygons)
         {WORLD "o = New Object(w); o.GetPoint(0); x = 1;", "error 89"},
         {WORLD "o = New Object(w); o.RemovePoint(3); x = 1;", "error 89"},
         {WORLD "o = New Object(w); o.AddPoint(0, 1, 2, 3); o.RemovePoint(0); x = o.GetNPoints();", "0"},
+        // A point that polygons use stays (found by the fuzz target: freed under its polygons).
+        {WORLD "o = New Object(w); o.AppendObjectAsMeshFrame(w.CreateBrick()); a = o.GetNPoints(); o.RemovePoint(2);"
+               "x = (o.GetNPoints() == a) * 10 + (a > 0);", "11"},
     };
     CheckScripts(cases);
 }

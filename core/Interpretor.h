@@ -342,7 +342,7 @@ private:
     VariableRecord* LookupOutsideScope(uint32_t symbol);
     VariableRecord* LookupName(NameRecord* record);
     VariableRecord* FindName(NameRecord* record);
-    VariableRecord* CachedName(const NameRecord* record, CIBaseObjectVar* scope) const;
+    VariableRecord* CachedName(const NameRecord* record, CIBaseObjectVar* scope);
     void RememberName(NameRecord* record, VariableRecord* found, CIBaseObjectVar* scope);
     void OperandName(int k);
     void OperandIndexName(int k);
@@ -436,13 +436,14 @@ private:
     std::vector<CIBaseObjectVar*> m_scopePool;
     std::vector<VariableRecord*> m_recordPool;
     // A variable a name token found, with what proves it still the one to find (see
-    // CachedName): the scope and this-object searched and the count of changes to variables
-    // of that name.
+    // CachedName): the scope and this-object searched, the count of changes to variables of
+    // that name and the look-up stamp when it was last proved.
     struct NameCacheEntry {
         VariableRecord* record = nullptr;
         CIBaseObjectVar* scope = nullptr;
         CIBaseClassImpl* thisObject = nullptr;
         uint64_t changes = 0;
+        uint64_t stamp = 0;
     };
     std::vector<NameCacheEntry> m_nameCache;
     // How many variables of a name were made or destroyed, in any table; names share a count
@@ -450,6 +451,8 @@ private:
     static constexpr uint32_t NameChangeSlots = 4096;
     static uint32_t NameChangeSlot(uint32_t key) { return ((key << 5) ^ (key >> 16)) & (NameChangeSlots - 1); }
     std::vector<uint64_t> m_nameChanges = std::vector<uint64_t>(NameChangeSlots);
+    // Counts every variable made or destroyed and every scope or this-object entered or left.
+    uint64_t m_lookupStamp = 1;
     int m_collectThreshold = 1000;
 
     // Events.

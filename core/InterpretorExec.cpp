@@ -153,7 +153,11 @@ VariableRecord* CInterpretor::NewVariableRecord(uint32_t key, int depth)
     return record;
 }
 
-inline void CInterpretor::CountNameChange(uint32_t key) { ++m_nameChanges[NameChangeSlot(key)]; }
+inline void CInterpretor::CountNameChange(uint32_t key)
+{
+    ++m_nameChanges[NameChangeSlot(key)];
+    ++m_lookupStamp;
+}
 
 void CInterpretor::FreeVariableRecord(VariableRecord* record)
 {
@@ -644,6 +648,7 @@ void CInterpretor::CallFunction(CIBaseObjectVar* scope, CIBaseClassImpl* thisObj
     int savedCurrent = m_current;
     m_scope = scope;
     m_this = thisObject;
+    ++m_lookupStamp;
     m_ip = After(block->fourth);
     BindParameterList(scope, level);
     m_section = block->section;
@@ -661,6 +666,7 @@ void CInterpretor::CallFunction(CIBaseObjectVar* scope, CIBaseClassImpl* thisObj
     PopBlock();
     m_scope = savedScope;
     m_this = savedThis;
+    ++m_lookupStamp;
     m_ip = savedIp;
     m_current = savedCurrent;
     SelectProgramSection();
@@ -880,15 +886,21 @@ VariableRecord* CInterpretor::MakeVariable(CIBaseObjectVar* owner, uint32_t key,
 // found (a called name with no scope, since it is searched in the this-object and the globals
 // only). The entry holds while the scope and this-object are the same and no variable of that
 // name has been made or destroyed since, in any table: only such a change can make the look-up
-// find another record, and it is the only way the record found can go.
-inline VariableRecord* CInterpretor::CachedName(const NameRecord* record, CIBaseObjectVar* scope) const
+// find another record, and it is the only way the record found can go. Its stamp, the look-up
+// stamp of the last time it was proved, proves it in one compare while no variable at all has
+// been made or destroyed and no scope entered or left.
+inline VariableRecord* CInterpretor::CachedName(const NameRecord* record, CIBaseObjectVar* scope)
 {
     if (!record->wordA)
         return nullptr;
-    const NameCacheEntry& entry = m_nameCache[record->wordA - 1];
-    if (entry.scope == scope && entry.thisObject == m_this &&
-        entry.changes == m_nameChanges[NameChangeSlot(record->symbol)])
+    NameCacheEntry& entry = m_nameCache[record->wordA - 1];
+    if (entry.stamp == m_lookupStamp)
         return entry.record;
+    if (entry.scope == scope && entry.thisObject == m_this &&
+        entry.changes == m_nameChanges[NameChangeSlot(record->symbol)]) {
+        entry.stamp = m_lookupStamp;
+        return entry.record;
+    }
     return nullptr;
 }
 
@@ -901,7 +913,7 @@ void CInterpretor::RememberName(NameRecord* record, VariableRecord* found, CIBas
         record->wordA = static_cast<uint32_t>(m_nameCache.size());
     }
     m_nameCache[record->wordA - 1] =
-        NameCacheEntry{found, scope, m_this, m_nameChanges[NameChangeSlot(record->symbol)]};
+        NameCacheEntry{found, scope, m_this, m_nameChanges[NameChangeSlot(record->symbol)], m_lookupStamp};
 }
 
 // A name found among the locals of a call marks its token (word B) and is looked for there

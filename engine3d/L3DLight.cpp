@@ -8,6 +8,8 @@
 #include "engine3d/L3DPoint.h"
 #include "engine3d/L3DWorld.h"
 #include "engine3d/LBase3DCluster.h"
+#include "engine3d/LPolygon.h"
+#include "engine3d/PolygonSubmission.h"
 #include "engine3d/WireMarker.h"
 #include "scenefiles/QsbChunkWriter.h"
 
@@ -153,6 +155,31 @@ void L3DLight::SetColor(uint32_t value)
         return;
     colour = LLightColor::FindOrAdd(*colour->table, value);
     MarkNodes();
+}
+
+void L3DLight::SubmitDepthSorted(L3DCamera* camera)
+{
+    if (flags & kObjHidden)
+        return;
+    if (IsDynamic())
+        MatrixMultiply(&camera->viewMatrix, &worldMatrix, &viewMatrix);
+    else
+        viewMatrix = camera->viewMatrix;
+    const bool kept = projectionState == 4;
+    if (const LDataLink* list = GetPolygonList())
+        for (LDataLinkNode* n = list->head; n; n = n->next) {
+            LPolygon& p = *static_cast<LPolygon*>(n->data);
+            kept ? SubmitVisiblePolygonDepthSorted(p, *camera) : SubmitPolygonDepthSorted(p, *camera);
+        }
+    if (!(flags & kObjBoxShown) || !boundingBox)
+        return;
+    if (const LDataLink* box = boundingBox->GetPolygonList())
+        for (LDataLinkNode* n = box->head; n; n = n->next) {
+            LPolygon& p = *static_cast<LPolygon*>(n->data);
+            p.visible = 1;
+            if (p.ClassifyAgainstView(*camera) != kViewOutside)
+                camera->AddToDepthList(&p);
+        }
 }
 
 void L3DLight::ShowBoundingBox(int show, int)
@@ -311,6 +338,16 @@ void LBaseLight::RelightAll()
         LightOf(n)->Relight();
     for (LDataLinkNode* n = staticLights.head; n; n = n->next)
         LightOf(n)->OnMoved();
+}
+
+void LBaseLight::SubmitMarkers(L3DCamera* camera)
+{
+    const int32_t culling = world->culling;
+    world->culling = 0;
+    for (LDataLink* list : {&staticLights, &dynamicLights})
+        for (LDataLinkNode* n = list->head; n; n = n->next)
+            LightOf(n)->SubmitDepthSorted(camera);
+    world->culling = culling;
 }
 
 void LBaseLight::DetachAll()

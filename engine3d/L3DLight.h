@@ -57,6 +57,9 @@ public:
     // Leaves the nodes it lit, collects those its box touches and files itself there.
     void Relight();
     void DetachFromObjects();
+    // Unless hidden: the light's polygons, then its marker (the shown bounding box, each
+    // polygon marked visible and not outside the view), go to the camera's depth list.
+    void SubmitDepthSorted(L3DCamera* camera);
     // Towards the light colour by f = (1 - d / radius) x intensity / 256, inside the lit box
     // and the radius: the static set, or the final set.
     void LightPointStatic(L3DPoint& point) const;
@@ -102,6 +105,9 @@ public:
     void ProjectLights(L3DCamera* camera);
     void PickLights(L3DCamera* camera, int32_t x, int32_t y, L3DObject** found, float* best);
     void RelightAll();
+    // Once per frame, with back-face culling off: the static lights, then the dynamic ones,
+    // submit their markers depth-sorted.
+    void SubmitMarkers(L3DCamera* camera);
     // Every light leaves the nodes it lit (before the octree goes).
     void DetachAll();
     // "BLIG": the counts of saved dynamic and static lights, then their records.

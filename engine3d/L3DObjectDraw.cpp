@@ -218,7 +218,7 @@ void L3DObject::SubmitPolygons(L3DCamera* camera)
         else
             c->SubmitFrame(camera, cached);
     });
-    // Light objects are submitted depth-sorted here, with culling off, once they exist.
+    // Light markers go to the depth list once per frame (L3DWorld::RenderScene).
 }
 
 void L3DObject::SubmitFrame(L3DCamera* camera, bool cached)

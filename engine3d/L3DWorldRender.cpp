@@ -81,6 +81,9 @@ void L3DWorld::RenderScene(L3DCamera* camera)
     cluster->Render(camera);
     blobs->RunBlobPass(camera, objects.head);
     cluster->CollideAndDrawLit(camera, blobs->head);
+    // Light markers once per frame (not after every object's submission, which filed each
+    // marker once per object drawn and none in a world with nothing else to draw).
+    lights->SubmitMarkers(camera);
     camera->WalkDepthList([camera](void* p) { static_cast<LPolygon*>(p)->SubmitToRenderList(*camera); });
     camera->BeginDepthList();
 }

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "engine3d/L3DGrid.h"
 #include "render/LAPICLBK.h"
 #include "render/RenderPlatform.h"
 
@@ -30,6 +31,36 @@ LRenderAPICLBK::LRenderAPICLBK(L3DWorld* w, LAPICLBK* d) : world(w), driver(d)
         if (displayDriver && displayDriver->defaultDevice)
             displayMode = displayDriver->defaultDevice->firstMode;
     }
+}
+
+LRenderAPICLBK::~LRenderAPICLBK() = default;
+
+void LRenderAPICLBK::DrawGrid(L3DCamera* c)
+{
+    if (!grid || !c)
+        return;
+    grid->SetPositionChanged(1);
+    grid->Render(c);
+}
+
+void LRenderAPICLBK::ShowGrid(uint32_t parts)
+{
+    parts &= 0xFF;
+    if (!(parts & 14))
+        return;
+    if (!grid && world)
+        grid.reset(L3DGrid::Create(world));
+    if (grid)
+        grid->ShowAxes(parts);
+}
+
+void LRenderAPICLBK::HideGrid(uint32_t parts)
+{
+    if (!grid)
+        return;
+    grid->HideAxes(parts & 0xFF);
+    if (!grid->AreAxesVisible(2) && !grid->AreAxesVisible(4) && !grid->AreAxesVisible(8))
+        grid.reset();
 }
 
 int32_t LRenderAPICLBK::DesktopDepth() const

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "engine3d/L3DCamera.h"
 #include "engine3d/L3DWorld.h"
@@ -46,10 +47,13 @@ enum : int {
 // -99999 in a mode argument keeps the current value.
 inline constexpr int32_t kKeepMode = -99999;
 
+class L3DGrid;
+
 class LRenderAPICLBK {
 public:
     LRenderAPICLBK(L3DWorld* w, LAPICLBK* d);
-    virtual ~LRenderAPICLBK() = default;
+    // Deletes the grid.
+    virtual ~LRenderAPICLBK();
     LRenderAPICLBK(const LRenderAPICLBK&) = delete;
     LRenderAPICLBK& operator=(const LRenderAPICLBK&) = delete;
 
@@ -105,8 +109,14 @@ public:
     }
     virtual void DisableFeature(uint32_t feature) { features &= ~feature; }
     virtual void DrawMaterialCache(LCacheMaterial*, L3DCamera*, L3DObject*) {}
-    // The axis grid of the attached camera; there is no grid yet.
-    virtual void DrawGridOfCamera() {}
+    // The axis grid for the attached camera.
+    virtual void DrawGridOfCamera() { DrawGrid(camera); }
+    // When there is a grid: its location marked changed, then the grid drawn for the camera.
+    virtual void DrawGrid(L3DCamera* c);
+    // Parts as a byte, 2 axis X, 4 axis Y, 8 axis Z: showing makes the world's grid on first
+    // use; hiding the last shown part deletes it.
+    void ShowGrid(uint32_t parts);
+    void HideGrid(uint32_t parts);
     // Around an object's planar shadow, with its intensity.
     virtual void SetBlendState(int32_t) {}
     virtual void EndBlendState() {}
@@ -137,6 +147,7 @@ public:
     LDisplayModeInfo* displayMode = nullptr;
     L3DCamera* camera = nullptr;
     L3DWorld* world;
+    std::unique_ptr<L3DGrid> grid;  // null until ShowGrid
     uint32_t modeFlags = 0;
     uint32_t width = 0, height = 0;
     uint8_t depth = 16;

@@ -67,3 +67,35 @@ TEST(Grid, RenderDrawsOnlyVisibleAxes)
     grid->Render(&s.camera);
     EXPECT_GT(s.renderer.Count("polygon"), 0);
 }
+
+// A renderer makes its grid when a part is first shown, draws the shown parts after the scene
+// and deletes the grid when the last part is hidden.
+TEST(Grid, RendererShowsDrawsAndDeletesItsGrid)
+{
+    RenderingWorld s;
+    s.renderer.camera = &s.camera;
+    s.renderer.ShowGrid(1);  // no part
+    EXPECT_EQ(s.renderer.grid, nullptr);
+    s.renderer.ShowGrid(6);
+    L3DGrid* grid = s.renderer.grid.get();
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->AreAxesVisible(6), 1);
+    EXPECT_EQ(grid->AreAxesVisible(8), 0);
+    RecordingRenderer::Route(grid->mediumGray.get());
+    RecordingRenderer::Route(grid->darkGray.get());
+    s.camera.SetPosition(0, 500, -3000);
+    s.world.Render(&s.camera);
+    const L3DObject* hidden = grid->FindChild("Axe_Z");
+    int drawn = 0, ofHidden = 0;
+    for (const RecordingRenderer::Call& c : s.renderer.calls)
+        if (c.what == "polygon") {
+            ++drawn;
+            ofHidden += static_cast<const LPolygon*>(c.subject)->owner == hidden;
+        }
+    EXPECT_GT(drawn, 0);
+    EXPECT_EQ(ofHidden, 0);
+    s.renderer.HideGrid(2);
+    EXPECT_EQ(s.renderer.grid.get(), grid);  // Y still shown
+    s.renderer.HideGrid(4);
+    EXPECT_EQ(s.renderer.grid, nullptr);
+}

@@ -145,3 +145,38 @@ TEST(PointLight, SaveCountsSavedLightsOnly)
     EXPECT_EQ(std::vector<uint8_t>(stream.GetData(), stream.GetData() + stream.GetSize()),
               std::vector<uint8_t>(expected, expected + sizeof expected));
 }
+
+// The marker (the shown bounding box: five triangles) reaches the renderer through the depth
+// list once per frame, whatever else the world draws, with back-face culling on again after it.
+TEST(PointLight, MarkerIsDrawnDepthSortedOncePerFrame)
+{
+    struct Case {
+        const char* name;
+        bool hidden;
+        bool object;
+        int drawn;
+    };
+    for (const Case& c : {Case{"alone", false, false, 5}, Case{"beside an object", false, true, 5},
+                          Case{"hidden", true, false, 0}}) {
+        SCOPED_TRACE(c.name);
+        Lights s;
+        L3DLocation at(0, 0, 300);
+        L3DLight* light = s.world.lights->CreateLight(L3DLight::kDynamic, &at, 100, 255, 0xFFFFFF);
+        ASSERT_NE(light, nullptr);
+        light->ShowBoundingBox(1, 0);
+        if (c.hidden)
+            light->Hide(0);
+        RecordingRenderer::Route(s.world.materials->FindMaterialByName("$Qsp3D Mat$ Light Material"));
+        if (c.object) {
+            L3DObject* brick = L3DObject::CreateBrick(&s.world, 10, 10, 10);
+            s.world.AddObject(brick, 1);
+            brick->SetPosition(50, 0, 500);
+        }
+        s.world.Render(&s.camera);
+        int drawn = 0;
+        for (LDataLinkNode* n = light->boundingBox->GetPolygonList()->head; n; n = n->next)
+            drawn += s.renderer.CountPolygon(n->data);
+        EXPECT_EQ(drawn, c.drawn);
+        EXPECT_EQ(s.world.culling, 1);
+    }
+}

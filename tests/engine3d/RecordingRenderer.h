@@ -23,7 +23,11 @@ public:
 
     void DrawSprite(L3DCamera*, LSprite* s) override { calls.push_back({"sprite", s, 0}); }
     void DrawBackground(L3DCamera*, LSprite* s) override { calls.push_back({"background", s, 0}); }
-    void DrawGridOfCamera() override { calls.push_back({"grid", nullptr, 0}); }
+    void DrawGridOfCamera() override
+    {
+        calls.push_back({"grid", nullptr, 0});
+        LRenderAPICLBK::DrawGridOfCamera();
+    }
     void SetBlendState(int32_t v) override { calls.push_back({"blend", nullptr, v}); }
     void EndBlendState() override { calls.push_back({"endblend", nullptr, 0}); }
     void RenderFrame() override { calls.push_back({"frame", nullptr, 0}); }

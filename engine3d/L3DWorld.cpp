@@ -91,6 +91,12 @@ int L3DWorld::ExportTextureFile(const LTexture* texture, const char* source, con
     return CopyFileTo(source, destination, 1);
 }
 
+void L3DWorld::RefreshMaterials()
+{
+    if (materials)
+        materials->RefreshAll();
+}
+
 CImageLoader* L3DWorld::GetImageLoader()
 {
     if (!m_imageLoader && imageFilters)

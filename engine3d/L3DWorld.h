@@ -109,6 +109,8 @@ public:
 
     // Renames every object whose name begins with "Object" or "NoName" to "Object 1", 2, ...
     void RenumberObjects();
+    // Every material of the world re-selects its textures' draw routines (after a scene load).
+    void RefreshMaterials();
 
     // Runs first in every world's destructor once a renderer has set it: it frees what the
     // renderers left with the world.

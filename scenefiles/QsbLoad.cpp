@@ -601,6 +601,7 @@ bool Walk(QsbContext& c, InputStream& stream, bool single)
     }
     if (!single)
         c.world->RenumberObjects();
+    c.world->RefreshMaterials();
     for (LMaterial* m : c.onePlane)
         m->SetSharedPlaneFlag(1);
     c.reader = nullptr;

@@ -98,10 +98,23 @@ private:
         m_p.GetString("OBJ_Objecttype", t, sizeof t, "Default", kQspFirst);
         return std::strcmp(t, type) == 0;
     }
+    // A group's base section; its member sections follow it.
+    bool FindBase(const char* name)
+    {
+        m_exhausted = false;
+        return m_p.FindSection(name, kQspFirst) != 0;
+    }
+    // The next [OBJECT] section; once none is left, none is found again (a failed search
+    // leaves no section current, and the next one would start over at the first).
+    bool NextObject()
+    {
+        m_exhausted = m_exhausted || !m_p.FindSection("OBJECT", kQspNext);
+        return !m_exhausted;
+    }
     // The next [OBJECT] section of the given type; false when none is left.
     bool NextObjectOfType(const char* type)
     {
-        while (m_p.FindSection("OBJECT", kQspNext))
+        while (NextObject())
             if (TypeIs(type))
                 return true;
         return false;
@@ -111,6 +124,7 @@ private:
     QspTextFile& m_p;
     L3DWorld& m_world;
     NormalSums m_normals;
+    bool m_exhausted = false;
 };
 
 void Loader::ReadWorldSection()
@@ -588,10 +602,10 @@ void Loader::ReadDynamicObject(L3DObject* parent, int depth)
     const int32_t children = m_p.GetInt("OBJ_NbChildren", 0, kQspFirst);
     // Clones have no object of the scene model yet: their sections are passed over.
     for (int32_t i = 0; i < clones; ++i)
-        if (!m_p.FindSection("OBJECT", kQspNext))
+        if (!NextObject())
             break;
     for (int32_t i = 0; i < children && depth < kMaxDepth; ++i) {
-        if (!m_p.FindSection("OBJECT", kQspNext))
+        if (!NextObject())
             break;
         ReadDynamicObject(object, depth + 1);
     }
@@ -646,7 +660,7 @@ void Loader::ReadClusters(const char* name)
 {
     if (name)
         m_c.wanted.assign(1, name);
-    if (!m_p.FindSection("BASECLUSTER", kQspFirst))
+    if (!FindBase("BASECLUSTER"))
         return;
     const int32_t statics = m_p.GetInt("BCL_NbStaticObj", 0, kQspFirst);
     const int32_t dynamics = m_p.GetInt("BCL_NbDynamicObj", 0, kQspFirst);
@@ -666,7 +680,7 @@ void Loader::ReadClusters(const char* name)
     // The octree is not rebuilt from the file (the scene model has no way to take a root
     // yet): an "Octree" section is passed over like any other type.
     int32_t staticSeen = 0, dynamicSeen = 0;
-    while ((staticSeen < statics || dynamicSeen < dynamics) && m_p.FindSection("OBJECT", kQspNext)) {
+    while ((staticSeen < statics || dynamicSeen < dynamics) && NextObject()) {
         if (!TypeIs("Dummy") && !TypeIs("AnimKinematix") && !TypeIs("Default") && !TypeIs("LightWave"))
             continue;
         const uint32_t flags = ReadObjectFlags();
@@ -725,12 +739,12 @@ void Loader::ReadLights()
                              float(m_p.GetInt("LIA_NightValue", 0, kQspFirst)));
     }
     LBaseLight* lights = m_world.lights.get();
-    if (!lights || !m_p.FindSection("BASELIGHT", kQspFirst))
+    if (!lights || !FindBase("BASELIGHT"))
         return;
     const int64_t count = int64_t(m_p.GetInt("BLI_NbDynamicLight", 0, kQspFirst)) +
                           m_p.GetInt("BLI_NbStaticLight", 0, kQspFirst);
     for (int64_t i = 0; i < count;) {
-        if (!m_p.FindSection("OBJECT", kQspNext))
+        if (!NextObject())
             break;
         if (!TypeIs("Light") && !TypeIs("Light Ambiant"))
             continue;
@@ -753,7 +767,7 @@ void Loader::ReadLights()
 void Loader::ReadZones()
 {
     LBase3DZone* zones = m_world.zones.get();
-    if (!zones || !m_p.FindSection("BASE3DZONE", kQspFirst))
+    if (!zones || !FindBase("BASE3DZONE"))
         return;
     const int32_t count = m_p.GetInt("B3Z_Nb3DZone", 0, kQspFirst);
     for (int32_t i = 0; i < count && NextObjectOfType("3DZone"); ++i) {
@@ -769,7 +783,7 @@ void Loader::ReadZones()
 void Loader::ReadSounds()
 {
     LBaseSound* sounds = m_world.sounds.get();
-    if (!sounds || !m_p.FindSection("BASESOUND", kQspFirst))
+    if (!sounds || !FindBase("BASESOUND"))
         return;
     const int32_t count = m_p.GetInt("BSO_NbSound", 0, kQspFirst);
     for (int32_t i = 0; i < count && NextObjectOfType("Sound"); ++i) {
@@ -786,7 +800,7 @@ void Loader::ReadSounds()
 void Loader::ReadBlobs()
 {
     LBase3DBlob* blobs = m_world.blobs.get();
-    if (!blobs || !m_p.FindSection("BASEBLOB3D", kQspFirst))
+    if (!blobs || !FindBase("BASEBLOB3D"))
         return;
     const int32_t count = m_p.GetInt("B3B_NbBlob3D", 0, kQspFirst);
     for (int32_t i = 0; i < count && NextObjectOfType("Blob3D"); ++i) {
@@ -860,6 +874,7 @@ int LoadWorldQSP(QspContext& context, InputStream* stream, L3DWorld* world, uint
         loader.ReadBlobs();
     context.result = nullptr;
     world->RenumberObjects();
+    world->RefreshMaterials();
     Finish(context);
     return 1;
 }
@@ -886,6 +901,7 @@ L3DObject* LoadObjectQSP(QspContext& context, InputStream* stream, L3DWorld* wor
     Loader loader(context);
     loader.ReadMaterials();
     loader.ReadClusters(name);
+    world->RefreshMaterials();
     Finish(context);
     for (int32_t i = before; i < world->GetObjectCount(); ++i) {
         L3DObject* o = world->GetObjectAt(i);

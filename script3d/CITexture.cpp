@@ -150,9 +150,10 @@ int CITexture::ReloadPixels(LTexture* texture)
     return self->LoadImage(self->m_reloadName);
 }
 
-bool CITexture::LoadImage(const std::string& name)
+bool CITexture::LoadImage(const std::string& name) { return LoadPictureIntoTexture(m_interpretor, m_texture, name); }
+
+bool LoadPictureIntoTexture(CInterpretor* in, LTexture* texture, const std::string& name)
 {
-    CInterpretor* in = m_interpretor;
     if (name.empty())
         return false;
     in->SelectProgramSection();
@@ -168,7 +169,7 @@ bool CITexture::LoadImage(const std::string& name)
         if (!bank->LoadElement(index, 0) || !picture->IsLoaded())
             return false;
         bank->LockElement(index);
-        const bool done = CopySurfaceToTexture(m_texture, picture->GetSurface(), in);
+        const bool done = CopySurfaceToTexture(texture, picture->GetSurface(), in);
         bank->UnlockElement(index);
         return done;
     }
@@ -176,14 +177,14 @@ bool CITexture::LoadImage(const std::string& name)
     if (!stream)
         return false;
     cSurfaceRef* prototype = nullptr;
-    GetPrototypeSurface(&prototype, m_texture->GetBitsPerPixel(), 1, 0);
+    GetPrototypeSurface(&prototype, texture->GetBitsPerPixel(), 1, 0);
     if (!prototype)
         return false;
     cSurfaceRef image;
     image.Create(1, 1, prototype);
     const bool done = image.IsValid() &&
                       LoadImageIntoSurface(in->GetImageFilters(), &image, stream.get(), LoadKeepDepth, nullptr) &&
-                      CopySurfaceToTexture(m_texture, &image, in);
+                      CopySurfaceToTexture(texture, &image, in);
     image.Release();
     return done;
 }

@@ -64,6 +64,9 @@ private:
 // Copies a 2D surface into the texture (converted to the texture's depth, rows top first);
 // false when memory runs out.
 bool CopySurfaceToTexture(LTexture* texture, cSurfaceRef* source, CInterpretor* interpretor);
+// The picture of a name into the texture: the Pictures bank element of the name without its
+// extension first, else the file; false when neither fills it.
+bool LoadPictureIntoTexture(CInterpretor* interpretor, LTexture* texture, const std::string& name);
 // The Texture object of an engine texture, made and bound on first use; null for none.
 CITexture* GetTextureObject(CInterpretor* interpretor, CIWorld* world, LTexture* texture);
 // The Texture of argument i, null when it is none.

@@ -106,8 +106,8 @@ constexpr std::array<ConstantGetter, sizeof...(I)> MakeGetters(std::index_sequen
 }
 const auto WorldConstants = MakeGetters(std::make_index_sequence<std::size(WorldConstantValues)>());
 
-// The world's texture export of a save; scene files are not written yet, so nothing is.
-int ExportNothing(const LTexture*, const char*, const char*, int, const char*) { return 0; }
+// The mask a World loads with (before the section constants).
+constexpr uint32_t kWorldLoadMask = 0xEFE;
 
 // A finder's index argument: omitted 0; negative -1 (nothing).
 int32_t FinderIndex(CInterpretor* in, int i)
@@ -187,7 +187,7 @@ void CIWorld::Construct()
         in->RaiseError(15);
     m_world->driver = driver;
     m_world->imageFilters = in->GetImageFilters();
-    m_world->exportCallback = ExportNothing;
+    m_world->exportCallback = CIWorld::ExportTextureFile;
     int32_t depth = in->GetImageDepth();
     if (LRenderAPICLBK* renderer = AttachWorld(surface, this))
         depth = renderer->depth;
@@ -196,11 +196,11 @@ void CIWorld::Construct()
     in->SetImageDepth(m_world->QueryTextureFormat(), true);
     if (m_world->GetTextureFormat() == 8 && in->GetContainer() && in->GetContainer()->GetPalette())
         m_world->palette = in->GetContainer()->GetPalette().Get();
-    // Scene files are not read yet.
-    if (element)
+    if (element && LoadStream(element, kWorldLoadMask, nullptr, nullptr, nullptr) != 0)
         in->RaiseError(44);
     if (fileName)
-        in->RaiseError(62);
+        if (const int code = LoadFile(fileName, nullptr, kWorldLoadMask, nullptr, nullptr, nullptr))
+            in->RaiseError(code);
     OnConstructed();
 }
 
@@ -640,9 +640,9 @@ void CIWorld::Execute(int memberId)
         break;
     case W_SetStatic: SetStatic(); break;
     case W_Optimize: Optimize(); break;
-    // Scene files are not read or written yet.
-    case W_Load: case W_LoadObject: in->RaiseError(62);
-    case W_Save: result->SetInt(0); break;
+    case W_Load: LoadMember(); break;
+    case W_LoadObject: LoadObjectMember(); break;
+    case W_Save: SaveMember(); break;
     default: break;
     }
 }

@@ -4,15 +4,18 @@
 #pragma once
 
 #include "core/CIBaseClassImpl.h"
+#include "scenefiles/SceneLoadResult.h"
 
 #include <cstdint>
 #include <memory>
 #include <vector>
 
+class CElement;
 class CICamera;
 class CISurface;
 class L3DObject;
 class L3DWorld;
+class LTexture;
 
 class CIWorld : public CIBaseClassImpl {
 public:
@@ -42,6 +45,20 @@ public:
     uint32_t OnCollisionsHandler() const { return m_onCollisions; }
     size_t PendingPairCount() const { return m_pairs.size(); }
 
+    // A scene file into the world: the application's 3D bank first, then the disk; with a
+    // place for it, only the named object, stored there. 0 or a script error code.
+    int LoadFile(const char* name, const char* folder, uint32_t mask, SceneLoadResult* record, const char* objectName,
+                 L3DObject** out);
+    int LoadStream(CElement* element, uint32_t mask, SceneLoadResult* record, const char* objectName,
+                   L3DObject** out);
+    // The object with the world's materials, its texture images beside the file; nothing is
+    // reported.
+    void SaveObject(const char* file, L3DObject* object);
+    // The engine's export of a texture image during a save: an existing destination is kept
+    // when asked.
+    static int ExportTextureFile(const LTexture* texture, const char* source, const char* destination,
+                                 int keepExisting, const char* namePart);
+
 private:
     struct Pair {
         CIBaseClassImpl* first;
@@ -57,6 +74,11 @@ private:
     void SetLightVector();
     void SetStatic();
     void Optimize();
+    void LoadMember();
+    void LoadObjectMember();
+    void SaveMember();
+    // Every engine texture without a Texture object gets one.
+    void BindNewTextures();
 
     std::vector<Pair> m_pairs;
     uint32_t m_onCollide = 0;
@@ -65,6 +87,7 @@ private:
     std::vector<CICamera*> m_cameras;
     // Objects that SetStatic marked for the next Optimize.
     std::vector<L3DObject*> m_staticMarks;
+    SceneLoadResult m_loadResult;
 };
 
 // The World of argument i, null when it is none.

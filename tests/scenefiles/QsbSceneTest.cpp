@@ -6,6 +6,7 @@
 
 #include "SceneBytes.h"
 #include "SceneWorld.h"
+#include "core/FilePaths.h"
 #include "core/MemoryOutputStream.h"
 #include "engine3d/L3DBlob.h"
 #include "engine3d/L3DLight.h"
@@ -542,4 +543,76 @@ TEST(QsbScene, NestedAnimatedObjectKeepsItsMesh)
     ASSERT_NE(FirstChild(a), nullptr);
     EXPECT_EQ(NameOf(FirstChild(a)), "Hand");
     EXPECT_EQ(FirstChild(a)->GetPolygonCount(0), hand->GetPolygonCount(0));
+}
+
+namespace {
+
+struct Export {
+    std::string source, destination, part, current;
+    int keep;
+};
+std::vector<Export> g_exports;
+
+int RecordExport(const LTexture*, const char* source, const char* destination, int keep, const char* part)
+{
+    char current[1024];
+    GetCurrentDir(sizeof current, current);
+    g_exports.push_back({source, destination, part, current, keep});
+    return 0;
+}
+
+}  // namespace
+
+TEST(QsbScene, TextureImagesExportedIntoTheTargetFolder)
+{
+    // A material texture and an unused one, both with directories; the second names a path
+    // that climbs out of its folder: only its last part is used.
+    SceneWorld scene;
+    scene.world.textures->loaderCallback = FillTwoByTwo;
+    scene.world.exportCallback = RecordExport;
+    LTexture* wall = scene.world.textures->LoadTexture("Wall", "pics\\wall.bmp");
+    ASSERT_NE(wall, nullptr);
+    LTexture* spare = scene.world.textures->LoadTexture("Spare", "..\\..\\spare.png");
+    ASSERT_NE(spare, nullptr);
+    LMaterial* m = scene.world.materials->CreateMaterial("Bricks", wall, 0xFFFFFF, 0, nullptr);
+    L3DObject* brick = L3DObject::CreateBrick(&scene.world, 1, 1, 1);
+    Scene::SetEveryPolygonMaterial(brick, m);
+    scene.world.AddObject(brick, 1);
+
+    const std::filesystem::path root = std::filesystem::temp_directory_path() / "scenefiles_export";
+    std::filesystem::remove_all(root);
+    std::filesystem::create_directories(root);
+    const std::string target = (root / "level_textures").string();
+    const std::string file = (root / "level.qsb").string();
+    char before[1024];
+    GetCurrentDir(sizeof before, before);
+    g_exports.clear();
+    QsbContext c;
+    SaveWorldQSB(c, file.c_str(), &scene.world, kAll | kQsbSaveExportTextures, target.c_str());
+    char after[1024];
+    GetCurrentDir(sizeof after, after);
+    EXPECT_STREQ(after, before);  // the current folder is given back
+    EXPECT_TRUE(std::filesystem::is_directory(target));
+    ASSERT_EQ(g_exports.size(), 2u);
+    const std::string canonical = std::filesystem::canonical(target).string();
+    for (const Export& e : g_exports) {
+        SCOPED_TRACE(e.source);
+        EXPECT_EQ(std::filesystem::canonical(e.current).string(), canonical);
+        EXPECT_EQ(e.destination, e.current + "\\" + e.part);
+        EXPECT_EQ(e.keep, 1);
+    }
+    EXPECT_EQ(g_exports[0].part, "wall.bmp");
+    EXPECT_EQ(g_exports[1].part, "spare.png");
+
+    // Without the export bit nothing is exported; the scene records the bare names.
+    g_exports.clear();
+    SaveWorldQSB(c, file.c_str(), &scene.world, kAll & ~uint32_t(kQsbSaveExportTextures), target.c_str());
+    EXPECT_TRUE(g_exports.empty());
+    SceneWorld back;
+    back.world.textures->loaderCallback = FillTwoByTwo;
+    ASSERT_EQ(LoadWorldFileQSB(c, file.c_str(), &back.world, kAll, nullptr), 1);
+    LTexture* spareBack = back.world.textures->FindTextureByName("Spare");
+    ASSERT_NE(spareBack, nullptr);
+    EXPECT_EQ(std::string(spareBack->fileName).find(".."), std::string::npos);
+    std::filesystem::remove_all(root);
 }

@@ -371,3 +371,20 @@ TEST(QspScene, LightsZonesSoundsAndBlobs)
     EXPECT_EQ(result.zones.count, 1u);
     EXPECT_EQ(result.sounds.count, 1u);
 }
+
+TEST(QspScene, CountsBeyondTheSectionsLeftEndTheGroup)
+{
+    // More children and more cluster objects than [OBJECT] sections follow (a fuzz find: the
+    // search started over at the first section and never ended).
+    Text t;
+    Cluster(t, 2, 3);
+    t.Object("Default", "Car", "OBJ_DYNAMIC", "3DWORLD", 5, {"POLDEF(0,1,2,Wood)"});
+    t.W().WriteInt("OBJ_NbClone", 2);
+    t.Object("Default", "Wheel", "OBJ_DYNAMIC", "Car", 0, {"POLDEF(0,1,2,Wood)"});
+    t.W().WriteSection("BASELIGHT");
+    t.W().WriteInt("BLI_NbDynamicLight", 4);
+    SceneWorld w;
+    ASSERT_EQ(LoadWorld(w.world, t.Bytes(), kAll, nullptr), 1);
+    EXPECT_EQ(w.Count(), 1);
+    EXPECT_EQ(w.world.lights->all.count, 0);
+}

@@ -2,6 +2,9 @@
 // light, shapes, cameras, and a brick drawn through the software renderer.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "core/ClassRegistry.h"
 #include "script3d/CIWorld.h"
 #include "tests/script3d/Script3DRun.h"
@@ -13,7 +16,7 @@ TEST(World, ConstructionAndFinders)
 {
     const ScriptCase cases[] = {
         {"w = New World(); x = 1;", "error 98"},
-        {"s = New Surface(64, 48, 32); w = New World(s, \"scene.qsb\"); x = 1;", "error 62"},
+        {"s = New Surface(64, 48, 32); w = New World(s, \"scene.qsb\"); x = 1;", "error 17"},
         // No 3D bank: the index is ignored and the world is empty.
         {"s = New Surface(64, 48, 32); w = New World(s, 5); x = w.GetNObjects();", "0"},
         {WORLD "x = w.GetObject();", "0"},
@@ -142,4 +145,35 @@ TEST(World, CollisionPairs)
         EXPECT_EQ(run.interpretor->PendingEventCount() - before, c.posted) << c.handler;
         EXPECT_EQ(world->PendingPairCount(), c.left) << c.handler;
     }
+}
+
+TEST(World, SceneFiles)
+{
+    std::filesystem::remove_all("wf_level_textures");
+    {
+        // A text scene with one object, and the first bytes of a model file.
+        std::ofstream qsp("wf_scene.qsp", std::ios::binary);
+        qsp << "[SCRIPT_INFORMATION]\r\nSCR_Version = 1068708663\r\n\r\n[BASECLUSTER]\r\n"
+               "BCL_NbDynamicObj = 1\r\n\r\n[OBJECT]\r\nOBJ_ObjName = 'Car'\r\n";
+        std::ofstream md2("wf_model.md2", std::ios::binary);
+        md2 << "IDP2" << char(8) << std::string(63, char(0));
+    }
+    const ScriptCase cases[] = {
+        // The count before the load comes back; the loaded objects follow.
+        {WORLD "a = w.CreateBrick(); b = w.CreateBrick(); w.Save(\"wf_level.qsb\"); v = New World(s);"
+               "for (i = 0; i < 4; i++) { v.CreateBrick(); } x = v.Load(\"wf_level.qsb\") * 10 + v.GetNObjects();",
+         "46"},
+        {WORLD "x = w.Load(\"wf_level.qsb\", 5);", "error 63"},
+        {WORLD "x = w.Load(\"wf_level.qsb\", w.ONLYCAMERA) + w.GetNObjects();", "2"},
+        {WORLD "x = w.Load(\"wf_none.qsb\");", "error 17"},
+        {WORLD "o = w.LoadObject(\"wf_scene.qsp\", \"Car\"); x = w.GetNObjects();", "1"},
+        {WORLD "o = w.LoadObject(\"wf_scene.qsp\", \"Boat\"); x = 1;", "error 51"},
+        {WORLD "o = w.LoadObject(\"wf_model.md2\", \"Car\"); x = 1;", "error 62"},
+        {"s = New Surface(64, 48, 32); w = New World(s, \"wf_level.qsb\"); x = w.GetNObjects();", "2"},
+    };
+    CheckScripts(cases);
+    EXPECT_TRUE(std::filesystem::is_directory("wf_level_textures"));
+    for (const char* f : {"wf_level.qsb", "wf_scene.qsp", "wf_model.md2"})
+        std::filesystem::remove(f);
+    std::filesystem::remove_all("wf_level_textures");
 }

@@ -19,6 +19,7 @@
 #include "surface/filters/ImageLoader.h"
 #include "ui/AppStreams.h"
 #include "ui/CISurface.h"
+#include "ui/TextureSurfaceLookup.h"
 #include "ui/SurfaceImageBank.h"
 
 #include <cstring>
@@ -61,6 +62,9 @@ bool IsNumber(const CValue* v)
 
 void RegisterTextureClass()
 {
+    SetTextureSurfaceLookup([](CIBaseClassImpl* texture) {
+        return texture->GetClassId() == CLASS_Texture ? static_cast<CITexture*>(texture)->Surface() : nullptr;
+    });
     RegisterClassTable(TextureMembers);
     RegisterClassMakerOf<CITexture>(CLASS_Texture);
 }

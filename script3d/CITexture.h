@@ -27,6 +27,8 @@ public:
 
     LTexture* Engine() const { return m_texture; }
     CIWorld* World() const { return m_world; }
+    // The Surface that holds the texture's pixels; null when none.
+    CISurface* Surface() const { return m_surface; }
     // The World's views and the shown surface repaint.
     void NotifyChanged();
     // The surface's link: its pixels are copied in after each of its refreshes.

@@ -51,6 +51,7 @@ private:
     void FindItem(int classId, int32_t count, Find&& find);
     void FindObject();
     void FindLight();
+    void GroupSwitch(int memberId);
     void CreateShape(int memberId);
     void SetLightVector();
     void SetStatic();

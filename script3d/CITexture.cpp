@@ -337,6 +337,21 @@ void CITexture::FollowSurface(CISurface* surface)
         surface->SetTexture(this);
 }
 
+bool CITexture::TextureSize(int32_t* width, int32_t* height, int32_t* depth)
+{
+    if (!m_texture || !m_texture->width || !m_texture->height)
+        return false;
+    *width = m_texture->width;
+    *height = m_texture->height;
+    *depth = m_texture->GetBitsPerPixel();
+    return true;
+}
+
+int CITexture::CopyTexturePixels(uint8_t* buffer, int32_t pitch, int32_t rows)
+{
+    return m_texture ? m_texture->CopyPixelsTo(buffer, pitch, rows) : 2;
+}
+
 void CITexture::SurfacePixelsChanged(cSurfaceRef* back)
 {
     if (!m_texture || !m_world || !m_world->Engine())

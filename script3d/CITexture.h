@@ -34,6 +34,8 @@ public:
     // The surface's link: its pixels are copied in after each of its refreshes.
     CIBaseClassImpl* LinkObject() override { return this; }
     void SurfacePixelsChanged(cSurfaceRef* back) override;
+    bool TextureSize(int32_t* width, int32_t* height, int32_t* depth) override;
+    int CopyTexturePixels(uint8_t* buffer, int32_t pitch, int32_t rows) override;
 
 private:
     friend CITexture* GetTextureObject(CInterpretor* interpretor, CIWorld* world, LTexture* texture);

@@ -31,7 +31,8 @@ constexpr int OfCamera[] = {CLASS_Surface, CLASS_Sprite, CLASS_Object, CLASS_Lig
                             CLASS_Blob,    CLASS_Position, -1};
 constexpr int OfObject[] = {CLASS_Point3D, -1};
 constexpr int OfMaterial[] = {CLASS_Blob, -1};
-constexpr int OfTexture[] = {CLASS_Video, CLASS_Animation, -1};
+// A Surface made from a Texture feeds it: it must hear of its end.
+constexpr int OfTexture[] = {CLASS_Surface, CLASS_Video, CLASS_Animation, -1};
 constexpr int OfWorld[] = {CLASS_Surface, CLASS_Point3D, -1};
 
 }  // namespace

@@ -319,6 +319,7 @@ void CILocation::Destroy(int flag)
     m_gravity.reset();
     delete m_movement;
     m_interpretor->RemoveMovementsOf(this);
+    LocatedMovement::DropTargetsOf(this);
     m_privateData.ReleaseToZero();
     CIBaseClassImpl::Destroy(flag);
 }

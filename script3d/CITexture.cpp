@@ -19,6 +19,7 @@
 #include "surface/filters/ImageLoader.h"
 #include "ui/AppStreams.h"
 #include "ui/CISurface.h"
+#include "ui/TextureSurfaceLookup.h"
 #include "ui/SurfaceImageBank.h"
 
 #include <cstring>
@@ -61,6 +62,9 @@ bool IsNumber(const CValue* v)
 
 void RegisterTextureClass()
 {
+    SetTextureSurfaceLookup([](CIBaseClassImpl* texture) {
+        return texture->GetClassId() == CLASS_Texture ? static_cast<CITexture*>(texture)->Surface() : nullptr;
+    });
     RegisterClassTable(TextureMembers);
     RegisterClassMakerOf<CITexture>(CLASS_Texture);
 }
@@ -347,6 +351,21 @@ void CITexture::FollowSurface(CISurface* surface)
     m_surface = surface;
     if (surface)
         surface->SetTexture(this);
+}
+
+bool CITexture::TextureSize(int32_t* width, int32_t* height, int32_t* depth)
+{
+    if (!m_texture || !m_texture->width || !m_texture->height)
+        return false;
+    *width = m_texture->width;
+    *height = m_texture->height;
+    *depth = m_texture->GetBitsPerPixel();
+    return true;
+}
+
+int CITexture::CopyTexturePixels(uint8_t* buffer, int32_t pitch, int32_t rows)
+{
+    return m_texture ? m_texture->CopyPixelsTo(buffer, pitch, rows) : 2;
 }
 
 void CITexture::SurfacePixelsChanged(cSurfaceRef* back)

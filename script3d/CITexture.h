@@ -27,6 +27,8 @@ public:
 
     LTexture* Engine() const { return m_texture; }
     CIWorld* World() const { return m_world; }
+    // The Surface that holds the texture's pixels; null when none.
+    CISurface* Surface() const { return m_surface; }
     // The World's views and the shown surface repaint.
     void NotifyChanged();
     // The surface's link: its pixels are copied in after each of its refreshes.
@@ -37,6 +39,8 @@ public:
     static CITexture* MakeFromPicture(CInterpretor* interpretor, CIWorld* world, int i);
     // Shows the Surface, or loads the image, of argument i.
     void LoadPicture(int i) { LoadFromArgument(i); }
+    bool TextureSize(int32_t* width, int32_t* height, int32_t* depth) override;
+    int CopyTexturePixels(uint8_t* buffer, int32_t pitch, int32_t rows) override;
 
 private:
     friend CITexture* GetTextureObject(CInterpretor* interpretor, CIWorld* world, LTexture* texture);

@@ -12,6 +12,7 @@
 #include "engine3d/L3DBlob.h"
 #include "engine3d/L3DLightAmbiant.h"
 #include "engine3d/L3DObject.h"
+#include "engine3d/LBase3DCluster.h"
 #include "engine3d/L3DWorld.h"
 #include "engine3d/LBaseTexture.h"
 #include "engine3d/LMaterial.h"
@@ -327,6 +328,61 @@ void CIWorld::FindItem(int classId, int32_t count, Find&& find)
         find(index, nullptr, nullptr);
 }
 
+// The switches over one object (by index) or all of them (index omitted): 1 when done, 0 for
+// an index with no object.
+void CIWorld::GroupSwitch(int memberId)
+{
+    CInterpretor* in = m_interpretor;
+    L3DWorld& world = *m_world;
+    const bool on = memberId == W_ShowObjects || memberId == W_ShowObjectBox || memberId == W_ShowObjectAxis ||
+                    ((memberId == W_SetGouraud || memberId == W_SetLambert || memberId == W_SetCollision) &&
+                     in->GetArgInt(0) != 0 && !in->IsArgDefault(0));
+    const int indexArg = memberId == W_SetCollision ? 1 : 0;
+    const bool indexed = memberId != W_ShowObjects && memberId != W_HideObjects && memberId != W_SetGouraud &&
+                         memberId != W_SetLambert && !in->IsArgDefault(indexArg);
+    auto apply = [&](L3DObject* o, bool all) {
+        switch (memberId) {
+        case W_ShowObjects: o->Show(); break;
+        case W_HideObjects: o->Hide(0); break;
+        case W_ShowObjectBox: case W_HideObjectBox: o->ShowBoundingBox(on, 0); break;
+        case W_ShowObjectAxis: case W_HideObjectAxis: o->ShowAxis(on); break;
+        case W_SetGouraud: o->SetGouraud(on); break;
+        case W_SetLambert: o->SetLambert(on); break;
+        default: {
+            // All objects: their children too; one object: that object alone.
+            o->SetCollision(on);
+            if (all) {
+                std::vector<L3DObject*> work{o};
+                while (!work.empty()) {
+                    L3DObject* w = work.back();
+                    work.pop_back();
+                    w->ForEachChild([&](L3DObject* c) {
+                        c->SetCollision(on);
+                        work.push_back(c);
+                    });
+                }
+            }
+            break;
+        }
+        }
+    };
+    int32_t done = 1;
+    if (indexed) {
+        L3DObject* o = world.GetObjectAt(in->GetArgInt(indexArg));
+        if (o)
+            apply(o, false);
+        done = o ? 1 : 0;
+    } else {
+        for (int32_t i = 0; i < world.GetObjectCount(); ++i)
+            if (L3DObject* o = world.GetObjectAt(i))
+                apply(o, true);
+        if ((memberId == W_SetGouraud || memberId == W_SetLambert) && world.cluster)
+            memberId == W_SetGouraud ? world.cluster->SetGouraud(on, nullptr) : world.cluster->SetLambert(on, nullptr);
+    }
+    in->GetResult()->SetInt(done);
+    RefreshViews();
+}
+
 void CIWorld::FindLight()
 {
     LBaseLight& lights = *m_world->lights;
@@ -590,6 +646,24 @@ void CIWorld::Execute(int memberId)
         break;
     }
     case W_GetNTextures: result->SetInt(m_world->textures->count); break;
+    case W_ShowObjects: case W_HideObjects: case W_ShowObjectBox: case W_HideObjectBox: case W_ShowObjectAxis:
+    case W_HideObjectAxis: case W_SetGouraud: case W_SetLambert: case W_SetCollision:
+        GroupSwitch(memberId);
+        break;
+    case W_ShowAxis: case W_HideAxis:
+        if (memberId == W_ShowAxis)
+            m_world->worldFlags |= kWorldAxisShown;
+        else
+            m_world->worldFlags &= ~kWorldAxisShown;
+        RefreshViews();
+        break;
+    case W_ShowLights: case W_HideLights:
+        for (LDataLinkNode* n = m_world->lights->all.head; n; n = n->next) {
+            auto* light = static_cast<L3DLight*>(n->data);
+            memberId == W_ShowLights ? light->Show() : light->Hide(0);
+        }
+        RefreshViews();
+        break;
     case W_GetLight: FindLight(); break;
     case W_GetNLights: result->SetInt(m_world->lights->all.count); break;
     case W_GetZone: case W_GetBlob: FindZoneOrBlob(memberId == W_GetZone); break;

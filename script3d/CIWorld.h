@@ -70,6 +70,7 @@ private:
     void FindLight();
     // GetZone or GetBlob.
     void FindZoneOrBlob(bool zone);
+    void GroupSwitch(int memberId);
     void CreateShape(int memberId);
     void SetLightVector();
     void SetStatic();

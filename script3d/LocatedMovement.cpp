@@ -3,12 +3,40 @@
 #include "engine3d/L3DLocation.h"
 #include "script3d/CILocation.h"
 
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+// Every live controller: a stopped one is out of the tick list but still holds its target.
+std::vector<LocatedMovement*>& LiveMovements()
+{
+    static std::vector<LocatedMovement*> live;
+    return live;
+}
+
+}  // namespace
+
 LocatedMovement::LocatedMovement(CInterpretor* interpretor, CILocation* owner, int kind)
     : CMovementTick(interpretor), m_owner(owner), m_kind(kind)
 {
+    LiveMovements().push_back(this);
 }
 
-LocatedMovement::~LocatedMovement() { m_owner->MovementGone(this); }
+LocatedMovement::~LocatedMovement()
+{
+    std::vector<LocatedMovement*>& live = LiveMovements();
+    live.erase(std::find(live.begin(), live.end(), this));
+    m_owner->MovementGone(this);
+}
+
+void LocatedMovement::DropTargetsOf(const void* object)
+{
+    std::vector<LocatedMovement*>& live = LiveMovements();
+    for (size_t i = live.size(); i-- > 0;)
+        if (i < live.size() && live[i]->IsTarget(object))
+            delete live[i];
+}
 
 void LocatedMovement::Stop()
 {

@@ -32,6 +32,9 @@ public:
     void Stop();
     void Pause();
     void Resume();
+    // Deletes every controller that follows, watches or orbits the object, in the tick list
+    // or stopped out of it.
+    static void DropTargetsOf(const void* object);
 
 protected:
     virtual void OnStop() {}

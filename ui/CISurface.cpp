@@ -146,10 +146,15 @@ void CISurface::Construct()
     uint32_t flags = 0;
     int32_t sizes[3] = {kOmitted, kOmitted, kOmitted};
     int sizeCount = 0;
+    SurfaceTextureLink* texture = nullptr;
     for (int i = 0; i < in->GetArgCount(); ++i) {
         CValue* value = in->GetArg(i);
         if (value->IsDefault())
             continue;
+        if (value->IsObjectOfClass(CLASS_Texture)) {
+            texture = dynamic_cast<SurfaceTextureLink*>(value->GetObject());
+            continue;
+        }
         if (value->GetType() == CValue::Text) {
             picture = value->GetString();
             continue;
@@ -163,11 +168,33 @@ void CISurface::Construct()
             in->RaiseError(13);
         sizes[sizeCount++] = static_cast<int32_t>(number);
     }
+    if (texture) {
+        CreateFromTexture(texture);
+        return;
+    }
     if (picture) {
         // Pictures are not decoded into surfaces yet.
         in->RaiseError(*picture ? 9 : 29);
     }
     CreateBuffer(sizes[0], sizes[1], sizes[2], flags);
+}
+
+void CISurface::CreateFromTexture(SurfaceTextureLink* texture)
+{
+    CInterpretor* in = CIBaseClassImpl::m_interpretor;
+    int32_t width = 0, height = 0, depth = 0;
+    if (!texture->TextureSize(&width, &height, &depth))
+        in->RaiseError(104);
+    CreateBuffer(width, height, depth, 0);
+    m_back->LockBits();
+    const SurfaceInfo& info = m_back->Surface()->Info();
+    // Row 0 first, whichever way the back surface stores its rows.
+    const auto pitch = int32_t(info.rowStep);
+    const int copied = texture->CopyTexturePixels(info.Row(0), pitch, height);
+    m_back->UnlockBits(nullptr);
+    if (copied != 0)
+        in->RaiseError(104);
+    m_textureLink = texture;
 }
 
 void CISurface::CreateBuffer(int32_t width, int32_t height, int32_t depth, uint32_t flags)

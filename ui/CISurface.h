@@ -116,6 +116,9 @@ public:
     void RedrawSprites2D();
     // The texture whose pixels follow this surface (null: none).
     void SetTexture(SurfaceTextureLink* texture) { m_textureLink = texture; }
+    // The back surface as a copy of the texture's pixels, which then follow it; 104 when the
+    // texture has none or they cannot be copied.
+    void CreateFromTexture(SurfaceTextureLink* texture);
     SurfaceTextureLink* TextureLink() const { return m_textureLink; }
 
     // The sprite list (SurfaceSprites.cpp). AddSprite answers the list handle, 0 when no

@@ -63,4 +63,8 @@ public:
     // The script object of the texture, whose end unlinks it.
     virtual CIBaseClassImpl* LinkObject() = 0;
     virtual void SurfacePixelsChanged(cSurfaceRef* back) = 0;
+    // For a surface made from the texture: its size and bits per pixel (false without
+    // pixels), and its rows copied, row 0 first, to buffer with a signed pitch (0 when done).
+    virtual bool TextureSize(int32_t* width, int32_t* height, int32_t* depth) = 0;
+    virtual int CopyTexturePixels(uint8_t* buffer, int32_t pitch, int32_t rows) = 0;
 };

@@ -95,6 +95,8 @@ TEST(LocationMembers, TargetControllers)
         {TARGET "o.Follow(p); Delete p; Program.Wait(200); o.Stop(); x = n;", "0"},
         {TARGET "o.LookAt(p); Delete p; Program.Wait(200); o.Stop(); x = n;", "0"},
         {TARGET "o.MoveAround(p); Delete p; Program.Wait(200); o.Stop(); x = n;", "0"},
+        // A stopped controller is out of the tick list: its target's end still takes it.
+        {TARGET "o.LookAt(p); Program.Wait(100); o.Stop(); Delete p; o.Follow(); Program.Wait(100); x = n;", "1"},
         {TARGET "p.SetPosition(100, 0, 0); q = w.CreateBrick(); q.TurnTo(p); o.LookAt(p); Program.Wait(200);"
                 "dy = o.GetYAngle() - q.GetYAngle(); dx = o.GetXAngle() - q.GetXAngle(); x = dy * dy + dx * dx < 0.000001;", "1"},
         // Stop posts the event and keeps the angles; a new LookAt starts again.

@@ -57,3 +57,17 @@ TEST(Texture, FollowsItsSurface)
     EXPECT_EQ(run.Global("after"), "255");
     EXPECT_EQ(run.Global("free"), "16777215");
 }
+
+// A Surface made from a Texture starts as a copy of its pixels and then feeds it: after the
+// surface's refresh the texture holds what was drawn; the surface outlives the texture.
+TEST(Texture, SurfaceFromTexture)
+{
+#define RED_TEXTURE "s = New Surface(64, 48, 32); w = New World(s); r = New Surface(8, 4, 32); r.Clear(0xFF0000); t = New Texture(w, r); "
+    const ScriptCase cases[] = {
+        {RED_TEXTURE "u = New Surface(t); x = u.GetPixelWidth() + \",\" + u.GetPixelHeight() + \",\" + u.GetPixel(7, 3);", "8,4,16711680"},
+        {RED_TEXTURE "u = New Surface(t); u.Clear(0x0000FF); Program.Wait(200); v = New Surface(t); x = v.GetPixel(2, 2);", "255"},
+        {RED_TEXTURE "u = New Surface(t); Delete t; u.Clear(0x00FF00); Program.Wait(200); x = u.GetPixel(0, 0);", "65280"},
+    };
+#undef RED_TEXTURE
+    CheckScripts(cases);
+}

@@ -177,3 +177,23 @@ TEST(World, SceneFiles)
         std::filesystem::remove(f);
     std::filesystem::remove_all("wf_level_textures");
 }
+
+// The group switches act on every object, or on the one at an index (0 when there is none);
+// hidden objects leave the frame.
+TEST(World, GroupSwitches)
+{
+    const ScriptCase cases[] = {
+        {WORLD "b = w.CreateBrick(); a = w.HideObjects(); v = b.IsVisible(); x = a * 100 + v * 10 + w.ShowObjects() + b.IsVisible();", "102"},
+        {WORLD "b = w.CreateBrick(); x = w.ShowObjectBox(0) * 100 + w.ShowObjectBox(5) * 10 + w.HideObjectBox();", "101"},
+        {WORLD "b = w.CreateBrick(); x = w.ShowObjectAxis() * 10 + w.HideObjectAxis(3);", "10"},
+        {WORLD "b = w.CreateBrick(); x = w.SetCollision(1) * 100 + w.SetCollision(1, 7) * 10 + w.SetCollision(0, 0);", "101"},
+        {WORLD "b = w.CreateBrick(); x = w.SetGouraud(1) * 10 + w.SetLambert(0);", "11"},
+        {WORLD "l = New Light(w); m = New Light(w); w.HideLights(); a = l.IsVisible() + m.IsVisible(); w.ShowLights();"
+               "x = a * 10 + l.IsVisible() + m.IsVisible();", "2"},
+        {WORLD "w.ShowAxis(); w.HideAxis(); x = 1;", "1"},
+        {CAMERA "c.SetBackgroundColor(0x00FF00); b = w.CreateBrick(100, 100, 100); b.SetPosition(0, 0, 400);"
+                "w.HideObjects(); c.Render(); a = s.GetPixel(32, 24); w.ShowObjects(); c.Render(); x = a + \",\" + s.GetPixel(32, 24);",
+         "65280,255"},
+    };
+    CheckScripts(cases);
+}

@@ -10,6 +10,7 @@
 #include "surface/SurfaceRef.h"
 #include "ui/CISurface.h"
 #include "ui/ChildWindowMembers.h"
+#include "ui/TextureSurfaceLookup.h"
 #include "ui/WindowPaint.h"
 #include "ui/win32/CIWindow.h"
 
@@ -116,11 +117,14 @@ void CIAnimation::Construct()
                          further, 0, in->GetArgCount());
     m_sequencer.m_flags = 0;
     for (int i = 0; further[i]; ++i) {
-        if (m_target || !further[i]->IsObjectOfClass(CLASS_Surface))
+        if (!m_target && further[i]->IsObjectOfClass(CLASS_Texture))
+            m_targetTexture = further[i]->GetObject();  // a later one replaces it
+        else if (m_target || !further[i]->IsObjectOfClass(CLASS_Surface))
             in->RaiseError(14);
-        m_target = static_cast<CISurface*>(further[i]->GetObject());
+        else
+            m_target = static_cast<CISurface*>(further[i]->GetObject());
     }
-    if (m_target) {
+    if (m_target || m_targetTexture) {
         if (const int32_t error = Load(in, m_settings.text))
             in->RaiseError(error);
         TakeAnimationPlace();
@@ -180,11 +184,13 @@ void CIAnimation::Refresh()
         CIChildWindow::Refresh();
         return;
     }
-    if (m_target && m_target->BackSurface()) {
-        cSurfaceRef* back = m_target->BackSurface();
+    // A Texture's Surface is marked too, so that the texture follows each frame.
+    CISurface* target = m_target ? m_target : SurfaceOfTexture(m_targetTexture);
+    if (target && target->BackSurface()) {
+        cSurfaceRef* back = target->BackSurface();
         PaintFrame(back, 0, 0, back->Width(), back->Height());
-        m_target->InvalidateAll();
-        m_target->Invalidate();
+        target->InvalidateAll();
+        target->Invalidate();
     }
     m_needsRefresh = false;
 }
@@ -194,12 +200,13 @@ void CIAnimation::Destroy(int flag)
     Stop();
     UnloadAnimation();
     m_target = nullptr;
+    m_targetTexture = nullptr;
     CIChildWindow::Destroy(flag);
 }
 
 int CIAnimation::OnObjectDying(CIBaseClassImpl* dying)
 {
-    if (m_target && dying == static_cast<CIBaseClassImpl*>(m_target))
+    if ((m_target && dying == static_cast<CIBaseClassImpl*>(m_target)) || (m_targetTexture && dying == m_targetTexture))
         return 1;
     return CIChildWindow::OnObjectDying(dying);
 }

@@ -1,6 +1,6 @@
 // The script class Animation: a bank animation or an image file played frame by frame in a
-// child window of its own, or painted over the whole back surface of a Surface given at
-// construction (then without a window, and dying with that Surface).
+// child window of its own, or painted over the whole back surface of a Surface or of a 3D
+// Texture's Surface given at construction (then without a window, and dying with it).
 #pragma once
 
 #include "ui/AnimationPlayer.h"
@@ -31,6 +31,7 @@ private:
     void PaintOnWindow(HDC dc);
 
     CISurface* m_target = nullptr;
+    CIBaseClassImpl* m_targetTexture = nullptr;  // a Texture: painted into the Surface it keeps
 };
 
 void RegisterAnimationClass();

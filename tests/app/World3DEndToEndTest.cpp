@@ -2,8 +2,8 @@
 // and reads the window's pixels after the refresh has drawn the frame through the software
 // renderer; the test reads the same pixels from the screen. With a checker texture from the
 // Pictures bank on its material, the brick's face shows both colours; a timed move then takes
-// it away, with one OnStopMovement. Through OpenGL, the interpreter's first choice under Wine,
-// and through Direct3D and DirectDraw the same brick shows on the screen.
+// it away, with one OnStopMovement. Through OpenGL, Direct3D and the DirectDraw presenter
+// the same brick shows on the screen.
 #include "core/ContainerFormat.h"
 #include "tests/app/PackedPlayer.h"
 #include "tests/app/WindowsPath.h"
@@ -65,12 +65,13 @@ std::string Script(const std::string& folder)
            "Program.End();\n";
 }
 
-// The same world through the interpreter's own choice, OpenGL when its libraries load (they do
+// The same world through OpenGL (selected: Direct3D comes first where DirectX answers, as
 // under Wine): the frame reaches the window only, so the script reports the interface it got
 // and waits while the test reads the screen.
 std::string OpenGLScript(const std::string& folder)
 {
     return "D = '" + folder + "';\n"
+           "Display.SetDisplayInterface(Display.OPENGL);\n"
            "win = New Window('World through OpenGL', 320, 240, 10, 10);\n"
            "w = New World(win); c = New Camera(w, win); c.SetBackgroundColor(0x00FF00);\n"
            "b = w.CreateBrick(100, 100, 100); b.SetPosition(0, 0, 400);\n"

@@ -28,11 +28,13 @@ void L3DObject_Animation::KeyframeList::SetFrame(int32_t frame)
     object.SetOrientationChanged(1);
 }
 
-uint32_t L3DObject_Animation::Save(QsbChunkWriter& writer, uint32_t /*mask*/) const
+uint32_t L3DObject_Animation::Save(QsbChunkWriter& writer, uint32_t mask) const
 {
     if (!IsSaved())
         return 0;
     const uint32_t start = writer.BeginChunk(ChunkTag("OANI"), 0);
     keyframes.SaveSequences(writer);
+    // The object's own chunk inside, so that its mesh, tracks and children come back with it.
+    L3DObject::Save(writer, mask);
     return writer.EndChunk(start);
 }

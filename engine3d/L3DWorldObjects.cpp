@@ -38,7 +38,9 @@ int L3DWorld::AddStaticObject(L3DObject* object, int bounds)
     ++objectCounter;
     object->SetStatic(0);
     object->UpdateBoundingBox(1);
-    cluster->AddStatic(object);
+    // A dynamic object's SetStatic comes back here and lists it already.
+    if (!cluster->staticList.FindNode(object))
+        cluster->AddStatic(object);
     return 0;
 }
 

@@ -5,6 +5,7 @@
 #include "engine3d/L3DObject.h"
 #include "engine3d/L3DPoint.h"
 #include "engine3d/L3DWorld.h"
+#include "engine3d/LMaterial.h"
 #include "engine3d/LPolygon.h"
 #include "render/LAPICLBK.h"
 
@@ -76,4 +77,18 @@ void NormalSums::Apply(int32_t vertex, L3DPoint* point) const
     if (length > 0.0f)
         for (int i = 0; i < 3; ++i)
             point->normal[i] = mean[i] / length;
+}
+
+void ApplyMaterialFlags(LMaterial* material, uint32_t flags)
+{
+    if (flags & 0x200)
+        material->Hide();
+    else
+        material->Show();
+    if (flags & 0x8)
+        material->SetMapped(1);
+    else if (flags & 0x4)
+        material->SetFlat(1);
+    else
+        material->SetWireFrame((flags & 0x2) ? 1 : 0);
 }

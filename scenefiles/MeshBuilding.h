@@ -17,6 +17,9 @@ LPolygon* NewPolygon(L3DWorld* world, L3DObject* owner, int32_t kind);
 void DiscardPolygon(L3DWorld* world, LPolygon* polygon);
 // Appends the polygon to the object's current frame, or destroys it when it is refused.
 bool AddOrDiscardPolygon(L3DWorld* world, L3DObject* owner, LPolygon* polygon);
+// A scene file's material flag bits applied: 0x200 hidden (else shown), then 0x8 mapped, else
+// 0x4 flat, else wireframe exactly with 0x2.
+void ApplyMaterialFlags(LMaterial* material, uint32_t flags);
 // Every polygon of the object's current frame.
 void SetEveryPolygonMaterial(L3DObject* object, LMaterial* material);
 // Every polygon of the current frame takes both texture pairs of its vertices' points.

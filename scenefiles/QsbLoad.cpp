@@ -1,12 +1,11 @@
-// Reading binary scene files: the outer chunk, the material records and the object cluster
-// with meshes, locations, sequences and keyframe tracks.
+// Reading binary scene files: the outer chunk and its sections, the material records and the
+// object cluster with meshes, locations, sequences and keyframe tracks.
 #include <cstring>
 #include <memory>
 #include <strings.h>
 
 #include "core/FileInputStream.h"
 #include "core/Memory.h"
-#include "core/PathNames.h"
 #include "engine3d/KeyframeEvaluation.h"
 #include "engine3d/L3DObjectAnimation.h"
 #include "engine3d/L3DPoint.h"
@@ -22,6 +21,7 @@
 #include "scenefiles/QsbChunkReader.h"
 #include "scenefiles/QsbChunkWriter.h"
 #include "scenefiles/QsbScene.h"
+#include "scenefiles/QsbWorldParts.h"
 #include "scenefiles/QsbWorldSettings.h"
 #include "scenefiles/SceneLoadResult.h"
 
@@ -56,13 +56,11 @@ public:
     void ReadCluster();
 
 private:
-    LTexture* FindOrLoadTexture(const char* file, const char* name);
     Read ReadObject(const Chunk& chunk, L3DObject* enclosing, L3DObject* existing);
     Read ReadAnimated(const Chunk& chunk, L3DObject* enclosing);
     void ReadMesh(L3DObject* object);
     void ReadSequences(LAnimationList& list, bool selectFirst);
     void ReadTracks(L3DObject* object, const Chunk& okey);
-    void ReadLocation(L3DObject* object);
     void ReadShadow(L3DObject* object);
     bool Wanted(const char* name, const char* parent);
 
@@ -70,21 +68,6 @@ private:
     QsbChunkReader& m_r;
     L3DWorld& m_world;
 };
-
-LTexture* Loader::FindOrLoadTexture(const char* file, const char* name)
-{
-    if (std::strcmp(file, "Nothing") == 0 || !m_world.textures)
-        return nullptr;
-    if (name[0] && std::strcmp(name, "Nothing") != 0)
-        if (LTexture* t = m_world.textures->FindTextureByName(name))
-            return t;
-    char title[260];
-    if (!name[0]) {
-        GetFileTitleFromPath(file, title);
-        name = title;
-    }
-    return m_world.textures->LoadTexture(name, file);
-}
 
 void Loader::ReadMaterials()
 {
@@ -135,13 +118,13 @@ void Loader::ReadMaterials()
         }
         if (!Ok())
             break;
-        LTexture* first = FindOrLoadTexture(file, texName);
+        LTexture* first = FindOrLoadSceneTexture(m_world, file, texName);
         if (first) {
             first->ownsPixels = owns;
             first->SetOffset(offset[0], offset[1]);
             first->SetTiling(tiling[0], tiling[1]);
         }
-        LTexture* second = slots == 2 ? FindOrLoadTexture(file2, name2) : nullptr;
+        LTexture* second = slots == 2 ? FindOrLoadSceneTexture(m_world, file2, name2) : nullptr;
         if (second) {
             second->ownsPixels = owns2;
             second->SetOffset(offset[0], offset[1]);
@@ -179,16 +162,7 @@ void Loader::ReadMaterials()
                 if (onePlane == 1)
                     m_c.onePlane.push_back(taken);
                 taken->SetSemiTransparency(opacity);
-                if (flags & 0x200)
-                    taken->Hide();
-                else
-                    taken->Show();
-                if (flags & 0x8)
-                    taken->SetMapped(1);
-                else if (flags & 0x4)
-                    taken->SetFlat(1);
-                else
-                    taken->SetWireFrame((flags & 0x2) ? 1 : 0);
+                ApplyMaterialFlags(taken, flags);
             }
         }
         m_c.materials.push_back(taken);
@@ -213,18 +187,6 @@ bool Loader::Wanted(const char* name, const char* parent)
             return true;
         }
     return false;
-}
-
-void Loader::ReadLocation(L3DObject* object)
-{
-    float p[3] = {}, a[3] = {}, h[3] = {};
-    m_r.ReadVector(&p[0], &p[1], &p[2]);
-    m_r.ReadVector(&a[0], &a[1], &a[2]);
-    m_r.ReadVector(&h[0], &h[1], &h[2]);
-    object->Set(a[0], a[1], a[2], p[0], p[1], p[2]);
-    object->StoreHotSpot(h[0], h[1], h[2]);
-    if (object->parent)
-        object->ApplyAnimationFrame();
 }
 
 void Loader::ReadSequences(LAnimationList& list, bool selectFirst)
@@ -494,7 +456,7 @@ Read Loader::ReadObject(const Chunk& chunk, L3DObject* enclosing, L3DObject* exi
         if (h.tag == ChunkTag("OUSE")) {
             m_r.ReadU32(&object->useFlags);
         } else if (h.tag == ChunkTag("OLOC")) {
-            ReadLocation(object);
+            ReadLocationChunk(m_r, object);
         } else if (h.tag == ChunkTag("OSHA")) {
             ReadShadow(object);
         } else if (h.tag == ChunkTag("OANM")) {
@@ -616,8 +578,20 @@ bool Walk(QsbContext& c, InputStream& stream, bool single)
         const Chunk h = loader.Header();
         if (h.tag == ChunkTag("WORL") && (c.mask & kQsbLoadWorld))
             ReadWorldSettings(reader, *c.world);
+        else if (h.tag == ChunkTag("BSOU") && (c.mask & kQsbLoadSounds))
+            ReadSounds(c);
+        else if (h.tag == ChunkTag("BZON") && (c.mask & kQsbLoadZones))
+            ReadZones(c);
+        else if (h.tag == ChunkTag("AMLI") && (c.mask & kQsbLoadLights))
+            ReadAmbientLight(c);
+        else if (h.tag == ChunkTag("BLIG") && (c.mask & kQsbLoadLights))
+            ReadLights(c);
         else if (h.tag == ChunkTag("BMAT") && (c.mask & kQsbLoadMaterials))
             loader.ReadMaterials();
+        else if (h.tag == ChunkTag("TEXT") && (c.mask & kQsbLoadTextures))
+            ReadTextures(c);
+        else if (h.tag == ChunkTag("BBLO") && (c.mask & kQsbLoadBlobs))
+            ReadBlobs(c);
         else if (h.tag == ChunkTag("BCLU") && (c.mask & (kQsbLoadStatic | kQsbLoadDynamic)))
             loader.ReadCluster();
         counter += uint64_t(h.size) + 8;

@@ -1,10 +1,17 @@
-// Writing binary scene files: the outer chunk around the scene model's own chunks, and the
-// object cluster ("BCLU") with an animated object's "OANI" holding its object chunk.
+// Writing binary scene files: the outer chunk around the sections the scene model writes
+// itself, with the texture images copied into a target folder when asked.
 #include <cstring>
 
 #include "core/FileOutputStream.h"
 #include "core/FilePaths.h"
-#include "engine3d/L3DObjectAnimation.h"
+#include "engine3d/L3DBlob.h"
+#include "engine3d/L3DLight.h"
+#include "engine3d/L3DLightAmbiant.h"
+#include "engine3d/L3DSound.h"
+#include "engine3d/L3DZone.h"
+#include "engine3d/LBase3DCluster.h"
+#include "engine3d/LBaseTexture.h"
+#include "engine3d/LSprite.h"
 #include "engine3d/L3DWorld.h"
 #include "engine3d/LMaterial.h"
 #include "scenefiles/File3DKind.h"
@@ -15,53 +22,6 @@
 namespace {
 
 constexpr uint32_t kObjectMask = 0x1EFE;
-
-bool IsClone(const L3DObject* o) { return o->type == kTypeClone || o->type == kTypeAnimatedClone; }
-
-void SaveObjectChunk(QsbChunkWriter& w, const L3DObject& o, uint32_t mask)
-{
-    if (!o.IsSaved())
-        return;
-    if (const auto* a = dynamic_cast<const L3DObject_Animation*>(&o)) {
-        const uint32_t start = w.BeginChunk(ChunkTag("OANI"), 0);
-        a->keyframes.SaveSequences(w);
-        a->L3DObject::Save(w, mask);
-        w.EndChunk(start);
-        return;
-    }
-    o.Save(w, mask);
-}
-
-// The cluster: the world's top objects, static ones then dynamic ones (clones travel with
-// their source); only means one object's chunk while the counts count every saved object.
-void SaveCluster(QsbChunkWriter& w, const L3DWorld& world, uint32_t mask, const L3DObject* only)
-{
-    uint16_t statics = 0, dynamics = 0;
-    for (LDataLinkNode* n = world.objects.head; n; n = n->next) {
-        const auto* o = static_cast<const L3DObject*>(n->data);
-        if (!o->IsSaved() || IsClone(o))
-            continue;
-        if (o->flags & kObjStatic)
-            statics = uint16_t(statics + 1);
-        else
-            dynamics = uint16_t(dynamics + 1);
-    }
-    const uint32_t start = w.BeginChunk(ChunkTag("BCLU"), 0);
-    w.WriteU16((mask & kQsbSaveStatic) ? statics : 0);
-    w.WriteU16((mask & kQsbSaveDynamic) ? dynamics : 0);
-    w.WriteU32(0);
-    for (const bool wantStatic : {true, false}) {
-        if (!(mask & (wantStatic ? kQsbSaveStatic : kQsbSaveDynamic)))
-            continue;
-        for (LDataLinkNode* n = world.objects.head; n; n = n->next) {
-            const auto* o = static_cast<const L3DObject*>(n->data);
-            if (IsClone(o) || ((o->flags & kObjStatic) != 0) != wantStatic || (only && o != only))
-                continue;
-            SaveObjectChunk(w, *o, mask);
-        }
-    }
-    w.EndChunk(start);
-}
 
 // The current folder made the target folder while a section is written, when asked.
 class FolderSwitch {
@@ -86,18 +46,40 @@ private:
     bool m_switched = false;
 };
 
+// The sections in the format's order; one object's file holds only the materials and that
+// object's cluster.
 void Write(QsbChunkWriter& w, L3DWorld& world, uint32_t mask, const L3DObject* only, const char* target)
 {
     const uint32_t outer = w.BeginChunk(ChunkTag("HQSB"), 0);
     w.WriteU32(kSceneVersion);
-    if (!only && (mask & kQsbSaveWorld))
-        SaveWorldSettings(w, world);
-    {
-        FolderSwitch folder(target, only || (mask & kQsbSaveExportTextures));
-        if ((only || (mask & kQsbSaveMaterials)) && world.materials)
-            world.materials->SaveQSB(w, only ? kObjectMask : mask);
-        SaveCluster(w, world, only ? kObjectMask : mask, only);
+    const bool exporting = only || (mask & kQsbSaveExportTextures);
+    if (!only) {
+        if (mask & kQsbSaveWorld)
+            SaveWorldSettings(w, world);
+        if ((mask & kQsbSaveSounds) && world.sounds)
+            world.sounds->SaveQSB(w, kObjectMask);
+        if ((mask & kQsbSaveZones) && world.zones)
+            world.zones->SaveQSB(w);
+        if (mask & kQsbSaveLights) {
+            if (world.ambient)
+                world.ambient->Save(w, mask);
+            if (world.lights)
+                world.lights->SaveQSB(w, mask);
+        }
     }
+    {
+        FolderSwitch folder(target, exporting);
+        const uint32_t sectionMask = only ? kObjectMask : mask;
+        if ((only || (mask & kQsbSaveMaterials)) && world.materials)
+            world.materials->SaveQSB(w, sectionMask);
+        if (!only && (mask & kQsbSaveTextures) && world.textures)
+            world.textures->SaveQSB(w, sectionMask);
+        if (!only && (mask & kQsbSaveBlobs) && world.blobs)
+            world.blobs->Save(w);
+        world.cluster->SaveQSB(w, only, sectionMask);
+    }
+    if (!only && (mask & kQsbSaveSprites) && world.sprites)
+        world.sprites->SaveQSB(w, mask);
     w.EndChunk(outer);
 }
 

@@ -21,7 +21,12 @@ enum : uint32_t {
     kQsbLoadCameras = 0x4,
     kQsbLoadStatic = 0x8,
     kQsbLoadDynamic = 0x10,
+    kQsbLoadSounds = 0x20,
+    kQsbLoadLights = 0x40,
     kQsbLoadMaterials = 0x80,
+    kQsbLoadZones = 0x200,
+    kQsbLoadBlobs = 0x400,
+    kQsbLoadTextures = 0x800,
 };
 
 // Save mask bits (the sections written).
@@ -29,8 +34,14 @@ enum : uint32_t {
     kQsbSaveWorld = 0x2,
     kQsbSaveStatic = 0x8,
     kQsbSaveDynamic = 0x10,
+    kQsbSaveSounds = 0x20,
+    kQsbSaveLights = 0x40,
     kQsbSaveMaterials = 0x80,
+    kQsbSaveSprites = 0x100,
     kQsbSaveExportTextures = 0x200,
+    kQsbSaveZones = 0x400,
+    kQsbSaveBlobs = 0x800,
+    kQsbSaveTextures = 0x1000,
 };
 
 class QsbContext {
@@ -61,7 +72,7 @@ int LoadWorldQSB(QsbContext& context, InputStream* stream, L3DWorld* world, uint
 L3DObject* LoadObjectFileQSB(QsbContext& context, const char* path, L3DWorld* world, const char* name);
 L3DObject* LoadObjectQSB(QsbContext& context, InputStream* stream, L3DWorld* world, const char* name);
 
-// The world's materials and cluster under the mask; a save reports no failure, but a file
+// The world's sections under the mask; a save reports no failure, but a file
 // whose writing failed is removed. With kQsbSaveExportTextures and a target folder, the
 // texture images are copied into that folder.
 void SaveWorldQSB(QsbContext& context, const char* path, L3DWorld* world, uint32_t mask, const char* targetDir);

@@ -45,6 +45,8 @@ public:
 
     uint32_t GetStatus() const { return m_status; }
     int32_t GetSectionCount() const { return int32_t(m_sections.size()); }
+    // Key lines of the current section (0 with none current): a bound for counts read from it.
+    int32_t GetKeyCount() const { return m_section < 0 ? 0 : int32_t(m_sections[size_t(m_section)].keys.size()); }
 
     // 1 and the section current, the stream at its first key line; else 0 and none current.
     int FindSection(const char* name, int mode);

@@ -8,6 +8,7 @@
 #include "core/NameFolding.h"
 #include "core/Interpretor.h"
 #include "core/Value.h"
+#include "engine3d/L3DLight.h"
 #include "engine3d/L3DBlob.h"
 #include "engine3d/L3DLightAmbiant.h"
 #include "engine3d/L3DObject.h"
@@ -18,6 +19,7 @@
 #include "engine3d/L3DZone.h"
 #include "render/LRenderAPICLBK.h"
 #include "script3d/CICamera.h"
+#include "script3d/CILight.h"
 #include "script3d/CIMaterial.h"
 #include "script3d/CITexture.h"
 #include "script3d/CIObject.h"
@@ -325,6 +327,27 @@ void CIWorld::FindItem(int classId, int32_t count, Find&& find)
         find(index, nullptr, nullptr);
 }
 
+void CIWorld::FindLight()
+{
+    LBaseLight& lights = *m_world->lights;
+    FindItem(CLASS_Light, lights.all.count, [&](int32_t index, const char* name, CIBaseClassImpl* after) {
+        L3DLight* found = nullptr;
+        if (name) {
+            found = lights.FindLightByName(name);
+        } else if (after) {
+            // The next light of the same name.
+            L3DLight* from = static_cast<CILight*>(after)->Engine();
+            const LDataLinkNode* node = from ? lights.all.FindNode(from) : nullptr;
+            if (node && node->next && from->StoredName())
+                found = lights.FindLightByNameFrom(static_cast<L3DLight*>(node->next->data), from->StoredName());
+        } else {
+            found = static_cast<L3DLight*>(lights.all.NodeAt(index)->data);
+        }
+        if (CILight* script = CILight::WrapEngineLight(m_interpretor, this, found))
+            m_interpretor->GetResult()->SetObject(script);
+    });
+}
+
 void CIWorld::FindObject()
 {
     CInterpretor* in = m_interpretor;
@@ -567,12 +590,13 @@ void CIWorld::Execute(int memberId)
         break;
     }
     case W_GetNTextures: result->SetInt(m_world->textures->count); break;
+    case W_GetLight: FindLight(); break;
+    case W_GetNLights: result->SetInt(m_world->lights->all.count); break;
     case W_GetZone: case W_GetBlob: FindZoneOrBlob(memberId == W_GetZone); break;
     case W_GetNZones: result->SetInt(int32_t(m_world->zones ? m_world->zones->count : 0)); break;
     case W_GetNBlobs: result->SetInt(m_world->blobs ? m_world->blobs->GetCount() : 0); break;
-    // Lights and speakers have no script objects yet.
-    case W_GetLight: case W_GetSpeaker:
-    case W_GetNLights: case W_GetNSpeakers:
+    // Speakers have no script objects yet.
+    case W_GetSpeaker: case W_GetNSpeakers:
         result->SetInt(0);
         break;
     case W_SetLightColor:

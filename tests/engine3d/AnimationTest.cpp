@@ -215,8 +215,13 @@ TEST(AnimatedObject, SaveAndSelection)
 
     a->keyframes.RemoveSequence("Main");
     const auto bytes = Saved([&](QsbChunkWriter& w) { a->Save(w, 0); });
+    const auto object = Saved([&](QsbChunkWriter& w) { a->L3DObject::Save(w, 0); });
     ChunkBytes expected;
     expected.Tag("OANI").U32(uint32_t(bytes.size() - 8)).U16(0).U16(30).U16(0).U16(0).U32(kSequenceLoop);
+    // The sequences, then the object's own chunk.
+    ASSERT_GT(object.size(), 8u);
+    EXPECT_EQ(std::string(object.begin(), object.begin() + 4), "OB3D");
+    expected.bytes.insert(expected.bytes.end(), object.begin(), object.end());
     EXPECT_EQ(bytes, expected.bytes);
     a->SetSaved(0);
     EXPECT_TRUE(Saved([&](QsbChunkWriter& w) { a->Save(w, 0); }).empty());

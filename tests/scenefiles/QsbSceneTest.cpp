@@ -7,7 +7,14 @@
 #include "SceneBytes.h"
 #include "SceneWorld.h"
 #include "core/MemoryOutputStream.h"
+#include "engine3d/L3DBlob.h"
+#include "engine3d/L3DLight.h"
+#include "engine3d/L3DLightAmbiant.h"
 #include "engine3d/L3DObjectAnimation.h"
+#include "engine3d/L3DSound.h"
+#include "engine3d/L3DZone.h"
+#include "engine3d/LBaseTexture.h"
+#include "engine3d/LTexture.h"
 #include "engine3d/L3DPoint.h"
 #include "engine3d/LMaterial.h"
 #include "engine3d/LPolygon.h"
@@ -367,4 +374,172 @@ TEST(QsbScene, StaticCountCoveringDynamicObjectsStillLoadsThem)
     auto s2 = StreamOver(bytes);
     ASSERT_EQ(LoadWorldQSB(c, s2.get(), &none.world, kAll & ~kQsbLoadStatic, nullptr), 1);
     EXPECT_EQ(none.Count(), 0);
+}
+
+namespace {
+
+int FillTwoByTwo(LTexture* t, const char*, void*)
+{
+    auto* p = new uint8_t[8]();
+    t->SetPixels(p, 4, nullptr, 0, 2, 2, 1, 16, nullptr);
+    return 1;
+}
+
+// Sound objects, zones, the ambient light, a dynamic and a static light, a blob with its
+// material, a texture no material uses and a sprite, beside one object.
+struct PartsScene : SceneWorld {
+    PartsScene()
+    {
+        world.textures->loaderCallback = FillTwoByTwo;
+        L3DSound* bell = world.sounds->CreateSound("bell.wav");
+        bell->SetName("Bell");
+        bell->SetPosition(4, 5, 6);
+        L3DZone* zone = world.zones->CreateZone(nullptr, 10, 20, 30, 1, nullptr);
+        zone->SetName("Gate");
+        zone->SetPosition(-1, 0, 1);
+        const float v[3] = {1, -2, 3};
+        world.ambient->SetColor(0x102030);
+        world.ambient->Set(v, 77, 40);
+        const L3DLocation lamp(7, 8, 9), torch(-7, 0, 2);
+        L3DLight* d = world.lights->CreateLight(L3DLight::kDynamic, &lamp, 150, 200, 0x0000FF);
+        d->SetName("Lamp");
+        L3DLight* s = world.lights->CreateLight(L3DLight::kStatic, &torch, 90, 60, 0x00FF00);
+        s->SetName("Torch");
+        puff = world.materials->CreateMaterial("Puff", nullptr, 0xFF00FF, 0, nullptr);
+        L3DBlob* blob = world.blobs->CreateBlob(L3DLocation(1, 2, 3), "Smoke", 8, 6, puff, nullptr);
+        blob->facingAxes = 2 | 8;
+        LTexture* t = world.textures->LoadTexture("Spare", "spare.bmp");
+        t->SetOffset(0.25f, 0.5f);
+        t->SetOpacity(90);
+        L3DObject* brick = L3DObject::CreateBrick(&world, 1, 1, 1);
+        brick->SetName("Brick");
+        world.AddObject(brick, 1);
+    }
+    LMaterial* puff;
+};
+
+}  // namespace
+
+TEST(QsbScene, WorldPartsRoundTrip)
+{
+    PartsScene scene;
+    const std::vector<uint8_t> bytes = Saved(scene.world, kAll);
+    SceneWorld back;
+    back.world.textures->loaderCallback = FillTwoByTwo;
+    QsbContext context;
+    SceneLoadResult result;
+    auto stream = StreamOver(bytes);
+    ASSERT_EQ(LoadWorldQSB(context, stream.get(), &back.world, kAll, &result), 1);
+
+    L3DSound* bell = back.world.sounds->FindSoundBySoundName("bell.wav");
+    ASSERT_NE(bell, nullptr);
+    EXPECT_EQ(NameOf(bell), "Bell");
+    EXPECT_EQ(bell->position[2], 6.f);
+    EXPECT_EQ(result.sounds.count, 1u);
+    EXPECT_EQ(result.sounds.first, back.world.sounds->FindNode(bell));
+
+    ASSERT_NE(back.world.zones->head, nullptr);
+    L3DZone* gate = back.world.zones->FindZoneByNameFrom(static_cast<L3DZone*>(back.world.zones->head->data), "Gate");
+    ASSERT_NE(gate, nullptr);
+    EXPECT_EQ(gate->lengths[0], 10u);
+    EXPECT_EQ(gate->lengths[2], 30u);
+    EXPECT_EQ(gate->position[0], -1.f);
+    EXPECT_EQ(result.zones.count, 1u);
+
+    EXPECT_EQ(back.world.ambient->GetColor(), 0x102030u);
+    EXPECT_EQ(back.world.ambient->GetIntensity(), 77);
+    EXPECT_EQ(back.world.ambient->GetNight(), 40);
+
+    L3DLight* lamp = back.world.lights->FindLightByName("Lamp");
+    L3DLight* torch = back.world.lights->FindLightByName("Torch");
+    ASSERT_NE(lamp, nullptr);
+    ASSERT_NE(torch, nullptr);
+    EXPECT_TRUE(lamp->IsDynamic());
+    EXPECT_FALSE(torch->IsDynamic());
+    EXPECT_NE(back.world.lights->staticLights.FindNode(torch), nullptr);
+    EXPECT_EQ(lamp->GetLightRadius(), 150);
+    EXPECT_EQ(lamp->GetIntensity(), 200);
+    EXPECT_EQ(lamp->GetColor(), 0x0000FFu);
+    EXPECT_EQ(torch->position[0], -7.f);
+    EXPECT_EQ(result.dynamicLights.count, 1u);
+    EXPECT_EQ(result.staticLights.count, 1u);
+    EXPECT_EQ(result.staticLights.first, back.world.lights->all.FindNode(torch));
+
+    L3DBlob* smoke = back.world.blobs->FindByName("Smoke");
+    ASSERT_NE(smoke, nullptr);
+    EXPECT_EQ(smoke->width, 8);
+    EXPECT_EQ(smoke->height, 6);
+    EXPECT_EQ(smoke->facingAxes, 2 | 8);
+    EXPECT_EQ(smoke->position[1], 2.f);
+    ASSERT_NE(smoke->GetPolygon(0), nullptr);
+    ASSERT_NE(smoke->GetPolygon(0)->material, nullptr);
+    EXPECT_STREQ(smoke->GetPolygon(0)->material->name, "Puff");
+    EXPECT_EQ(result.blobs.count, 1u);
+
+    LTexture* spare = back.world.textures->FindTextureByName("Spare");
+    ASSERT_NE(spare, nullptr);
+    EXPECT_EQ(spare->offset[1], 0.5f);
+    EXPECT_EQ(spare->GetOpacity(), 90);
+
+    ASSERT_NE(Named(back.world, "Brick"), nullptr);
+}
+
+TEST(QsbScene, PartsLeftOutByTheMasks)
+{
+    PartsScene scene;
+    // Written without sounds, zones, lights, blobs and textures: none come back.
+    const std::vector<uint8_t> bytes = Saved(scene.world, kAll & ~uint32_t(0x1C60));
+    SceneWorld back;
+    QsbContext context;
+    auto stream = StreamOver(bytes);
+    ASSERT_EQ(LoadWorldQSB(context, stream.get(), &back.world, kAll, nullptr), 1);
+    EXPECT_EQ(back.world.sounds->count, 0);
+    EXPECT_EQ(back.world.zones->count, 0);
+    EXPECT_EQ(back.world.lights->all.count, 0);
+    EXPECT_EQ(back.world.blobs->count, 0);
+    // Written with everything, read with a load mask that takes none of them.
+    const std::vector<uint8_t> all = Saved(scene.world, kAll);
+    auto again = StreamOver(all);
+    ASSERT_EQ(LoadWorldQSB(context, again.get(), &back.world, 0x9A, nullptr), 1);
+    EXPECT_EQ(back.world.sounds->count, 0);
+    EXPECT_EQ(back.world.zones->count, 0);
+    EXPECT_EQ(back.world.lights->all.count, 0);
+    EXPECT_EQ(back.world.blobs->count, 0);
+    EXPECT_EQ(back.world.ambient->GetIntensity(), 0);
+    EXPECT_EQ(back.world.textures->FindTextureByName("Spare"), nullptr);
+    EXPECT_NE(Named(back.world, "Brick"), nullptr);
+}
+
+TEST(QsbScene, NestedAnimatedObjectKeepsItsMesh)
+{
+    // An animated object under a plain object is saved through the object's children: its
+    // chunk holds its own object chunk with its mesh and its child.
+    SceneWorld scene;
+    L3DObject* base = L3DObject::CreateBrick(&scene.world, 4, 4, 4);
+    base->SetName("Base");
+    scene.world.AddObject(base, 1);
+    auto* arm = new L3DObject_Animation("Arm", &scene.world);
+    arm->keyframes.SetSequence("Main", 0, 0, 12, 0, 0, 0, 0);
+    scene.world.AddObject(arm, 1);
+    L3DObject* hand = L3DObject::CreateBrick(&scene.world, 1, 1, 1);
+    hand->SetName("Hand");
+    scene.world.AddObject(hand, 1);
+    hand->SetParent(arm, 0);
+    arm->SetParent(base, 1);
+    ASSERT_EQ(arm->parent, base);
+    const std::vector<uint8_t> bytes = Saved(scene.world, kAll);
+    SceneWorld back;
+    QsbContext context;
+    auto stream = StreamOver(bytes);
+    ASSERT_EQ(LoadWorldQSB(context, stream.get(), &back.world, kAll, nullptr), 1);
+    L3DObject* b = Named(back.world, "Base");
+    ASSERT_NE(b, nullptr);
+    auto* a = dynamic_cast<L3DObject_Animation*>(FirstChild(b));
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(NameOf(a), "Arm");
+    ASSERT_NE(a->keyframes.FindSequence("Main"), nullptr);
+    EXPECT_EQ(a->keyframes.FindSequence("Main")->last, 12);
+    ASSERT_NE(FirstChild(a), nullptr);
+    EXPECT_EQ(NameOf(FirstChild(a)), "Hand");
+    EXPECT_EQ(FirstChild(a)->GetPolygonCount(0), hand->GetPolygonCount(0));
 }

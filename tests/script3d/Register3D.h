@@ -6,6 +6,7 @@
 #include "render/LAPIRegistry.h"
 #include "script3d/CIBlob.h"
 #include "script3d/CICamera.h"
+#include "script3d/CILight.h"
 #include "script3d/CIMaterial.h"
 #include "script3d/CIObject.h"
 #include "script3d/CIPoint3D.h"
@@ -18,6 +19,7 @@
 #include "system/CIDisplay.h"
 #include "system/CIVector.h"
 #include "ui/CIPointArray.h"
+#include "ui/CISprite.h"
 #include "ui/CISurface.h"
 
 inline void Register3DScriptClasses()
@@ -25,11 +27,13 @@ inline void Register3DScriptClasses()
     InitSurfaceLibrary();
     RegisterSurfaceClass();
     RegisterPointArrayClass();
+    RegisterSpriteClass();
     RegisterVectorClass();
     RegisterWorldClass();
     RegisterCameraClass();
     RegisterObjectClass();
     RegisterPositionClass();
+    RegisterLightClass();
     RegisterMaterialClass();
     RegisterTextureClass();
     RegisterPoint3DClass();

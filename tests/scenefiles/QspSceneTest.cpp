@@ -1,0 +1,373 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "SceneBytes.h"
+#include "SceneWorld.h"
+#include "core/MemoryOutputStream.h"
+#include "engine3d/L3DBlob.h"
+#include "engine3d/L3DLight.h"
+#include "engine3d/L3DLightAmbiant.h"
+#include "engine3d/L3DObjectAnimation.h"
+#include "engine3d/L3DPoint.h"
+#include "engine3d/L3DSound.h"
+#include "engine3d/L3DZone.h"
+#include "engine3d/LBase3DCluster.h"
+#include "engine3d/LMaterial.h"
+#include "engine3d/LPolygon.h"
+#include "engine3d/LTrack.h"
+#include "scenefiles/QspScene.h"
+#include "scenefiles/QspTextWriter.h"
+#include "scenefiles/QsbScene.h"
+#include "scenefiles/SceneLoadResult.h"
+
+namespace {
+
+constexpr uint32_t kAll = 0xFFFE;
+
+// A scene text written through the text writer.
+class Text {
+public:
+    Text() : m_writer(m_out) {}
+    QspTextWriter& W() { return m_writer; }
+    Text& Version(uint32_t v)
+    {
+        m_writer.WriteSection("SCRIPT_INFORMATION");
+        m_writer.WriteULong("SCR_Version", v);
+        return *this;
+    }
+    Text& Material(const char* name, uint32_t colour)
+    {
+        m_writer.WriteSection("MATERIAL");
+        m_writer.WriteString("MAT_MatName", name);
+        m_writer.WriteRGB("MAT_ColorMat", colour);
+        return *this;
+    }
+    // An [OBJECT] with a square of four points (texture values 0.25, 0.5 on the first) and
+    // the polygons given; children and the parent name as given.
+    Text& Object(const char* type, const char* name, const char* flags, const char* parent, int children,
+                 const std::vector<std::string>& polygons)
+    {
+        m_writer.WriteSection("OBJECT");
+        m_writer.WriteString("OBJ_Objecttype", type);
+        m_writer.WriteString("OBJ_ObjName", name);
+        m_writer.WriteValue("OBJ_ObjParent", parent);
+        m_writer.WriteValue("OBJ_FlagObject", flags);
+        m_writer.WriteInt("OBJ_NbBase", 1);
+        m_writer.WriteInt("BPO_NbPoint", 4);
+        const float points[4][7] = {{0, 0, 0, 0.25f, 0.5f, 0.25f, 0.5f}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+        for (const auto& p : points)
+            m_writer.WriteP3DDef("P3D_Definition", p);
+        m_writer.WriteInt("OBJ_NbPolygon", int32_t(polygons.size()));
+        for (const std::string& p : polygons)
+            m_writer.WriteValue("POL_Definition", p.c_str());
+        m_writer.WriteInt("OBJ_NbChildren", children);
+        return *this;
+    }
+    std::vector<uint8_t> Bytes() { return std::vector<uint8_t>(m_out.GetData(), m_out.GetData() + m_out.GetSize()); }
+
+private:
+    MemoryOutputStream m_out;
+    QspTextWriter m_writer;
+};
+
+void Cluster(Text& t, int statics, int dynamics)
+{
+    t.Version(1068708663);
+    t.W().WriteSection("BASEMATERIAL");
+    t.W().WriteInt("BMA_NbMaterial", 1);
+    t.Material("Wood", 0x204080);
+    t.W().WriteSection("BASECLUSTER");
+    t.W().WriteInt("BCL_NbStaticObj", statics);
+    t.W().WriteInt("BCL_NbDynamicObj", dynamics);
+    t.W().WriteValue("BCL_FlagClusters", "GOURAUD");
+}
+
+int LoadWorld(L3DWorld& world, const std::vector<uint8_t>& bytes, uint32_t mask, SceneLoadResult* result)
+{
+    QspContext context;
+    auto s = StreamOver(bytes);
+    return LoadWorldQSP(context, s.get(), &world, mask, result);
+}
+
+L3DObject* Named(L3DWorld& w, const char* name) { return w.FindObject(name); }
+
+}  // namespace
+
+TEST(QspScene, VersionGates)
+{
+    const struct {
+        const char* text;
+        int loads;
+    } cases[] = {
+        {"[SCRIPT_INFORMATION]\r\nSCR_Version = 1068708663\r\n", 1},
+        {"[SCRIPT_INFORMATION]\r\nSCR_Version = 1068708664\r\n", 0},
+        {"[SCRIPT_INFORMATION]\r\nSCR_Version = 1.4\r\n", 1},
+        {"[SCRIPT_INFORMATION]\r\nSCR_Version = -1\r\n", 0},
+        {"[SCRIPT_INFORMATION]\r\n", 1},
+        {"", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        SceneWorld w;
+        SceneLoadResult result;
+        result.materials.count = 7;
+        const std::string s = c.text;
+        EXPECT_EQ(LoadWorld(w.world, std::vector<uint8_t>(s.begin(), s.end()), kAll, &result), c.loads);
+        EXPECT_EQ(result.materials.count, 0u);
+    }
+    SceneWorld w;
+    QspContext context;
+    EXPECT_EQ(LoadWorldQSP(context, nullptr, &w.world, kAll, nullptr), 0);
+    EXPECT_EQ(LoadObjectQSP(context, nullptr, &w.world, "x"), nullptr);
+}
+
+TEST(QspScene, ObjectsMaterialsAndMeshes)
+{
+    Text t;
+    Cluster(t, 1, 1);
+    // The dynamic object: a quad of Wood, a triangle naming an unknown material, and one whose
+    // vertex number lies beyond the points (dropped); a second polygon line is missing.
+    t.Object("Default", "Car", "GOURAUD", "3DWORLD", 0,
+             {"POLDEF(0,1,2,3,Wood)", "POLDEF(0,1,2,Steel)", "POLDEF(0,1,9,Wood)"});
+    t.W().WriteValue("LOC_Position", "POS3D(1.0,2.0,3.0)");
+    t.Object("Default", "Hill", "OBJ_STATIC", "3DWORLD", 0, {"POLDEF(0,1,2,Wood)"});
+    SceneWorld w;
+    SceneLoadResult result;
+    ASSERT_EQ(LoadWorld(w.world, t.Bytes(), kAll, &result), 1);
+    L3DObject* car = Named(w.world, "Car");
+    ASSERT_NE(car, nullptr);
+    ASSERT_EQ(car->GetPolygonCount(0), 2);
+    EXPECT_STREQ(car->GetPolygon(0)->material->name, "Wood");
+    EXPECT_EQ(car->GetPolygon(0)->material->colour & 0xFFFFFF, 0x204080u);
+    EXPECT_EQ(car->GetPolygon(1)->material, w.world.GetDefaultMaterial());
+    EXPECT_TRUE(car->IsGouraud());
+    EXPECT_EQ(car->position[1], 2.f);
+    // Texture values negated; a point of faces gets a unit normal.
+    const L3DPoint* p = car->GetPoints()->GetPoint(0);
+    EXPECT_EQ(p->storedUV[0], -0.25f);
+    EXPECT_EQ(p->storedUV[1], -0.5f);
+    EXPECT_NEAR(std::abs(p->normal[2]), 1.0f, 1e-5f);
+    L3DObject* hill = Named(w.world, "Hill");
+    ASSERT_NE(hill, nullptr);
+    EXPECT_TRUE(hill->flags & kObjStatic);
+    // A point in no polygon gets the normal (0, 0, 0).
+    const L3DPoint* lone = hill->GetPoints()->GetPoint(3);
+    EXPECT_EQ(lone->normal[0], 0.f);
+    EXPECT_EQ(lone->normal[2], 0.f);
+    EXPECT_EQ(result.dynamicObjects.count, 1u);
+    EXPECT_EQ(result.dynamicObjects.first, w.world.objects.FindNode(car));
+    EXPECT_EQ(result.staticObjects.count, 1u);
+    EXPECT_EQ(result.materials.count, 1u);
+
+    // Loaded again with another Wood: a renamed material, which the polygons naming Wood get.
+    Text again;
+    Cluster(again, 0, 1);
+    again.Object("Default", "Van", "OBJ_DYNAMIC", "3DWORLD", 0, {"POLDEF(0,1,2,Wood)"});
+    std::vector<uint8_t> bytes = again.Bytes();
+    const std::string text(bytes.begin(), bytes.end());
+    const std::string changed = text.substr(0, text.find("RGB(")) + "RGB(1,2,3)" +
+                                text.substr(text.find(')', text.find("RGB(")) + 1);
+    ASSERT_EQ(LoadWorld(w.world, std::vector<uint8_t>(changed.begin(), changed.end()), kAll, nullptr), 1);
+    L3DObject* van = Named(w.world, "Van");
+    ASSERT_NE(van, nullptr);
+    LMaterial* second = van->GetPolygon(0)->material;
+    EXPECT_STRNE(second->name, "Wood");
+    EXPECT_EQ(std::string(second->name).rfind("Wood", 0), 0u);
+    EXPECT_EQ(second->colour & 0xFFFFFF, 0x030201u);
+}
+
+TEST(QspScene, MaskZeroMakesNoObjects)
+{
+    Text t;
+    Cluster(t, 1, 1);
+    t.Object("Default", "Car", "OBJ_DYNAMIC", "3DWORLD", 0, {"POLDEF(0,1,2,Wood)"});
+    t.Object("Default", "Hill", "OBJ_STATIC", "3DWORLD", 0, {"POLDEF(0,1,2,Wood)"});
+    SceneWorld w;
+    ASSERT_EQ(LoadWorld(w.world, t.Bytes(), 0, nullptr), 1);
+    EXPECT_EQ(w.Count(), 0);
+    EXPECT_TRUE(w.world.cluster->IsGouraud());
+}
+
+TEST(QspScene, OneObjectWithItsDescendants)
+{
+    // Car, Wheel (parent Car), Bolt (parent Wheel), Tree: as separate cluster sections.
+    Text t;
+    Cluster(t, 0, 4);
+    t.Object("Default", "Car", "OBJ_DYNAMIC", "3DWORLD", 0, {"POLDEF(0,1,2,Wood)"});
+    t.Object("Default", "Wheel", "OBJ_DYNAMIC", "Car", 0, {"POLDEF(0,1,2,Wood)"});
+    t.Object("Default", "Bolt", "OBJ_DYNAMIC", "Wheel", 0, {"POLDEF(0,1,2,Wood)"});
+    t.Object("Default", "Tree", "OBJ_DYNAMIC", "3DWORLD", 0, {"POLDEF(0,1,2,Wood)"});
+    const std::vector<uint8_t> bytes = t.Bytes();
+    const struct {
+        const char* name;
+        const char* answer;
+        std::vector<const char*> made, notMade;
+    } cases[] = {
+        {"Car", "Car", {"Car", "Wheel", "Bolt"}, {"Tree"}},
+        {"", "Car", {"Car", "Wheel", "Bolt"}, {"Tree"}},
+        {"Tree", "Tree", {"Tree"}, {"Car", "Wheel"}},
+        {"Nobody", nullptr, {}, {"Car", "Tree"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SceneWorld w;
+        QspContext context;
+        auto s = StreamOver(bytes);
+        L3DObject* o = LoadObjectQSP(context, s.get(), &w.world, c.name);
+        if (c.answer) {
+            ASSERT_NE(o, nullptr);
+            EXPECT_EQ(NameOf(o), c.answer);
+        } else {
+            EXPECT_EQ(o, nullptr);
+        }
+        for (const char* n : c.made)
+            EXPECT_NE(Named(w.world, n), nullptr) << n;
+        for (const char* n : c.notMade)
+            EXPECT_EQ(Named(w.world, n), nullptr) << n;
+        ASSERT_NE(w.world.materials->FindMaterialByName("Wood"), nullptr);
+    }
+}
+
+TEST(QspScene, NestedAnimatedObjectAndChildren)
+{
+    // Base has an animated child Arm, which has a child Hand; Arm dissolves into Base when it
+    // joins it, after its settings were applied.
+    Text t;
+    Cluster(t, 0, 1);
+    t.Object("Default", "Base", "OBJ_DYNAMIC", "3DWORLD", 1, {"POLDEF(0,1,2,Wood)"});
+    t.Object("AnimKinematix", "Arm", "GOURAUD", "Base", 1, {"POLDEF(0,1,2,Wood)"});
+    t.W().WriteInt("LKA_EndFrame", 20);
+    t.Object("Default", "Hand", "OBJ_DYNAMIC", "Arm", 0, {"POLDEF(0,1,2,3,Wood)"});
+    SceneWorld w;
+    SceneLoadResult result;
+    ASSERT_EQ(LoadWorld(w.world, t.Bytes(), kAll, &result), 1);
+    L3DObject* base = Named(w.world, "Base");
+    ASSERT_NE(base, nullptr);
+    L3DObject* hand = Named(w.world, "Hand");
+    ASSERT_NE(hand, nullptr);
+    EXPECT_EQ(hand->GetPolygonCount(0), 1);
+    EXPECT_EQ(result.dynamicObjects.count, 1u);
+    EXPECT_EQ(result.dynamicObjects.first, w.world.objects.FindNode(base));
+
+    // A top-level animated object stays, with its sequences.
+    Text top;
+    Cluster(top, 0, 1);
+    top.Object("AnimKinematix", "Walker", "OBJ_DYNAMIC", "3DWORLD", 1, {"POLDEF(0,1,2,Wood)"});
+    top.W().WriteInt("LKA_EndFrame", 20);
+    top.Object("Default", "Legs", "OBJ_DYNAMIC", "Walker", 0, {"POLDEF(0,1,2,Wood)"});
+    SceneWorld v;
+    ASSERT_EQ(LoadWorld(v.world, top.Bytes(), kAll, nullptr), 1);
+    auto* walker = dynamic_cast<L3DObject_Animation*>(Named(v.world, "Walker"));
+    ASSERT_NE(walker, nullptr);
+    ASSERT_NE(walker->keyframes.FindSequence("Main"), nullptr);
+    EXPECT_EQ(walker->keyframes.FindSequence("Main")->last, 20);
+    EXPECT_NE(Named(v.world, "Legs"), nullptr);
+}
+
+TEST(QspScene, CountsBeyondTheLinesAndTracks)
+{
+    Text t;
+    Cluster(t, 0, 1);
+    t.Object("Default", "Car", "OBJ_DYNAMIC", "3DWORLD", 0, {"POLDEF(0,1,2,Wood)"});
+    // Counts far beyond the lines present stay bounded by the section's lines.
+    t.W().WriteInt("BPO_NbPoint", 1000000000);
+    t.W().WriteValue("OBJ_TRACK_Rotate", "TRACKDEF(0,2)");
+    t.W().WriteValue("OBJ_KEYSDEF_Rotate_0", "KEYDEF(0.0,0,0,0,0,0,0)");
+    t.W().WriteValue("OBJ_KEYSDAT_Rotate_0", "QUAT(1.5708,0.0,1.0,0.0)");
+    t.W().WriteValue("OBJ_KEYSDEF_Rotate_1", "KEYDEF(10.0,0,0,0,0,0,0)");
+    t.W().WriteValue("OBJ_KEYSDAT_Rotate_1", "QUAT(1.5708,0.0,1.0,0.0)");
+    t.W().WriteValue("OBJ_TRACK_PointMove", "TRACKDEF(0,1)");
+    t.W().WriteValue("OBJ_KEYSDEF_PMove_0", "KEYDEF(0.0,0,0,0,0,0,3)");
+    t.W().WriteValue("OBJ_KEYSDAT_PMove_0_0", "PMOVE(2,1.0,0,0,0,0)");
+    t.W().WriteValue("OBJ_TRACK_Translate", "TRACKDEF(0,900000000)");
+    SceneWorld w;
+    ASSERT_EQ(LoadWorld(w.world, t.Bytes(), kAll, nullptr), 1);
+    L3DObject* car = Named(w.world, "Car");
+    ASSERT_NE(car, nullptr);
+    EXPECT_EQ(car->GetPoints()->count, 4);
+    LTrack* rotate = car->tracks->tracks[kTrackRotate];
+    ASSERT_NE(rotate, nullptr);
+    ASSERT_EQ(rotate->count, 2);
+    // Two quarter turns about y: a half turn.
+    EXPECT_NEAR(std::abs(rotate->first->next->rotation.y), 1.0f, 1e-4f);
+    EXPECT_EQ(rotate->first->next->time, 10.f);
+    LTrack* moves = car->tracks->tracks[kTrackPointMove];
+    ASSERT_NE(moves, nullptr);
+    ASSERT_EQ(moves->count, 1);
+    ASSERT_EQ(moves->first->pointMoveCount, 3);
+    EXPECT_EQ(moves->first->pointMoves[0]->vertex, 2);
+    EXPECT_EQ(moves->first->pointMoves[0]->x, 1.f);
+    // Missing move lines take the default (move number, 0, ...).
+    EXPECT_EQ(moves->first->pointMoves[1]->vertex, 1);
+    EXPECT_EQ(moves->first->pointMoves[2]->vertex, 2);
+}
+
+TEST(QspScene, LightsZonesSoundsAndBlobs)
+{
+    Text t;
+    Cluster(t, 0, 1);
+    t.Object("Default", "Car", "OBJ_DYNAMIC", "3DWORLD", 0, {"POLDEF(0,1,2,Wood)"});
+    QspTextWriter& x = t.W();
+    x.WriteSection("AMBIANTLIGHT");
+    x.WriteRGB("LIA_COLOR", 0x0000FF);
+    x.WriteInt("LIA_AMBIANTINT", 99);
+    x.WriteSection("BASELIGHT");
+    x.WriteInt("BLI_NbDynamicLight", 1);
+    x.WriteInt("BLI_NbStaticLight", 1);
+    x.WriteSection("OBJECT");
+    x.WriteString("OBJ_Objecttype", "Light");
+    x.WriteValue("OBJ_ObjName", "Lamp");
+    x.WriteInt("LIG_Rayon", 120);
+    x.WriteSection("OBJECT");
+    x.WriteString("OBJ_Objecttype", "Sound");
+    x.WriteSection("OBJECT");
+    x.WriteString("OBJ_Objecttype", "Light Ambiant");
+    x.WriteValue("OBJ_ObjName", "Torch");
+    x.WriteValue("OBJ_FlagObject", "OBJ_STATIC");
+    x.WriteSection("BASE3DZONE");
+    x.WriteInt("B3Z_Nb3DZone", 1);
+    x.WriteSection("OBJECT");
+    x.WriteString("OBJ_Objecttype", "3DZone");
+    x.WriteValue("OBJ_ObjName", "Gate");
+    x.WriteInt("3DZ_LengthX", 8);
+    x.WriteSection("BASESOUND");
+    x.WriteInt("BSO_NbSound", 1);
+    x.WriteSection("OBJECT");
+    x.WriteString("OBJ_Objecttype", "Sound");
+    x.WriteString("SND_SoundName", "bell.wav");
+    x.WriteValue("OBJ_ObjName", "Bell");
+    x.WriteValue("LOC_Position", "POS3D(0.0,5.0,0.0)");
+    x.WriteSection("BASEBLOB3D");
+    x.WriteInt("B3B_NbBlob3D", 1);
+    x.WriteSection("OBJECT");
+    x.WriteString("OBJ_Objecttype", "Blob3D");
+    x.WriteString("OBJ_ObjName", "Smoke");
+    x.WriteString("3DB_MatName", "Wood");
+    SceneWorld w;
+    SceneLoadResult result;
+    ASSERT_EQ(LoadWorld(w.world, t.Bytes(), kAll, &result), 1);
+    EXPECT_EQ(w.world.ambient->GetIntensity(), 99);
+    EXPECT_EQ(w.world.ambient->GetColor(), 0x0000FFu);
+    L3DLight* lamp = w.world.lights->FindLightByName("Lamp");
+    ASSERT_NE(lamp, nullptr);
+    EXPECT_EQ(lamp->GetLightRadius(), 120);
+    L3DLight* torch = w.world.lights->FindLightByName("Torch");
+    ASSERT_NE(torch, nullptr);
+    EXPECT_FALSE(torch->IsDynamic());
+    EXPECT_EQ(result.dynamicLights.count, 1u);
+    EXPECT_EQ(result.staticLights.count, 1u);
+    ASSERT_EQ(w.world.zones->count, 1);
+    EXPECT_EQ(static_cast<L3DZone*>(w.world.zones->head->data)->lengths[0], 8u);
+    L3DSound* bell = w.world.sounds->FindSoundBySoundName("bell.wav");
+    ASSERT_NE(bell, nullptr);
+    EXPECT_EQ(NameOf(bell), "Bell");
+    EXPECT_EQ(bell->position[1], 5.f);
+    L3DBlob* smoke = w.world.blobs->FindByName("Smoke");
+    ASSERT_NE(smoke, nullptr);
+    EXPECT_EQ(result.blobs.count, 1u);
+    EXPECT_EQ(result.zones.count, 1u);
+    EXPECT_EQ(result.sounds.count, 1u);
+}

@@ -5,6 +5,8 @@
 #include "core/DisplayInterface.h"
 #include "render/LAPIRegistry.h"
 #include "render/RenderPlatform.h"
+#include "render/direct3d/LAPI_Direct3D.h"
+#include "render/direct3d/win32/D3DPlatformWin32.h"
 #include "render/opengl/GLWindowPlatform.h"
 #include "render/opengl/OpenGLLoader.h"
 #include "render/opengl/win32/GLPlatformWin32.h"
@@ -22,10 +24,11 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int)
     RegisterBuiltinClasses();
 #ifndef PLAYER_2D
     // The 3D display interfaces: the render-API registry over the Windows platform, OpenGL's
-    // libraries and window calls.
+    // libraries and window calls, DirectDraw and Direct3D.
     SetRenderPlatform(Win32RenderPlatform());
     SetGLLibraryPlatform(Win32GLLibraryPlatform());
     SetGLWindowPlatform(Win32GLWindowPlatform());
+    SetD3DPlatform(Win32D3DPlatform());
     SetRenderApiRegistry(RenderApiRegistryTable());
 #endif
     CAppRunner runner(commandLine);

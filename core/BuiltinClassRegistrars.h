@@ -64,7 +64,8 @@
 #ifdef PLAYER_2D
 #define PLAYER_3D_BUILTIN_CLASSES(X)
 #else
-#define PLAYER_3D_BUILTIN_CLASSES(X) X(Camera) X(Object) X(Position) X(Texture) X(World) X(Material) X(Vector)
+#define PLAYER_3D_BUILTIN_CLASSES(X) X(Camera) X(Object) X(Position) X(Texture) X(World) X(Material) X(Vector) \
+    X(Light) X(Point3D) X(Polygon) X(Zone) X(Blob)
 #endif
 
 #define PLAYER_DECLARE_CLASS_REGISTRAR(Name) void Register##Name##Class();

@@ -30,6 +30,7 @@ constexpr int OfCamera[] = {CLASS_Surface, CLASS_Sprite, CLASS_Object, CLASS_Lig
                             CLASS_Zone,    CLASS_Speaker, CLASS_World, CLASS_Camera,
                             CLASS_Blob,    CLASS_Position, -1};
 constexpr int OfObject[] = {CLASS_Point3D, -1};
+constexpr int OfMaterial[] = {CLASS_Blob, -1};
 constexpr int OfTexture[] = {CLASS_Video, CLASS_Animation, -1};
 constexpr int OfWorld[] = {CLASS_Surface, CLASS_Point3D, -1};
 
@@ -78,6 +79,7 @@ const int* DependantClasses(int classId)
     case CLASS_Window: return OfWindow;
     case CLASS_Camera: return OfCamera;
     case CLASS_Object: return OfObject;
+    case CLASS_Material: return OfMaterial;
     case CLASS_Texture: return OfTexture;
     case CLASS_World: return OfWorld;
     default: return None;

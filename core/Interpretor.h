@@ -330,6 +330,9 @@ private:
     bool QuickPostfix(int base, uint16_t op);
     enum { ForPassNone, ForPassStepped, ForPassDone };
     int QuickForPass(const BlockInfo* block, bool* more);
+    uint8_t PassShape(const BlockInfo* block) const;
+    bool QuickTest(uint8_t* test, VariableRecord* stepped, uint32_t steppedSymbol, bool* more);
+    bool QuickWhilePass(const BlockInfo* block, bool* more);
     void ReadArguments(int level);
     void BindParameters(CIBaseObjectVar* scope, int level);
     // The same, inlined into CallFunction: the calls cost a good part of a script call.

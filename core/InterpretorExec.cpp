@@ -399,15 +399,20 @@ void CInterpretor::StatementCloseBrace()
         m_ip = After(block->body);
         return;
     }
-    case BLOCK_While:
-        m_ip = At(block->third);
-        if (Truth(EvaluateExpression())) {
+    case BLOCK_While: {
+        bool more;
+        if (!QuickWhilePass(block, &more)) {
+            m_ip = At(block->third);
+            more = Truth(EvaluateExpression());
+        }
+        if (more) {
             m_ip = After(block->body);
         } else {
             m_ip = After(block->end);
             PopBlock();
         }
         return;
+    }
     case BLOCK_Braced:
     case BLOCK_Switch:
         PopBlock();
@@ -1077,65 +1082,59 @@ inline const TokenHeader* NextToken(const uint8_t* at) { return TokenAt(at + Tok
 
 }  // namespace
 
-// The step and the test of a For pass in their most common form, `v++` or `v--` on an integer
-// variable, then a comparison of an integer variable with another one or with a literal. Both
-// are done as EvaluateExpression does them one after the other, leaving the temporaries as it
-// leaves them, but with one look-up when the test reads the stepped variable: ForPassDone, with
-// the test's answer in more. A test that only begins that way (`v < n - 1`, or operands that
-// are not both integers) writes the two temporaries the step would leave before it reads
-// anything else, so the step alone is done, without them: ForPassStepped, the test left to
-// EvaluateExpression. ForPassNone, before anything has changed, leaves both to it.
-int CInterpretor::QuickForPass(const BlockInfo* block, bool* more)
+// The shape of a loop's step and condition, judged from the tokens on the first pass and kept
+// in the block: a step `v++` or `v--` alone; a condition that begins with a variable compared
+// with a variable or a literal; one that is only that.
+enum : uint8_t { PassJudged = 1, PassQuickStep = 2, PassTestLeads = 4, PassTestWhole = 8 };
+
+uint8_t CInterpretor::PassShape(const BlockInfo* block) const
+{
+    if (block->passShape)
+        return block->passShape;
+    uint8_t shape = PassJudged;
+    if (block->fourth) {
+        const uint8_t* step = At(block->fourth);
+        const TokenHeader* stepOp = NextToken(step);
+        uint16_t stepEnd = NextToken(reinterpret_cast<const uint8_t*>(stepOp))->kind;
+        if (TokenAt(step)->kind == TK_Name &&
+            (stepOp->kind == TK_Increment || stepOp->kind == TK_Decrement) &&
+            (stepEnd == TK_RParen || stepEnd == TK_Semicolon || stepEnd == TK_Comma))
+            shape |= PassQuickStep;
+    }
+    if (block->third) {
+        const uint8_t* test = At(block->third);
+        const TokenHeader* testOp = NextToken(test);
+        const auto* right = reinterpret_cast<const uint8_t*>(NextToken(reinterpret_cast<const uint8_t*>(testOp)));
+        uint16_t rightKind = TokenAt(right)->kind;
+        uint16_t after = NextToken(right)->kind;
+        if (TokenAt(test)->kind == TK_Name && IsComparisonKind(testOp->kind) &&
+            (rightKind == TK_Name || rightKind == TK_Int || rightKind == TK_Hex) && !IsMemberKind(after))
+            shape |= IsOperatorKind(after) ? PassTestLeads : PassTestLeads | PassTestWhole;
+    }
+    block->passShape = shape;
+    return shape;
+}
+
+// A loop condition that is only a comparison of an integer variable with another one or with a
+// literal, done as EvaluateExpression does it, leaving the temporaries as it leaves them (the
+// answer, then the right operand), with the answer in more. The variable stepped just before,
+// when the condition names it, is the one found. False, before anything has changed, leaves
+// the condition to EvaluateExpression (operands that are not both integers, or not found).
+inline bool CInterpretor::QuickTest(uint8_t* test, VariableRecord* stepped, uint32_t steppedSymbol, bool* more)
 {
     const int base = m_current;
-    if (base + 2 >= m_tempCapacity || !m_shortWays)
-        return ForPassNone;
-    uint8_t* step = At(block->fourth);
-    uint8_t* test = At(block->third);
-    const TokenHeader* stepOp = NextToken(step);
-    uint16_t stepEnd = NextToken(reinterpret_cast<const uint8_t*>(stepOp))->kind;
-    if (TokenAt(step)->kind != TK_Name || step == m_declaring ||
-        (stepOp->kind != TK_Increment && stepOp->kind != TK_Decrement) ||
-        (stepEnd != TK_RParen && stepEnd != TK_Semicolon && stepEnd != TK_Comma))
-        return ForPassNone;
-    const TokenHeader* testOp = NextToken(test);
-    const auto* right = reinterpret_cast<const uint8_t*>(NextToken(reinterpret_cast<const uint8_t*>(testOp)));
-    uint16_t rightKind = TokenAt(right)->kind;
-    if (TokenAt(test)->kind != TK_Name || test == m_declaring || !IsComparisonKind(testOp->kind) ||
-        (rightKind != TK_Name && rightKind != TK_Int && rightKind != TK_Hex) ||
-        IsMemberKind(NextToken(right)->kind))
-        return ForPassNone;
-
-    auto* stepRecord = reinterpret_cast<NameRecord*>(step);
     auto* testRecord = reinterpret_cast<NameRecord*>(test);
-    VariableRecord* stepped = FindName(stepRecord);
-    if (!stepped || stepped->value.GetType() != CValue::Int)
-        return ForPassNone;
-    VariableRecord* tested = nullptr;
+    const TokenHeader* testOp = NextToken(test);
+    auto* right = reinterpret_cast<uint8_t*>(const_cast<TokenHeader*>(NextToken(reinterpret_cast<const uint8_t*>(testOp))));
+    VariableRecord* tested = stepped && testRecord->symbol == steppedSymbol ? stepped : FindName(testRecord);
+    if (!tested || tested->value.GetType() != CValue::Int)
+        return false;
     VariableRecord* against = nullptr;
-    bool whole = !IsOperatorKind(NextToken(right)->kind);
-    if (whole) {
-        tested = testRecord->symbol == stepRecord->symbol ? stepped : FindName(testRecord);
-        whole = tested && tested->value.GetType() == CValue::Int;
+    if (TokenAt(right)->kind == TK_Name) {
+        against = FindName(reinterpret_cast<NameRecord*>(right));
+        if (!against || against->value.GetType() != CValue::Int)
+            return false;
     }
-    if (whole && rightKind == TK_Name) {
-        against = FindName(reinterpret_cast<NameRecord*>(const_cast<uint8_t*>(right)));
-        whole = against && against->value.GetType() == CValue::Int;
-    }
-    if (!whole) {
-        if (stepOp->kind == TK_Increment)
-            stepped->value.Increment();
-        else
-            stepped->value.Decrement();
-        return ForPassStepped;
-    }
-
-    // The step, then the test on two integers. The step's own results in the temporaries (the
-    // old value, an empty right operand) are overwritten by the test's, so only those are made.
-    if (stepOp->kind == TK_Increment)
-        stepped->value.Increment();
-    else
-        stepped->value.Decrement();
     int32_t a = tested->value.GetInt();
     int32_t b = against ? against->value.GetInt()
                         : static_cast<int32_t>(reinterpret_cast<const WordRecord*>(right)->value);
@@ -1163,7 +1162,50 @@ int CInterpretor::QuickForPass(const BlockInfo* block, bool* more)
         other->SetLink(nullptr);
     }
     *more = answer;
-    return ForPassDone;
+    return true;
+}
+
+// The step and the test of a For pass in their most common form, `v++` or `v--` on an integer
+// variable, then a comparison of an integer variable with another one or with a literal. Both
+// are done as EvaluateExpression does them one after the other, leaving the temporaries as it
+// leaves them, but with one look-up when the test reads the stepped variable: ForPassDone, with
+// the test's answer in more. A test that only begins that way (`v < n - 1`, or operands that
+// are not both integers) writes the two temporaries the step would leave before it reads
+// anything else, so the step alone is done, without them: ForPassStepped, the test left to
+// EvaluateExpression. ForPassNone, before anything has changed, leaves both to it.
+int CInterpretor::QuickForPass(const BlockInfo* block, bool* more)
+{
+    if (m_current + 2 >= m_tempCapacity || !m_shortWays)
+        return ForPassNone;
+    uint8_t shape = PassShape(block);
+    if ((shape & (PassQuickStep | PassTestLeads)) != (PassQuickStep | PassTestLeads))
+        return ForPassNone;
+    uint8_t* step = At(block->fourth);
+    uint8_t* test = At(block->third);
+    if (step == m_declaring || test == m_declaring)
+        return ForPassNone;
+    auto* stepRecord = reinterpret_cast<NameRecord*>(step);
+    VariableRecord* stepped = FindName(stepRecord);
+    if (!stepped || stepped->value.GetType() != CValue::Int)
+        return ForPassNone;
+    // The step's own results in the temporaries (the old value, an empty right operand) are
+    // overwritten by the test's, so only those are made.
+    if (NextToken(step)->kind == TK_Increment)
+        stepped->value.Increment();
+    else
+        stepped->value.Decrement();
+    if ((shape & PassTestWhole) && QuickTest(test, stepped, stepRecord->symbol, more))
+        return ForPassDone;
+    return ForPassStepped;
+}
+
+// A While pass whose condition QuickTest does; false leaves it to EvaluateExpression.
+inline bool CInterpretor::QuickWhilePass(const BlockInfo* block, bool* more)
+{
+    if (m_current + 2 >= m_tempCapacity || !m_shortWays || !(PassShape(block) & PassTestWhole))
+        return false;
+    uint8_t* test = At(block->third);
+    return test != m_declaring && QuickTest(test, nullptr, 0, more);
 }
 
 // A variable stepped by a postfix ++ or -- that ends the expression (`i++` of a For), leaving

@@ -33,11 +33,14 @@ CIBaseMessages::CIBaseMessages(CInterpretor* interpretor) : m_hookInterpretor(in
 
 CIBaseMessages::~CIBaseMessages() { m_hookInterpretor->RemoveMessageHook(this); }
 
-CMovementTick::~CMovementTick()
+CMovementTick::~CMovementTick() { StopTicking(); }
+
+void CMovementTick::StopTicking()
 {
     // A reset empties the list without destroying controllers: leave only our own entry.
     if (m_tickHandle && m_tickInterpretor->GetMovement(m_tickHandle) == this)
         m_tickInterpretor->RemoveMovement(m_tickHandle);
+    m_tickHandle = 0;
 }
 
 void CMovementTick::StartTicking()

@@ -58,6 +58,8 @@ public:
     virtual bool IsTargetOrOwner(const void* object) const = 0;
     // Enters the controller in the movement tick list (once).
     void StartTicking();
+    // Takes it out of the list; the controller lives on.
+    void StopTicking();
 
 private:
     CInterpretor* m_tickInterpretor;

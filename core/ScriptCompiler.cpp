@@ -204,7 +204,7 @@ uint32_t ScriptCompiler::OutputSize() const { return static_cast<uint32_t>(m_out
 
 uint32_t ScriptCompiler::NewBlock(int32_t type)
 {
-    m_blocks.push_back(std::make_unique<BlockInfo>(BlockInfo{type, 0, 0, 0, 0, 0}));
+    m_blocks.push_back(std::make_unique<BlockInfo>(BlockInfo{type, 0, 0, 0, 0, 0, 0}));
     return static_cast<uint32_t>(m_blocks.size() - 1);
 }
 

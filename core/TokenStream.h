@@ -247,4 +247,7 @@ struct BlockInfo {
     uint32_t fourth;  // For: step expression (0: none); Switch: statements behind Default
                       // (0: none); Function: offset of the Function record
     uint32_t section; // Function: section handle of its source
+    // For, While: what the interpreter found the step and condition to look like (0: not yet
+    // judged); a cache of the tokens, which do not change once linked.
+    mutable uint8_t passShape;
 };

@@ -52,8 +52,8 @@ void L3DBlob::BuildGrid(int32_t w, int32_t h, LMaterial* material)
         LBasePoint* pool = GetPoints();
         if (first && pool && pool->count >= 4) {
             for (int i = 0; i < 4; ++i) {
-                pool->points[size_t(i)]->localPos[0] = corners[i][0];
-                pool->points[size_t(i)]->localPos[1] = corners[i][1];
+                pool->GetPoint(i)->localPos[0] = corners[i][0];
+                pool->GetPoint(i)->localPos[1] = corners[i][1];
             }
             for (int t = 0; t < 2; ++t)
                 if (LPolygon* p = Triangle(*this, t))

@@ -121,7 +121,7 @@ void L3DLightAmbiant::LightObjectStatic(L3DObject& object) const
     if (!pool)
         return;
     for (int32_t i = 0; i < pool->count; ++i)
-        LightPoint(object, *pool->points[size_t(i)]);
+        LightPoint(object, *pool->GetPoint(i));
 }
 
 void L3DLightAmbiant::Save(QsbChunkWriter& writer, uint32_t) const

@@ -31,7 +31,7 @@ void ForEachPointOf(const LBasePoint* pool, F&& f)
 {
     if (pool)
         for (int32_t k = 0; k < pool->count; ++k)
-            f(*pool->points[size_t(k)]);
+            f(*pool->GetPoint(k));
 }
 
 // The ambient light's static step; the dynamic lights would follow, the object has none yet.
@@ -273,8 +273,8 @@ int L3DObject::ComputeShadowPlane(LPlane* plane)
     const LBasePoint* box = boundingBox->GetPoints();
     if (!box || box->count < 6)
         return 0;
-    const float* p3 = box->points[3]->worldPos;
-    const float* p5 = box->points[5]->worldPos;
+    const float* p3 = box->GetPoint(3)->worldPos;
+    const float* p5 = box->GetPoint(5)->worldPos;
     const float bottom = std::min(p3[1], p5[1]);
     const float q[3] = {position[0], bottom, position[2]};
     float dist = 9999999.0f, unused = 9999999.0f;

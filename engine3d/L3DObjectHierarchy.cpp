@@ -537,7 +537,7 @@ void L3DObject::BakeTransform()
 {
     if (const LBasePoint* pool = GetPoints())
         for (int32_t k = 0; k < pool->count; ++k) {
-            L3DPoint* p = pool->points[size_t(k)];
+            L3DPoint* p = pool->GetPoint(k);
             Copy3(p->localPos, p->worldPos);
         }
     if (const LDataLink* list = GetPolygonList())

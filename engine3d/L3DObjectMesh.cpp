@@ -72,9 +72,9 @@ void L3DObject::ComputeLocalBounds(float min[4], float max[4], float* r) const
     if (!pool || pool->count == 0)
         return;
     for (int i = 0; i < 3; ++i)
-        min[i] = max[i] = pool->points[0]->localPos[i];
+        min[i] = max[i] = pool->GetPoint(0)->localPos[i];
     for (int32_t k = 0; k < pool->count; ++k) {
-        const float* p = pool->points[size_t(k)]->localPos;
+        const float* p = pool->GetPoint(k)->localPos;
         const float length = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
         if (length > *r)
             *r = length;
@@ -100,7 +100,7 @@ void L3DObject::UpdateBoundingBox(int updatePlanes)
     const LBasePoint* box = boundingBox->GetPoints();
     for (int32_t k = 0; box && k < 8 && k < box->count; ++k)
         for (int i = 0; i < 3; ++i)
-            box->points[size_t(k)]->localPos[i] = kCorners[k][i] ? hi[i] : lo[i];
+            box->GetPoint(k)->localPos[i] = kCorners[k][i] ? hi[i] : lo[i];
     ForEachPolygon(boundingBox->GetPolygonList(), [&](LPolygon* p) { p->BuildPlanes(updatePlanes); });
 }
 
@@ -110,11 +110,11 @@ int L3DObject::GetWorldBounds(float min[4], float max[4]) const
     if (!box || box->count == 0)
         return 0;
     for (int i = 0; i < 3; ++i)
-        min[i] = max[i] = box->points[0]->worldPos[i];
+        min[i] = max[i] = box->GetPoint(0)->worldPos[i];
     min[3] = max[3] = 0.0f;
     for (int32_t k = 1; k < box->count; ++k)
         for (int i = 0; i < 3; ++i) {
-            const float v = box->points[size_t(k)]->worldPos[i];
+            const float v = box->GetPoint(k)->worldPos[i];
             if (v < min[i])
                 min[i] = v;
             if (v > max[i])
@@ -184,7 +184,7 @@ void L3DObject::ComputeVertexNormals(const LPolygon* polygon, L3DPoint* vertex)
             treat(v);
     } else if (const LBasePoint* pool = GetPoints()) {
         for (int32_t k = 0; k < pool->count; ++k)
-            treat(pool->points[size_t(k)]);
+            treat(pool->GetPoint(k));
     }
 }
 
@@ -193,7 +193,7 @@ void L3DObject::ScaleMesh(float factor)
     for (const L3DObject* o : {static_cast<const L3DObject*>(boundingBox), static_cast<const L3DObject*>(this)}) {
         const LBasePoint* pool = o ? o->GetPoints() : nullptr;
         for (int32_t k = 0; pool && k < pool->count; ++k)
-            for (float& c : pool->points[size_t(k)]->localPos)
+            for (float& c : pool->GetPoint(k)->localPos)
                 c *= factor;
     }
     SetOrientationChanged(1);

@@ -22,7 +22,7 @@ void ProjectBox(const L3DObject& box, const L3DCamera& camera)
 {
     if (const LBasePoint* pool = box.GetPoints())
         for (int32_t k = 0; k < pool->count; ++k)
-            pool->points[size_t(k)]->Project(camera);
+            pool->GetPoint(k)->Project(camera);
 }
 
 // The polygon's outline on screen holds the point.
@@ -48,8 +48,8 @@ void L3DObject::FindObjectAt(L3DCamera* camera, int32_t x, int32_t y, L3DObject*
             float ax = 0.0f, ay = 0.0f;
             const int32_t n = pool ? pool->count : 0;
             for (int32_t k = 0; k < n; ++k) {
-                ax += pool->points[size_t(k)]->screenPos[0];
-                ay += pool->points[size_t(k)]->screenPos[1];
+                ax += pool->GetPoint(k)->screenPos[0];
+                ay += pool->GetPoint(k)->screenPos[1];
             }
             if (n > 0) {
                 ax /= float(n);

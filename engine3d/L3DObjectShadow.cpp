@@ -181,7 +181,7 @@ void L3DObject::ApplySphericalMapping()
     constexpr float k = 0.4878049f;
     if (const LBasePoint* pool = GetPoints())
         for (int32_t i = 0; i < pool->count; ++i) {
-            L3DPoint& p = *pool->points[size_t(i)];
+            L3DPoint& p = *pool->GetPoint(i);
             const float u = 1.0f - (p.normal[0] + 1.0f) * k;
             const float v = 1.0f - (p.normal[1] + 1.0f) * k;
             p.storedUV[0] = p.storedUV[2] = u;

@@ -79,7 +79,7 @@ L3DOctreeNode::L3DOctreeNode(const float a[3], const float b[3], L3DWorld* w, L3
     const float* corners[2] = {a, b};
     if (LBasePoint* box = boundingBox ? boundingBox->GetPoints() : nullptr) {
         for (int32_t k = 0; k < 8 && k < box->count; ++k) {
-            L3DPoint* p = box->points[size_t(k)];
+            L3DPoint* p = box->GetPoint(k);
             for (int i = 0; i < 3; ++i)
                 p->localPos[i] = corners[kBoxCorners[k][i]][i];
             p->TransformToWorld(*this, nullptr);
@@ -87,9 +87,9 @@ L3DOctreeNode::L3DOctreeNode(const float a[3], const float b[3], L3DWorld* w, L3
         ForEachPolygonIn(boundingBox->GetPolygonList(), [](LPolygon* p) { p->BuildPlanes(1); });
         if (box->count >= 8)
             for (int f = 0; f < 6; ++f)
-                faces[f].FromPoints(box->points[size_t(kFacePoints[f][0])]->worldPos,
-                                    box->points[size_t(kFacePoints[f][1])]->worldPos,
-                                    box->points[size_t(kFacePoints[f][2])]->worldPos);
+                faces[f].FromPoints(box->GetPoint(kFacePoints[f][0])->worldPos,
+                                    box->GetPoint(kFacePoints[f][1])->worldPos,
+                                    box->GetPoint(kFacePoints[f][2])->worldPos);
     }
     if (LCacheMaterialList* caches = GetCaches())
         caches->EnableClipping();
@@ -97,8 +97,8 @@ L3DOctreeNode::L3DOctreeNode(const float a[3], const float b[3], L3DWorld* w, L3
         SetParent(parentNode, 1);
 }
 
-const float* L3DOctreeNode::CornerA() const { return boundingBox->GetPoints()->points[3]->worldPos; }
-const float* L3DOctreeNode::CornerB() const { return boundingBox->GetPoints()->points[5]->worldPos; }
+const float* L3DOctreeNode::CornerA() const { return boundingBox->GetPoints()->GetPoint(3)->worldPos; }
+const float* L3DOctreeNode::CornerB() const { return boundingBox->GetPoints()->GetPoint(5)->worldPos; }
 
 L3DOctreeNode* L3DOctreeNode::Child(int index) const
 {
@@ -204,7 +204,7 @@ void L3DOctreeNode::AddPolygonsFrom(L3DObject* source)
         const int32_t base = to->count;
         std::vector<L3DPoint*> made(size_t(from->count), nullptr);
         for (int32_t k = 0; k < from->count; ++k)
-            made[size_t(k)] = NewPointLike(*to, *from->points[size_t(k)], from->useCounts[size_t(k)]);
+            made[size_t(k)] = NewPointLike(*to, *from->GetPoint(k), from->GetUseCount(k));
         (void)base;
         for (LPolygon* p : polygons) {
             LeaveCaches(*source, *p);
@@ -250,7 +250,7 @@ void L3DOctreeNode::Finalize(int flag)
     LCacheMaterialList* caches = GetCaches();
     if (pool && HasPolygons(0)) {
         for (int32_t k = 0; k < pool->count; ++k) {
-            L3DPoint* p = pool->points[size_t(k)];
+            L3DPoint* p = pool->GetPoint(k);
             for (int i = 0; i < 3; ++i)
                 p->worldPos[i] = p->localPos[i];
             p->useCount = 0;
@@ -278,16 +278,16 @@ void L3DOctreeNode::Finalize(int flag)
             polygon->UpdateWorldBounds();
         });
         for (int32_t k = pool->count - 1; k >= 0; --k) {
-            L3DPoint* p = pool->points[size_t(k)];
+            L3DPoint* p = pool->GetPoint(k);
             if (p->useCount != 0)
                 continue;
-            const int32_t uses = pool->useCounts[size_t(k)];
+            const int32_t uses = pool->GetUseCount(k);
             p->useCount = uses;
             for (int32_t u = 0; u < uses; ++u)
                 pool->RemovePoint(p);
             if (uses <= 0) {
                 // An entry without uses still leaves the pool.
-                pool->useCounts[size_t(k)] = 1;
+                pool->SetUseCount(k, 1);
                 pool->RemovePoint(p);
             }
         }
@@ -308,7 +308,7 @@ void L3DOctreeNode::ProjectPoints(L3DCamera* camera)
     inView = 0;
     if (const LBasePoint* box = boundingBox ? boundingBox->GetPoints() : nullptr)
         for (int32_t k = 0; k < box->count; ++k)
-            box->points[size_t(k)]->Project(*camera);
+            box->GetPoint(k)->Project(*camera);
     const float sphere[4] = {sphereCentre[0], sphereCentre[1], sphereCentre[2], radius};
     LCacheMaterialList* caches = GetCaches();
     switch (camera->ClassifySphere(sphere)) {

@@ -10,6 +10,12 @@
 
 L3DPoint::L3DPoint() : shadingTable(ShadingTable(REFLECT_NORMAL)) {}
 
+L3DPoint::~L3DPoint()
+{
+    if (callback)
+        callback->OnEngineDelete();
+}
+
 void L3DPoint::SetValues(float x, float y, float z, float u1, float v1, float u2, float v2)
 {
     localPos[0] = x;

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "engine3d/LManageCLBKObject.h"
+
 class L3DCamera;
 class L3DLocation;
 class LMaterial;
@@ -20,7 +22,8 @@ public:
 class L3DPoint {
 public:
     L3DPoint();
-    virtual ~L3DPoint() = default;
+    // The script object linked to the point is told first.
+    virtual ~L3DPoint();
     L3DPoint(const L3DPoint&) = delete;
     L3DPoint& operator=(const L3DPoint&) = delete;
 
@@ -57,6 +60,7 @@ public:
     const int32_t* shadingTable;  // of the material; REFLECT_NORMAL's before any
     LMaterial* material = nullptr;
     std::unique_ptr<LPointRendererData> rendererData;
+    LCLBKObject* callback = nullptr;  // the script object of the point, not owned
 
 private:
     void ProjectCamera(const L3DCamera& camera);

@@ -6,30 +6,47 @@
 #include "render/LAPICLBK.h"
 #include "scenefiles/QsbChunkWriter.h"
 
-LBasePoint::LBasePoint() { Resize(); }
+LBasePoint::LBasePoint() = default;
 
 // The destructor is not virtual: pools are destroyed by their mesh frames only.
 LBasePoint::~LBasePoint() { RemoveAll(); }
 
-void LBasePoint::Resize()
+LBasePoint::Entry& LBasePoint::EntryAt(int32_t index) const
 {
-    points.resize(size_t(capacity), nullptr);
-    useCounts.resize(size_t(capacity), 0);
+    if (index >= m_firstHole)
+        Close();
+    return m_entries[size_t(index)];
 }
 
-void LBasePoint::Reserve()
+void LBasePoint::Close() const
 {
-    if (count < capacity)
+    if (m_holes == 0)
         return;
-    capacity += kCapacityStep;
-    Resize();
+    size_t to = size_t(m_firstHole);
+    for (size_t from = to; from < m_entries.size(); ++from) {
+        const Entry e = m_entries[from];
+        if (!e.point)
+            continue;
+        // Only a point's first entry is in the table; a later one never has its slot there.
+        Place& place = m_places.find(e.point)->second;
+        if (place.slot == int32_t(from))
+            place.slot = int32_t(to);
+        m_entries[to++] = e;
+    }
+    m_entries.resize(to);
+    m_holes = 0;
+    m_firstHole = kNoHole;
 }
 
 int32_t LBasePoint::Append(L3DPoint* point, int32_t useCount)
 {
-    Reserve();
-    points[size_t(count)] = point;
-    useCounts[size_t(count)] = useCount;
+    if (count >= m_capacity)
+        m_capacity += kCapacityStep;
+    // Holes outnumbering the entries are closed before the array grows past them.
+    if (m_holes > count)
+        Close();
+    ++m_places.try_emplace(point, Place{int32_t(m_entries.size()), 0}).first->second.entries;
+    m_entries.push_back({point, useCount});
     return count++;
 }
 
@@ -44,15 +61,14 @@ void LBasePoint::DestroyPoint(L3DPoint* point) const
 L3DPoint* LBasePoint::FindOrAddPoint(float x, float y, float z, float u1, float v1, float u2, float v2, int32_t useCount)
 {
     if (flags & kPoolMergeEqual) {
-        for (int32_t i = 0; i < count; ++i) {
-            L3DPoint* p = points[size_t(i)];
-            if (p->localPos[0] == x && p->localPos[1] == y && p->localPos[2] == z && p->storedUV[0] == u1 &&
+        for (Entry& e : m_entries) {
+            L3DPoint* p = e.point;
+            if (p && p->localPos[0] == x && p->localPos[1] == y && p->localPos[2] == z && p->storedUV[0] == u1 &&
                 p->storedUV[1] == v1 && p->storedUV[2] == u2 && p->storedUV[3] == v2) {
-                int32_t& entry = useCounts[size_t(i)];
                 if (useCount != -1)
-                    entry = useCount;
+                    e.uses = useCount;
                 else
-                    entry = p->useCount != 0 ? entry + 1 : 1;
+                    e.uses = p->useCount != 0 ? e.uses + 1 : 1;
                 return p;
             }
         }
@@ -67,10 +83,12 @@ L3DPoint* LBasePoint::FindOrAddPoint(float x, float y, float z, float u1, float 
 
 int32_t LBasePoint::AddPoint(L3DPoint* point)
 {
+    if (!point)
+        return -1;
     if (flags & kPoolMergeEqual) {
         const int32_t i = IndexOf(point);
         if (i >= 0) {
-            int32_t& entry = useCounts[size_t(i)];
+            int32_t& entry = m_entries[size_t(i)].uses;
             entry = point->useCount != 0 ? entry + 1 : 1;
             return i;
         }
@@ -80,96 +98,114 @@ int32_t LBasePoint::AddPoint(L3DPoint* point)
 
 int LBasePoint::RemovePoint(L3DPoint* point)
 {
-    const int32_t i = point ? IndexOf(point) : -1;
-    if (i < 0)
+    const auto at = point ? m_places.find(point) : m_places.end();
+    if (at == m_places.end())
         return kStatusVertexAbsent;
+    const int32_t slot = at->second.slot;
     if (point->useCount > 0)
         --point->useCount;
-    if (--useCounts[size_t(i)] != 0)
+    if (--m_entries[size_t(slot)].uses != 0)
         return 0;
-    for (int32_t k = i + 1; k < count; ++k) {
-        points[size_t(k) - 1] = points[size_t(k)];
-        useCounts[size_t(k) - 1] = useCounts[size_t(k)];
+    m_entries[size_t(slot)].point = nullptr;
+    ++m_holes;
+    if (slot < m_firstHole)
+        m_firstHole = slot;
+    if (--at->second.entries == 0) {
+        m_places.erase(at);
+    } else {
+        int32_t next = slot + 1;
+        while (m_entries[size_t(next)].point != point)
+            ++next;
+        at->second.slot = next;
     }
-    // The smallest multiple of 8 above the new count; the slots past it zeroed.
-    const int32_t left = count - 1;
-    capacity = (left / kCapacityStep + 1) * kCapacityStep;
-    Resize();
-    for (int32_t k = left; k < capacity; ++k) {
-        points[size_t(k)] = nullptr;
-        useCounts[size_t(k)] = 0;
-    }
+    --count;
+    m_capacity = (count / kCapacityStep + 1) * kCapacityStep;
+    if (count == 0)
+        Clear();
     if ((flags & kPoolOwnsPoints) && point->useCount < 1)
         DestroyPoint(point);
-    count = left;
     return 0;
+}
+
+void LBasePoint::Clear()
+{
+    m_entries.clear();
+    m_places.clear();
+    m_holes = 0;
+    m_firstHole = kNoHole;
+    count = 0;
+    m_capacity = kCapacityStep;
 }
 
 void LBasePoint::RemoveAll()
 {
     if (!(flags & kPoolOwnsPoints))
         return;
-    for (int32_t i = 0; i < count; ++i) {
-        L3DPoint* p = points[size_t(i)];
-        if (p->useCount > useCounts[size_t(i)])
-            p->useCount -= useCounts[size_t(i)];
+    for (const Entry& e : m_entries) {
+        L3DPoint* p = e.point;
+        if (!p)
+            continue;
+        if (p->useCount > e.uses)
+            p->useCount -= e.uses;
         else
             DestroyPoint(p);
     }
-    count = 0;
-    capacity = kCapacityStep;
-    points.assign(size_t(capacity), nullptr);
-    useCounts.assign(size_t(capacity), 0);
+    Clear();
 }
 
 L3DPoint* LBasePoint::GetPoint(int32_t index) const
 {
-    return index >= 0 && index < count ? points[size_t(index)] : nullptr;
+    return index >= 0 && index < count ? EntryAt(index).point : nullptr;
 }
 
 int32_t LBasePoint::IndexOf(const L3DPoint* point) const
 {
-    for (int32_t i = 0; i < count; ++i)
-        if (points[size_t(i)] == point)
-            return i;
-    return -1;
+    const auto at = m_places.find(point);
+    if (at == m_places.end())
+        return -1;
+    if (at->second.slot >= m_firstHole)
+        Close();
+    return at->second.slot;
 }
 
 LBasePoint& LBasePoint::Assign(const LBasePoint& source)
 {
-    capacity = source.capacity;
-    points.assign(size_t(capacity), nullptr);
-    useCounts.assign(size_t(capacity), 0);
-    count = world && world->driver ? source.count : 0;
-    for (int32_t i = 0; i < count; ++i) {
-        const L3DPoint& s = *source.points[size_t(i)];
-        L3DPoint* p = world->driver->CreatePoint(0, 0, 0, 0, 0, 0, 0);
-        for (int k = 0; k < 3; ++k) {
-            p->localPos[k] = s.localPos[k];
-            p->worldPos[k] = s.worldPos[k];
-            p->normal[k] = s.normal[k];
+    Clear();
+    if (world && world->driver) {
+        for (const Entry& e : source.m_entries) {
+            if (!e.point)
+                continue;
+            const L3DPoint& s = *e.point;
+            L3DPoint* p = world->driver->CreatePoint(0, 0, 0, 0, 0, 0, 0);
+            for (int k = 0; k < 3; ++k) {
+                p->localPos[k] = s.localPos[k];
+                p->worldPos[k] = s.worldPos[k];
+                p->normal[k] = s.normal[k];
+            }
+            for (int k = 0; k < 5; ++k)
+                p->screenPos[k] = s.screenPos[k];
+            for (int k = 0; k < 4; ++k) {
+                p->storedUV[k] = s.storedUV[k];
+                p->colour[k] = s.colour[k];
+                p->staticColour[k] = s.staticColour[k];
+            }
+            p->light = s.light;
+            p->shadingTable = s.shadingTable;
+            p->useCount = s.useCount;
+            Append(p, e.uses);
         }
-        for (int k = 0; k < 5; ++k)
-            p->screenPos[k] = s.screenPos[k];
-        for (int k = 0; k < 4; ++k) {
-            p->storedUV[k] = s.storedUV[k];
-            p->colour[k] = s.colour[k];
-            p->staticColour[k] = s.staticColour[k];
-        }
-        p->light = s.light;
-        p->shadingTable = s.shadingTable;
-        p->useCount = s.useCount;
-        points[size_t(i)] = p;
-        useCounts[size_t(i)] = source.useCounts[size_t(i)];
     }
+    m_capacity = source.m_capacity;
     return *this;
 }
 
 void LBasePoint::Save(QsbChunkWriter& writer, int32_t) const
 {
     writer.WriteU16(uint16_t(count));
-    for (int32_t i = 0; i < count; ++i) {
-        const L3DPoint& p = *points[size_t(i)];
+    for (const Entry& e : m_entries) {
+        if (!e.point)
+            continue;
+        const L3DPoint& p = *e.point;
         const float v[10] = {p.localPos[0], p.localPos[1], p.localPos[2], p.storedUV[0], p.storedUV[1],
                              p.storedUV[2],  p.storedUV[3],  p.normal[0],   p.normal[1],   p.normal[2]};
         writer.WriteVertex(v);

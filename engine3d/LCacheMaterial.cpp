@@ -26,7 +26,7 @@ void LCacheMaterial::DropRecords()
     const auto begin = reinterpret_cast<uintptr_t>(vertexRecords.get());
     const uintptr_t end = begin + uintptr_t(m_recordCount) * sizeof(LRendererVertex);
     for (int32_t k = 0; k < m_pool->count; ++k) {
-        L3DPoint* p = m_pool->points[size_t(k)];
+        L3DPoint* p = m_pool->GetPoint(k);
         const auto at = reinterpret_cast<uintptr_t>(p->rendererVertex);
         if (at >= begin && at < end)
             p->rendererVertex = nullptr;

@@ -12,6 +12,7 @@ class L3DObject;
 class L3DPoint;
 class L3DWorld;
 class LAPICLBK;
+class LCLBKObject;
 class LMaterial;
 class QsbChunkWriter;
 struct LDataLinkNode;
@@ -49,7 +50,8 @@ public:
     static constexpr int kPlaneFloats = 8;
 
     explicit LPolygon(L3DObject* owner);
-    // Releases the vertices and leaves the material's list and the owner's cache.
+    // Tells the linked script object, releases the vertices and leaves the material's list and
+    // the owner's cache.
     virtual ~LPolygon();
     LPolygon(const LPolygon&) = delete;
     LPolygon& operator=(const LPolygon&) = delete;
@@ -156,6 +158,7 @@ public:
     float boundsMin[4] = {0, 0, 0, 0};
     LMaterial* material = nullptr;           // not owned
     LDataLinkNode* materialEntry = nullptr;  // the node in the material's list
+    LCLBKObject* callback = nullptr;         // the script object of the polygon, not owned
 
 private:
     int AppendVertex(L3DPoint* point);

@@ -3,6 +3,7 @@
 
 #include "engine3d/L3DCamera.h"
 #include "engine3d/L3DObject.h"
+#include "engine3d/LManageCLBKObject.h"
 #include "engine3d/L3DPoint.h"
 #include "engine3d/L3DWorld.h"
 #include "engine3d/LMaterial.h"
@@ -12,6 +13,8 @@
 
 LPolygon::~LPolygon()
 {
+    if (callback)
+        callback->OnEngineDelete();
     // The cache un-numbers the vertices, so it goes before them.
     if (material) {
         if (LCacheMaterialList* caches = owner ? owner->GetCaches() : nullptr)

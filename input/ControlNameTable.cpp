@@ -156,3 +156,29 @@ int32_t FindControlName(const char* name, int32_t* kind, int32_t* row)
     *row = -1;
     return 0;
 }
+
+std::vector<int32_t> ControlRowsOfKind(int32_t kind)
+{
+    const Table& table = TheTable();
+    std::vector<int32_t> rows;
+    for (int32_t i = 0; i < table.count; ++i) {
+        if (table.rows[i].kind == kind)
+            rows.push_back(i);
+    }
+    return rows;
+}
+
+int32_t FindKeyRow(int32_t virtualKey)
+{
+    const Table& table = TheTable();
+    for (int32_t i = 0; i < table.count; ++i) {
+        if (table.rows[i].kind == ModelKindKeyboard && table.rows[i].object == virtualKey)
+            return i;
+    }
+    return -1;
+}
+
+int32_t SideOfShift(bool leftDown, bool rightDown)
+{
+    return leftDown ? 0xA0 : rightDown ? 0xA1 : 0;
+}

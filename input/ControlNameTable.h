@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 // Device kinds of the configuration model (the registry and the GameInput class number them
 // differently, see GameInputConfig.h).
@@ -34,3 +35,11 @@ const ControlNameRecord* GetControlNameRow(int32_t index);
 // The first row whose name equals name without regard to case: sets kind and row and answers
 // its control id. When none matches, row is -1, kind unchanged, and the answer 0.
 int32_t FindControlName(const char* name, int32_t* kind, int32_t* row);
+
+// The positions of the rows of one device kind, in table order (what a value dialog lists).
+std::vector<int32_t> ControlRowsOfKind(int32_t kind);
+// The position of the first keyboard row whose object is the virtual key; -1 when none is.
+int32_t FindKeyRow(int32_t virtualKey);
+// The virtual key a Shift press stands for, told apart by which side is down (the left one
+// first): VK_LSHIFT 0xA0, VK_RSHIFT 0xA1, or 0 when neither is.
+int32_t SideOfShift(bool leftDown, bool rightDown);

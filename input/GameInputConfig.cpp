@@ -1,6 +1,7 @@
 // The configuration model: settings, players, commands, bindings, device hand-out and
 // command values.
 #include "input/GameInputConfig.h"
+#include "input/GameSetupDialog.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -147,6 +148,33 @@ void GameInputPlayer::RemoveCommand(const char* name)
             RemoveBinding(refs.front(), true);
     }
     m_commands.erase(m_commands.begin() + index);
+}
+
+void GameInputPlayer::RemoveCommand(GameInputCommand* command)
+{
+    auto at = std::find_if(m_commands.begin(), m_commands.end(), [command](const auto& c) { return c.get() == command; });
+    if (at == m_commands.end())
+        return;
+    // The references are the command's own: they are dropped here rather than looked up by
+    // name, which would find the first command of that name.
+    for (auto& refs : command->bindings) {
+        std::vector<GameInputBinding*> bindings;
+        bindings.swap(refs);
+        for (GameInputBinding* binding : bindings)
+            RemoveBinding(binding, false);
+    }
+    m_commands.erase(at);
+}
+
+bool GameInputPlayer::OwnsBinding(const GameInputBinding* binding) const
+{
+    for (const auto& list : m_bindings) {
+        for (const auto& b : list) {
+            if (b.get() == binding)
+                return true;
+        }
+    }
+    return false;
 }
 
 bool GameInputPlayer::Start()
@@ -343,6 +371,19 @@ GameInputSetting* GameInputConfig::AddSetting(const char* name)
     return m_settings.back().get();
 }
 
+void GameInputConfig::RemoveSetting(GameInputSetting* setting)
+{
+    auto at = std::find_if(m_settings.begin(), m_settings.end(), [setting](const auto& s) { return s.get() == setting; });
+    if (at == m_settings.end())
+        return;
+    int32_t index = static_cast<int32_t>(at - m_settings.begin());
+    if (index == m_current)
+        Stop();
+    else if (index < m_current)
+        --m_current;
+    m_settings.erase(at);
+}
+
 void GameInputConfig::ClearSettings()
 {
     Stop();
@@ -380,9 +421,11 @@ InputDeviceHandle* GameInputConfig::AcquireSharedDevice(int32_t kind)
     return AcquireDevice(kind);
 }
 
-int32_t GameInputConfig::RunSetupDialog(void*, int32_t, RefString& name)
+int32_t GameInputConfig::RunSetupDialog(void* owner, int32_t, RefString& name)
 {
-    // The settings dialog is not part of this library yet: it ends as if cancelled.
-    name.Empty();
-    return 2;
+    // No registry root key: the dialog keeps no placement.
+    int32_t result = RunGameSetupDialog(*this, owner, nullptr, name);
+    if (result != 1)
+        name.Empty();
+    return result;
 }

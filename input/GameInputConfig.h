@@ -81,6 +81,10 @@ public:
     GameInputCommand* FindCommand(const char* name, int32_t* index);
     int32_t AddCommand(const char* name);
     void RemoveCommand(const char* name);
+    // Removes this command and every binding it refers to, whatever commands share its name.
+    void RemoveCommand(GameInputCommand* command);
+    // Whether the binding is one of this player's.
+    bool OwnsBinding(const GameInputBinding* binding) const;
     GameInputBinding* AddBinding(int32_t kind, const char* command, int32_t id, int32_t row);
     GameInputBinding* AddMouseBinding(const char* c, int32_t id, int32_t row) { return AddBinding(ModelKindMouse, c, id, row); }
     GameInputBinding* AddJoystickBinding(const char* c, int32_t id, int32_t row) { return AddBinding(ModelKindJoystick, c, id, row); }
@@ -129,6 +133,7 @@ public:
 
     GameInputConfig* GetOwner() const { return m_owner; }
     const RefString& GetName() const { return m_name; }
+    void SetName(const char* name) { m_name = name; }
 
 private:
     GameInputConfig* m_owner;
@@ -161,6 +166,9 @@ public:
     int32_t GetSettingCount() const { return static_cast<int32_t>(m_settings.size()); }
     int32_t GetCurrentSettingIndex() const { return m_current; }
     GameInputSetting* AddSetting(const char* name);
+    // Removes the setting from the list and destroys it (the manager stops when it is the
+    // started one).
+    void RemoveSetting(GameInputSetting* setting);
     void ClearSettings();
     uint32_t GetCommandValue(int32_t player, const char* name);
     InputDeviceHandle* AcquireDevice(int32_t kind);

@@ -4,6 +4,7 @@
 
 #include "core/DisplayInterface.h"
 #include "render/LAPICLBK.h"
+#include "render/direct3d/LAPI_Direct3D.h"
 #include "render/opengl/LAPI_OpenGL.h"
 #include "render/software/LAPI_Surface_Win32.h"
 
@@ -19,7 +20,7 @@ int Always() { return 1; }
 LAPIRegistry::LAPIRegistry()
     : m_records{
           // Table order is the index the interpreter uses.
-          {0x44335844, CreateNothing, Unavailable, "Direct3D 6.x"},  // DX3D
+          {0x44335844, LAPI_Direct3D::Create, LAPI_Direct3D::IsAvailable, "Direct3D 6.x"},  // DX3D
           {0x30335844, CreateNothing, Unavailable, "DirectDraw 3"},  // DX30
           {0x31314C47, LAPI_OpenGL::Create, LAPI_OpenGL::IsAvailable, "OpenGL 1.1"},  // GL11
           {0x32335753, LAPI_Surface_Win32::Create, Always, "DIB"},   // SW32

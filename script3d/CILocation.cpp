@@ -4,12 +4,24 @@
 #include "core/ClassRegistry.h"
 #include "core/NameFolding.h"
 #include "core/Interpretor.h"
+#include "engine3d/L3DLight.h"
 #include "engine3d/L3DLocation.h"
+#include "engine3d/L3DBlob.h"
 #include "engine3d/L3DObject.h"
+#include "engine3d/LPolygon.h"
+#include "engine3d/L3DZone.h"
+#include "script3d/CIBlob.h"
 #include "script3d/CICamera.h"
+#include "script3d/CILight.h"
 #include "script3d/CIObject.h"
+#include "script3d/CIPosition.h"
+#include "script3d/GravityStep.h"
 #include "script3d/CIWorld.h"
+#include "script3d/Clock3D.h"
+#include "script3d/TargetMovements.h"
+#include "script3d/CIZone.h"
 #include "script3d/TimedMovement.h"
+#include "script3d/WalkMovement.h"
 #include "system/CIVector.h"
 
 #include <cmath>
@@ -121,9 +133,12 @@ CIBaseClassImpl* WrapEngineObject(CInterpretor* interpretor, CIWorld* world, L3D
     switch (object->type) {
     case kTypePlain: case kTypeAnimated: case kTypeClone: case kTypeAnimatedClone: case kTypePlaceholder:
         return CIObject::FromEngineObject(interpretor, world, object);
+    case kTypeLight: case 0x1004:
+        return CILight::WrapEngineLight(interpretor, world, static_cast<L3DLight*>(object));
+    case kTypeZone: return CIZone::GetZoneObject(interpretor, world, static_cast<L3DZone*>(object));
+    case kTypeBlob: return CIBlob::WrapEngineBlob(interpretor, world, static_cast<L3DBlob*>(object));
     default:
-        // Lights, speakers, zones, blobs and engine cameras have no script classes over engine
-        // objects yet.
+        // Speakers and engine cameras have no script classes over engine objects yet.
         return nullptr;
     }
 }
@@ -262,6 +277,16 @@ int OnEngineCollision(int kind, L3DObject* object, L3DObject* other, LPolygon* p
     return self->CollisionType() == COLLISION_TYPE_STOP ? 2 : 4;
 }
 
+// After the engine's answer: a ground polygon (collision-axis bit 2) lands a falling object.
+void OnEngineCollisionDone(int, int kind, L3DObject* object, LPolygon* polygon, uint32_t)
+{
+    if (kind != 2 || !polygon || !(polygon->axisFlags & 2))
+        return;
+    if (CILocation* self = LocatedOf(object))
+        if (GravityStep* gravity = self->Gravity())
+            gravity->Land();
+}
+
 }  // namespace
 
 void CILocation::EnableCollisionHooks(bool on)
@@ -270,6 +295,7 @@ void CILocation::EnableCollisionHooks(bool on)
         return;
     m_object->SetFrameHook(nullptr, 0);
     m_object->SetCollisionHook(on ? OnEngineCollision : nullptr, 1, 0);
+    m_object->SetCollisionDoneHook(on ? OnEngineCollisionDone : nullptr, 1, 0);
     m_object->SetCollision(on);
 }
 
@@ -286,15 +312,24 @@ void CILocation::AttachEngineObject(L3DLocation* location, L3DObject* object, bo
     OnConstructed();
 }
 
+CILocation::~CILocation() = default;
+
 void CILocation::Destroy(int flag)
 {
+    m_gravity.reset();
     delete m_movement;
     m_interpretor->RemoveMovementsOf(this);
     m_privateData.ReleaseToZero();
     CIBaseClassImpl::Destroy(flag);
 }
 
-int CILocation::OnObjectDying(CIBaseClassImpl*) { return 0; }
+int CILocation::OnObjectDying(CIBaseClassImpl* dying)
+{
+    // A controller whose target goes goes too, without an event.
+    if (m_movement && m_movement->IsTarget(dying))
+        delete m_movement;
+    return 0;
+}
 
 void CILocation::OnEngineDelete()
 {
@@ -304,7 +339,7 @@ void CILocation::OnEngineDelete()
         m_interpretor->DestroyObject(this);
 }
 
-void CILocation::MovementGone(TimedMovement* movement)
+void CILocation::MovementGone(LocatedMovement* movement)
 {
     if (m_movement == movement)
         m_movement = nullptr;
@@ -319,14 +354,17 @@ void CILocation::PostStopMovement()
     m_interpretor->PostEventMerged(m_onStopMovement, this, &self);
 }
 
-TimedMovement* CILocation::Movement()
+template <class M>
+M* CILocation::MovementOf()
 {
-    if (!m_movement) {
-        m_movement = new (std::nothrow) TimedMovement(m_interpretor, this);
-        if (!m_movement)
-            m_interpretor->RaiseError(15);
-    }
-    return m_movement;
+    if (m_movement && m_movement->Kind() == M::kKind)
+        return static_cast<M*>(m_movement);
+    delete m_movement;
+    auto* movement = new (std::nothrow) M(m_interpretor, this);
+    if (!movement)
+        m_interpretor->RaiseError(15);
+    m_movement = movement;
+    return movement;
 }
 
 uint32_t CILocation::DurationArg(int i)
@@ -382,7 +420,7 @@ void CILocation::AbsoluteOrRelative(int memberId)
         }
     if (timed) {
         const uint32_t ms = DurationArg(count - 1);
-        TimedMovement* movement = Movement();
+        TimedMovement* movement = MovementOf<TimedMovement>();
         if (position || both)
             movement->StartTranslation(endPosition, ms);
         if (!position) {
@@ -449,9 +487,9 @@ void CILocation::StepOrTurn(int memberId)
         const float from[3] = {m_location->GetXAngle(), m_location->GetYAngle(), m_location->GetZAngle()};
         for (int i = 0; i < 3; ++i)
             angles[i] = from[i] + std::remainder(angles[i] - from[i], kFullTurn);
-        Movement()->StartRotation(angles, ms);
+        MovementOf<TimedMovement>()->StartRotation(angles, ms);
     } else {
-        Movement()->StartTranslation(end.position, ms);
+        MovementOf<TimedMovement>()->StartTranslation(end.position, ms);
     }
 }
 
@@ -555,7 +593,8 @@ bool CILocation::ExecuteLocation(int memberId)
     case LM_GetYAngle: result->SetDouble(l.GetYAngle()); break;
     case LM_GetZAngle: result->SetDouble(l.GetZAngle()); break;
     case LM_Stop:
-        delete m_movement;
+        if (m_movement)
+            m_movement->Stop();
         break;
     case LM_Pause:
         if (m_movement)
@@ -581,7 +620,7 @@ bool CILocation::ExecuteLocation(int memberId)
             L3DLocation copy(l);
             copy.LookAt(&target, 0, 0xE);
             const float angles[3] = {copy.GetXAngle(), copy.GetYAngle(), copy.GetZAngle()};
-            Movement()->StartRotation(angles, ms);
+            MovementOf<TimedMovement>()->StartRotation(angles, ms);
         } else {
             l.LookAt(&target, 0, 0xE);
             NotifyChanged();
@@ -589,6 +628,12 @@ bool CILocation::ExecuteLocation(int memberId)
         break;
     }
     case LM_SetCollision: SetCollisionMember(); break;
+    case LM_Follow: FollowMember(); break;
+    case LM_LookAt: LookAtMember(); break;
+    case LM_MoveAround: MoveAroundMember(); break;
+    case LM_Walk: WalkMember(); break;
+    case LM_SetGravity: SetGravityMember(); break;
+    case LM_GetPosition: GetPositionMember(); break;
     case LM_SetCollisionType: {
         const int32_t type = in->IsArgDefault(0) ? COLLISION_TYPE_STOP : in->GetArgInt(0);
         if (type < 0 || type > 2)
@@ -699,9 +744,95 @@ void CILocation::ExecuteObjectPart(int memberId)
         return;
     case LM_GetCollisionRadius: result->SetDouble(o ? o->GetCollisionRadius() : 0.0); return;
     default:
-        // Position objects, gravity and the follow, look-at, orbit and first-person movements
-        // are not built yet.
         result->SetInt(0);
         return;
     }
+}
+
+namespace {
+
+// The target of a follow, look-at or orbit: a located object, else error 47.
+CILocation* TargetArg(CInterpretor* in)
+{
+    if (in->GetArg(0)->GetType() != CValue::Object)
+        in->RaiseError(47);
+    return LocationArg(in, 0);
+}
+
+// Numbers from argument first on; omitted ones -99999.
+void ReadOmittable(CInterpretor* in, int first, int count, float* out)
+{
+    for (int i = 0; i < count; ++i)
+        out[i] = NumberOr(in, first + i, kOmitted3D);
+}
+
+}  // namespace
+
+void CILocation::FollowMember()
+{
+    CInterpretor* in = m_interpretor;
+    if (in->GetArgCount() == 0) {
+        // Once at once, with the present controller.
+        if (m_movement)
+            m_movement->Tick(Now3D());
+        return;
+    }
+    CILocation* target = TargetArg(in);
+    float v[8];
+    ReadOmittable(in, 1, 8, v);
+    FollowMovement* follow = MovementOf<FollowMovement>();
+    follow->Setup(target, v[0], v[1], v + 2, v + 5);
+    follow->Start();
+}
+
+void CILocation::LookAtMember()
+{
+    CInterpretor* in = m_interpretor;
+    CILocation* target = TargetArg(in);
+    const float offset[3] = {NumberOr(in, 1, 0.0f), NumberOr(in, 2, 0.0f), NumberOr(in, 3, 0.0f)};
+    MovementOf<LookAtMovement>()->Setup(target, offset);
+}
+
+void CILocation::MoveAroundMember()
+{
+    CInterpretor* in = m_interpretor;
+    CILocation* target = TargetArg(in);
+    float v[13];
+    ReadOmittable(in, 1, 13, v);
+    OrbitMovement* orbit = MovementOf<OrbitMovement>();
+    orbit->Setup(target, v[0], v + 1, v + 4, v + 7);
+    orbit->SetStartAngles(v + 10);
+}
+
+void CILocation::WalkMember()
+{
+    CInterpretor* in = m_interpretor;
+    const int32_t player = IsNumber(in->GetArg(0)) ? in->GetArgInt(0) : 1;
+    if (player < 1)
+        in->RaiseError(14);
+    float v[4];
+    ReadOmittable(in, 1, 4, v);
+    MovementOf<WalkMovement>()->Setup(player, v[0], v[1], v[2], v[3]);
+}
+
+void CILocation::SetGravityMember()
+{
+    CInterpretor* in = m_interpretor;
+    const float gravity = IsNumber(in->GetArg(0)) ? float(in->GetArgDouble(0)) : 0.0f;
+    // A new step starts falling from here; 0 ends gravity.
+    m_gravity.reset();
+    if (gravity != 0.0f && m_object) {
+        m_gravity.reset(new (std::nothrow) GravityStep(in, this, gravity));
+        if (!m_gravity)
+            in->RaiseError(15);
+    }
+}
+
+void CILocation::GetPositionMember()
+{
+    CInterpretor* in = m_interpretor;
+    if (CIPosition* position = CIPosition::MakeAt(in, m_world, *m_location))
+        in->GetResult()->SetObject(position);
+    else
+        in->GetResult()->SetInt(0);
 }

@@ -13,9 +13,11 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 
 class CIWorld;
-class TimedMovement;
+class GravityStep;
+class LocatedMovement;
 class L3DLocation;
 class L3DObject;
 
@@ -50,6 +52,7 @@ extern const ConstantGetter CollisionTypeConstants[3];
 class CILocation : public CIBaseClassImpl, public LCLBKObject {
 public:
     CILocation(CInterpretor* interpretor, int classId);
+    ~CILocation() override;
 
     // After a change of what is seen; the classes redraw what shows them.
     virtual void NotifyChanged() {}
@@ -70,8 +73,11 @@ public:
     // object's collision.
     void EnableCollisionHooks(bool on);
     // The movement tells its end; OnStopMovement goes to the handler, merged.
-    void MovementGone(TimedMovement* movement);
+    void MovementGone(LocatedMovement* movement);
     void PostStopMovement();
+    LocatedMovement* Movement() const { return m_movement; }
+    // The gravity step while gravity is on, else null.
+    GravityStep* Gravity() const { return m_gravity.get(); }
 
 protected:
     // The shared members; false for another id.
@@ -91,10 +97,20 @@ protected:
     L3DLocation* m_location = nullptr;
     L3DObject* m_object = nullptr;
     bool m_createdHere = false;
-    TimedMovement* m_movement = nullptr;  // owned; it leaves the tick list when deleted
+    LocatedMovement* m_movement = nullptr;  // owned; it leaves the tick list when deleted
+    std::unique_ptr<GravityStep> m_gravity;
 
 private:
-    TimedMovement* Movement();
+    // The controller of that kind: the present one when it is of the kind, else a new one in
+    // place of the present one.
+    template <class M>
+    M* MovementOf();
+    void FollowMember();
+    void LookAtMember();
+    void MoveAroundMember();
+    void WalkMember();
+    void SetGravityMember();
+    void GetPositionMember();
     // The duration argument in ms; error 14 when negative.
     uint32_t DurationArg(int i);
     void AbsoluteOrRelative(int memberId);

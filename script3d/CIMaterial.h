@@ -28,6 +28,7 @@ public:
     // The script material of an engine material, made and linked on first use; null for none.
     static CIMaterial* WrapEngineMaterial(CInterpretor* interpretor, CIWorld* world, LMaterial* material);
     LMaterial* Engine() const { return m_material; }
+    CIWorld* World() const { return m_world; }
 
 private:
     void AnimUV(int set);

@@ -33,13 +33,40 @@ void CIPosition::Construct()
     const bool placed = in->GetArgCount() >= 2;
     if (placed && !ReadLocationArgs(in, start, 1))
         in->RaiseError(47);
-    auto* object = new (std::nothrow) L3DObject("", world->Engine(), nullptr);
+    L3DObject* object = NewEngineObject(world, placed ? &start : nullptr);
     if (!object)
         in->RaiseError(15);
+    Adopt(world, object);
+}
+
+L3DObject* CIPosition::NewEngineObject(CIWorld* world, const L3DLocation* place)
+{
+    auto* object = new (std::nothrow) L3DObject("", world->Engine(), nullptr);
+    if (!object)
+        return nullptr;
     object->type = kTypePlain;
-    if (placed)
-        object->SetFrom(start);
+    if (place)
+        object->SetFrom(*place);
+    return object;
+}
+
+void CIPosition::Adopt(CIWorld* world, L3DObject* object)
+{
     SetInWorld(false);
     Link(world, object, true);
     NotifyChanged();
+}
+
+CIPosition* CIPosition::MakeAt(CInterpretor* interpretor, CIWorld* world, const L3DLocation& place)
+{
+    L3DObject* object = world && world->Engine() ? NewEngineObject(world, &place) : nullptr;
+    if (!object)
+        return nullptr;
+    auto* position = new (std::nothrow) CIPosition(interpretor);
+    if (!position) {
+        delete object;
+        return nullptr;
+    }
+    position->Adopt(world, object);
+    return position;
 }

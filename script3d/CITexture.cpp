@@ -256,6 +256,21 @@ void CITexture::CreateBlank(int32_t width, int32_t height, const char* name)
     NotifyChanged();
 }
 
+CITexture* CITexture::MakeFromPicture(CInterpretor* interpretor, CIWorld* world, int i)
+{
+    auto* texture = new (std::nothrow) CITexture(interpretor);
+    if (!texture)
+        interpretor->RaiseError(15);
+    texture->m_world = world;
+    CValue* v = interpretor->GetArg(i);
+    if (v->IsObjectOfClass(CLASS_Surface))
+        texture->CreateFromSurface(static_cast<CISurface*>(v->GetObject()));
+    else
+        texture->CreateFromFile(v->GetString());
+    texture->OnConstructed();
+    return texture;
+}
+
 void CITexture::Construct()
 {
     CInterpretor* in = m_interpretor;

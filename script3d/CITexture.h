@@ -32,6 +32,11 @@ public:
     // The surface's link: its pixels are copied in after each of its refreshes.
     CIBaseClassImpl* LinkObject() override { return this; }
     void SurfacePixelsChanged(cSurfaceRef* back) override;
+    // A new Texture of the World from the Surface or the image name of argument i (a blob's
+    // picture). Raises 15 and the loading errors.
+    static CITexture* MakeFromPicture(CInterpretor* interpretor, CIWorld* world, int i);
+    // Shows the Surface, or loads the image, of argument i.
+    void LoadPicture(int i) { LoadFromArgument(i); }
 
 private:
     friend CITexture* GetTextureObject(CInterpretor* interpretor, CIWorld* world, LTexture* texture);

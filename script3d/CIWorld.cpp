@@ -8,14 +8,18 @@
 #include "core/NameFolding.h"
 #include "core/Interpretor.h"
 #include "core/Value.h"
+#include "engine3d/L3DLight.h"
+#include "engine3d/L3DBlob.h"
 #include "engine3d/L3DLightAmbiant.h"
 #include "engine3d/L3DObject.h"
 #include "engine3d/L3DWorld.h"
 #include "engine3d/LBaseTexture.h"
 #include "engine3d/LMaterial.h"
 #include "engine3d/LTexture.h"
+#include "engine3d/L3DZone.h"
 #include "render/LRenderAPICLBK.h"
 #include "script3d/CICamera.h"
+#include "script3d/CILight.h"
 #include "script3d/CIMaterial.h"
 #include "script3d/CITexture.h"
 #include "script3d/CIObject.h"
@@ -323,6 +327,27 @@ void CIWorld::FindItem(int classId, int32_t count, Find&& find)
         find(index, nullptr, nullptr);
 }
 
+void CIWorld::FindLight()
+{
+    LBaseLight& lights = *m_world->lights;
+    FindItem(CLASS_Light, lights.all.count, [&](int32_t index, const char* name, CIBaseClassImpl* after) {
+        L3DLight* found = nullptr;
+        if (name) {
+            found = lights.FindLightByName(name);
+        } else if (after) {
+            // The next light of the same name.
+            L3DLight* from = static_cast<CILight*>(after)->Engine();
+            const LDataLinkNode* node = from ? lights.all.FindNode(from) : nullptr;
+            if (node && node->next && from->StoredName())
+                found = lights.FindLightByNameFrom(static_cast<L3DLight*>(node->next->data), from->StoredName());
+        } else {
+            found = static_cast<L3DLight*>(lights.all.NodeAt(index)->data);
+        }
+        if (CILight* script = CILight::WrapEngineLight(m_interpretor, this, found))
+            m_interpretor->GetResult()->SetObject(script);
+    });
+}
+
 void CIWorld::FindObject()
 {
     CInterpretor* in = m_interpretor;
@@ -405,6 +430,41 @@ void CIWorld::CreateShape(int memberId)
     script->SetInWorld(false);
     script->NotifyChanged();
     in->GetResult()->SetObject(script);
+}
+
+void CIWorld::FindZoneOrBlob(bool zone)
+{
+    CInterpretor* in = m_interpretor;
+    const int classId = zone ? CLASS_Zone : CLASS_Blob;
+    LDataLink* list = zone ? static_cast<LDataLink*>(m_world->zones.get()) : m_world->blobs.get();
+    if (!list) {
+        in->GetResult()->SetInt(0);
+        return;
+    }
+    FindItem(classId, list->count, [&](int32_t index, const char* name, CIBaseClassImpl* after) {
+        // By index, by name, or the next of the same name after a given one.
+        L3DObject* found = nullptr;
+        const char* wanted = name;
+        bool passed = !after;
+        L3DObject* from = after ? static_cast<CILocation*>(after)->EngineObject() : nullptr;
+        if (after && (!from || !from->StoredName()))
+            return;
+        if (after)
+            wanted = from->StoredName();
+        int32_t k = 0;
+        for (LDataLinkNode* n = list->head; n && !found; n = n->next, ++k) {
+            auto* o = static_cast<L3DObject*>(n->data);
+            if (index >= 0) {
+                if (k == index)
+                    found = o;
+            } else if (!passed) {
+                passed = o == from;
+            } else if (o->StoredName() && NamesEqual(o->StoredName(), wanted)) {
+                found = o;
+            }
+        }
+        StoreEngineObjectResult(in, this, found);
+    });
 }
 
 void CIWorld::SetLightVector()
@@ -530,9 +590,13 @@ void CIWorld::Execute(int memberId)
         break;
     }
     case W_GetNTextures: result->SetInt(m_world->textures->count); break;
-    // Lights, speakers, blobs and zones have no script objects yet.
-    case W_GetLight: case W_GetSpeaker: case W_GetBlob: case W_GetZone:
-    case W_GetNLights: case W_GetNSpeakers: case W_GetNBlobs: case W_GetNZones:
+    case W_GetLight: FindLight(); break;
+    case W_GetNLights: result->SetInt(m_world->lights->all.count); break;
+    case W_GetZone: case W_GetBlob: FindZoneOrBlob(memberId == W_GetZone); break;
+    case W_GetNZones: result->SetInt(int32_t(m_world->zones ? m_world->zones->count : 0)); break;
+    case W_GetNBlobs: result->SetInt(m_world->blobs ? m_world->blobs->GetCount() : 0); break;
+    // Speakers have no script objects yet.
+    case W_GetSpeaker: case W_GetNSpeakers:
         result->SetInt(0);
         break;
     case W_SetLightColor:

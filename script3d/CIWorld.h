@@ -67,6 +67,9 @@ private:
     template <class Find>
     void FindItem(int classId, int32_t count, Find&& find);
     void FindObject();
+    void FindLight();
+    // GetZone or GetBlob.
+    void FindZoneOrBlob(bool zone);
     void CreateShape(int memberId);
     void SetLightVector();
     void SetStatic();

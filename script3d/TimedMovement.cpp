@@ -6,11 +6,9 @@
 #include "script3d/Clock3D.h"
 
 TimedMovement::TimedMovement(CInterpretor* interpretor, CILocation* owner)
-    : CMovementTick(interpretor), m_owner(owner)
+    : LocatedMovement(interpretor, owner, kKind)
 {
 }
-
-TimedMovement::~TimedMovement() { m_owner->MovementGone(this); }
 
 void TimedMovement::StartTranslation(const float end[3], uint32_t ms)
 {
@@ -26,19 +24,17 @@ void TimedMovement::StartRotation(const float end[3], uint32_t ms)
     StartTicking();
 }
 
-void TimedMovement::Pause()
+// A stopped movement keeps no channel that the next start would carry on.
+void TimedMovement::OnStop()
 {
-    if (!m_paused) {
-        m_paused = true;
-        m_pausedAt = Now3D();
-    }
+    m_translation.active = false;
+    m_rotation.active = false;
 }
 
-void TimedMovement::Resume()
+void TimedMovement::OnPause() { m_pausedAt = Now3D(); }
+
+void TimedMovement::OnResume()
 {
-    if (!m_paused)
-        return;
-    m_paused = false;
     // The channels end as much later as the pause lasted.
     const uint32_t pause = Now3D() - m_pausedAt;
     m_translation.start += pause;
@@ -62,7 +58,7 @@ bool TimedMovement::Step(const Channel& c, uint32_t now, float out[3])
 void TimedMovement::Tick(uint32_t)
 {
     L3DLocation* location = m_owner->EngineLocation();
-    if (m_paused || !location)
+    if (IsPaused() || !location)
         return;
     const uint32_t now = Now3D();
     float v[3];
@@ -74,10 +70,7 @@ void TimedMovement::Tick(uint32_t)
         m_rotation.active = !Step(m_rotation, now, v);
         location->SetAngles(v[0], v[1], v[2], 0);
     }
-    CILocation* owner = m_owner;
-    owner->NotifyChanged();
-    if (!m_translation.active && !m_rotation.active) {
-        delete this;
-        owner->PostStopMovement();
-    }
+    m_owner->NotifyChanged();
+    if (!m_translation.active && !m_rotation.active)
+        Stop();
 }

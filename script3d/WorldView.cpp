@@ -5,6 +5,7 @@
 #include "render/software/LRenderAPI_Surface_Win32.h"
 #include "script3d/CICamera.h"
 #include "script3d/CIWorld.h"
+#include "script3d/Sprite3D.h"
 #include "surface/SurfaceRef.h"
 #include "ui/CISurface.h"
 
@@ -40,6 +41,10 @@ public:
         software->SetSurface(back);
         if (m_camera && m_camera->Engine())
             m_renderer->AttachCamera(m_camera->Engine());
+    }
+    std::unique_ptr<SpriteView3D> MakeSprite(const SpriteState3D& sprite, const SpriteView3D* next) override
+    {
+        return m_world->Engine() ? Sprite3D::Make(m_world->GetInterpretor(), m_world->Engine(), sprite, next) : nullptr;
     }
     bool ObjectDying(CIBaseClassImpl* dying) override
     {
@@ -134,6 +139,9 @@ void SetCamera(CISurface* surface, CICamera* camera)
     view->SetCamera(camera);
     if (!camera) {
         surface->InvalidateAll();
+        surface->RedrawSprites2D();
         surface->Invalidate();
+    } else {
+        surface->Give3DSprites();
     }
 }

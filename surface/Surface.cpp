@@ -17,23 +17,33 @@ struct BlitRect {
 };
 
 // Clips the source rectangle to the source's bounds, then the target rectangle to the target's
-// clip rectangle, each clip moving the other rectangle with it.
+// clip rectangle, each clip moving the other rectangle with it. In 64 bits: positions and sizes
+// may come from anywhere in the int range.
 bool ClipBlit(const SurfaceInfo& s, const SurfaceInfo& t, BlitRect& r)
 {
     auto clipAxis = [](int& tp, int& sp, int& len, int sourceSize, int clipLo, int clipHi) {
-        if (sp < 0) {
-            tp -= sp;
-            len += sp;
-            sp = 0;
+        int64_t to = tp, from = sp, n = len;
+        if (from < 0) {
+            to -= from;
+            n += from;
+            from = 0;
         }
-        if (sp + len > sourceSize) len = sourceSize - sp;
-        if (tp < clipLo) {
-            const int d = clipLo - tp;
-            sp += d;
-            len -= d;
-            tp = clipLo;
+        if (from + n > sourceSize) n = sourceSize - from;
+        if (to < clipLo) {
+            const int64_t d = clipLo - to;
+            from += d;
+            n -= d;
+            to = clipLo;
         }
-        if (tp + len > clipHi) len = clipHi - tp;
+        if (to + n > clipHi) n = clipHi - to;
+        if (n < 1) {
+            len = 0;
+            return;
+        }
+        // Something is left: both positions lie inside their surfaces.
+        tp = static_cast<int>(to);
+        sp = static_cast<int>(from);
+        len = static_cast<int>(n);
     };
     clipAxis(r.tx, r.sx, r.w, s.width, t.clipLeft, t.clipRight);
     clipAxis(r.ty, r.sy, r.h, s.height, t.clipTop, t.clipBottom);

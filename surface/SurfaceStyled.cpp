@@ -8,6 +8,7 @@
 #include "surface/SurfaceShapes.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <new>
 #include <vector>
 
@@ -68,6 +69,16 @@ private:
     int m_smooth, m_effect;
     uint32_t m_param;
 };
+
+// Whether the box (minX, minY)-(maxX, maxY) grown by pen on every side, its size and its
+// corners all fit in int: a larger one lies mostly outside any surface and is not drawn.
+bool FitsIntBox(int minX, int minY, int maxX, int maxY, int pen)
+{
+    const auto fits = [](int64_t v) { return v >= INT32_MIN && v <= INT32_MAX; };
+    return fits(int64_t{minX} - pen) && fits(int64_t{minY} - pen) &&
+           fits(int64_t{maxX} - minX + 2 * int64_t{pen}) && fits(int64_t{maxY} - minY + 2 * int64_t{pen}) &&
+           fits(int64_t{maxX} + pen) && fits(int64_t{maxY} + pen);
+}
 
 // Sets a style's offset for one drawing and puts the previous one back afterwards.
 class OffsetScope {
@@ -184,6 +195,7 @@ bool cSurfaceRef::StyledPolygon(const int32_t* points, int count, cFillStyle* fi
         minY = std::min(minY, points[2 * i + 1]);
         maxY = std::max(maxY, points[2 * i + 1]);
     }
+    if (!FitsIntBox(minX, minY, maxX, maxY, std::max(penWidth, 0))) return false;
     std::vector<int32_t> moved;
     try {
         moved.resize(static_cast<size_t>(count) * 2);
@@ -232,6 +244,7 @@ bool cSurfaceRef::DrawStyledLine(int x1, int y1, int x2, int y2, int penWidth, c
 {
     if (!pen || penWidth <= 0) return false;
     const int minX = std::min(x1, x2), minY = std::min(y1, y2);
+    if (!FitsIntBox(minX, minY, std::max(x1, x2), std::max(y1, y2), penWidth)) return false;
     const int w = std::max(x1, x2) - minX + 2 * penWidth, h = std::max(y1, y2) - minY + 2 * penWidth;
     MaskPainter painter(this, w, h, smooth, effect, param);
     const int ax = x1 - minX + penWidth, ay = y1 - minY + penWidth;

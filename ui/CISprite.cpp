@@ -166,6 +166,7 @@ void CISprite::ReleaseElements()
 
 void CISprite::Destroy(int flag)
 {
+    m_sprite3D.reset();
     if (m_surface && m_listHandle) {
         // An erase copy destroyed from outside its surface's passes, or any sprite at the end
         // of the run, only leaves the list.
@@ -196,6 +197,7 @@ void CISprite::ForgetSurface()
 int CISprite::OnObjectDying(CIBaseClassImpl* dying)
 {
     if (dying == m_surface) {
+        m_sprite3D.reset();
         if (m_listHandle)
             m_surface->RemoveSprite(this, true);
         ForgetSurface();
@@ -211,6 +213,13 @@ int CISprite::OnObjectDying(CIBaseClassImpl* dying)
         m_prevImage = nullptr;
     }
     return 0;
+}
+
+SpriteState3D CISprite::State3D() const
+{
+    return {CurrentImage(), m_x, m_y, m_hotX, m_hotY, m_scaleX, m_scaleY, m_angle,
+            (m_drawWord & kSpriteEffectMask) == 1, m_semiLevel, (m_drawWord & kSpriteTransparent) != 0,
+            (m_state & kSpriteHidden) != 0, (m_drawWord & kSpriteAntiAliased) != 0};
 }
 
 cSurfaceRef* CISprite::CurrentImage() const

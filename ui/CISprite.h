@@ -7,6 +7,7 @@
 #include "core/Rect.h"
 #include "core/Value.h"
 #include "ui/BankAnimation.h"
+#include "ui/SurfaceView3D.h"
 
 #include <cstdint>
 
@@ -65,9 +66,12 @@ public:
     // The list dropped the sprite (the surface is cleared) or it leaves with its surface.
     void LeaveList() { m_listHandle = 0; }
     void ForgetSurface();
+    SpriteState3D State3D() const;
 
     uint32_t m_listHandle = 0;
     CISurface* m_surface = nullptr;
+    // The sprite in the surface's 3D view, while it has one.
+    std::unique_ptr<SpriteView3D> m_sprite3D;
     uint32_t m_state = 0;
     int32_t m_layer = 0;
     int32_t m_x = 0, m_y = 0, m_prevX = 0, m_prevY = 0;

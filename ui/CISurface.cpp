@@ -16,6 +16,7 @@
 #include "ui/SurfacePlatform.h"
 #include "ui/WindowPaint.h"
 
+#include <algorithm>
 #include <new>
 #include <string>
 #include <vector>
@@ -112,6 +113,7 @@ void CISurface::Destroy(int flag)
         m_owner = nullptr;
         owner->OwnerSurfaceGone();
     }
+    Drop3DSprites();
     DropAllSprites();
     // The renderer draws into the back surface: it goes first.
     m_view3D.reset();
@@ -128,6 +130,7 @@ int CISurface::OnObjectDying(CIBaseClassImpl* dying)
     if (m_textureLink && m_textureLink->LinkObject() == dying)
         m_textureLink = nullptr;
     if (m_view3D && m_view3D->ObjectDying(dying)) {
+        Drop3DSprites();
         m_view3D.reset();
         InvalidateAll();
         Invalidate();
@@ -264,9 +267,14 @@ void CISurface::FlushDirtyRects(bool freeAfter)
         cSurfaceRef* target = paint.Begin(window, nullptr, m_back);
         if (!target)
             return;
+        // Rectangles may reach far outside the picture (saturated script coordinates): each
+        // is cut to it first.
         for (int i = 0; i < m_dirtyRects.Count(); ++i) {
             const Rect r = m_dirtyRects.At(i);
-            m_back->Blit(target, r.left, r.top, r.left, r.top, r.Width(), r.Height(), 0, 0, 0, 0);
+            const int32_t left = std::max(r.left, 0), top = std::max(r.top, 0);
+            const int32_t right = std::min(r.right, m_back->Width()), bottom = std::min(r.bottom, m_back->Height());
+            if (left < right && top < bottom)
+                m_back->Blit(target, left, top, left, top, right - left, bottom - top, 0, 0, 0, 0);
         }
         paint.End(window, target);
     }
@@ -307,6 +315,7 @@ void CISurface::PaintWindow(void* dc, const Rect* rect)
 
 void CISurface::RefreshView3D()
 {
+    Update3DSprites();
     m_view3D->RenderFrame();
     m_dirtyRects.Free();
     if (m_textureLink && m_back)

@@ -110,6 +110,10 @@ public:
     // The 3D view, made by the 3D classes; null without one.
     SurfaceView3D* View3D() const { return m_view3D.get(); }
     void SetView3D(std::unique_ptr<SurfaceView3D> view) { m_view3D = std::move(view); }
+    // Every sprite with an image gets its 3D sprite in the view (a camera was attached).
+    void Give3DSprites();
+    // The camera went: the sprite passes draw every sprite again in the 2D picture.
+    void RedrawSprites2D();
     // The texture whose pixels follow this surface (null: none).
     void SetTexture(SurfaceTextureLink* texture) { m_textureLink = texture; }
     SurfaceTextureLink* TextureLink() const { return m_textureLink; }
@@ -213,6 +217,12 @@ private:
     // The refresh of a surface whose view has a camera: the camera's frame stands for the 2D
     // picture.
     void RefreshView3D();
+    // The 3D sprites: made for a sprite with an image, in list order; updated at each refresh
+    // of the view; dropped before the view goes.
+    void Give3DSprite(CISprite* sprite);
+    const SpriteView3D* Next3DSprite(const CISprite* sprite) const;
+    void Update3DSprites();
+    void Drop3DSprites();
 
     ISurfaceOwner* m_owner = nullptr;
     cSurfaceRef* m_back = nullptr;  // owned
@@ -244,6 +254,7 @@ private:
     Rect m_savedWindowRect;
     std::unique_ptr<SurfaceView3D> m_view3D;
     SurfaceTextureLink* m_textureLink = nullptr;  // not owned
+    std::vector<bool> m_pictureWork;  // the picture flags of the 3D sprites' update
     std::vector<CISprite*> m_markWork;  // kept between markings, so that marking allocates rarely
     SpriteMarkCandidates m_markCandidates;
 };

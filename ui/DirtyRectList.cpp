@@ -1,5 +1,6 @@
 #include "ui/DirtyRectList.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -96,7 +97,7 @@ bool DirtyRectList::Add(Rect rect)
     }
     // A single pixel that meets an entry lies inside it, whichever comes first: the entry that
     // took the last pixel is tried before the search.
-    const bool pixel = rect.right - rect.left == 1 && rect.bottom - rect.top == 1;
+    const bool pixel = int64_t(rect.right) - rect.left == 1 && int64_t(rect.bottom) - rect.top == 1;
     const int h = m_lastHolder;
     if (pixel && h < m_count && Contains(m_left[h], m_top[h], m_right[h], m_bottom[h], rect))
         return true;

@@ -88,6 +88,7 @@ uint32_t CISurface::AddSprite(CISprite* sprite)
     m_markCandidates.Invalidate();
     if (!(sprite->m_state & kSpriteHidden))
         MarkSpriteForUpdate(sprite);
+    Give3DSprite(sprite);
     m_spritesChanged = true;
     Invalidate();
     return handle;
@@ -149,6 +150,7 @@ void CISurface::RemoveSprite(CISprite* sprite, bool silent)
     }
     // The sprite keeps its surface, so that Set places it again and it dies with the surface.
     sprite->LeaveList();
+    sprite->m_sprite3D.reset();
     if (!copy) {
         m_sprites.Remove(handle);
         return;
@@ -390,7 +392,79 @@ void CISurface::RestoreUnderSprites(Rect r)
 void CISurface::MoveSpriteAfter(CISprite* sprite, uint32_t after)
 {
     m_sprites.MoveAfter(sprite->m_listHandle, after);
+    if (sprite->m_sprite3D)
+        sprite->m_sprite3D->MoveBefore(Next3DSprite(sprite));
     SpriteChanged(sprite);
+}
+
+const SpriteView3D* CISurface::Next3DSprite(const CISprite* sprite) const
+{
+    uint32_t cursor = sprite->m_listHandle;
+    m_sprites.Next(&cursor);
+    while (cursor) {
+        auto* s = static_cast<CISprite*>(m_sprites.Next(&cursor));
+        if (s->m_sprite3D)
+            return s->m_sprite3D.get();
+    }
+    return nullptr;
+}
+
+void CISurface::Give3DSprite(CISprite* sprite)
+{
+    if (!m_view3D || sprite->m_sprite3D || (sprite->m_state & kSpriteEraseCopy) || !sprite->CurrentImage())
+        return;
+    const SpriteState3D state = sprite->State3D();
+    sprite->m_sprite3D = m_view3D->MakeSprite(state, Next3DSprite(sprite));
+    if (sprite->m_sprite3D) {
+        sprite->m_sprite3D->Update(state, false);
+        Invalidate();
+    }
+}
+
+void CISurface::Give3DSprites()
+{
+    for (uint32_t cursor = m_sprites.GetHead(); cursor;)
+        Give3DSprite(static_cast<CISprite*>(m_sprites.Next(&cursor)));
+}
+
+void CISurface::RedrawSprites2D()
+{
+    for (uint32_t cursor = m_sprites.GetHead(); cursor;) {
+        auto* s = static_cast<CISprite*>(m_sprites.Next(&cursor));
+        if (!(s->m_state & kSpriteEraseCopy))
+            SpriteChanged(s);
+    }
+}
+
+void CISurface::Drop3DSprites()
+{
+    for (uint32_t cursor = m_sprites.GetHead(); cursor;)
+        static_cast<CISprite*>(m_sprites.Next(&cursor))->m_sprite3D.reset();
+}
+
+void CISurface::Update3DSprites()
+{
+    // Only the commit runs: the renderer draws the sprites; erase copies have nothing to
+    // erase and go.
+    std::vector<bool>& pictures = m_pictureWork;
+    pictures.clear();
+    for (uint32_t cursor = m_sprites.GetHead(); cursor;) {
+        auto* s = static_cast<CISprite*>(m_sprites.Next(&cursor));
+        pictures.push_back((s->m_state & kSpritePictureChanged) != 0);
+    }
+    CommitSprites();
+    size_t k = 0;
+    for (uint32_t cursor = m_sprites.GetHead(); cursor; ++k) {
+        auto* s = static_cast<CISprite*>(m_sprites.Next(&cursor));
+        if (s->m_state & kSpriteEraseCopy) {
+            DestroyEraseCopy(s);
+            continue;
+        }
+        Give3DSprite(s);
+        if (s->m_sprite3D)
+            s->m_sprite3D->Update(s->State3D(), pictures[k]);
+    }
+    m_spritesChanged = false;
 }
 
 void CISurface::SetSpriteLayer(CISprite* sprite, int32_t layer)

@@ -4,8 +4,39 @@
 // so its surfaces act as surfaces without a world.
 #pragma once
 
+#include <memory>
+
+#include <cstdint>
+
 class CIBaseClassImpl;
 class cSurfaceRef;
+
+// What a 3D sprite shows of a sprite.
+struct SpriteState3D {
+    cSurfaceRef* image;  // null: none
+    int32_t x, y;
+    int32_t hotX, hotY;
+    float scaleX, scaleY;
+    int32_t angle;  // degrees
+    bool semiTransparent;
+    int32_t semiLevel;  // 0 .. 128
+    bool transparent;
+    bool hidden;
+    bool antiAliased;
+};
+
+// The 3D sprite that shows a sprite of the surface in its 3D view: a screen sprite of the
+// World, textured with the sprite's image. The view makes it, the sprite owns it; its end
+// takes it (and its texture) out of the World.
+class SpriteView3D {
+public:
+    virtual ~SpriteView3D() = default;
+    // Takes the sprite's place, size, hot spot, opacity, angle and draw mode, and its image
+    // again when the image changed (or when picture says so).
+    virtual void Update(const SpriteState3D& sprite, bool picture) = 0;
+    // Drawn just before the other 3D sprite, or last without one.
+    virtual void MoveBefore(const SpriteView3D* next) = 0;
+};
 
 class SurfaceView3D {
 public:
@@ -19,6 +50,9 @@ public:
     // Another object dies: the view forgets it when it is its camera; true when it is the
     // view's world, and the view must go.
     virtual bool ObjectDying(CIBaseClassImpl* dying) = 0;
+    // A 3D sprite for the sprite, drawn before next (last without one); null when the sprite
+    // has no image or no texture can be made.
+    virtual std::unique_ptr<SpriteView3D> MakeSprite(const SpriteState3D& sprite, const SpriteView3D* next) = 0;
 };
 
 // A texture that follows a surface's pixels: after each refresh the surface hands it its back

@@ -80,8 +80,7 @@ TEST(ControlsEndToEnd, EveryControlReceivesItsEvents)
     const Pack::AppModel app = PackedApplication(Script(scriptFolder).c_str());
     const std::vector<uint8_t> container = Pack::WriteContainer(app);
     const char* exe = "controls.exe";
-    Pack::WriteFileBytes(exe, Pack::PackExecutable(Pack::ReadFileBytes(WindowsPath(PLAYER_EXE)),
-                                                   container, Pack::Locator::Trailer));
+    Pack::WritePackedExecutable(WindowsPath(PLAYER_EXE), container, Pack::Locator::Trailer, exe);
     RunningPlayer player(exe);
     ASSERT_TRUE(player.Started());
     if (!WaitForFile(folder + "\\ready.txt"))

@@ -225,8 +225,7 @@ TEST(DrawingEndToEnd, BankPicturesShapesAndAClickReachTheWindowAndTheSavedPictur
     Pack::AppModel app = PackedApplication(Script(scratch.script).c_str());
     app.sections[0].banks.push_back(PictureBank(folder));
     const char* exe = "drawing.exe";
-    Pack::WriteFileBytes(exe, Pack::PackExecutable(Pack::ReadFileBytes(WindowsPath(PLAYER_EXE)),
-                                                   Pack::WriteContainer(app), Pack::Locator::Trailer));
+    Pack::WritePackedExecutable(WindowsPath(PLAYER_EXE), Pack::WriteContainer(app), Pack::Locator::Trailer, exe);
     RunningPlayer player(exe);
     ASSERT_TRUE(player.Started());
     if (!WaitForFile(folder + "\\ready.txt"))

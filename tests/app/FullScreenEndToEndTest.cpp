@@ -90,8 +90,7 @@ TEST(FullScreenEndToEnd, BothPlayersSwitchTheDisplayAndBack)
         pictures.head.version = ContainerFormat::kBankVersion2;
         pictures.elements.emplace_back(SolidPicture("Red", 32, 16, 0xF80000, 16, 8));
         app.sections[0].banks.push_back(pictures);
-        Pack::WriteFileBytes(exe, Pack::PackExecutable(Pack::ReadFileBytes(WindowsPath(c.player)),
-                                                       Pack::WriteContainer(app), Pack::Locator::Trailer));
+        Pack::WritePackedExecutable(WindowsPath(c.player), Pack::WriteContainer(app), Pack::Locator::Trailer, exe);
         RunningPlayer player(exe);
         ASSERT_TRUE(player.Started());
         if (!WaitForFile(scratch.path + "\\full.txt"))

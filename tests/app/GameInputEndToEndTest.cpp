@@ -106,8 +106,7 @@ TEST(GameInputEndToEnd, FollowsXKeysAndPointer)
         SCOPED_TRACE(c.file);
         DeleteFileA((folder + "\\ready.txt").c_str());
         DeleteFileA((folder + "\\log.txt").c_str());
-        Pack::WriteFileBytes(c.file, Pack::PackExecutable(Pack::ReadFileBytes(WindowsPath(c.player)), container,
-                                                          Pack::Locator::Trailer));
+        Pack::WritePackedExecutable(WindowsPath(c.player), container, Pack::Locator::Trailer, c.file);
         std::string childOverrides = overrides + (c.directInput ? "" : (overrides.empty() ? "" : ";") + std::string("dinput=d"));
         SetEnvironmentVariableA("WINEDLLOVERRIDES", childOverrides.c_str());
         RunningPlayer player(c.file);
@@ -160,5 +159,60 @@ TEST(GameInputEndToEnd, FollowsXKeysAndPointer)
     }
     DeleteFileA((folder + "\\ready.txt").c_str());
     DeleteFileA((folder + "\\log.txt").c_str());
+    RemoveDirectoryA(folder.c_str());
+}
+
+// The settings dialog from a packed script: X's Return answers SETUP_OK, Escape SETUP_CANCEL;
+// the script then saves its configuration, unchanged either way.
+TEST(GameInputEndToEnd, SetupDialogAnswersReturnAndEscape)
+{
+    SetEnvironmentVariableA("PLAYER_ERROR_BOX", "stderr");
+    const ScratchFolder scratch("packed_gamesetup");
+    const std::string& folder = scratch.path;
+    const std::string script =
+        "D = '" + scratch.script + "';\n"
+        "w = New Window('Owner', 400, 300, 10, 10);\n"
+        "g = Program.GetDefaultGameInput();\n"
+        "For (n = 0; n < 500 && !g.IsStarted(); n++) { Program.Wait(10); }\n"
+        "r = g.SetupDialog();\n"
+        "out = New File(); out.Create(D + '/result.txt');\n"
+        "out.WriteLn((r == g.SETUP_OK) + ' ' + (r == g.SETUP_CANCEL) + ' ' + g.IsStarted()); out.Close();\n"
+        "g.SaveSettings(D + '/settings.txt');\n"
+        "Program.End();\n";
+    Pack::AppModel app = PackedApplication(script.c_str());
+    app.sections[0].gameInput = ContainerFormat::GameInputSettings{1, 1, 0, Config};
+    Pack::WriteFileBytes("gamesetup.exe", Pack::PackExecutable(Pack::ReadFileBytes(WindowsPath(PLAYER_EXE)),
+                                                               Pack::WriteContainer(app), Pack::Locator::Trailer));
+    const struct {
+        const char* key;
+        const char* answer;
+    } cases[] = {
+        {"Return", "1 0 1"},
+        {"Escape", "0 1 1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        DeleteFileA((folder + "\\result.txt").c_str());
+        DeleteFileA((folder + "\\settings.txt").c_str());
+        RunningPlayer player("gamesetup.exe");
+        ASSERT_TRUE(player.Started());
+        // The dialog's X window by its name, then its keys once it has the foreground.
+        Xdotool("search --sync --name \"Game Input\"");
+        EXPECT_TRUE(WaitForForeground("R\xE9glages Game Input"));
+        Xdotool(std::string("key ") + c.key);
+        EXPECT_EQ(player.Finish(), "");
+        EXPECT_EQ(player.ExitCode(), 0u);
+        std::string result = ReadText(folder + "\\result.txt");
+        while (!result.empty() && (result.back() == '\n' || result.back() == '\r'))
+            result.pop_back();
+        EXPECT_EQ(result, c.answer);
+        const std::string settings = ReadText(folder + "\\settings.txt");
+        EXPECT_EQ(settings.rfind("Test\r\n\tPreferredDevices=Mouse;Keyboard;", 0), 0u) << settings;
+        EXPECT_NE(settings.find("\t\tShiftW\r\n\t\t\tKeyboard\r\n\t\t\t\tKEY_VK_SHIFT+KEY_VK_W\r\n"), std::string::npos)
+            << settings;
+    }
+    DeleteFileA("gamesetup.exe");
+    DeleteFileA((folder + "\\result.txt").c_str());
+    DeleteFileA((folder + "\\settings.txt").c_str());
     RemoveDirectoryA(folder.c_str());
 }

@@ -106,9 +106,7 @@ TEST(MenuEndToEnd, BarSubmenuAndPopupCommandsReachTheirHandlers)
     CloseHandle(file);
     const Pack::AppModel app = PackedApplication(Script(scriptFolder).c_str());
     const char* exe = "menus.exe";
-    Pack::WriteFileBytes(exe, Pack::PackExecutable(Pack::ReadFileBytes(WindowsPath(PLAYER_EXE)),
-                                                   Pack::WriteContainer(app),
-                                                   Pack::Locator::Trailer));
+    Pack::WritePackedExecutable(WindowsPath(PLAYER_EXE), Pack::WriteContainer(app), Pack::Locator::Trailer, exe);
     RunningPlayer player(exe);
     ASSERT_TRUE(player.Started());
     if (!WaitForFile(folder + "\\ready.txt"))

@@ -40,9 +40,7 @@ void PackScript(const std::string& exe, const char* source)
     sources.elements.emplace_back(e);
     s.banks.push_back(sources);
     app.sections.push_back(s);
-    Pack::WriteFileBytes(exe, Pack::PackExecutable(Pack::ReadFileBytes(WindowsPath(PLAYER_EXE)),
-                                                   Pack::WriteContainer(app),
-                                                   Pack::Locator::OffsetWord));
+    Pack::WritePackedExecutable(WindowsPath(PLAYER_EXE), Pack::WriteContainer(app), Pack::Locator::OffsetWord, exe);
 }
 
 HANDLE Start(const std::string& exe, const std::string& arguments)

@@ -176,9 +176,8 @@ std::string RunReporting(const std::string& tag, const std::string& program,
     const std::string folder = MakeTestFolder((tag + "_").c_str());
     const std::string source = "D = '" + ScriptPath(folder) + "';\n" + program;
     const std::string exe = tag + ".exe";
-    Pack::WriteFileBytes(exe, Pack::PackExecutable(Pack::ReadFileBytes(WindowsPath(PLAYER_EXE)),
-                                                   Pack::WriteContainer(PackedApplication(source.c_str())),
-                                                   Pack::Locator::OffsetWord));
+    Pack::WritePackedExecutable(WindowsPath(PLAYER_EXE), Pack::WriteContainer(PackedApplication(source.c_str())),
+                                Pack::Locator::OffsetWord, exe);
     if (before)
         before(folder);
     RunningPlayer player(exe);

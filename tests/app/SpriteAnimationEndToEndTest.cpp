@@ -72,8 +72,7 @@ TEST(SpriteAnimationEndToEnd, SpriteMovesAndAnimationPlaysInTheWindow)
     app.sections[0].banks.push_back(pictures);
     app.sections[0].banks.push_back(animations);
     const char* exe = "sprites.exe";
-    Pack::WriteFileBytes(exe, Pack::PackExecutable(Pack::ReadFileBytes(WindowsPath(PLAYER_EXE)),
-                                                   Pack::WriteContainer(app), Pack::Locator::Trailer));
+    Pack::WritePackedExecutable(WindowsPath(PLAYER_EXE), Pack::WriteContainer(app), Pack::Locator::Trailer, exe);
     RunningPlayer player(exe);
     ASSERT_TRUE(player.Started());
     if (!WaitForFile(folder + "\\result.txt"))

@@ -2,7 +2,8 @@
 // and reads the window's pixels after the refresh has drawn the frame through the software
 // renderer; the test reads the same pixels from the screen. With a checker texture from the
 // Pictures bank on its material, the brick's face shows both colours; a timed move then takes
-// it away, with one OnStopMovement.
+// it away, with one OnStopMovement. Through OpenGL, the interpreter's first choice under Wine,
+// and through Direct3D the same brick shows on the screen.
 #include "core/ContainerFormat.h"
 #include "tests/app/PackedPlayer.h"
 #include "tests/app/WindowsPath.h"
@@ -12,6 +13,7 @@
 
 #include <windows.h>
 
+#include <cstdlib>
 #include <set>
 #include <sstream>
 #include <string>
@@ -63,6 +65,48 @@ std::string Script(const std::string& folder)
            "Program.End();\n";
 }
 
+// The same world through the interpreter's own choice, OpenGL when its libraries load (they do
+// under Wine): the frame reaches the window only, so the script reports the interface it got
+// and waits while the test reads the screen.
+std::string OpenGLScript(const std::string& folder)
+{
+    return "D = '" + folder + "';\n"
+           "win = New Window('World through OpenGL', 320, 240, 10, 10);\n"
+           "w = New World(win); c = New Camera(w, win); c.SetBackgroundColor(0x00FF00);\n"
+           "b = w.CreateBrick(100, 100, 100); b.SetPosition(0, 0, 400);\n"
+           "t = New Texture(w, 'Checker.bmp'); m = w.GetMaterial(0); m.SetTexture(t); m.SetMapped(1);\n"
+           "Program.Wait(600);\n"
+           "r = New File(); r.Create(D + '/result.txt');\n"
+           "r.WriteLn(Display.GetDisplayInterface() + ' ' + Display.GetDisplayInterfaceName()); r.Close();\n"
+           "For (n = 0; n < 3000 && Disk.Exist(D + '/looked.txt') == 0; n++) { Program.Wait(10); }\n"
+           "Program.End();\n";
+}
+
+// The same world through Direct3D: the frame reaches the window by a copy into the primary
+// surface, read from the screen.
+std::string Direct3DScript(const std::string& folder)
+{
+    return "D = '" + folder + "';\n"
+           "Display.SetDisplayInterface(Display.DIRECT3D);\n"
+           "kind = Display.GetDisplayInterface() == Display.DIRECT3D;\n"
+           "win = New Window('World through Direct3D', 320, 240, 10, 10);\n"
+           "w = New World(win); c = New Camera(w, win); c.SetBackgroundColor(0x00FF00);\n"
+           "b = w.CreateBrick(100, 100, 100); b.SetPosition(0, 0, 400);\n"
+           "t = New Texture(w, 'Checker.bmp'); m = w.GetMaterial(0); m.SetTexture(t); m.SetMapped(1);\n"
+           "Program.Wait(300);\n"
+           "r = New File(); r.Create(D + '/result.txt'); r.WriteLn(kind + ' ' + t.GetName()); r.Close();\n"
+           "For (n = 0; n < 3000 && Disk.Exist(D + '/looked.txt') == 0; n++) { Program.Wait(10); }\n"
+           "Program.End();\n";
+}
+
+bool Near(uint32_t a, uint32_t b, int tolerance)
+{
+    for (int shift = 0; shift < 24; shift += 8)
+        if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > tolerance)
+            return false;
+    return true;
+}
+
 uint32_t ClientColor(HWND window, int x, int y)
 {
     POINT p = {x, y};
@@ -73,6 +117,19 @@ uint32_t ClientColor(HWND window, int x, int y)
     return (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
 }
 
+// Packs the player with the script and a Pictures bank holding the checker.
+void PackWorld(const std::string& script, const char* exe)
+{
+    Pack::AppModel app = PackedApplication(script.c_str());
+    Pack::BankModel pictures;
+    pictures.head.type = ContainerFormat::kBankPictures;
+    pictures.head.name = "Pictures";
+    pictures.head.version = ContainerFormat::kBankVersion2;
+    pictures.elements.push_back(Checker());
+    app.sections[0].banks.push_back(pictures);
+    Pack::WritePackedExecutable(WindowsPath(PLAYER_EXE), Pack::WriteContainer(app), Pack::Locator::Trailer, exe);
+}
+
 }  // namespace
 
 TEST(World3DEndToEnd, CameraDrawsATexturedBrickIntoTheWindow)
@@ -80,16 +137,8 @@ TEST(World3DEndToEnd, CameraDrawsATexturedBrickIntoTheWindow)
     SetEnvironmentVariableA("PLAYER_ERROR_BOX", "stderr");
     const ScratchFolder scratch("packed_world3d");
     const std::string& folder = scratch.path;
-    Pack::AppModel app = PackedApplication(Script(scratch.script).c_str());
-    Pack::BankModel pictures;
-    pictures.head.type = ContainerFormat::kBankPictures;
-    pictures.head.name = "Pictures";
-    pictures.head.version = ContainerFormat::kBankVersion2;
-    pictures.elements.push_back(Checker());
-    app.sections[0].banks.push_back(pictures);
     const char* exe = "world3d.exe";
-    Pack::WriteFileBytes(exe, Pack::PackExecutable(Pack::ReadFileBytes(WindowsPath(PLAYER_EXE)),
-                                                   Pack::WriteContainer(app), Pack::Locator::Trailer));
+    PackWorld(Script(scratch.script), exe);
     RunningPlayer player(exe);
     ASSERT_TRUE(player.Started());
     if (!WaitForFile(folder + "\\result.txt"))
@@ -123,6 +172,71 @@ TEST(World3DEndToEnd, CameraDrawsATexturedBrickIntoTheWindow)
     EXPECT_EQ(player.Finish(), "");
     EXPECT_EQ(player.ExitCode(), 0u);
     for (const char* f : {"result.txt", "looked.txt", "moved.txt"})
+        DeleteFileA((folder + "\\" + f).c_str());
+    RemoveDirectoryA(folder.c_str());
+    DeleteFileA(exe);
+}
+
+TEST(World3DEndToEnd, OpenGLDrawsTheTexturedBrickIntoTheWindow)
+{
+    SetEnvironmentVariableA("PLAYER_ERROR_BOX", "stderr");
+    const ScratchFolder scratch("packed_world3d_gl");
+    const std::string& folder = scratch.path;
+    const char* exe = "world3d_gl.exe";
+    PackWorld(OpenGLScript(scratch.script), exe);
+    RunningPlayer player(exe);
+    ASSERT_TRUE(player.Started());
+    if (!WaitForFile(folder + "\\result.txt"))
+        FAIL() << "the application never reported: " << player.Finish();
+    Sleep(300);
+    const std::string result = ReadText(folder + "\\result.txt");
+    HWND window = FindWindowA("3DVMainClass", "World through OpenGL");
+    ASSERT_NE(window, nullptr);
+    const uint32_t a = ClientColor(window, 96, 50), b = ClientColor(window, 200, 50);
+    const uint32_t c = ClientColor(window, 100, 190), d = ClientColor(window, 220, 190);
+    const uint32_t corner = ClientColor(window, 2, 2);
+    Pack::WriteFileBytes(folder + "\\looked.txt", {'1'});
+    EXPECT_NE(result.find(" OpenGL 1.1"), std::string::npos) << result;
+    // The points of the software frame (CameraDrawsATexturedBrickIntoTheWindow), within the
+    // comparison's tolerances: 24 per channel on the filtered texture, 8 on the background.
+    const bool redFirst = Near(a, kRed, 24);
+    EXPECT_TRUE(redFirst || Near(a, kBlue, 24)) << std::hex << a;
+    EXPECT_TRUE(Near(b, redFirst ? kBlue : kRed, 24)) << std::hex << b;
+    EXPECT_TRUE(Near(c, redFirst ? kBlue : kRed, 24)) << std::hex << c;
+    EXPECT_TRUE(Near(d, redFirst ? kRed : kBlue, 24)) << std::hex << d;
+    EXPECT_TRUE(Near(corner, kGreen, 8)) << std::hex << corner;
+    EXPECT_EQ(player.Finish(), "");
+    EXPECT_EQ(player.ExitCode(), 0u);
+    for (const char* f : {"result.txt", "looked.txt"})
+        DeleteFileA((folder + "\\" + f).c_str());
+    RemoveDirectoryA(folder.c_str());
+    DeleteFileA(exe);
+}
+
+TEST(World3DEndToEnd, Direct3DDrawsTheTexturedBrick)
+{
+    SetEnvironmentVariableA("PLAYER_ERROR_BOX", "stderr");
+    const ScratchFolder scratch("packed_world3d_d3d");
+    const std::string& folder = scratch.path;
+    const char* exe = "world3d_d3d.exe";
+    PackWorld(Direct3DScript(scratch.script), exe);
+    RunningPlayer player(exe);
+    ASSERT_TRUE(player.Started());
+    if (!WaitForFile(folder + "\\result.txt"))
+        FAIL() << "the application never reported: " << player.Finish();
+    Sleep(300);
+    EXPECT_EQ(ReadText(folder + "\\result.txt"), "1 Checker\r\n");
+    HWND window = FindWindowA("3DVMainClass", "World through Direct3D");
+    ASSERT_NE(window, nullptr);
+    const uint32_t a = ClientColor(window, 96, 50), b = ClientColor(window, 200, 50);
+    const std::set<uint32_t> checker = {kRed, kBlue};
+    EXPECT_TRUE(checker.count(a) && checker.count(b)) << a << " " << b;
+    EXPECT_NE(a, b);
+    EXPECT_EQ(ClientColor(window, 2, 2), kGreen);
+    Pack::WriteFileBytes(folder + "\\looked.txt", {'1'});
+    EXPECT_EQ(player.Finish(), "");
+    EXPECT_EQ(player.ExitCode(), 0u);
+    for (const char* f : {"result.txt", "looked.txt"})
         DeleteFileA((folder + "\\" + f).c_str());
     RemoveDirectoryA(folder.c_str());
     DeleteFileA(exe);

@@ -16,7 +16,7 @@
 
 namespace {
 
-float Y(const L3DObject& o, int vertex) { return o.GetPoints()->points[size_t(vertex)]->localPos[1]; }
+float Y(const L3DObject& o, int vertex) { return o.GetPoints()->GetPoint(vertex)->localPos[1]; }
 
 }  // namespace
 
@@ -43,9 +43,9 @@ TEST(Blob, BuildGrid)
     EXPECT_FLOAT_EQ(Y(*b, 1), 10.0f);
     // Triangles (3, 1, 0) and (2, 1, 3).
     const LBasePoint* pool = b->GetPoints();
-    EXPECT_EQ(b->GetPolygon(0)->GetVertex(0), pool->points[3]);
-    EXPECT_EQ(b->GetPolygon(1)->GetVertex(0), pool->points[2]);
-    EXPECT_EQ(b->GetPolygon(1)->GetVertex(2), pool->points[3]);
+    EXPECT_EQ(b->GetPolygon(0)->GetVertex(0), pool->GetPoint(3));
+    EXPECT_EQ(b->GetPolygon(1)->GetVertex(0), pool->GetPoint(2));
+    EXPECT_EQ(b->GetPolygon(1)->GetVertex(2), pool->GetPoint(3));
 }
 
 TEST(Blob, HiddenWhileTheWorldHidesBlobs)
@@ -152,10 +152,10 @@ TEST(Shapes, PlaneRepeats)
         RecordingWorld w;
         std::unique_ptr<L3DObject> o(L3DObject::CreatePlane(&w.world, 4, 2, c.repeatY, c.repeatX));
         const LBasePoint* pool = o->GetPoints();
-        EXPECT_FLOAT_EQ(pool->points[0]->storedUV[1], c.bottomV);
-        EXPECT_FLOAT_EQ(pool->points[1]->storedUV[1], c.topV);
-        EXPECT_FLOAT_EQ(pool->points[0]->storedUV[0], c.leftU);
-        EXPECT_FLOAT_EQ(pool->points[2]->storedUV[0], c.rightU);
+        EXPECT_FLOAT_EQ(pool->GetPoint(0)->storedUV[1], c.bottomV);
+        EXPECT_FLOAT_EQ(pool->GetPoint(1)->storedUV[1], c.topV);
+        EXPECT_FLOAT_EQ(pool->GetPoint(0)->storedUV[0], c.leftU);
+        EXPECT_FLOAT_EQ(pool->GetPoint(2)->storedUV[0], c.rightU);
     }
 }
 

@@ -142,7 +142,7 @@ TEST(ObjectFrame, HiddenObjectIsNotInViewNorAreItsChildrenProjected)
     L3DObject* parent = f.Brick(10, 0, 0, 200);
     auto* child = new L3DObject("child", &f.world);
     child->SetParent(parent, 0);
-    L3DPoint* corner = child->boundingBox->GetPoints()->points[0];
+    L3DPoint* corner = child->boundingBox->GetPoints()->GetPoint(0);
     corner->screenPos[0] = kSentinel;
     parent->Hide(0);
     parent->ProjectPoints(&f.camera);
@@ -182,7 +182,7 @@ TEST(ObjectFrame, UnchangedCameraAndObjectKeepTheirProjection)
     const int first = f.Drawn(o);
     ASSERT_GT(first, 0);
     EXPECT_EQ(o->projectionState, 2);
-    L3DPoint* v = o->GetPoints()->points[0];
+    L3DPoint* v = o->GetPoints()->GetPoint(0);
     const float projected = v->screenPos[0];
     v->screenPos[0] = kSentinel;
     f.renderer.calls.clear();
@@ -205,7 +205,7 @@ TEST(ObjectFrame, FrameHookOneForcesAProjection)
         Frame f;
         L3DObject* o = f.Brick(10, 0, 0, 200);
         f.world.Render(&f.camera);
-        L3DPoint* corner = o->boundingBox->GetPoints()->points[0];
+        L3DPoint* corner = o->boundingBox->GetPoints()->GetPoint(0);
         corner->screenPos[0] = kSentinel;
         o->SetFrameHook([](L3DObject*, uint32_t user) { return int(user); }, uint32_t(answer));
         o->BeginFrame(&f.camera);

@@ -225,7 +225,7 @@ TEST(Hierarchy, SetStaticBakesTheSubtree)
         ExpectPosition(*o, 0, 0, 0);
     }
     // The child's vertices now hold their world place as local coordinates.
-    const L3DPoint* v = child->GetPoints()->points[1];
+    const L3DPoint* v = child->GetPoints()->GetPoint(1);
     EXPECT_NEAR(v->localPos[0], 6.0f, 1e-5f);
     EXPECT_NEAR(v->localPos[1], 10.0f, 1e-5f);
     EXPECT_NEAR(child->radius, std::sqrt(25.0f + 121.0f), 1e-4f);

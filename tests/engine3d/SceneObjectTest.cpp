@@ -93,7 +93,7 @@ TEST(SceneObject, BoxObjectHasEightPointsAndSixQuads)
     ASSERT_EQ(q->vertexCount, 4);
     const int order[4] = {0, 3, 2, 1};
     for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(q->vertices[size_t(i)], box.points[size_t(order[i])]);
+        EXPECT_EQ(q->vertices[size_t(i)], box.GetPoint(order[i]));
 }
 
 TEST(SceneObject, PlaceholderNamesAndFindChild)

@@ -1,7 +1,13 @@
 // The shared location members of located objects, immediate and timed, on a fake clock.
 #include <gtest/gtest.h>
 
+#include "input/KeyboardPlatform.h"
 #include "tests/script3d/Script3DRun.h"
+
+#include <algorithm>
+#include <initializer_list>
+#include <string>
+#include <vector>
 
 #define OBJECT "s = New Surface(64, 48, 32); w = New World(s); c = New Camera(w, s); o = w.CreateBrick(); "
 
@@ -76,4 +82,109 @@ TEST(LocationMembers, CollisionsReachTheWorld)
         ScriptRun run = Run3D(std::string(setup) + c.script);
         EXPECT_EQ(Outcome(run), c.expected) << c.script;
     }
+}
+
+// Follow, look-at and orbit keep the owner in relation to the target until stopped or
+// replaced; a target that goes takes the controller with it, without an event.
+TEST(LocationMembers, TargetControllers)
+{
+#define TARGET OBJECT "n = 0; Function Stopped(obj) { n++; } o.OnStopMovement = Stopped; p = w.CreateBrick(); p.SetPosition(0, 0, 500); "
+    const ScriptCase cases[] = {
+        {TARGET "o.Follow(p, 100); Program.Wait(200); d = o.GetDistance(p); x = d > 99 && d < 101;", "1"},
+        {TARGET "o.Follow(p, 100); Program.Wait(200); p.SetPosition(300, 0, 500); Program.Wait(200); x = o.GetX() > 200;", "1"},
+        {TARGET "o.Follow(p); Delete p; Program.Wait(200); o.Stop(); x = n;", "0"},
+        {TARGET "o.LookAt(p); Delete p; Program.Wait(200); o.Stop(); x = n;", "0"},
+        {TARGET "o.MoveAround(p); Delete p; Program.Wait(200); o.Stop(); x = n;", "0"},
+        {TARGET "p.SetPosition(100, 0, 0); q = w.CreateBrick(); q.TurnTo(p); o.LookAt(p); Program.Wait(200);"
+                "dy = o.GetYAngle() - q.GetYAngle(); dx = o.GetXAngle() - q.GetXAngle(); x = dy * dy + dx * dx < 0.000001;", "1"},
+        // Stop posts the event and keeps the angles; a new LookAt starts again.
+        {TARGET "p.SetPosition(100, 0, 0); o.LookAt(p); Program.Wait(200); o.Stop(); a = o.GetYAngle();"
+                "p.SetPosition(-100, 0, 0); Program.Wait(200); b = o.GetYAngle(); o.LookAt(p); Program.Wait(200);"
+                "x = n * 100 + (a == b) * 10 + (o.GetYAngle() != b);", "111"},
+        // The orbit closes in on its radius around the target, turning 0.01 rad a tick.
+        {TARGET "o.MoveAround(p, 200); Program.Wait(3000); d = o.GetDistance(p); x = (d > 190 && d < 210) * 10 + n;", "10"},
+        {TARGET "o.MoveAround(p, 200); Program.Wait(3000); a = o.GetX() * 1000 + o.GetY(); Program.Wait(1000);"
+                "x = a != o.GetX() * 1000 + o.GetY();", "1"},
+        // A timed move replaces the follow: the target no longer drags the owner.
+        {TARGET "o.Follow(p, 100); Program.Wait(200); o.SetPosition(0, 0, 0, 1); Program.Wait(1500);"
+                "p.SetPosition(900, 0, 0); Program.Wait(200); x = n * 10000 + o.GetX() + o.GetZ();", "10000"},
+        {TARGET "o.Follow(); x = 1;", "1"},
+        {TARGET "o.Follow(s); x = 1;", "error 47"},
+        {TARGET "o.LookAt(5); x = 1;", "error 47"},
+        {TARGET "o.MoveAround(); x = 1;", "error 47"},
+        {TARGET "o.SetPosition(7, 8, 9); q = o.GetPosition(); o.SetPosition(0, 0, 0); x = q.GetX() * 100 + q.GetY() * 10 + q.GetZ();", "789"},
+    };
+#undef TARGET
+    CheckScripts(cases);
+}
+
+namespace {
+
+// Keys held down for the first-person controller.
+class HeldKeys final : public IKeyboardPlatform {
+public:
+    explicit HeldKeys(std::initializer_list<int> keys) : m_keys(keys) {}
+    bool IsKeyDownNow(int key) override { return std::find(m_keys.begin(), m_keys.end(), key) != m_keys.end(); }
+    bool IsKeyDownAtMessage(int key) override { return IsKeyDownNow(key); }
+    uint32_t CharacterOfKey(uint32_t) override { return 0; }
+    int KeyOfCharacter(char) override { return 0; }
+    CIBaseClassImpl* ObjectOfWindow(void*) override { return nullptr; }
+    uint32_t KeyHandlerOf(CIBaseClassImpl*, bool) override { return 0; }
+    bool MoveTabFocus(CIBaseClassImpl*, bool) override { return false; }
+
+private:
+    std::vector<int> m_keys;
+};
+
+}  // namespace
+
+// Without game input the arrows walk and turn the owner by the time gone: 250 units a second
+// forward (12.5 a 50 ms tick), three times that with Shift, pi/4 a second turning. Forward is
+// toward -z at the angles 0; Alt with the right arrow strafes.
+TEST(LocationMembers, WalkReadsTheKeys)
+{
+    struct Case {
+        std::initializer_list<int> keys;
+        const char* script;
+        double low, high;
+    } const cases[] = {
+        {{0x26}, "o.Walk(); Program.Wait(1000); x = -o.GetZ();", 237.4, 262.6},
+        {{0x26, 0x10}, "o.Walk(); Program.Wait(1000); x = -o.GetZ();", 712.4, 787.6},
+        {{0x28}, "o.Walk(1, 100); Program.Wait(1000); x = o.GetZ();", 94.9, 105.1},
+        {{}, "o.Walk(); Program.Wait(1000); x = o.GetX() + o.GetY() + o.GetZ() + o.GetYAngle();", 0, 0},
+        {{0x27, 0x12}, "o.Walk(); Program.Wait(1000); x = o.GetDistance(0, 0, 0) * 10 + (o.GetYAngle() == 0);", 2374, 2626},
+    };
+    for (const Case& c : cases) {
+        HeldKeys keys(c.keys);
+        SetKeyboardPlatform(&keys);
+        ScriptRun run = Run3D(std::string(OBJECT) + c.script);
+        SetKeyboardPlatform(nullptr);
+        ASSERT_EQ(run.code, 0) << run.message << c.script;
+        const double x = std::stod(run.Global("x"));
+        EXPECT_GE(x, c.low) << c.script;
+        EXPECT_LE(x, c.high) << c.script;
+    }
+    {
+        HeldKeys keys({0x25});
+        SetKeyboardPlatform(&keys);
+        ScriptRun run = Run3D(OBJECT "o.Walk(); Program.Wait(1000); a = o.GetYAngle(); x = a > 0.70 && a < 0.87 || a > 5.41 && a < 5.58;");
+        SetKeyboardPlatform(nullptr);
+        EXPECT_EQ(Outcome(run), "1");
+    }
+    const ScriptCase errors[] = {{OBJECT "o.Walk(0); x = 1;", "error 14"}};
+    CheckScripts(errors);
+}
+
+// Gravity pulls without limit over empty space, faster every tick; 0 ends it.
+TEST(LocationMembers, GravityFalls)
+{
+    const ScriptCase cases[] = {
+        {OBJECT "o.SetGravity(1); Program.Wait(500); a = o.GetY(); Program.Wait(500); b = o.GetY();"
+                "x = (a < -50) * 100 + (b < a * 2) * 10 + (o.GetX() == 0);", "111"},
+        {OBJECT "o.SetGravity(1); Program.Wait(500); o.SetGravity(0); a = o.GetY(); Program.Wait(500); x = o.GetY() == a;", "1"},
+        {OBJECT "o.SetGravity(1); o.SetGravity(); Program.Wait(500); x = o.GetY();", "0"},
+        {OBJECT "o.SetGravity(1); o.Hide(); Program.Wait(500); x = o.GetY();", "0"},
+        {OBJECT "o.SetGravity(1); Program.Wait(200); Delete o; Program.Wait(200); x = 1;", "1"},
+    };
+    CheckScripts(cases);
 }

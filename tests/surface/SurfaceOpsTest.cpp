@@ -6,6 +6,7 @@
 #include "surface/SurfaceKinds.h"
 #include "surface/SurfacePlatform.h"
 
+#include <cstdint>
 #include <vector>
 
 namespace {
@@ -63,6 +64,10 @@ TEST_F(SurfaceTest, BlitClipsAtEveryEdge)
         {"source beyond the left", 0, 0, -1, 0, 4, 4, true, 1, 0, 1},
         {"outside", 10, 10, 0, 0, 4, 4, false, 0, 0, 0},
         {"width 0", 0, 0, 0, 0, 0, 4, false, 0, 0, 0},
+        // Sums of places and sizes beyond the int range.
+        {"at the end of the int range", INT32_MAX - 2, 0, 0, 0, 4, 4, false, 0, 0, 0},
+        {"source at the start of the int range", 0, 0, INT32_MIN, 0, 4, 4, false, 0, 0, 0},
+        {"widest", -2, 0, 0, 0, INT32_MAX, 4, true, 0, 0, 3},
     };
     for (const auto& c : cases) {
         auto src = MakeSurface(8, 4, 4);

@@ -1,7 +1,10 @@
 // Picture banks decoded into surfaces: banks made by the packer with stored and compressed
 // rows, masks and palette tables, read at every bank depth, and broken elements refused
 // before any surface is made.
+#include "core/InterpretorServices.h"
+#include "surface/filters/ImageFltManager.h"
 #include "tests/core/ContainerFixture.h"
+#include "tests/core/ScriptRun.h"
 #include "tests/ui/DecodingBanks.h"
 
 #include <gtest/gtest.h>
@@ -142,4 +145,52 @@ TEST(ImageBank, BrokenElementsAreRefusedBeforeAnySurfaceIsMade)
         EXPECT_NE(GetBankError(), 0u);
         EXPECT_FALSE(images->GetElement(0)->IsLoaded());
     }
+}
+
+// A picture stored as an image file is made at the size of the image in the file: a head that
+// says 65535 x 65535 asks for no surface of that size (which the library would refuse).
+TEST(ImageBank, AnImageFilePictureTakesTheSizeOfItsImage)
+{
+    BankLibrary library;
+    CImageFltManager filters;
+    ASSERT_EQ(filters.CreateFilters(nullptr), 0);
+    // The test keeps the filters: shutdown gives them back to nothing.
+    InterpretorServices services = {};
+    services.deleteImageFilters = [](CImageFltManager*) {};
+    SetInterpretorServices(&services);
+    {
+        ScriptRun run = RunScript("");
+        run.interpretor->SetImageFilters(&filters);
+        Pack::BankModel bank = MakeBank(kBankPictures, "Pictures", {});
+        Pack::ElementModel e;
+        e.head.name = "dot.bmp";
+        e.image.storage = kImageFileStorage;
+        e.image.width = 65535;
+        e.image.height = 65535;
+        e.image.depth = 24;
+        // A 2 x 1 24-bit BMP, bottom-up: blue then green.
+        e.data = Concat({{'B', 'M'}, U32Bytes(62), U32Bytes(0), U32Bytes(54), U32Bytes(40), U32Bytes(2),
+                         U32Bytes(1), {1, 0, 24, 0}, U32Bytes(0), U32Bytes(8), U32Bytes(0), U32Bytes(0),
+                         U32Bytes(0), U32Bytes(0), {255, 0, 0, 0, 255, 0, 0, 0}});
+        bank.elements.emplace_back(e);
+        AppContainerReader r(run.interpretor.get());
+        ASSERT_EQ(r.Open(nullptr, WriteContainerFile("imagefile.bin", MakeApp("App", {bank})).c_str(), false), 0u);
+        auto* images = dynamic_cast<CSurfaceImageBank*>(r.FindBank(kBankPictures));
+        ASSERT_NE(images, nullptr);
+        for (uint32_t depth : {32u, 16u, 8u}) {
+            SCOPED_TRACE(depth);
+            images->SetDepth(depth);
+            images->UnloadAll();
+            ASSERT_TRUE(images->LoadElement(0, 0)) << GetBankError();
+            cSurfaceRef* s = static_cast<CSurfaceImageElement*>(images->GetElement(0))->GetSurface();
+            EXPECT_EQ(s->Width(), 2);
+            EXPECT_EQ(s->Height(), 1);
+            uint32_t color = 0;
+            ASSERT_TRUE(s->GetPixel(1, 0, &color));
+            if (depth == 32) {
+                EXPECT_EQ(color, 0x00FF00u);
+            }
+        }
+    }
+    SetInterpretorServices(nullptr);
 }

@@ -2,6 +2,7 @@
 // cursor they leave, width-1 lines, flood fill, erasing, locking, the pen and draw-mode state,
 // polygons from PointArrays and the members' errors. Shapes and text need GDI: here they
 // answer as the library answers without a device context (tests/ui/win32 draws them).
+#include "core/ClassFactory.h"
 #include "core/ClassRegistry.h"
 #include "core/Value.h"
 #include "tests/core/ScriptRun.h"
@@ -44,6 +45,40 @@ CISurface* SurfaceOf(const ScriptRun& run, const char* name)
 }
 
 #define CURSOR " + \",\" + s.GetXPos() + \",\" + s.GetYPos()"
+
+// The window that every Surface made by a script is shown in while it lives, so that drawing
+// records its rectangles.
+class ShownSurfaces final : public ISurfaceOwner {
+public:
+    ShownSurfaces()
+    {
+        RegisterSurfaceClass();
+        RegisterPointArrayClass();
+        s_shown = this;
+        RegisterClassMaker(CLASS_Surface, [](CInterpretor* in) -> CIBaseClassImpl* {
+            auto* surface = new CISurface(in);
+            surface->SetWindow(s_shown);
+            return surface;
+        });
+    }
+    ~ShownSurfaces()
+    {
+        RegisterSurfaceClass();
+        s_shown = nullptr;
+    }
+    ShownSurfaces(const ShownSurfaces&) = delete;
+    ShownSurfaces& operator=(const ShownSurfaces&) = delete;
+
+    CIBaseClassImpl* OwnerObject() override { return nullptr; }
+    void* OwnerWindowHandle() override { return this; }
+    void OwnerSetTextColor(uint32_t) override {}
+    void OwnerSetBackColor(uint32_t) override {}
+    void OwnerClientSize(int32_t* width, int32_t* height) override { *width = *height = 0; }
+    void OwnerSurfaceGone() override {}
+
+private:
+    static inline ShownSurfaces* s_shown = nullptr;
+};
 
 } // namespace
 
@@ -158,5 +193,44 @@ TEST(SurfaceDrawing, PenAndDrawModeState)
         EXPECT_EQ(s->PenSize(), c.penSize) << c.script;
         EXPECT_EQ(s->DrawMode(), c.drawMode) << c.script;
         EXPECT_EQ(s->DrawModeParam(), c.drawModeParam) << c.script;
+    }
+}
+
+// A pen wider than 1 reaches PenSize beyond the axis of lines and polygon outlines on every
+// side, so that the whole stroke reaches the window; shapes keep to their rectangle. Sums of
+// coordinates and pen sizes saturate.
+TEST(SurfaceDrawing, WidePensRecordTheWholeStroke)
+{
+    struct RecordCase {
+        const char* script;  // after a refresh of s = New Surface(200, 120, 32), refreshed by hand
+        int32_t left, top, right, bottom;
+    };
+    const RecordCase cases[] = {
+        {"s.SetPenSize(10); s.Line(20, 60, 180, 60);", 10, 50, 191, 71},
+        {"s.Line(20, 60, 180, 60);", 20, 60, 181, 61},
+        {"s.SetPenSize(10); s.MoveTo(180, 90); s.LineTo(20, 60);", 9, 49, 190, 100},
+        {"s.SetPenSize(10); s.DrawPolygon(10, 10, 50, 10, 30, 40);", 0, 0, 61, 51},
+        {"s.DrawPolygon(10, 10, 50, 10, 30, 40);", 10, 10, 51, 41},
+        {"s.SetPenSize(10); s.Rectangle(10, 12, 50, 40);", 10, 12, 50, 40},
+        {"s.SetPenSize(10); s.Ellipse(50, 40, 10, 12);", 10, 12, 50, 40},
+        {"s.SetPenSize(10); s.Line(0, 60, 2147483647, 60);", -10, 50, INT32_MAX, 71},
+        {"s.SetPenSize(10); p = New PointArray(2, 0, 0, 3e10, 5); s.DrawPolygon(p);", -10, -10, INT32_MAX, 16},
+        {"s.SetDrawMode(BLENDING, 10); s.SetPenSize(10); s.SetPixel(-2147483648, 5);", INT32_MIN, -5,
+         INT32_MIN + 10, 15},
+    };
+    StandInWindow window;
+    ShownSurfaces shown;
+    for (const RecordCase& c : cases) {
+        ScriptRun run = RunScript(std::string("s = New Surface(200, 120, 32); s.SetAutoRefresh(0); s.Refresh(); ") + c.script);
+        ASSERT_EQ(run.code, 0) << c.script << ": " << run.message;
+        CISurface* s = SurfaceOf(run, "s");
+        ASSERT_NE(s, nullptr);
+        ASSERT_EQ(s->DirtyRects().Count(), 1) << c.script;
+        const Rect r = s->DirtyRects().At(0);
+        EXPECT_EQ(r.left, c.left) << c.script;
+        EXPECT_EQ(r.top, c.top) << c.script;
+        EXPECT_EQ(r.right, c.right) << c.script;
+        EXPECT_EQ(r.bottom, c.bottom) << c.script;
+        s->FlushDirtyRects(true);
     }
 }

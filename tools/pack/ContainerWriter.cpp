@@ -271,6 +271,12 @@ Pack::Bytes PackExecutable(const Pack::Bytes& player, const Pack::Bytes& contain
     return out;
 }
 
+void WritePackedExecutable(const std::string& player, const Pack::Bytes& container, Locator locator,
+                           const std::string& output)
+{
+    WriteFileBytes(output, PackExecutable(ReadFileBytes(player), container, locator));
+}
+
 Pack::Bytes ReadFileBytes(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);

@@ -56,6 +56,10 @@ enum class Locator { OffsetWord, Trailer };
 // The player's executable with the container appended and its locator word patched. Fails
 // when the executable does not carry the locator marker exactly once.
 Bytes PackExecutable(const Bytes& player, const Bytes& container, Locator locator);
+// Reads the player's executable from the file player and writes it, packed with the container,
+// to the file output.
+void WritePackedExecutable(const std::string& player, const Bytes& container, Locator locator,
+                           const std::string& output);
 
 Bytes ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const Bytes& data);

@@ -44,11 +44,12 @@ int main(int argc, char** argv)
     if (folder.empty() || output.empty() || (trailer && player.empty()))
         return Usage();
     try {
-        Pack::Bytes container = Pack::WriteContainer(Pack::ReadAppFolder(folder));
-        if (!player.empty())
-            container = Pack::PackExecutable(Pack::ReadFileBytes(player), container,
-                                             trailer ? Pack::Locator::Trailer : Pack::Locator::OffsetWord);
-        Pack::WriteFileBytes(output, container);
+        const Pack::Bytes container = Pack::WriteContainer(Pack::ReadAppFolder(folder));
+        if (player.empty())
+            Pack::WriteFileBytes(output, container);
+        else
+            Pack::WritePackedExecutable(player, container,
+                                        trailer ? Pack::Locator::Trailer : Pack::Locator::OffsetWord, output);
         if (!player.empty()) {
             namespace fs = std::filesystem;
             const fs::path plugin = fs::absolute(player).parent_path() / "npmod32.dll";

@@ -666,7 +666,14 @@ LRESULT CIWindow::OnSysCommand(HWND hwnd, WPARAM wParam, LPARAM lParam)
             return 0;
         CInterpretor* in = CIBaseClassImpl::m_interpretor;
         in->DoIdleWork();
-        // The handler run may have deleted the window.
+        // The idle work runs one queued handler; those queued before the close (the keys of
+        // an Alt+F4 among them) would otherwise leave OnClose unrun when the window, and with
+        // the last one the program, goes. Only those queued now run: handlers may queue more.
+        for (uint32_t left = in->PendingEventCount(); left > 0 && in->PendingEventCount() > 0 &&
+                                                      !in->IsRunningEvent() && WindowOf(hwnd);
+             --left)
+            in->RunNextEvent();
+        // A handler run may have deleted the window.
         if (!WindowOf(hwnd))
             return 0;
         if (GetCapture() == hwnd)

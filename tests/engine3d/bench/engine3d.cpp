@@ -430,7 +430,7 @@ void BM_LightPlainLoop(benchmark::State& state)
     std::vector<uint8_t> colours(size_t(kLitPoints) * 4);
     for (int i = 0; i < kLitPoints; ++i)
         for (int k = 0; k < 3; ++k)
-            normals[size_t(i) * 3 + size_t(k)] = pool.points[size_t(i)]->normal[k];
+            normals[size_t(i) * 3 + size_t(k)] = pool.GetPoint(i)->normal[k];
     const float* R = s.object.worldMatrix.m;
     const float len = std::sqrt(50.0f * 50.0f * 3);
     const float u[3] = {-50 / len, -50 / len, 50 / len};

@@ -7,18 +7,11 @@
 #include "tests/media/SoundApp.h"
 #include "tools/pack/ContainerWriter.h"
 
-std::string WindowsPath(std::string path) {
-  if (!path.empty() && path[0] == '/') path = "Z:" + path;
-  for (char& c : path)
-    if (c == '/') c = '\\';
-  return path;
-}
-
 DWORD RunPlayer(const std::string& script, const std::vector<std::vector<uint8_t>>& elements, uint32_t bankType, const char* player) {
   const std::string exe = "capture-player.exe";
-  Pack::WriteFileBytes(exe, Pack::PackExecutable(Pack::ReadFileBytes(WindowsPath(player)),
-                                                 Pack::WriteContainer(MediaApp(script, bankType, bankType == 3 ? "Sound" : "Music", elements)),
-                                                 Pack::Locator::Trailer));
+  Pack::WritePackedExecutable(WindowsPath(player),
+                              Pack::WriteContainer(MediaApp(script, bankType, bankType == 3 ? "Sound" : "Music", elements)),
+                              Pack::Locator::Trailer, exe);
   STARTUPINFOA si = {};
   si.cb = sizeof si;
   PROCESS_INFORMATION pi = {};

@@ -1,6 +1,8 @@
 // Test aid: packs a script with a media bank into a copy of the player and runs it under Wine.
 #pragma once
 
+#include "tests/app/WindowsPath.h"
+
 #include <windows.h>
 
 #include <cstdint>
@@ -8,8 +10,6 @@
 #include <utility>
 #include <vector>
 
-// A Unix path as Wine's Z: drive sees it.
-std::string WindowsPath(std::string path);
 // The frames that the ALSA file plug-in recorded in that file, float or 16-bit, left and right
 // in 16-bit units.
 std::vector<std::pair<float, float>> ReadCapture(const char* file = CAPTURE_FILE);

@@ -150,6 +150,30 @@ TEST(SurfacePresenterWine, StatisticsTextIsWhiteAtTheTopLeft)
     EXPECT_EQ(whiteBottom, 0);
 }
 
+// A window target that the library cannot make (40000 x 40000 at 32 bits is past its largest
+// surface) fails the opening with 30 and leaves no target; the same renderer then opens at a
+// size it can make and presents.
+TEST(SurfacePresenterWine, AFailedOpenAnswers30)
+{
+    Window w = MakeWindow();
+    ASSERT_TRUE(w);
+    InitSurfaceLibrary();
+    SetRenderPlatform(Win32RenderPlatform());
+    LAPI_Surface_Win32 driver;
+    auto* r = static_cast<LRenderAPI_Surface_Win32*>(driver.CreateRenderer(nullptr));
+    const uint32_t flags = kRenderWindowed | kRenderFixedDepth | kRenderZBuffer;
+    EXPECT_EQ(r->InitDisplay(40000, 40000, flags, 32, 0, w.get()), 30);
+    EXPECT_EQ(r->targetSurface, nullptr);
+    ASSERT_EQ(r->InitDisplay(kW, kH, flags, 32, 0, w.get()), 0);
+    ASSERT_NE(r->targetSurface, nullptr);
+    r->targetSurface->Clear(0x0000FF);  // red as 0x00BBGGRR
+    r->EndFrame();
+    const std::vector<uint32_t> got = ReadWindow(w.get());
+    EXPECT_TRUE(Near(got[size_t(10 * kW + 10)], 0xFF0000, 0)) << std::hex << got[size_t(10 * kW + 10)];
+    driver.DestroyRenderer(r);
+    SetRenderPlatform(nullptr);
+}
+
 TEST(SurfacePresenterWine, DesktopDepthAndTheSoftwareCatalogue)
 {
     SetRenderPlatform(Win32RenderPlatform());

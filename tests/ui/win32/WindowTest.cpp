@@ -62,6 +62,28 @@ TEST(Window, EventsCarryTheWindowAndTheMessageArguments)
     EXPECT_EQ(r.run.Global("log"), "down 12 34 1;size 320 200;close;");
 }
 
+TEST(Window, ClosingRunsTheHandlersQueuedBeforeItThenOnClose)
+{
+    // The click's handler is still queued when the close comes: both run before the window
+    // goes, and with it the program.
+    WindowRun r = RunWindowScript(
+        "log = \"\";"
+        "Function Down(w, x, y, b) { log = log + \"down;\"; }"
+        "Function Closed(w) { log = log + \"close;\"; }"
+        "w = New Window(\"Epsilon\", 300, 200); w.OnMouseDown = Down; w.OnClose = Closed;"
+        "While (1) { Program.Wait(10); }",
+        [&](int pass) {
+            HWND w = FindScriptWindow("Epsilon");
+            if (pass == 3 && w) {
+                SendMessageA(w, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(12, 34));
+                SendMessageA(w, WM_SYSCOMMAND, SC_CLOSE, 0);
+            }
+        });
+    EXPECT_EQ(r.run.code, 0) << r.run.message;
+    EXPECT_EQ(r.run.Global("log"), "down;close;");
+    EXPECT_EQ(FindScriptWindow("Epsilon"), nullptr);
+}
+
 TEST(Window, SizingHandlersThatDeleteTheirWindowOrFail)
 {
     // A handler run inside the sizing deletes its window: the program goes on.

@@ -1,0 +1,195 @@
+// The Object class: making it, its polygons and points, the polygon batch, its mesh frames and
+// their sequences played on the fake clock, shadows.
+#include <gtest/gtest.h>
+
+#include "tests/script3d/Script3DRun.h"
+
+#include "core/ClassRegistry.h"
+#include "script3d/CIObject.h"
+
+#define WORLD "s = New Surface(64, 48, 32); w = New World(s); "
+#define TRIANGLE "0, 0, 0, 1, 0, 0, 0, 1, 0"
+// An Object of eleven mesh frames (each a brick's), played through the mesh channel.
+#define FRAMES WORLD "o = New Object(w); for (i = 0; i < 11; i++) { o.AppendObjectAsMeshFrame(w.CreateBrick()); } o.SetAnimMode(2); "
+
+TEST(Object, MakingAndPolygons)
+{
+    const ScriptCase cases[] = {
+        {WORLD "o = New Object(w); x = (o.GetName() == \"Object\") * 10 + w.GetNObjects() + o.GetNPolygons() * 100;", "11"},
+        {WORLD "o = New Object(\"Box\", w); x = (o.GetName() == \"Box\") * 10 + (w.GetObject(0) == o);", "11"},
+        {WORLD "o = New Object(w, \"Box\"); x = o.GetName();", "Box"},
+        {"o = New Object(\"Box\"); x = 1;", "error 54"},
+        {WORLD "o = New Object(w, 3); x = 1;", "error 14"},
+        {WORLD "o = New Object(w); a = o.AddPolygon(" TRIANGLE "); b = o.AddPolygon(0, 0, 1, 1, 0, 1, 0, 1, 1);"
+               "c = o.AddPolygon(0, 0, 0, 1, 1, 1); x = a * 100 + b * 10 + c + o.GetNPolygons() * 1000;", "2009"},
+        // A fifth vertex by coordinates is dropped without an error.
+        {WORLD "o = New Object(w); a = o.AddPolygon(0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0, 5, 5, 5);"
+               "x = a * 10 + o.GetPolygon(0).GetNPoints();", "4"},
+        {WORLD "t = New Surface(8, 8, 32); v = New World(t); p = New Point3D(v, 1, 2, 3); o = New Object(w);"
+               "o.AddPolygon(p, 1, 0, 0, 0, 1, 0); x = 1;", "error 120"},
+        {WORLD "o = New Object(w); o.AddPolygon(s, 1, 0, 0, 0, 1, 0); x = 1;", "error 53"},
+        {WORLD "pa = New PointArray(2, 0, 0, 1, 0, 0, 1); o = New Object(w); o.AddPolygon(pa); x = 1;", "error 57"},
+        // A PointArray of five values per point repeats the texture pair.
+        {WORLD "pa = New PointArray(5, 0, 0, 0, 0.25, 0.5, 1, 0, 0, 0.25, 0.5); pa.AddPoint(0, 1, 0, 0.25, 0.5); o = New Object(w);"
+               "o.AddPolygon(pa); p = o.GetPoint(0); x = (p.GetU2() == 0.25) * 10 + (p.GetV2() == 0.5) + o.GetNPoints() * 100;", "311"},
+        {WORLD "o = New Object(w); o.AddPolygon(" TRIANGLE "); o.AddPolygon(" TRIANGLE "); o.RemovePolygon(0);"
+               "a = o.GetNPolygons(); o.RemovePolygon(); x = a * 10 + o.GetNPolygons();", "10"},
+        {WORLD "o = New Object(w); o.SetPolygon(0, " TRIANGLE "); x = 1;", "error 52"},
+        {WORLD "o = New Object(w); o.AddPolygon(" TRIANGLE "); o.SetPolygon(0, 0, 0, 0, 2, 0, 0, 0, 2, 0); x = o.GetPolygon(0).GetPoint(1).GetX();", "2"},
+        // AddPoint reads from its second argument; u2 and v2 repeat u and v.
+        {WORLD "o = New Object(w); i = o.AddPoint(0, 1, 2, 3); p = o.GetPoint(i);"
+               "x = i * 1000 + p.GetX() * 100 + p.GetY() * 10 + p.GetZ() + p.GetU() + p.GetV2();", "123"},
+        {WORLD "o = New Object(w); o.AddPoint(0, 1, 2, 3, 4, 5, 6, 7, 8); x = 1;", "error 14"},
+        {WORLD "o = New Object(w); o.GetPoint(0); x = 1;", "error 89"},
+        {WORLD "o = New Object(w); o.RemovePoint(3); x = 1;", "error 89"},
+        {WORLD "o = New Object(w); o.AddPoint(0, 1, 2, 3); o.RemovePoint(0); x = o.GetNPoints();", "0"},
+    };
+    CheckScripts(cases);
+}
+
+TEST(Object, MaterialsAndShadows)
+{
+    const ScriptCase cases[] = {
+        {WORLD "m = New Material(w, 255); o = New Object(w); o.AddPolygon(" TRIANGLE "); o.AddPolygon(" TRIANGLE ");"
+               "a = o.ReplacePolygonMaterial(m, 1); b = o.ReplacePolygonMaterial(m, 7);"
+               "x = a * 10 + b + (o.GetPolygon(1).GetMaterial() == m) * 100;", "110"},
+        {WORLD "t = New Surface(8, 8, 32); v = New World(t); m = New Material(v); o = New Object(w); o.ReplaceMaterial(m); x = 1;", "error 125"},
+        {WORLD "o = New Object(w); o.ReplaceMaterial(s); x = 1;", "error 47"},
+        {WORLD "m = New Material(w); n = New Material(w); o = New Object(w); o.AddPolygon(" TRIANGLE "); o.ApplyMaterial(m);"
+               "o.ReplaceMaterial(m, n); x = o.GetPolygon(0).GetMaterial() == n;", "1"},
+        // The projected shadow, then the texture shadow, switched off and on again.
+        {WORLD "o = w.CreateBrick(); o.SetShadowMode(0); a = o.GetShadowMode(); o.SetShadowMode(1);"
+               "b = o.GetShadowTextureWidth() > 0; o.EnableShadow(0); c = o.GetShadowMode(); o.EnableShadow();"
+               "x = a * 1000 + b * 100 + c * 10 + (o.GetShadowTextureWidth() > 0);", "111"},
+        {WORLD "o = w.CreateBrick(); o.SetShadowMode(2); x = 1;", "error 14"},
+        {WORLD "o = w.CreateBrick(); o.EnableShadow(3); x = 1;", "error 14"},
+        {WORLD "o = w.CreateBrick(); o.SetShadowTexture(s); x = 1;", "error 93"},
+    };
+    CheckScripts(cases);
+}
+
+TEST(Object, MeshFramesAndSequences)
+{
+    const ScriptCase cases[] = {
+        {FRAMES "x = o.GetNMeshFrames() * 100 + o.GetNPolygons();", "1112"},
+        {WORLD "o = New Object(w); o.AppendObjectAsMeshFrame(s); x = 1;", "error 94"},
+        {WORLD "t = New Surface(8, 8, 32); v = New World(t); o = New Object(w); o.AppendObjectAsMeshFrame(v.CreateBrick()); x = 1;", "error 122"},
+        // Frames 0 to 3 with a sequence from 1 to 3: removing frame 0 makes it run from 0 to 2.
+        {WORLD "o = New Object(w); for (i = 0; i < 4; i++) { o.AppendObjectAsMeshFrame(w.CreateBrick()); } o.SetAnimMode(2);"
+               "o.AddAnimDefinition(\"Run\", 1, 3, 0, 1); a = o.RemoveMeshFrame(0); o.SetAnim(\"Run\");"
+               "x = a * 1000 + o.GetNMeshFrames() * 100 + o.GetFrame() * 10 + o.GetNFrames();", "1303"},
+        // With one frame the sequences go and the frame stays.
+        {WORLD "o = w.CreateBrick(); o.SetAnimMode(2); o.AddAnimDefinition(\"Run\", 0, 0); o.RemoveMeshFrame(0);"
+               "x = o.GetNMeshFrames() * 10 + o.GetNFrames(\"Run\") + o.GetNPolygons() * 100;", "1210"},
+        {FRAMES "o.RemoveMeshFrame(11); x = 1;", "error 14"},
+        {FRAMES "o.AddAnimDefinition(\"Run\", 0, 10); o.PlayAnim(\"Run\"); o.RemoveMeshFrame(2); x = 1;", "error 95"},
+        {FRAMES "o.AddAnimDefinition(\"Run\", 5, 2); x = 1;", "error 14"},
+        {FRAMES "o.AddAnimDefinition(\"Run\", 2, 5, 0, 6); x = 1;", "error 14"},
+        {FRAMES "o.AddAnimDefinition(\"Run\", 2, 5, 0, 2); o.AddAnimDefinition(\"Run\", 2, 5, 0, 2); x = 1;", "error 74"},
+        {FRAMES "o.SetAnimDefinition(\"None\", 2, 5); x = 1;", "error 73"},
+        {FRAMES "o.DelAnimDefinition(\"None\"); x = 1;", "error 73"},
+        // The default last frame is "Main"'s frame count; once "Main" is gone, the last frame.
+        {FRAMES "o.AddAnimDefinition(\"A\"); o.DelAnimDefinition(\"Main\"); o.AddAnimDefinition(\"B\");"
+               "x = o.GetNFrames(\"A\") * 100 + o.GetNFrames(\"B\");", "1211"},
+        // SetAnimDefinition with a name and two frames keeps the loop count and the rates.
+        {FRAMES "o.AddAnimDefinition(\"Run\", 0, 10, 0, 0, 0, 200); o.SetAnimDefinition(\"Run\", 2, 7, 0, 2); o.PlayAnim(\"Run\");"
+               "Program.Wait(300); x = o.GetFrame() * 100 + o.GetNFrames(\"Run\");", "706"},
+        {FRAMES "o.SetAnim(\"Main\"); o.SetFrame(4); a = o.GetFrame(); o.SetFrame(40); o.NextFrame(); b = o.GetFrame();"
+               "o.PreviousFrame(); o.PreviousFrame(); x = a * 100 + b * 10 + o.GetFrame() + (o.GetAnim() == \"Main\") * 1000;", "1453"},
+        {FRAMES "o.SetFrame(); x = 1;", "error 14"},
+        // Not keyframe-animated: the keyframe members raise 72, PlayAnim answers 0.
+        {WORLD "o = w.CreateBrick(); a = o.PlayAnim(\"Main\"); o.GetNFrames(); x = a;", "error 72"},
+        {WORLD "o = w.CreateBrick(); x = o.PlayAnim(\"Main\") * 10 + o.GetAnimMode();", "1"},
+        {WORLD "o = w.CreateBrick(); o.SetAnimMode(3); x = 1;", "error 14"},
+    };
+    CheckScripts(cases);
+}
+
+TEST(Object, PlayAnimOnTheClock)
+{
+    const ScriptCase cases[] = {
+        {FRAMES "o.AddAnimDefinition(\"Run\", 0, 10); o.PlayAnim(\"Run\", 0); x = 1;", "error 14"},
+        {FRAMES "o.AddAnimDefinition(\"Run\", 0, 10); o.PlayAnim(\"Run\", 101); x = 1;", "error 14"},
+        {FRAMES "o.AddAnimDefinition(\"Run\", 0, 10); o.PlayAnim(\"Run\", 50, 5); x = 1;", "error 14"},
+        {FRAMES "o.AddAnimDefinition(\"Run\", 0, 10, -1, 10); o.PlayAnim(\"Run\"); x = 1;", "error 71"},
+        {FRAMES "x = o.PlayAnim(\"None\");", "0"},
+        // REVERSE starts at the last frame.
+        {FRAMES "o.AddAnimDefinition(\"Run\", 2, 8, 0, 2); o.PlayAnim(\"Run\", 50, o.REVERSE); x = o.GetFrame();", "8"},
+        // Frames step while the script waits (the exact steps in RateStepsFramesOnTheClock).
+        {FRAMES "o.AddAnimDefinition(\"Run\", 0, 10, 0, 0, 0, 200); o.PlayAnim(\"Run\", 50); Program.Wait(100);"
+               "f = o.GetFrame(); x = f > 0 && f < 10;", "1"},
+        // A run without loops ends on its last frame and stops.
+        {FRAMES "o.AddAnimDefinition(\"Run\", 0, 10, 0, 0, 0, 200); o.PlayAnim(\"Run\", 50); Program.Wait(1000);"
+               "x = o.GetFrame() * 10 + o.SetAnimSpeed(50);", "100"},
+        // A second sequence while the first plays at its middle frame starts at its middle frame,
+        // with RESTART at its first.
+        {FRAMES "o.AddAnimDefinition(\"A\", 0, 4); o.AddAnimDefinition(\"B\", 6, 10, -1, 6); o.PlayAnim(\"A\"); o.SetFrame(2);"
+               "o.PlayAnim(\"B\"); x = o.GetFrame();", "8"},
+        {FRAMES "o.AddAnimDefinition(\"A\", 0, 4); o.AddAnimDefinition(\"B\", 6, 10, -1, 6); o.PlayAnim(\"A\"); o.SetFrame(2);"
+               "o.PlayAnim(\"B\", 50, o.RESTART); x = o.GetFrame();", "6"},
+        // After a one-frame sequence there is no proportion: the new one starts at its first frame.
+        {FRAMES "o.AddAnimDefinition(\"A\", 3, 3, 0, 3); o.AddAnimDefinition(\"B\", 6, 10, -1, 6); o.PlayAnim(\"A\");"
+               "o.PlayAnim(\"B\"); x = o.GetFrame();", "6"},
+        {FRAMES "o.AddAnimDefinition(\"Run\", 0, 10, -1); o.PlayAnim(\"Run\"); o.StopAnim(); f = o.GetFrame(); Program.Wait(500);"
+               "x = (o.GetFrame() == f) + o.SetAnimSpeed(20);", "1"},
+        {FRAMES "o.AddAnimDefinition(\"Run\", 0, 10, -1); o.PlayAnim(\"Run\"); o.SetAnimSpeed(101); x = 1;", "error 14"},
+    };
+    CheckScripts(cases);
+}
+
+TEST(Object, BatchQueuesOneUpdatePerObject)
+{
+    ScriptRun run = Run3D(WORLD "o = New Object(w); Display.BeginPolygonChange(); for (i = 0; i < 10; i++) { o.AddPolygon(" TRIANGLE "); }"
+                                "x = o.GetNPolygons();");
+    ASSERT_EQ(Outcome(run), "10");
+    EXPECT_EQ(run.interpretor->GetPolygonUpdateCount(), 1u);
+    ScriptRun deleted = Run3D(WORLD "o = New Object(w); Display.BeginPolygonChange(); o.AddPolygon(" TRIANGLE "); Delete o; x = 1;");
+    ASSERT_EQ(Outcome(deleted), "1");
+    EXPECT_EQ(deleted.interpretor->GetPolygonUpdateCount(), 0u);
+    // Closing the batch applies the entry: the bounds cover the polygons.
+    ScriptRun closed = Run3D(WORLD "o = New Object(w); Display.BeginPolygonChange(); o.AddPolygon(0, 0, 0, 3, 0, 0, 0, 1, 0);"
+                                   "Display.EndPolygonChange(); x = o.GetNPolygons();");
+    EXPECT_EQ(Outcome(closed), "1");
+    EXPECT_EQ(closed.interpretor->GetPolygonUpdateCount(), 0u);
+}
+
+TEST(Object, NoTickEntryOutlivesTheObject)
+{
+    ScriptRun run = Run3D(FRAMES "o.AddAnimDefinition(\"Run\", 0, 10, -1); o.PlayAnim(\"Run\"); a = 1; o.PlayAnim(\"None\"); Delete o; x = 1;");
+    ASSERT_EQ(Outcome(run), "1");
+    EXPECT_EQ(run.interpretor->GetTickEntryCount(), 0u);
+    // A failing PlayAnim leaves the channel idle, with no entry.
+    ScriptRun failed = Run3D(FRAMES "o.AddAnimDefinition(\"Run\", 0, 10, -1); o.PlayAnim(\"Run\"); o.PlayAnim(\"Run\", 0); x = 1;");
+    ASSERT_EQ(Outcome(failed), "error 14");
+    for (CIBaseClassImpl* c = failed.interpretor->FirstObjectOfClass(CLASS_Object); c; c = c->m_liveNext) {
+        EXPECT_FALSE(static_cast<CIObject*>(c)->IsPlaying(1));
+        EXPECT_EQ(static_cast<CIObject*>(c)->TickHandle(1), 0u);
+    }
+    EXPECT_EQ(failed.interpretor->GetTickEntryCount(), 0u);
+}
+
+// The channel's sequencer on exact times: the script starts the run and ends, the test ticks.
+TEST(Object, RateStepsFramesOnTheClock)
+{
+    struct Case {
+        int speed;
+        uint32_t after;
+        int32_t frame;
+    };
+    // Slow 0, fast 200: speed 50 is rate 100 (a frame per 20 ms step, the first at once),
+    // speed 25 rate 50; a rate above 100 still steps one frame per step.
+    const Case cases[] = {{50, 100, 5}, {50, 19, 1}, {50, 500, 10}, {25, 100, 2}, {25, 200, 5}, {100, 30, 2}};
+    for (const Case& c : cases) {
+        ScriptRun run = Run3D(FRAMES "o.AddAnimDefinition(\"Run\", 0, 10, 0, 0, 0, 200); o.PlayAnim(\"Run\", " +
+                              std::to_string(c.speed) + "); t = 1;");
+        ASSERT_EQ(Outcome(run, "t"), "1");
+        // The playing Object among the bricks whose frames it took.
+        CIObject* o = nullptr;
+        for (CIBaseClassImpl* c = run.interpretor->FirstObjectOfClass(CLASS_Object); c && !o; c = c->m_liveNext)
+            if (static_cast<CIObject*>(c)->IsPlaying(1))
+                o = static_cast<CIObject*>(c);
+        ASSERT_NE(o, nullptr);
+        run.interpretor->TickLists(o->StartTime(1) + c.after);
+        EXPECT_EQ(o->GetCurrentFrame(1), c.frame) << "speed " << c.speed << " after " << c.after;
+    }
+}

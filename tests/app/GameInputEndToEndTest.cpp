@@ -208,7 +208,8 @@ TEST(GameInputEndToEnd, SetupDialogAnswersReturnAndEscape)
         EXPECT_EQ(result, c.answer);
         const std::string settings = ReadText(folder + "\\settings.txt");
         EXPECT_EQ(settings.rfind("Test\r\n\tPreferredDevices=Mouse;Keyboard;", 0), 0u) << settings;
-        EXPECT_NE(settings.find("\t\tShiftW\r\n\t\t\tKeyboard\r\n\t\t\t\tKEY_VK_SHIFT+KEY_VK_W\r\n"), std::string::npos)
+        EXPECT_NE(settings.find("\t\tShiftW\r\n\t\t\tMouse\r\n\t\t\tJoystick\r\n\t\t\tKeyboard\r\n"
+                            "\t\t\t\tKEY_VK_SHIFT+KEY_VK_W\r\n"), std::string::npos)
             << settings;
     }
     DeleteFileA("gamesetup.exe");

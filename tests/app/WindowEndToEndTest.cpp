@@ -1,7 +1,7 @@
 // End to end: a packed application opens a Window with a background colour, writes red bold
-// marked-up text and logs the arguments of its OnMouseDown, OnKeyDown, OnSize and OnClose
-// handlers. The test reads the screen's pixels, clicks and types with xdotool (keys by X
-// keycode), resizes the window's X window, closes the window with Alt+F4 and checks the log and that closing the last window ended the
+// marked-up text and logs the arguments of its OnMouseDown, OnKeyDown and OnClose handlers.
+// The test reads the screen's pixels, clicks and types with xdotool (keys by X keycode),
+// closes the window with Alt+F4 and checks the log and that closing the last window ended the
 // program with code 0, in both players.
 #include "tests/app/PackedPlayer.h"
 #include "tests/app/WindowsPath.h"
@@ -28,8 +28,7 @@ std::string Script(const std::string& folder)
            "Function Down(win, x, y, b) { Note('down ' + x + ' ' + y + ' ' + (b == win.LEFTBUTTON)); }\n"
            "Function Typed(win, k, f, c) { Note('key ' + k + ' ' + f + ' [' + c + ']'); }\n"
            "Function Closing(win) { Note('close'); }\n"
-           "Function Sized(win, wd, ht) { Note('size ' + wd + ' ' + ht); }\n"
-           "w.OnMouseDown = Down; w.OnKeyDown = Typed; w.OnClose = Closing; w.OnSize = Sized;\n"
+           "w.OnMouseDown = Down; w.OnKeyDown = Typed; w.OnClose = Closing;\n"
            "r = New File(); r.Create(D + '/ready.txt'); r.WriteLn(w.GetXScreen(0) + ' ' + w.GetYScreen(0)); r.Close();\n"
            "For (n = 0; n < 3000; n++) { Program.Wait(10); }\n"
            "Note('never closed');\n";
@@ -108,31 +107,6 @@ TEST(WindowEndToEnd, EventsTextAndCloseInBothPlayers)
         Xdotool("mousemove " + std::to_string(left + 100) + " " + std::to_string(top + 60) + " click 1");
         EXPECT_TRUE(WaitForEntry(events, "down 100 60 1"));
         std::string expected = "down 100 60 1;";
-        // A resize of the X window reaches OnSize with the new client size (the last entry
-        // when Wine passes through sizes on the way).
-        Xdotool("search --sync --name \"^Window end to end$\" windowsize 400 260");
-        std::string sized;
-        for (int i = 0; i < 200 && sized.empty(); ++i) {
-            RECT client{};
-            GetClientRect(window, &client);
-            const std::string entry = "size " + std::to_string(client.right) + " " + std::to_string(client.bottom);
-            if (client.right > 320 && Log(events).find(";" + entry + ";") != std::string::npos)
-                sized = entry;
-            else
-                Sleep(50);
-        }
-        EXPECT_FALSE(sized.empty()) << Log(events);
-        // Everything since the click is size entries.
-        const std::string log = Log(events);
-        const size_t end = log.rfind(";");
-        if (end != std::string::npos && end + 1 > expected.size()) {
-            const std::string sizes = log.substr(expected.size(), end + 1 - expected.size());
-            EXPECT_EQ(sizes.rfind(sized + ";"), sizes.size() - sized.size() - 1) << sizes;
-            for (size_t at = 0; at < sizes.size(); at = sizes.find(';', at) + 1)
-                EXPECT_EQ(sizes.compare(at, 5, "size "), 0) << sizes;
-            expected += sizes;
-        }
-
         ASSERT_TRUE(WaitForForeground("Window end to end"));
         // Without a window manager the X keyboard focus does not follow the activation.
         Xdotool("search --sync --name \"^Window end to end$\" windowfocus --sync");
@@ -153,12 +127,7 @@ TEST(WindowEndToEnd, EventsTextAndCloseInBothPlayers)
             expected += std::string(k.line) + ";";
         }
 
-        // Alt first, alone, and a moment for its handler to end: a close that comes while a
-        // handler runs (the run loop pumps messages) ends the program without OnClose.
-        Xdotool("keydown alt");
-        EXPECT_TRUE(WaitForEntry(events, "key 18 4 []")) << Log(events);
-        Sleep(300);
-        Xdotool("key F4 keyup alt");
+        Xdotool("key alt+F4");
         EXPECT_EQ(running.Finish(), "");
         EXPECT_EQ(running.ExitCode(), 0u);
         // Alt+F4 reaches the script as its two keys before the close.

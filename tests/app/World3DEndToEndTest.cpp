@@ -252,3 +252,48 @@ TEST(World3DEndToEnd, DirectDrawPresentsTheTexturedBrick)
 {
     BrickThroughDirectX("SOFTWARE_DIRECTDRAW", "World through DirectDraw", "world3d_ddraw.exe");
 }
+
+// Program.End from the OnStopMovement handler, called while the world's frames run through
+// Direct3D: the player's window goes within 2 s of the handler, the player then ends with 0,
+// and the script after the loop never runs. (Wine's X11 driver then waits 2 s for a window
+// manager, which the headless X server lacks, before the process ends: the window is timed.)
+TEST(World3DEndToEnd, Direct3DEndsDuringAFrame)
+{
+    SetEnvironmentVariableA("PLAYER_ERROR_BOX", "stderr");
+    const char* exe = "world3d_d3d_end.exe";
+    const ScratchFolder scratch("packed_world3d_d3d_end");
+    const std::string& folder = scratch.path;
+    const std::string script =
+        "D = '" + scratch.script + "';\n"
+        "Display.SetDisplayInterface(Display.DIRECT3D);\n"
+        "kind = Display.GetDisplayInterface() == Display.DIRECT3D;\n"
+        "win = New Window('World ends through Direct3D', 320, 240, 10, 10);\n"
+        "w = New World(win); c = New Camera(w, win); c.SetBackgroundColor(0x00FF00);\n"
+        "b = w.CreateBrick(100, 100, 100); b.SetPosition(0, 0, 400);\n"
+        "Function Stopped(o) { r = New File(); r.Create(D + '/ending.txt'); r.WriteLn(kind); r.Close();"
+        " Program.End(); }\n"
+        "b.OnStopMovement = Stopped;\n"
+        "Program.Wait(300); b.SetPosition(300, 0, 400, 1);\n"
+        "For (n = 0; n < 1000; n++) { Program.Wait(10); }\n"
+        "r = New File(); r.Create(D + '/late.txt'); r.Close();\n";
+    PackWorld(script, exe);
+    RunningPlayer player(exe);
+    ASSERT_TRUE(player.Started());
+    HWND window = nullptr;
+    for (int i = 0; i < 500 && !window; ++i, Sleep(20))
+        window = FindWindowA("3DVMainClass", "World ends through Direct3D");
+    if (!window || !WaitForFile(folder + "\\ending.txt"))
+        FAIL() << "the handler never ran: " << player.Finish();
+    const DWORD start = GetTickCount();
+    while (IsWindow(window) && IsWindowVisible(window) && GetTickCount() - start < 5000)
+        Sleep(10);
+    EXPECT_LT(GetTickCount() - start, 2000u);
+    EXPECT_EQ(player.Finish(), "");
+    EXPECT_EQ(player.ExitCode(), 0u);
+    EXPECT_EQ(ReadText(folder + "\\ending.txt"), "1\r\n");
+    EXPECT_EQ(GetFileAttributesA((folder + "\\late.txt").c_str()), INVALID_FILE_ATTRIBUTES);
+    for (const char* f : {"ending.txt", "late.txt"})
+        DeleteFileA((folder + "\\" + f).c_str());
+    RemoveDirectoryA(folder.c_str());
+    DeleteFileA(exe);
+}

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 #include "core/MemoryInputStream.h"
 #include "core/MemoryOutputStream.h"
@@ -43,5 +44,29 @@ void LoadTwiceThenSaveAndReload(const uint8_t* data, size_t size)
         s->SetData(data, uint32_t(size));
         reader.Load(&world, std::move(s), pass ? "Again" : nullptr, &result);
     }
+    SaveAndReload(world);
+}
+
+// The bytes loaded into a fresh world as a whole scene (sections chosen by the last byte), then
+// as the single object named by the middle byte, then saved and loaded again.
+template <class Context>
+void LoadWholeAndOneThenSaveAndReload(const uint8_t* data, size_t size,
+                                      int (*loadWorld)(Context&, InputStream*, L3DWorld*, uint32_t,
+                                                       SceneLoadResult*),
+                                      L3DObject* (*loadObject)(Context&, InputStream*, L3DWorld*, const char*))
+{
+    LAPICLBK driver;
+    L3DWorld world;
+    world.driver = &driver;
+    MemoryInputStream s;
+    s.SetData(data, uint32_t(size));
+    Context context;
+    SceneLoadResult result;
+    const uint32_t mask = size ? 0xFFFE & ~(uint32_t(data[size - 1] & 0x18) ^ 0x18) : 0xFFFE;
+    loadWorld(context, &s, &world, mask, &result);
+    s.Seek(0, 0);
+    const std::string name = size > 2 ? std::string(1, char(data[size / 2])) : "";
+    Context single;
+    loadObject(single, &s, &world, name.c_str());
     SaveAndReload(world);
 }

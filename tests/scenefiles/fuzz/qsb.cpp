@@ -1,26 +1,9 @@
 // Fuzz target: any bytes loaded as a binary scene into a fresh world (whole, then as a
 // single object named by the input), saved back into memory and loaded again.
-#include <cstdint>
-#include <string>
-
 #include "SaveAndReload.h"
-#include "scenefiles/SceneLoadResult.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    LAPICLBK driver;
-    L3DWorld world;
-    world.driver = &driver;
-    MemoryInputStream s;
-    s.SetData(data, uint32_t(size));
-    QsbContext context;
-    SceneLoadResult result;
-    const uint32_t mask = size ? 0xFFFE & ~(uint32_t(data[size - 1] & 0x18) ^ 0x18) : 0xFFFE;
-    LoadWorldQSB(context, &s, &world, mask, &result);
-    s.Seek(0, 0);
-    const std::string name = size > 2 ? std::string(1, char(data[size / 2])) : "";
-    QsbContext single;
-    LoadObjectQSB(single, &s, &world, name.c_str());
-    SaveAndReload(world);
+    LoadWholeAndOneThenSaveAndReload<QsbContext>(data, size, LoadWorldQSB, LoadObjectQSB);
     return 0;
 }

@@ -1,10 +1,16 @@
-// Camera projection settings, fog, view volume and view matrix.
+// Camera projection settings, fog, view volume and view matrix; the camera as a scene object:
+// its marker mesh, collision radius and "CAME".
 #include "engine3d/L3DCamera.h"
 
 #include <cmath>
 
 #include "engine3d/L3DWorld.h"
+#include "engine3d/LBaseCamera.h"
+#include "engine3d/LMaterial.h"
 #include "engine3d/LPolygon.h"
+#include "engine3d/WireMarker.h"
+#include "render/LAPICLBK.h"
+#include "scenefiles/QsbChunkWriter.h"
 
 namespace {
 
@@ -13,22 +19,130 @@ float Clamp01(float v) { return v > 1.0f ? 1.0f : (v > 0.0f ? v : 0.0f); }
 
 int32_t ClampInt(int32_t v, int32_t low, int32_t high) { return v < low ? low : (v > high ? high : v); }
 
+constexpr uint32_t kLocChanged = kLocPositionChanged | kLocOrientationChanged;
+
 // Side value of a plane through the eye.
 inline float Side(const LPlane& p, float x, float y, float z) { return x * p.nx + y * p.ny + z * p.nz; }
 
 }  // namespace
 
-L3DCamera::L3DCamera()
+L3DCamera::L3DCamera(L3DWorld* w, LCLBKObject* callback) : L3DObject("Camera", w, callback)
 {
+    type = kTypeCamera;
     viewMatrix = kIdentityMatrix;
     SetOrientationChanged(1);
     SetFocus(30.0f);
     SetFogRange(0.0f, 1.0f);
+    if (w)
+        BuildMarker();
     ResetOrientation();
     Rotate(angles[0], angles[1], angles[2], 0);
+    OnMoved();
     angleSign = 0;
     for (int i = 0; i < kClipRecordCount; ++i)
         clipVertices[i].rendererVertex = &m_clipRecords[i];
+}
+
+L3DCamera* L3DCamera::Create(L3DWorld* world, LCLBKObject* callback)
+{
+    auto* camera = new L3DCamera(world, callback);
+    if (world)
+        world->cameras->AddCamera(camera);
+    return camera;
+}
+
+void L3DCamera::BuildMarker()
+{
+    // A box behind the eye and a lens pyramid opening forwards.
+    static constexpr float kPoints[13][3] = {
+        {-10, 0, -10}, {0, 0, -10}, {0, -10, -10}, {-10, -10, -10}, {-10, 0, 0}, {0, 0, 0},  {0, -10, 0},
+        {-10, -10, 0}, {0, 0, 0},   {-5, 5, 5},    {5, 5, 5},       {5, -5, 5},  {-5, -5, 5},
+    };
+    static constexpr int kTriangles[16][3] = {
+        {0, 1, 2},  {0, 2, 3},  {1, 5, 2},  {5, 2, 6},  {5, 4, 7},   {5, 7, 6},   {0, 4, 5},   {0, 5, 1},
+        {4, 0, 3},  {4, 3, 7},  {3, 2, 6},  {3, 6, 7},  {8, 10, 11}, {8, 9, 10},  {8, 12, 9},  {8, 12, 11},
+    };
+    LBasePoint* pool = GetPoints();
+    if (!pool || !world->driver)
+        return;
+    pool->DisableMerge();
+    L3DPoint* made[13];
+    for (int i = 0; i < 13; ++i)
+        made[i] = pool->FindOrAddPoint(kPoints[i][0], kPoints[i][1], kPoints[i][2], 0, 0, 0, 0, -1);
+    pool->EnableMerge();
+    for (const auto& t : kTriangles) {
+        LPolygon* p = world->driver->CreatePolygon(this, 2, nullptr);
+        if (!p)
+            continue;
+        for (int v : t)
+            if (made[v])
+                p->AddVertex(made[v]);
+        if (AddPolygon(p, 1) != 0)
+            world->driver->DestroyPolygon(p);
+    }
+    UpdateBoundingBox(1);
+    Hide(0);
+    if (LMaterial* m = FindOrCreateWireMaterial(world, "$Qsp3D Mat$ Camera Material", 0x0000FF))
+        for (LDataLinkNode* n = GetPolygonList()->head; n; n = n->next)
+            static_cast<LPolygon*>(n->data)->SetMaterial(m);
+    SetCollisionRadius(kMarkerCollisionRadius);
+}
+
+void L3DCamera::ShowBoundingBox(int show, int)
+{
+    show ? Show() : Hide(0);
+}
+
+void L3DCamera::Show()
+{
+    if (!world || !world->cameras || world->cameras->shown == 1)
+        L3DObject::Show();
+}
+
+void L3DCamera::SetCollisionRadius(float r)
+{
+    L3DObject::SetCollisionRadius(r);
+    cameraRadius = r;
+    if (!boundingBox)
+        return;
+    const float k = r * std::sqrt(3.0f);
+    // Corners 4 to 7 mirrored in y against the box's quads: only the bounds are read.
+    static constexpr float kCorners[8][3] = {{-1, 1, -1}, {1, 1, -1}, {1, -1, -1}, {-1, -1, -1},
+                                             {-1, -1, 1}, {1, -1, 1}, {1, 1, 1},   {-1, 1, 1}};
+    LBasePoint* box = boundingBox->GetPoints();
+    for (int32_t i = 0; box && i < 8 && i < box->count; ++i)
+        if (L3DPoint* p = box->GetPoint(i))
+            for (int a = 0; a < 3; ++a)
+                p->localPos[a] = kCorners[i][a] * k;
+    if (const LDataLink* polygons = GetPolygonList())
+        for (LDataLinkNode* n = polygons->head; n; n = n->next)
+            static_cast<LPolygon*>(n->data)->BuildPlanes(1);
+}
+
+int L3DCamera::ResolveCollisions(L3DCamera* camera)
+{
+    const LBasePoint* pool = GetPoints();
+    if ((locationFlags & kLocChanged) && camera && pool)
+        for (int32_t k = 0; k < pool->count; ++k)
+            pool->GetPoint(k)->ProjectFromLocal(*this, *camera);
+    // Resolving a camera against the objects around its move is not built: it never collides.
+    return 0;
+}
+
+uint32_t L3DCamera::Save(QsbChunkWriter& writer, uint32_t) const
+{
+    const uint32_t start = writer.BeginChunk(ChunkTag("CAME"), 0);
+    writer.WriteU8(world ? 1 : 0);
+    writer.WriteU16(uint16_t(renderMode));
+    writer.WriteFloat(fieldOfView);
+    writer.WriteU16(fogMode);
+    writer.WriteU32(uint32_t(fogColour[0]) | uint32_t(fogColour[1]) << 8 | uint32_t(fogColour[2]) << 16);
+    writer.WriteFloat(fogStart);
+    writer.WriteFloat(fogEnd);
+    writer.WriteFloat(fogDensity);
+    writer.WriteString(StoredName() ? StoredName() : "NoName");
+    L3DLocation::Save(writer);
+    return writer.EndChunk(start);
 }
 
 int L3DCamera::SetAnglesFromMatrix(const LMatrix* m)

@@ -1,11 +1,13 @@
-// The point of view a world is drawn from: projection (field of view, viewport, near and far
-// distances), fog, the view matrix kept in step with the orientation, the view volume with its
-// tests, the depth list, and the scratch vertices that polygon clipping writes.
+// The point of view a world is drawn from, a scene object of its own: projection (field of
+// view, viewport, near and far distances), fog, the view matrix kept in step with the
+// orientation, the view volume with its tests, the depth list, the scratch vertices that
+// polygon clipping writes, and the marker mesh that shows where it stands while the world shows
+// its cameras.
 #pragma once
 
 #include <cstdint>
 
-#include "engine3d/L3DLocation.h"
+#include "engine3d/L3DObject.h"
 #include "engine3d/L3DPoint.h"
 #include "engine3d/LDepthList.h"
 #include "engine3d/LPlane.h"
@@ -13,6 +15,7 @@
 
 class LPolygon;
 class LRenderAPICLBK;
+class QsbChunkWriter;
 
 // View-plane bits of clip codes.
 enum : uint8_t {
@@ -39,13 +42,30 @@ enum : uint8_t {
     kFogExponentialSquared = 8,
 };
 
-class L3DCamera : public L3DLocation {
+class L3DCamera : public L3DObject {
 public:
     static constexpr int kClipVertexCount = 64;
     static constexpr int kClipRecordCount = 30;
+    static constexpr float kMarkerCollisionRadius = 175.0f;
 
-    L3DCamera();
+    // Named "Camera"; in a world it gets its marker mesh, hidden, and collision radius 175.
+    explicit L3DCamera(L3DWorld* world = nullptr, LCLBKObject* callback = nullptr);
     ~L3DCamera() override = default;
+    // A new camera in the world's camera list, which owns it.
+    static L3DCamera* Create(L3DWorld* world, LCLBKObject* callback);
+
+    // The marker is the camera's own mesh: shown only while the world shows its cameras.
+    void ShowBoundingBox(int show, int recursive) override;
+    void Show() override;
+    int IsBoundingBoxShown() const override { return IsVisible(); }
+    // The box object's corners follow the radius (k = r sqrt 3).
+    void SetCollisionRadius(float r) override;
+    float GetRadius() const override { return cameraRadius; }
+    // The vertices projected when the camera moved; 0 while it did not move.
+    int ResolveCollisions(L3DCamera* camera) override;
+    // "CAME": in-world byte, render mode, focus, fog, name and "OLOC", whatever the save flag;
+    // the end position.
+    uint32_t Save(QsbChunkWriter& writer, uint32_t mask) const override;
 
     // The location's own operations, rebuilding the view matrix when they report a change.
     int SetAnglesFromMatrix(const LMatrix* m) override;
@@ -97,6 +117,7 @@ public:
     // renderer: background, polygons, sprites.
     void RenderWorld(LRenderAPICLBK& renderer);
 
+    float cameraRadius = 0.0f;
     LMatrix viewMatrix;  // inverse of the orientation
     int32_t renderMode = 4;
     int32_t polygonsDrawn = 0;
@@ -128,5 +149,6 @@ public:
 
 private:
     void ApplyFocus(float degrees);
+    void BuildMarker();
     LRendererVertex m_clipRecords[kClipRecordCount] = {};
 };

@@ -5,6 +5,7 @@
 #include "engine3d/L3DBlob.h"
 #include "engine3d/L3DLightAmbiant.h"
 #include "engine3d/L3DObject.h"
+#include "engine3d/LBaseCamera.h"
 #include "engine3d/LBase3DCluster.h"
 #include "engine3d/L3DLight.h"
 #include "engine3d/L3DSound.h"
@@ -24,7 +25,8 @@ L3DWorld::L3DWorld()
       zones(std::make_unique<LBase3DZone>(this)),
       lights(std::make_unique<LBaseLight>(this)),
       materials(std::make_unique<LBaseMaterial>(this)),
-      textures(std::make_unique<LBaseTexture>(this))
+      textures(std::make_unique<LBaseTexture>(this)),
+      cameras(std::make_unique<LBaseCamera>(this))
 {
     m_defaultMaterial = materials->CreateMaterial("$Qsp3D Mat$ Default Material", nullptr, 0xFF0000, 0, nullptr);
     m_defaultShadowMaterial = materials->CreateMaterial("$Qsp3D Mat$ Default Shadow Material", nullptr, 0, 0, nullptr);
@@ -44,6 +46,8 @@ L3DWorld::~L3DWorld()
     cluster->Reset();
     deleteOnRemove = 1;
     RemoveObjectAt(-1);
+    // Their markers use a material of the list.
+    cameras.reset();
     sounds.reset();
     zones.reset();
     blobs.reset();

@@ -21,6 +21,7 @@ class L3DPoint;
 class LAPICLBK;
 class LBase3DBlob;
 class LBase3DCluster;
+class LBaseCamera;
 class LBaseMaterial;
 class LBase3DZone;
 class LBaseLight;
@@ -31,6 +32,7 @@ class LMaterial;
 class LPolygon;
 class LSprite;
 class LTexture;
+class QsbChunkWriter;
 
 // World flags.
 enum : uint32_t { kWorldAxisShown = 0x800000 };
@@ -65,9 +67,22 @@ public:
     int32_t GetTextureFormat() const { return textureFormat; }
     // The effective format, learnt once from a texture made by the driver.
     int32_t QueryTextureFormat();
-    // No background exists yet.
-    LMaterial* GetBackgroundMaterial() const { return nullptr; }
-    void RefreshBackground() {}
+    LMaterial* GetBackgroundMaterial() const { return backgroundMaterial; }
+    // The sprite's texture set again from the background material's first texture.
+    void RefreshBackground();
+    // A material with a texture becomes the background (listed when absent), its sprite made
+    // when missing (3 when the driver makes none); a material without texture takes the
+    // background away and answers 2.
+    int SetBackground(LMaterial* material);
+    // The sprite (made when missing, 3 when it cannot be) covers width x 640 by height x 480
+    // and scales its texture by (a, b); negative values count as 1.
+    int SetBackgroundRect(float width, float height, float a, float b);
+    // Shows or hides every camera's marker.
+    void ShowCameras(int show);
+    // "WORL": culling (inverted), auto-delete, counter, flags, saved cameras, "BKGD", "OUSE".
+    void SaveWorld(QsbChunkWriter& writer, uint32_t mask) const;
+    // One "CAME" per camera.
+    void SaveCameras(QsbChunkWriter& writer, uint32_t mask) const;
     // Takes the material's caches out of every object of the world.
     void DetachMaterial(const LMaterial* material);
     // The export callback when one is set, else a copy that keeps an existing file.
@@ -139,6 +154,8 @@ public:
     std::unique_ptr<LSprite> background;
     int32_t backgroundFollowsCamera = 1;
     float backgroundWidthFraction = 1.0f, backgroundHeightFraction = 1.0f;
+    LMaterial* backgroundMaterial = nullptr;  // not owned: the material list has it
+    uint32_t userValue = 0;                   // saved in "OUSE"
     std::unique_ptr<L3DObject> axis;  // null: no axis object to draw
     std::unique_ptr<LBase3DCluster> cluster;
     std::unique_ptr<LBase3DBlob> blobs;
@@ -148,6 +165,7 @@ public:
     std::unique_ptr<LBaseLight> lights;
     std::unique_ptr<LBaseMaterial> materials;
     std::unique_ptr<LBaseTexture> textures;
+    std::unique_ptr<LBaseCamera> cameras;  // owns its cameras
     // Vector (-50, -50, 50), intensity 0, night 0, white.
     std::unique_ptr<L3DLightAmbiant> ambient;
 

@@ -10,6 +10,7 @@
 #include "engine3d/L3DZone.h"
 #include "engine3d/L3DWorld.h"
 #include "engine3d/LBase3DCluster.h"
+#include "engine3d/LBaseCamera.h"
 #include "engine3d/LPolygon.h"
 #include "engine3d/LSprite.h"
 #include "engine3d/LTexture.h"
@@ -73,7 +74,7 @@ void L3DWorld::Render(L3DCamera* camera)
 void L3DWorld::RenderScene(L3DCamera* camera)
 {
     camera->BeginDepthList();
-    // The other cameras draw their markers here once they exist.
+    cameras->DrawOtherCameras(camera);
     lights->ProjectLights(camera);
     zones->UpdateAll(camera);
     sounds->DrawAll(camera);
@@ -162,13 +163,14 @@ L3DObject* L3DWorld::FindObjectAt(L3DCamera* camera, int32_t x, int32_t y, uint8
         return nullptr;
     L3DObject* result = nullptr;
     float best = 999999.0f;
-    // Other cameras have no search yet.
     if (kinds & kPickObjects)
         cluster->FindObjectAt(camera, x, y, &result, &best);
     if (kinds & kPickLights)
         lights->PickLights(camera, x, y, &result, &best);
     if (kinds & kPickZones)
         zones->PickAll(camera, x, y, &result, &best);
+    if (kinds & kPickCameras)
+        cameras->HitTestOtherCameras(camera, x, y, &result, &best);
     if (kinds & kPickBlobs)
         for (LDataLinkNode* n = blobs->head; n; n = n->next)
             static_cast<L3DBlob*>(n->data)->FindObjectAt(camera, x, y, &result, &best);

@@ -578,6 +578,8 @@ bool Walk(QsbContext& c, InputStream& stream, bool single)
         const Chunk h = loader.Header();
         if (h.tag == ChunkTag("WORL") && (c.mask & kQsbLoadWorld))
             ReadWorldSettings(reader, *c.world);
+        else if (h.tag == ChunkTag("CAME") && (c.mask & kQsbLoadCameras))
+            ReadCamera(c);
         else if (h.tag == ChunkTag("BSOU") && (c.mask & kQsbLoadSounds))
             ReadSounds(c);
         else if (h.tag == ChunkTag("BZON") && (c.mask & kQsbLoadZones))

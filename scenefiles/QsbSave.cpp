@@ -17,7 +17,6 @@
 #include "scenefiles/File3DKind.h"
 #include "scenefiles/QsbChunkWriter.h"
 #include "scenefiles/QsbScene.h"
-#include "scenefiles/QsbWorldSettings.h"
 
 namespace {
 
@@ -54,8 +53,13 @@ void Write(QsbChunkWriter& w, L3DWorld& world, uint32_t mask, const L3DObject* o
     w.WriteU32(kSceneVersion);
     const bool exporting = only || (mask & kQsbSaveExportTextures);
     if (!only) {
-        if (mask & kQsbSaveWorld)
-            SaveWorldSettings(w, world);
+        if (mask & kQsbSaveWorld) {
+            // The background's image lands in the target folder too.
+            FolderSwitch folder(target, exporting);
+            world.SaveWorld(w, mask);
+        }
+        if (mask & kQsbSaveCameras)
+            world.SaveCameras(w, kObjectMask);
         if ((mask & kQsbSaveSounds) && world.sounds)
             world.sounds->SaveQSB(w, kObjectMask);
         if ((mask & kQsbSaveZones) && world.zones)

@@ -32,6 +32,7 @@ enum : uint32_t {
 // Save mask bits (the sections written).
 enum : uint32_t {
     kQsbSaveWorld = 0x2,
+    kQsbSaveCameras = 0x4,
     kQsbSaveStatic = 0x8,
     kQsbSaveDynamic = 0x10,
     kQsbSaveSounds = 0x20,

@@ -6,11 +6,13 @@
 
 #include "core/PathNames.h"
 #include "engine3d/L3DBlob.h"
+#include "engine3d/L3DCamera.h"
 #include "engine3d/L3DLight.h"
 #include "engine3d/L3DLightAmbiant.h"
 #include "engine3d/L3DSound.h"
 #include "engine3d/L3DWorld.h"
 #include "engine3d/L3DZone.h"
+#include "engine3d/LBaseCamera.h"
 #include "engine3d/LBaseTexture.h"
 #include "engine3d/LTexture.h"
 #include "scenefiles/QsbChunkReader.h"
@@ -20,6 +22,7 @@
 
 namespace {
 
+constexpr uint32_t kVersionCameraName = 0x3FB33334;
 constexpr uint32_t kVersionColourKey = 0x3FB33335;
 
 // Names of placed items keep at most 255 characters, texture strings 259.
@@ -67,6 +70,37 @@ LTexture* FindOrLoadSceneTexture(L3DWorld& world, const char* file, const char* 
         name = title;
     }
     return world.textures->LoadTexture(name, file);
+}
+
+void ReadCamera(QsbContext& c)
+{
+    QsbChunkReader& r = *c.reader;
+    uint8_t inWorld = 0;
+    uint16_t kind = 0, fogMode = 0;
+    uint32_t fogColour = 0;
+    float focus = 0, fogStart = 0, fogEnd = 0, fogDensity = 0;
+    char name[kNameRoom] = {};
+    r.ReadU8(&inWorld);
+    r.ReadU16(&kind);
+    r.ReadFloat(&focus);
+    r.ReadU16(&fogMode);
+    r.ReadU32(&fogColour);
+    r.ReadFloat(&fogStart);
+    r.ReadFloat(&fogEnd);
+    r.ReadFloat(&fogDensity);
+    if (c.version >= kVersionCameraName)
+        r.ReadString(name, sizeof name);
+    if (!Ok(r) || !c.world->cameras)
+        return;
+    L3DCamera* camera = L3DCamera::Create(c.world, nullptr);
+    camera->SetFocus(focus);
+    camera->SetFog(uint8_t(fogMode), fogColour, fogStart, fogEnd, fogDensity);
+    if (c.version >= kVersionCameraName)
+        camera->SetName(name);
+    while (ReadFollowingLocation(r, camera)) {
+    }
+    if (c.result)
+        c.result->cameras.Add(*c.world->cameras, camera);
 }
 
 void ReadSounds(QsbContext& c)

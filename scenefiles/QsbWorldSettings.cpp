@@ -1,28 +1,63 @@
-// The world settings chunk "WORL" of binary scene files, written and read here until the
-// scene model has its own world save: culling, auto-delete, the object counter, the world
-// flags and the camera count, then an empty background chunk and the user-data chunk.
+// The world settings chunk "WORL" of binary scene files read back: culling, auto-delete, the
+// world flags, then the background and the user value.
 #include "scenefiles/QsbWorldSettings.h"
 
 #include "engine3d/L3DWorld.h"
+#include "engine3d/LBaseTexture.h"
+#include "engine3d/LMaterial.h"
 #include "scenefiles/QsbChunkReader.h"
 #include "scenefiles/QsbChunkWriter.h"
 
-void SaveWorldSettings(QsbChunkWriter& w, const L3DWorld& world)
+namespace {
+
+constexpr int32_t kNameRoom = 256;
+
+bool Ok(const QsbChunkReader& r) { return r.GetStatus() == 0; }
+
+// The background material of that name, else a new one with the texture the strings name.
+void ReadBackgroundMaterial(QsbChunkReader& r, L3DWorld& world, const char* file, const char* textureName)
 {
-    const uint32_t start = w.BeginChunk(ChunkTag("WORL"), 0);
-    // Written inverted (1 when culling is off), as files already written hold it.
-    w.WriteU16(world.culling == 0 ? 1 : 0);
-    w.WriteU16(uint16_t(world.deleteOnRemove));
-    w.WriteU16(uint16_t(world.objectCounter));
-    w.WriteU32(world.worldFlags);
-    w.WriteU16(0);  // no camera list yet
-    // No background is saved yet: an empty chunk, which readers leave alone.
-    w.EndChunk(w.BeginChunk(ChunkTag("BKGD"), 0));
-    const uint32_t use = w.BeginChunk(ChunkTag("OUSE"), 0);
-    w.WriteU32(0);
-    w.EndChunk(use);
-    w.EndChunk(start);
+    char name[kNameRoom] = {};
+    r.ReadString(name, sizeof name);
+    if (!Ok(r))
+        return;
+    if (LMaterial* m = world.materials->FindMaterialByName(name)) {
+        world.SetBackground(m);
+        return;
+    }
+    LTexture* texture = world.textures ? world.textures->LoadTexture(textureName, file) : nullptr;
+    auto* m = new LMaterial(&world, name, texture, 0xFFFFFFFF, 0, nullptr);
+    world.materials->AddMaterial(m);
+    world.SetBackground(m);
 }
+
+void ReadBackground(QsbChunkReader& r, L3DWorld& world)
+{
+    char file[kNameRoom] = {}, name[kNameRoom] = {};
+    float scaleX = 0, scaleY = 0, width = 0, height = 0;
+    r.ReadString(file, sizeof file);
+    r.ReadString(name, sizeof name);
+    r.ReadFloat(&scaleX);
+    r.ReadFloat(&scaleY);
+    r.ReadFloat(&width);
+    r.ReadFloat(&height);
+    if (!Ok(r))
+        return;
+    for (;;) {
+        uint32_t tag = 0, size = 0;
+        const uint32_t start = r.ReadChunkHeader(&tag, &size);
+        if (tag != ChunkTag("BKMT"))
+            break;
+        ReadBackgroundMaterial(r, world, file, name);
+        r.SkipChunk(start, size);
+        if (!Ok(r))
+            return;
+    }
+    // Read first, applied once the material list ends.
+    world.SetBackgroundRect(width, height, scaleX, scaleY);
+}
+
+}  // namespace
 
 void ReadWorldSettings(QsbChunkReader& r, L3DWorld& world)
 {
@@ -39,5 +74,19 @@ void ReadWorldSettings(QsbChunkReader& r, L3DWorld& world)
     world.culling = culling;
     world.deleteOnRemove = autoDelete;
     world.worldFlags = flags;
-    // "BKGD" and "OUSE" have nothing to restore yet: passed over by the section's end.
+    for (;;) {
+        uint32_t tag = 0, size = 0;
+        const uint32_t start = r.ReadChunkHeader(&tag, &size);
+        if (tag != ChunkTag("BKGD") && tag != ChunkTag("OUSE"))
+            return;
+        if (size != 0) {
+            if (tag == ChunkTag("BKGD"))
+                ReadBackground(r, world);
+            else
+                r.ReadU32(&world.userValue);
+        }
+        r.SkipChunk(start, size);
+        if (!Ok(r))
+            return;
+    }
 }

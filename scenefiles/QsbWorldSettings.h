@@ -1,12 +1,9 @@
-// The world settings chunk of binary scene files.
+// The world settings chunk of binary scene files, read back (the scene model writes it).
 #pragma once
-
-#include <cstdint>
 
 class L3DWorld;
 class QsbChunkReader;
-class QsbChunkWriter;
 
-void SaveWorldSettings(QsbChunkWriter& writer, const L3DWorld& world);
-// The fields after the chunk's header.
+// The fields after the chunk's header, then the nested "BKGD" (the background material and
+// rectangle) and "OUSE" (the world's user value).
 void ReadWorldSettings(QsbChunkReader& reader, L3DWorld& world);

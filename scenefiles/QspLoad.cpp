@@ -12,6 +12,7 @@
 #include "core/Memory.h"
 #include "engine3d/KeyframeEvaluation.h"
 #include "engine3d/L3DBlob.h"
+#include "engine3d/L3DCamera.h"
 #include "engine3d/L3DLight.h"
 #include "engine3d/L3DLightAmbiant.h"
 #include "engine3d/L3DObjectAnimation.h"
@@ -20,6 +21,7 @@
 #include "engine3d/L3DWorld.h"
 #include "engine3d/L3DZone.h"
 #include "engine3d/LBase3DCluster.h"
+#include "engine3d/LBaseCamera.h"
 #include "engine3d/LBaseTexture.h"
 #include "engine3d/LMaterial.h"
 #include "engine3d/LPolygon.h"
@@ -35,6 +37,7 @@
 
 namespace {
 
+constexpr uint32_t kVersionCameraName = 0x3FB33334;
 constexpr uint32_t kVersionTransparentColour = 0x3FB33335;
 constexpr uint32_t kVersionKeyInteger = 0x3FB33336;
 constexpr uint32_t kVersionSecondPair = 0x3FB33337;
@@ -71,6 +74,8 @@ public:
     explicit Loader(QspContext& c) : m_c(c), m_p(*c.parser), m_world(*c.world) {}
 
     void ReadWorldSection();
+    void ReadBackground();
+    void ReadCameras();
     void ReadMaterials();
     void ReadTextures();
     void ReadClusters(const char* name);
@@ -133,7 +138,61 @@ void Loader::ReadWorldSection()
         return;
     m_world.culling = m_p.GetInt("WOR_BackFaceCulling", 0, kQspFirst);
     m_world.deleteOnRemove = m_p.GetInt("WOR_AutoDelete", 1, kQspFirst);
+    m_world.userValue = m_p.GetUInt("WOR_UserData", 0, kQspFirst);
     m_c.cameraCount = uint32_t(m_p.GetInt("WOR_NbCamera", 0, kQspFirst));
+    ReadBackground();
+}
+
+void Loader::ReadBackground()
+{
+    char file[kNameRoom], name[kNameRoom], material[kNameRoom];
+    m_p.GetString("WOR_BKGNDTexFileName", file, sizeof file, "NoBKGND", kQspFirst);
+    m_p.GetString("WOR_BKGNDTexName", name, sizeof name, "NoBKGND", kQspFirst);
+    if (std::strcmp(file, "NoBKGND") == 0)
+        return;
+    const float scaleX = m_p.GetFloat("WOR_ScaleXTexture", 1.0f, kQspNext);
+    const float scaleY = m_p.GetFloat("WOR_ScaleYTexture", 1.0f, kQspNext);
+    const float width = m_p.GetFloat("WOR_ScaleWidthScreen", 1.0f, kQspNext);
+    const float height = m_p.GetFloat("WOR_ScaleHeightScreen", 1.0f, kQspNext);
+    m_p.GetString("WOR_BKGNDMatName", material, sizeof material, "NoMaterial", kQspFirst);
+    if (std::strcmp(material, "NoMaterial") != 0) {
+        if (LMaterial* m = m_world.materials->FindMaterialByName(material))
+            m_world.SetBackground(m);
+    } else {
+        LTexture* texture = m_world.textures ? m_world.textures->LoadTexture(name, file) : nullptr;
+        auto* m = new LMaterial(&m_world, "MatBKGND", texture, 0xFFFFFFFF, 0, nullptr);
+        m_world.materials->AddMaterial(m);
+        m_world.SetBackground(m);
+    }
+    m_world.SetBackgroundRect(width, height, scaleX, scaleY);
+}
+
+void Loader::ReadCameras()
+{
+    // The camera sections follow the world section.
+    if (!m_p.FindSection("3DWORLD", kQspFirst))
+        return;
+    m_exhausted = false;
+    for (uint32_t read = 0; read < m_c.cameraCount && NextObject();) {
+        if (!TypeIs("Camera"))
+            continue;
+        ++read;
+        L3DCamera* camera = L3DCamera::Create(&m_world, nullptr);
+        camera->SetFocus(m_p.GetFloat("CAM_Focus", 60.0f, kQspFirst));
+        const uint8_t fog = uint8_t(m_p.GetInt("CAM_FogState", 0, kQspFirst));
+        const uint32_t colour = m_p.GetRGB("CAM_FogColor", 0xFFFFFF, kQspFirst);
+        const float start = m_p.GetFloat("CAM_FogStart", 0.0f, kQspFirst);
+        const float end = m_p.GetFloat("CAM_FogEnd", 1.0f, kQspFirst);
+        camera->SetFog(fog, colour, start, end, m_p.GetFloat("CAM_FogDensity", 0.1f, kQspFirst));
+        if (m_c.version >= kVersionCameraName) {
+            char name[kNameRoom];
+            m_p.GetString("CAM_Name", name, sizeof name, "Camera", kQspFirst);
+            camera->SetName(name);
+        }
+        ReadLocation(camera);
+        if (m_c.result)
+            m_c.result->cameras.Add(*m_world.cameras, camera);
+    }
 }
 
 void Loader::ReadMaterials()
@@ -859,6 +918,8 @@ int LoadWorldQSP(QspContext& context, InputStream* stream, L3DWorld* world, uint
     Loader loader(context);
     if (mask & kQsbLoadWorld)
         loader.ReadWorldSection();
+    if (mask & kQsbLoadCameras)
+        loader.ReadCameras();
     if (mask & kQsbLoadMaterials)
         loader.ReadMaterials();
     if (mask & kQsbLoadTextures)

@@ -8,6 +8,7 @@
 #include "engine3d/L3DObject.h"
 #include "engine3d/L3DPoint.h"
 #include "engine3d/L3DWorld.h"
+#include "engine3d/LBaseCamera.h"
 #include "render/LAPICLBK.h"
 #include "render/LRenderAPICLBK.h"
 #include "script3d/CIWorld.h"
@@ -132,13 +133,23 @@ void CICamera::Construct()
     m_world = world;
     if (!target)
         in->RaiseError(10);
-    m_camera.reset(new (std::nothrow) L3DCamera);
-    if (!m_camera)
-        in->RaiseError(15);
-    m_camera->SetWorld(world->Engine());
+    m_camera.reset(L3DCamera::Create(world->Engine(), this));
     m_lastFrame = Now3D();
     AttachTarget(target);
     AttachEngineObject(m_camera.get(), nullptr, true);
+}
+
+void CICamera::CameraRelease::operator()(L3DCamera* camera) const
+{
+    camera->callback = nullptr;
+    if (!camera->world || camera->world->cameras->RemoveCamera(camera) != 0)
+        delete camera;
+}
+
+void CICamera::OnEngineDelete()
+{
+    (void)m_camera.release();
+    CILocation::OnEngineDelete();
 }
 
 void CICamera::AttachTarget(CISurface* target)

@@ -23,6 +23,8 @@ public:
     void Construct() override;
     // Marks the target for redrawing.
     void NotifyChanged() override;
+    // The world's camera list destroyed the engine camera: the link goes.
+    void OnEngineDelete() override;
 
     // One frame into the target; nothing while inactive.
     void RenderFrame();
@@ -46,7 +48,12 @@ private:
     void GetVisibilityMember();
     void ScreenPointMember(bool x);
 
-    std::unique_ptr<L3DCamera> m_camera;
+    // The engine camera belongs to its world's camera list: letting it go takes it out of
+    // the list (which destroys it) without telling this object back.
+    struct CameraRelease {
+        void operator()(L3DCamera* camera) const;
+    };
+    std::unique_ptr<L3DCamera, CameraRelease> m_camera;
     CISurface* m_target = nullptr;
     bool m_active = false;
     bool m_targetAttached = false;

@@ -666,6 +666,10 @@ void CIWorld::Execute(int memberId)
         }
         RefreshViews();
         break;
+    case W_ShowCameras: case W_HideCameras:
+        m_world->ShowCameras(memberId == W_ShowCameras ? 1 : 0);
+        RefreshViews();
+        break;
     case W_GetLight: FindLight(); break;
     case W_GetNLights: result->SetInt(m_world->lights->all.count); break;
     case W_GetZone: case W_GetBlob: FindZoneOrBlob(memberId == W_GetZone); break;

@@ -9,12 +9,15 @@
 #include "core/FilePaths.h"
 #include "core/MemoryOutputStream.h"
 #include "engine3d/L3DBlob.h"
+#include "engine3d/L3DCamera.h"
 #include "engine3d/L3DLight.h"
 #include "engine3d/L3DLightAmbiant.h"
 #include "engine3d/L3DObjectAnimation.h"
 #include "engine3d/L3DSound.h"
 #include "engine3d/L3DZone.h"
+#include "engine3d/LBaseCamera.h"
 #include "engine3d/LBaseTexture.h"
+#include "engine3d/LSprite.h"
 #include "engine3d/LTexture.h"
 #include "engine3d/L3DPoint.h"
 #include "engine3d/LMaterial.h"
@@ -483,6 +486,107 @@ TEST(QsbScene, WorldPartsRoundTrip)
     EXPECT_EQ(spare->GetOpacity(), 90);
 
     ASSERT_NE(Named(back.world, "Brick"), nullptr);
+}
+
+TEST(QsbScene, CamerasAndBackgroundRoundTrip)
+{
+    SceneWorld scene;
+    scene.world.textures->loaderCallback = FillTwoByTwo;
+    LTexture* sky = scene.world.textures->LoadTexture("Sky", "sky.bmp");
+    ASSERT_NE(sky, nullptr);
+    LMaterial* skyMaterial = scene.world.materials->CreateMaterial("SkyMat", sky, 0xFFFFFF, 0, nullptr);
+    ASSERT_EQ(scene.world.SetBackground(skyMaterial), 0);
+    ASSERT_EQ(scene.world.SetBackgroundRect(0.5f, 0.75f, 2.0f, 3.0f), 0);
+    scene.world.userValue = 0x1234;
+    L3DCamera* front = L3DCamera::Create(&scene.world, nullptr);
+    front->SetName("Front");
+    front->SetPosition(1, 2, 3);
+    front->SetFocus(60);
+    front->SetFog(kFogLinear, 0x112233, 0.2f, 0.6f, 0.4f);
+    L3DCamera::Create(&scene.world, nullptr);
+    const std::vector<uint8_t> bytes = Saved(scene.world, kAll);
+
+    SceneWorld back;
+    back.world.textures->loaderCallback = FillTwoByTwo;
+    QsbContext context;
+    SceneLoadResult result;
+    auto stream = StreamOver(bytes);
+    ASSERT_EQ(LoadWorldQSB(context, stream.get(), &back.world, kAll, &result), 1);
+    ASSERT_EQ(back.world.cameras->count, 2);
+    EXPECT_EQ(result.cameras.count, 2u);
+    EXPECT_EQ(result.cameras.first, back.world.cameras->head);
+    L3DCamera* c = back.world.cameras->FindByName("front");
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->position[2], 3.f);
+    EXPECT_FLOAT_EQ(c->GetFocus(), 60.f);
+    EXPECT_EQ(c->fogMode, kFogLinear);
+    EXPECT_EQ(c->fogColour[0], 0x33);
+    EXPECT_EQ(c->fogColour[2], 0x11);
+    EXPECT_FLOAT_EQ(c->fogEnd, 0.6f);
+    EXPECT_FLOAT_EQ(c->GetFogDensity(), 0.4f);
+    EXPECT_FALSE(c->IsVisible()) << "markers stay hidden";
+    LMaterial* m = back.world.GetBackgroundMaterial();
+    ASSERT_NE(m, nullptr);
+    // The reader takes the first "BKMT" string, the texture's name, for the material's name.
+    EXPECT_STREQ(m->name, "Sky");
+    ASSERT_NE(m->GetTexture(0), nullptr);
+    EXPECT_STREQ(m->GetTexture(0)->name, "Sky");
+    ASSERT_NE(back.world.background, nullptr);
+    EXPECT_EQ(back.world.background->texture, m->GetTexture(0));
+    EXPECT_FLOAT_EQ(back.world.backgroundWidthFraction, 0.5f);
+    EXPECT_FLOAT_EQ(back.world.backgroundHeightFraction, 0.75f);
+    EXPECT_FLOAT_EQ(back.world.background->GetScaleY(), 3.f);
+    EXPECT_EQ(back.world.userValue, 0x1234u);
+
+    // A world of that material name reuses it; without the cameras bit no camera comes.
+    SceneWorld again;
+    LMaterial* own = again.world.materials->CreateMaterial("Sky", nullptr, 0x808080, 0, nullptr);
+    again.world.textures->loaderCallback = FillTwoByTwo;
+    own->SetTexture(0, again.world.textures->LoadTexture("Own", "own.bmp"));
+    auto second = StreamOver(bytes);
+    ASSERT_EQ(LoadWorldQSB(context, second.get(), &again.world, kAll & ~0x4u, nullptr), 1);
+    EXPECT_EQ(again.world.cameras->count, 0);
+    EXPECT_EQ(again.world.GetBackgroundMaterial(), own);
+
+    // A file without background leaves the world's own as it was.
+    SceneWorld plain;
+    const std::vector<uint8_t> none = Saved(plain.world, kAll);
+    auto third = StreamOver(none);
+    ASSERT_EQ(LoadWorldQSB(context, third.get(), &back.world, kAll, nullptr), 1);
+    EXPECT_EQ(back.world.GetBackgroundMaterial(), m);
+    EXPECT_FLOAT_EQ(back.world.backgroundWidthFraction, 0.5f);
+}
+
+TEST(QsbScene, CameraOfAnOldVersionHasNoName)
+{
+    SceneBytes camera;
+    camera.U8(1).U16(4).F32(40).U16(0).U32(0).F32(0).F32(1).F32(1);
+    SceneBytes location;
+    location.F32(5).F32(6).F32(7).F32(0).F32(0).F32(0).F32(0).F32(0).F32(0);
+    std::vector<uint8_t> body = camera.bytes;
+    const std::vector<uint8_t> loc = Chunk("OLOC", location.bytes);
+    body.insert(body.end(), loc.begin(), loc.end());
+    for (uint32_t version : {0x3FB33333u, 0x3FB33334u}) {
+        SCOPED_TRACE(version);
+        std::vector<uint8_t> withName = body;
+        if (version >= 0x3FB33334u) {
+            SceneBytes n;
+            n.Text("Eye");
+            withName = camera.bytes;
+            withName.insert(withName.end(), n.bytes.begin(), n.bytes.end());
+            withName.insert(withName.end(), loc.begin(), loc.end());
+        }
+        SceneWorld w;
+        QsbContext c;
+        const std::vector<uint8_t> file = File(version, Chunk("CAME", withName));
+        auto s = StreamOver(file);
+        ASSERT_EQ(LoadWorldQSB(c, s.get(), &w.world, kAll, nullptr), 1);
+        ASSERT_EQ(w.world.cameras->count, 1);
+        L3DCamera* eye = w.world.cameras->GetCameraAt(0);
+        EXPECT_EQ(NameOf(eye), version >= 0x3FB33334u ? "Eye" : "Camera");
+        EXPECT_FLOAT_EQ(eye->GetFocus(), 40.f);
+        EXPECT_EQ(eye->position[1], 6.f);
+    }
 }
 
 TEST(QsbScene, PartsLeftOutByTheMasks)

@@ -8,12 +8,20 @@
 #include "SceneWorld.h"
 #include "core/MemoryOutputStream.h"
 #include "engine3d/L3DBlob.h"
+#include "engine3d/L3DCamera.h"
+#include "engine3d/LBaseCamera.h"
+#include "engine3d/LSprite.h"
 #include "engine3d/L3DLight.h"
 #include "engine3d/L3DLightAmbiant.h"
 #include "engine3d/L3DObjectAnimation.h"
 #include "engine3d/L3DPoint.h"
 #include "engine3d/L3DSound.h"
 #include "engine3d/L3DZone.h"
+#include "engine3d/L3DCamera.h"
+#include "engine3d/LBaseCamera.h"
+#include "engine3d/LBaseTexture.h"
+#include "engine3d/LSprite.h"
+#include "engine3d/LTexture.h"
 #include "engine3d/LBase3DCluster.h"
 #include "engine3d/LMaterial.h"
 #include "engine3d/LPolygon.h"
@@ -303,6 +311,75 @@ TEST(QspScene, CountsBeyondTheLinesAndTracks)
     // Missing move lines take the default (move number, 0, ...).
     EXPECT_EQ(moves->first->pointMoves[1]->vertex, 1);
     EXPECT_EQ(moves->first->pointMoves[2]->vertex, 2);
+}
+
+TEST(QspScene, WorldBackgroundAndCameras)
+{
+    for (const bool ownMaterial : {true, false}) {
+        SCOPED_TRACE(ownMaterial);
+        Text t;
+        Cluster(t, 0, 0);
+        QspTextWriter& x = t.W();
+        x.WriteSection("3DWORLD");
+        x.WriteInt("WOR_NbCamera", 2);
+        x.WriteULong("WOR_UserData", 77);
+        x.WriteString("WOR_BKGNDTexFileName", "sky.bmp");
+        x.WriteString("WOR_BKGNDTexName", "Sky");
+        x.WriteFloat("WOR_ScaleXTexture", 2.0f);
+        x.WriteFloat("WOR_ScaleYTexture", 3.0f);
+        x.WriteFloat("WOR_ScaleWidthScreen", 0.5f);
+        x.WriteFloat("WOR_ScaleHeightScreen", 0.25f);
+        x.WriteString("WOR_BKGNDMatName", ownMaterial ? "Wood" : "NoMaterial");
+        x.WriteSection("OBJECT");
+        x.WriteString("OBJ_Objecttype", "Camera");
+        x.WriteFloat("CAM_Focus", 45.0f);
+        x.WriteInt("CAM_FogState", 0x102);
+        x.WriteFloat("CAM_FogEnd", 0.5f);
+        x.WriteString("CAM_Name", "Eye");
+        x.WritePos3D("LOC_Position", 1, 2, 3);
+        x.WriteSection("OBJECT");
+        x.WriteString("OBJ_Objecttype", "Light");
+        x.WriteSection("OBJECT");
+        x.WriteString("OBJ_Objecttype", "Camera");
+        x.WriteSection("OBJECT");
+        x.WriteString("OBJ_Objecttype", "Camera");
+        SceneWorld w;
+        w.world.textures->loaderCallback = [](LTexture* tx, const char*, void*) {
+            tx->SetPixels(new uint8_t[8](), 4, nullptr, 0, 2, 2, 1, 16, nullptr);
+            return 1;
+        };
+        SceneLoadResult result;
+        ASSERT_EQ(LoadWorld(w.world, t.Bytes(), kAll, &result), 1);
+        // Two cameras counted; the light between them is passed over, the third never read.
+        ASSERT_EQ(w.world.cameras->count, 2);
+        EXPECT_EQ(result.cameras.count, 2u);
+        L3DCamera* eye = w.world.cameras->GetCameraAt(0);
+        EXPECT_EQ(NameOf(eye), "Eye");
+        EXPECT_FLOAT_EQ(eye->GetFocus(), 45.f);
+        EXPECT_EQ(eye->fogMode, 2);
+        EXPECT_FLOAT_EQ(eye->fogEnd, 0.5f);
+        EXPECT_EQ(eye->position[2], 3.f);
+        EXPECT_FLOAT_EQ(w.world.cameras->GetCameraAt(1)->GetFocus(), 60.f);
+        EXPECT_EQ(w.world.userValue, 77u);
+        LMaterial* m = w.world.GetBackgroundMaterial();
+        if (ownMaterial) {
+            // "Wood" has no texture: no background.
+            EXPECT_EQ(m, nullptr);
+        } else {
+            ASSERT_NE(m, nullptr);
+            EXPECT_STREQ(m->name, "MatBKGND");
+            ASSERT_NE(m->GetTexture(0), nullptr);
+            EXPECT_STREQ(m->GetTexture(0)->name, "Sky");
+        }
+        ASSERT_NE(w.world.background, nullptr);
+        EXPECT_FLOAT_EQ(w.world.backgroundWidthFraction, 0.5f);
+        EXPECT_FLOAT_EQ(w.world.backgroundHeightFraction, 0.25f);
+        EXPECT_FLOAT_EQ(w.world.background->GetScaleX(), 2.f);
+        // Without the world bit the camera count stays 0: no camera.
+        SceneWorld none;
+        ASSERT_EQ(LoadWorld(none.world, t.Bytes(), kAll & ~0x2u, nullptr), 1);
+        EXPECT_EQ(none.world.cameras->count, 0);
+    }
 }
 
 TEST(QspScene, LightsZonesSoundsAndBlobs)

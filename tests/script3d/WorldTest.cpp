@@ -6,6 +6,10 @@
 #include <fstream>
 
 #include "core/ClassRegistry.h"
+#include "engine3d/L3DCamera.h"
+#include "engine3d/L3DWorld.h"
+#include "engine3d/LBaseCamera.h"
+#include "script3d/CICamera.h"
 #include "script3d/CIWorld.h"
 #include "tests/script3d/Script3DRun.h"
 
@@ -66,6 +70,31 @@ TEST(World, CameraList)
         // A deleted target surface takes its camera.
         {CAMERA "Delete s; x = w.GetNCameras();", "0"},
         {"s = New Surface(64, 48, 32); x = New Camera(3);", "error 50"},
+    };
+    CheckScripts(cases);
+}
+
+// The engine cameras belong to the world's camera list: a Camera deleted takes its engine
+// camera out of the list, and a World deleted first leaves its Cameras without one.
+TEST(Camera, EngineCameraBelongsToTheWorldList)
+{
+    ScriptRun run = Run3D(CAMERA "t = New Surface(32, 32, 32); c2 = New Camera(w, t); c3 = New Camera(w, t); Delete c2;"
+                                 "w.ShowCameras(); c3.Render(); w.HideCameras();");
+    ASSERT_EQ(run.code, 0) << run.message;
+    auto* world = static_cast<CIWorld*>(run.interpretor->FirstObjectOfClass(CLASS_World));
+    ASSERT_NE(world, nullptr);
+    ASSERT_NE(world->Engine(), nullptr);
+    LBaseCamera& list = *world->Engine()->cameras;
+    ASSERT_EQ(list.count, 2);
+    auto* camera = static_cast<CICamera*>(run.interpretor->FirstObjectOfClass(CLASS_Camera));
+    ASSERT_NE(camera, nullptr);
+    EXPECT_NE(list.FindNode(camera->Engine()), nullptr);
+    for (LDataLinkNode* n = list.head; n; n = n->next)
+        EXPECT_FALSE(static_cast<L3DCamera*>(n->data)->IsVisible()) << "hidden again";
+
+    const ScriptCase cases[] = {
+        {CAMERA "Delete w; x = w == 0;", "1"},
+        {CAMERA "c2 = New Camera(w, s); Delete w; Delete c2; x = 1;", "1"},
     };
     CheckScripts(cases);
 }

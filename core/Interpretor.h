@@ -121,6 +121,7 @@ public:
     VariableRecord* NewVariableRecord(uint32_t key, int depth);
     void FreeVariableRecord(VariableRecord* record);
     void CountNameChange(uint32_t key);
+    void VoidSlotEntries(uint32_t first);
 
     // Arguments and results of built-in methods.
     int GetArgCount() const { return m_argCounts[m_argLevel]; }
@@ -345,6 +346,7 @@ private:
     VariableRecord* CachedName(const NameRecord* record, CIBaseObjectVar* scope);
     void RememberName(NameRecord* record, VariableRecord* found, CIBaseObjectVar* scope);
     void OperandName(int k);
+    void UnsetNameOperand(int k);
     void OperandIndexName(int k);
     void OperandAfterValue(int k, CValue* value);
     void ElementOperand(int k, CValue* arrayValue, const RefIndices& ref);
@@ -437,21 +439,27 @@ private:
     std::vector<VariableRecord*> m_recordPool;
     // A variable a name token found, with what proves it still the one to find (see
     // CachedName): the scope and this-object searched, the count of changes to variables of
-    // that name and the look-up stamp when it was last proved.
+    // that name and the look-up stamp when it was last proved (0: to be proved again).
     struct NameCacheEntry {
         VariableRecord* record = nullptr;
         CIBaseObjectVar* scope = nullptr;
         CIBaseClassImpl* thisObject = nullptr;
         uint64_t changes = 0;
         uint64_t stamp = 0;
+        uint32_t nextOfSlot = 0;  // the next entry of the same name change slot (index + 1)
     };
     std::vector<NameCacheEntry> m_nameCache;
-    // How many variables of a name were made or destroyed, in any table; names share a count
-    // when their slots meet, which only voids more cache entries.
+    // How many variables of a name were made or destroyed, in any table, and the first cache
+    // entry of the name's tokens (index + 1), whose stamps such a change voids; names share a
+    // slot when their hashes meet, which only voids more cache entries.
+    struct NameSlot {
+        uint64_t changes = 0;
+        uint32_t firstEntry = 0;
+    };
     static constexpr uint32_t NameChangeSlots = 4096;
     static uint32_t NameChangeSlot(uint32_t key) { return ((key << 5) ^ (key >> 16)) & (NameChangeSlots - 1); }
-    std::vector<uint64_t> m_nameChanges = std::vector<uint64_t>(NameChangeSlots);
-    // Counts every variable made or destroyed and every scope or this-object entered or left.
+    std::vector<NameSlot> m_nameSlots = std::vector<NameSlot>(NameChangeSlots);
+    // Counts every scope or this-object entered or left.
     uint64_t m_lookupStamp = 1;
     int m_collectThreshold = 1000;
 

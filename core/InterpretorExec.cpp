@@ -153,10 +153,20 @@ VariableRecord* CInterpretor::NewVariableRecord(uint32_t key, int depth)
     return record;
 }
 
+// A variable made or destroyed can only change what names of its slot find: the cache entries
+// of that slot are voided, every other entry keeps its stamp.
 inline void CInterpretor::CountNameChange(uint32_t key)
 {
-    ++m_nameChanges[NameChangeSlot(key)];
-    ++m_lookupStamp;
+    NameSlot& slot = m_nameSlots[NameChangeSlot(key)];
+    ++slot.changes;
+    if (slot.firstEntry)
+        VoidSlotEntries(slot.firstEntry);
+}
+
+[[gnu::noinline]] void CInterpretor::VoidSlotEntries(uint32_t first)
+{
+    for (uint32_t at = first; at; at = m_nameCache[at - 1].nextOfSlot)
+        m_nameCache[at - 1].stamp = 0;
 }
 
 void CInterpretor::FreeVariableRecord(VariableRecord* record)
@@ -887,8 +897,9 @@ VariableRecord* CInterpretor::MakeVariable(CIBaseObjectVar* owner, uint32_t key,
 // only). The entry holds while the scope and this-object are the same and no variable of that
 // name has been made or destroyed since, in any table: only such a change can make the look-up
 // find another record, and it is the only way the record found can go. Its stamp, the look-up
-// stamp of the last time it was proved, proves it in one compare while no variable at all has
-// been made or destroyed and no scope entered or left.
+// stamp of the last time it was proved, proves it in one compare while no scope or this-object
+// has been entered or left and no variable of a name of its slot made or destroyed (which sets
+// the stamps of that slot's entries to 0, see CountNameChange).
 inline VariableRecord* CInterpretor::CachedName(const NameRecord* record, CIBaseObjectVar* scope)
 {
     if (!record->wordA)
@@ -897,7 +908,7 @@ inline VariableRecord* CInterpretor::CachedName(const NameRecord* record, CIBase
     if (entry.stamp == m_lookupStamp)
         return entry.record;
     if (entry.scope == scope && entry.thisObject == m_this &&
-        entry.changes == m_nameChanges[NameChangeSlot(record->symbol)]) {
+        entry.changes == m_nameSlots[NameChangeSlot(record->symbol)].changes) {
         entry.stamp = m_lookupStamp;
         return entry.record;
     }
@@ -908,12 +919,19 @@ void CInterpretor::RememberName(NameRecord* record, VariableRecord* found, CIBas
 {
     if (!m_shortWays)
         return;
+    NameSlot& slot = m_nameSlots[NameChangeSlot(record->symbol)];
     if (!record->wordA) {
         m_nameCache.push_back(NameCacheEntry{});
         record->wordA = static_cast<uint32_t>(m_nameCache.size());
+        m_nameCache.back().nextOfSlot = slot.firstEntry;
+        slot.firstEntry = record->wordA;
     }
-    m_nameCache[record->wordA - 1] =
-        NameCacheEntry{found, scope, m_this, m_nameChanges[NameChangeSlot(record->symbol)], m_lookupStamp};
+    NameCacheEntry& entry = m_nameCache[record->wordA - 1];
+    entry.record = found;
+    entry.scope = scope;
+    entry.thisObject = m_this;
+    entry.changes = slot.changes;
+    entry.stamp = m_lookupStamp;
 }
 
 // A name found among the locals of a call marks its token (word B) and is looked for there
@@ -980,7 +998,11 @@ inline bool CInterpretor::QuickOperand(int k)
         if (m_ip == m_declaring)
             return false;
         VariableRecord* found = FindName(reinterpret_cast<NameRecord*>(m_ip));
-        if (!found || found->value.GetType() > CValue::Double)
+        if (!found) {
+            UnsetNameOperand(k);
+            return true;
+        }
+        if (found->value.GetType() > CValue::Double)
             return false;
         uint8_t* next = m_ip + token->length;
         if (IsMemberKind(reinterpret_cast<const TokenHeader*>(next)->kind))
@@ -1467,6 +1489,19 @@ void CInterpretor::OperandName(int k)
         OperandAfterValue(k, &found->value);
         return;
     }
+    m_temps[k]->SetReference(CValue::Unset, symbol);
+    m_refOwners[k] = m_scope;
+    if (IsMemberKind(Kind()))
+        RaiseError(35);
+}
+
+// The operand of a name that QuickOperand found no variable for, made as Operand and
+// OperandName make it without a second look-up: a reference to the variable an assignment makes.
+[[gnu::noinline]] void CInterpretor::UnsetNameOperand(int k)
+{
+    uint32_t symbol = reinterpret_cast<const NameRecord*>(m_ip)->symbol;
+    m_temps[k]->SetLink(nullptr);
+    Step();
     m_temps[k]->SetReference(CValue::Unset, symbol);
     m_refOwners[k] = m_scope;
     if (IsMemberKind(Kind()))

@@ -264,7 +264,11 @@ int32_t CInterpretor::RunOnce(CTokenInfos* program, uint8_t* start)
 {
     TakeFrom(*program);
     // The name cache words of a program's tokens are slots of this run's cache.
-    m_nameCache.clear();
+    if (!m_nameCache.empty()) {
+        m_nameCache.clear();
+        for (NameSlot& slot : m_nameSlots)
+            slot.firstEntry = 0;
+    }
     m_phase = PHASE_Running;
     m_runState = 1;
     m_scope = this;

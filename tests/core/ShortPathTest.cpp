@@ -260,6 +260,13 @@ const char* const ErrorShapes[] = {
     "r = 0;\nwhile (r < 5) r += 2;\nr++;\nq = r + u;",
     "m[1, 1] = 4;\nr = m[1, 1] * m[1, 2];",
     "r = 1;\nr = r + (t = 2) * t;\nr -= q;",
+    // A name that finds no variable, read where each quick way reads operands.
+    "a[0] = 1;\nx = 2;\nr = a[u];",
+    "Function F(v, w) { Return v; }\nr = F(1, u);",
+    "r = 1;\nr = u.Length();",
+    "s = 4;\nx = s;\ny = u;",
+    "x = 3;\nr = x + u * 2;",
+    "r = 0;\nfor (i = 0; i < 3; i++) {\n  { t = i; }\n  r = r + t;\n}",
 };
 
 // Every shape of the tables above, run with the short ways and with the general way only: the

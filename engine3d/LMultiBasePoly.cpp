@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "engine3d/L3DObject.h"
+#include "engine3d/LCacheMaterial.h"
 #include "engine3d/LPolygon.h"
 #include "scenefiles/QsbChunkWriter.h"
 
@@ -41,6 +42,7 @@ int LMultiBasePoly::AddPolygonToList(LDataLink* list, LPolygon* polygon)
     if (!list || !HasFrame(currentFrame))
         return kStatusNoFrame;
     list->InsertAfter(polygon, nullptr);
+    LCacheMaterialList::PolygonShapesChanged();
     ++polygon->listUseCount;
     return 0;
 }
@@ -49,6 +51,7 @@ void LMultiBasePoly::ReleasePolygon(LDataLink& list, LDataLinkNode* node)
 {
     auto* polygon = static_cast<LPolygon*>(node->data);
     list.RemoveNode(node, 1);
+    LCacheMaterialList::PolygonShapesChanged();
     if (--polygon->listUseCount <= 0)
         delete polygon;
 }

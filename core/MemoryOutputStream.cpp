@@ -31,7 +31,11 @@ uint32_t MemoryOutputStream::Write(const void* buffer, uint32_t n)
     if (end > m_capacity) {
         if (!m_growable)
             return StreamBufferFull;
+        // The end rounded up to the step, or twice the capacity when that is more (while it
+        // fits in 32 bits): a stream written piece by piece is copied O(log n) times.
         uint64_t capacity = (end + m_growthStep - 1) / m_growthStep * m_growthStep;
+        if (capacity <= 0xFFFFFFFFu)
+            capacity = std::max(capacity, std::min<uint64_t>(2 * uint64_t(m_capacity), 0xFFFFFFFFu / m_growthStep * m_growthStep));
         if (capacity > 0xFFFFFFFFu || !ReallocMem(size_t(capacity), &m_data))
             return StreamOutOfMemory;
         m_capacity = uint32_t(capacity);

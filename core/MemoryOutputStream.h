@@ -1,5 +1,6 @@
-// Output stream into memory: a growable block that the stream owns (grown in steps of 512
-// bytes), or a caller's buffer of fixed capacity. Writing after a backward seek overwrites;
+// Output stream into memory: a growable block that the stream owns (its capacity a multiple of
+// 512 bytes, at least doubled at each growth so that large saves stay linear), or a caller's
+// buffer of fixed capacity. Writing after a backward seek overwrites;
 // the size is the highest position ever written.
 #pragma once
 

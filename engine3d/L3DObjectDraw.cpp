@@ -243,19 +243,25 @@ void L3DObject::SubmitFrame(L3DCamera* camera, bool cached)
             if (!(flags & kObjGouraud))
                 ForEachPolygonOf(GetPolygonList(), [](LPolygon& p) { p.AverageVertexColours(); });
         }
-        if (cached) {
-            if (LCacheMaterialList* caches = GetCaches())
-                caches->Render(camera, this);
+        LCacheMaterialList* caches = cached ? GetCaches() : nullptr;
+        if (caches)
+            caches->Render(camera, this);
+        // The caches hold triangles only: quadrangles are drawn one by one on both paths. A frame
+        // of triangles only is not walked again until a polygon or the list changes shape.
+        if (!caches || !caches->HoldsOnlyTriangles()) {
+            bool onlyTriangles = true;
+            ForEachPolygonOf(GetPolygonList(), [&](LPolygon& p) {
+                if (cached && p.GetVertexCount() == 3)
+                    return;
+                onlyTriangles = false;
+                if (kept)
+                    SubmitVisiblePolygon(p, *camera);
+                else
+                    SubmitPolygonForDrawing(p, *camera);
+            });
+            if (caches && onlyTriangles)
+                caches->MarkOnlyTriangles();
         }
-        // The caches hold triangles only: quadrangles are drawn one by one on both paths.
-        ForEachPolygonOf(GetPolygonList(), [&](LPolygon& p) {
-            if (cached && p.GetVertexCount() == 3)
-                return;
-            if (kept)
-                SubmitVisiblePolygon(p, *camera);
-            else
-                SubmitPolygonForDrawing(p, *camera);
-        });
     }
     if ((flags & kObjBoxShown) && boundingBox)
         ForEachPolygonOf(boundingBox->GetPolygonList(), [&](LPolygon& p) {

@@ -77,9 +77,19 @@ public:
     // is deleted.
     void Render(L3DCamera* camera, L3DObject* object);
 
+    // Every change of a polygon's vertex count or of a mesh frame's polygon list moves a count
+    // shared by all lists; a frame seen to hold triangles only (all drawn from the caches) is not
+    // walked again while the count stays.
+    static void PolygonShapesChanged() { ++s_shapeGeneration; }
+    bool HoldsOnlyTriangles() const { return m_onlyTrianglesAt == s_shapeGeneration; }
+    void MarkOnlyTriangles() { m_onlyTrianglesAt = s_shapeGeneration; }
+
     uint32_t clipping = 0;
     const LBasePoint* points = nullptr;  // the mesh frame's pool its caches serve; not owned
 
 private:
     void DeleteNode(LDataLinkNode* node);
+
+    static inline uint64_t s_shapeGeneration = 1;
+    uint64_t m_onlyTrianglesAt = 0;
 };

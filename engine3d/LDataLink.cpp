@@ -9,11 +9,11 @@ namespace {
 
 constexpr int32_t kIndexStep = 10;
 
-LDataLinkNode* NewNode(void* data)
+LDataLinkNode* NewNode(void* data, const LDataLink* list)
 {
     LDataLinkNode* node = nullptr;
     AllocMem(sizeof(LDataLinkNode), &node);
-    *node = {nullptr, nullptr, 0, data};
+    *node = {nullptr, nullptr, 0, data, list};
     return node;
 }
 
@@ -21,14 +21,14 @@ LDataLinkNode* NewNode(void* data)
 
 LDataLink::LDataLink(uint32_t initialIndexCapacity)
 {
-    if (initialIndexCapacity != 0 && AllocZeroed(initialIndexCapacity * sizeof(LDataLinkNode*), &index))
+    if (initialIndexCapacity != 0 && AllocZeroed(initialIndexCapacity * sizeof(LDataLinkNode*), &m_index))
         indexCapacity = int32_t(initialIndexCapacity);
 }
 
 LDataLink::~LDataLink()
 {
     FreeNodes();
-    FreeMem(&index);
+    FreeMem(&m_index);
 }
 
 void LDataLink::FreeNodes()
@@ -45,9 +45,10 @@ void LDataLink::FreeNodes()
 int LDataLink::RemoveAll()
 {
     FreeNodes();
-    FreeMem(&index);
+    FreeMem(&m_index);
     indexCapacity = 0;
-    if (AllocZeroed(kIndexStep * sizeof(LDataLinkNode*), &index))
+    m_indexStale = false;
+    if (AllocZeroed(kIndexStep * sizeof(LDataLinkNode*), &m_index))
         indexCapacity = kIndexStep;
     return 0;
 }
@@ -61,23 +62,26 @@ void LDataLink::GrowIndexFor(LDataLinkNode* node)
         LDataLinkNode** grown = nullptr;
         AllocZeroed((indexCapacity + kIndexStep) * sizeof(LDataLinkNode*), &grown);
         if (indexCapacity > 0)
-            std::memcpy(grown, index, indexCapacity * sizeof(LDataLinkNode*));
-        FreeMem(&index);
-        index = grown;
+            std::memcpy(grown, m_index, indexCapacity * sizeof(LDataLinkNode*));
+        FreeMem(&m_index);
+        m_index = grown;
         indexCapacity += kIndexStep;
     }
-    index[k] = node;
+    m_index[k] = node;
 }
 
-void LDataLink::RebuildIndex()
+void LDataLink::RebuildIndex() { RefreshIndex(); }
+
+void LDataLink::RefreshIndex() const
 {
+    m_indexStale = false;
     int32_t k = 0;
     int32_t position = 0;
     for (LDataLinkNode* n = head; n; n = n->next, ++position)
         if (position % 64 == 0 && k < indexCapacity)
-            index[k++] = n;
+            m_index[k++] = n;
     for (; k < indexCapacity; ++k)
-        index[k] = nullptr;
+        m_index[k] = nullptr;
 }
 
 void LDataLink::LinkAfter(LDataLinkNode* n, LDataLinkNode* after)
@@ -122,7 +126,7 @@ void LDataLink::Unlink(LDataLinkNode* n)
 
 LDataLinkNode* LDataLink::InsertAfter(void* data, LDataLinkNode* node)
 {
-    LDataLinkNode* n = NewNode(data);
+    LDataLinkNode* n = NewNode(data, this);
     if (!node) {
         LinkBefore(n, nullptr);
         GrowIndexFor(n);
@@ -132,7 +136,7 @@ LDataLinkNode* LDataLink::InsertAfter(void* data, LDataLinkNode* node)
     LinkAfter(n, node);
     GrowIndexFor(n);
     ++count;
-    RebuildIndex();
+    m_indexStale = true;
     return n;
 }
 
@@ -140,11 +144,11 @@ LDataLinkNode* LDataLink::InsertBefore(void* data, LDataLinkNode* node)
 {
     if (!node)
         return InsertAfter(data, nullptr);
-    LDataLinkNode* n = NewNode(data);
+    LDataLinkNode* n = NewNode(data, this);
     LinkBefore(n, node);
     GrowIndexFor(n);
     ++count;
-    RebuildIndex();
+    m_indexStale = true;
     return n;
 }
 
@@ -159,14 +163,16 @@ void LDataLink::MoveNode(LDataLinkNode* node, LDataLinkNode* other)
         return;
     Unlink(node);
     LinkBefore(node, other);
-    RebuildIndex();
+    m_indexStale = true;
 }
 
 LDataLinkNode* LDataLink::NodeAt(int32_t position) const
 {
     if (position < 0 || position >= count)
         return nullptr;
-    LDataLinkNode* n = index[position / 64];
+    if (m_indexStale)
+        RefreshIndex();
+    LDataLinkNode* n = m_index[position / 64];
     for (int32_t i = position % 64; i > 0; --i)
         n = n->next;
     return n;
@@ -189,6 +195,15 @@ int32_t LDataLink::IndexOf(const void* data) const
     return -1;
 }
 
+LDataLinkNode* LDataLink::IndexEntry(int32_t k) const
+{
+    if (k < 0 || k >= indexCapacity)
+        return nullptr;
+    if (m_indexStale)
+        RefreshIndex();
+    return m_index[k];
+}
+
 int LDataLink::RemoveNode(LDataLinkNode* node, int32_t force)
 {
     if (!node)
@@ -197,23 +212,16 @@ int LDataLink::RemoveNode(LDataLinkNode* node, int32_t force)
         --node->useCount;
         return 0;
     }
-    int32_t position = 0;
-    LDataLinkNode* n = head;
-    while (n && n != node) {
-        n = n->next;
-        ++position;
-    }
-    if (!n)
+    if (node->list != this)
         return 0;
-    if (indexMaintained) {
-        // Every indexed node at or after the removed one shifts one place.
-        for (int32_t k = (position + 63) / 64; k < indexCapacity && index[k]; ++k)
-            index[k] = index[k]->next;
-    }
+    // Every indexed node at or after the removed one shifts one place: the index is rewritten
+    // on the next positional read.
+    if (indexMaintained)
+        m_indexStale = true;
     Unlink(node);
     --count;
     if (count == 0 && indexCapacity > 0)
-        index[0] = nullptr;
+        m_index[0] = nullptr;
     FreeMem(&node);
     return 1;
 }

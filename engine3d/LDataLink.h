@@ -1,8 +1,12 @@
 // The one list type of the 3D engine: a doubly linked list of data pointers that it never
 // owns, with an index of every 64th node so that a position is reached in at most 63 steps.
+// Removals, insertions in the middle and moves only mark the index stale; the next positional
+// read rewrites it in one walk, so that a burst of removals stays linear.
 #pragma once
 
 #include <cstdint>
+
+class LDataLink;
 
 struct LDataLinkNode {
     LDataLinkNode* prev;
@@ -11,6 +15,7 @@ struct LDataLinkNode {
     // or more. Wide enough that sharing never wraps.
     uint32_t useCount;
     void* data;
+    const LDataLink* list;  // the list the node is linked in
 };
 
 class LDataLink {
@@ -31,6 +36,7 @@ public:
     LDataLinkNode* InsertAt(void* data, int32_t position);
     // Relinks node just in front of other, or at the end when other is null.
     void MoveNode(LDataLinkNode* node, LDataLinkNode* other);
+    // Rewrites the whole index from a walk of the list.
     void RebuildIndex();
     LDataLinkNode* NodeAt(int32_t position) const;
     LDataLinkNode* FindNode(const void* data) const;
@@ -39,7 +45,9 @@ public:
     // force not 1, or not a node of this list).
     int RemoveNode(LDataLinkNode* node, int32_t force);
 
-    LDataLinkNode** index = nullptr;  // entry k: the node at position 64 k
+    // Entry k of the index, brought up to date first: the node at position 64 k, or null.
+    LDataLinkNode* IndexEntry(int32_t k) const;
+
     int32_t indexCapacity = 0;
     int32_t count = 0;
     uint32_t indexMaintained = 1;
@@ -47,6 +55,8 @@ public:
     LDataLinkNode* tail = nullptr;
 
 private:
+    // Rewrites a stale index.
+    void RefreshIndex() const;
     // Gives the node position count its index entry when count is a multiple of 64.
     void GrowIndexFor(LDataLinkNode* node);
     void FreeNodes();
@@ -54,4 +64,7 @@ private:
     void LinkAfter(LDataLinkNode* n, LDataLinkNode* after);
     void LinkBefore(LDataLinkNode* n, LDataLinkNode* before);
     void Unlink(LDataLinkNode* n);
+
+    mutable LDataLinkNode** m_index = nullptr;  // entry k: the node at position 64 k
+    mutable bool m_indexStale = false;
 };

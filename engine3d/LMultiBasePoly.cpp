@@ -4,6 +4,7 @@
 
 #include "engine3d/L3DObject.h"
 #include "engine3d/L3DWorld.h"
+#include "engine3d/LCacheMaterial.h"
 #include "engine3d/LPolygon.h"
 #include "render/LAPICLBK.h"
 #include "scenefiles/QsbChunkWriter.h"
@@ -43,6 +44,7 @@ int LMultiBasePoly::AddPolygonToList(LDataLink* list, LPolygon* polygon)
     if (!list || !HasFrame(currentFrame))
         return kStatusNoFrame;
     list->InsertAfter(polygon, nullptr);
+    LCacheMaterialList::PolygonShapesChanged();
     ++polygon->listUseCount;
     return 0;
 }
@@ -51,6 +53,7 @@ void LMultiBasePoly::ReleasePolygon(LDataLink& list, LDataLinkNode* node)
 {
     auto* polygon = static_cast<LPolygon*>(node->data);
     list.RemoveNode(node, 1);
+    LCacheMaterialList::PolygonShapesChanged();
     if (--polygon->listUseCount <= 0)
         delete polygon;
 }

@@ -58,6 +58,7 @@ int LPolygon::AppendVertex(L3DPoint* point)
     }
     ++point->useCount;
     ++vertexCount;
+    LCacheMaterialList::PolygonShapesChanged();
     ResetUVs();
     if (material)
         for (L3DPoint* v : vertices)
@@ -102,6 +103,7 @@ int LPolygon::InsertVertexCoords(int32_t index, float x, float y, float z, float
     vertices.insert(vertices.begin() + index, point);
     ++point->useCount;
     ++vertexCount;
+    LCacheMaterialList::PolygonShapesChanged();
     ResetUVs();
     changed = 1;
     if (vertexCount >= 3)
@@ -131,6 +133,7 @@ int LPolygon::RemoveVertexAt(int32_t index)
         --vertexCount;
         ResetUVs();
     }
+    LCacheMaterialList::PolygonShapesChanged();
     changed = 1;
     return 0;
 }

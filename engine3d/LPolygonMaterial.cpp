@@ -5,6 +5,7 @@
 #include "engine3d/L3DObject.h"
 #include "engine3d/LManageCLBKObject.h"
 #include "engine3d/L3DPoint.h"
+#include "engine3d/LCacheMaterial.h"
 #include "engine3d/L3DWorld.h"
 #include "engine3d/LMaterial.h"
 #include "engine3d/LTexture.h"
@@ -123,6 +124,7 @@ void LPolygon::Assign(const LPolygon& source)
                 vertices.push_back(p);
     }
     vertexCount = uint8_t(vertices.size());
+    LCacheMaterialList::PolygonShapesChanged();
     ResetUVs();
     SetMaterial(source.material);
     axisFlags = source.axisFlags;

@@ -180,6 +180,26 @@ TEST(MemoryOutputStream, GrowsInStepsOf512AndOverwritesAfterSeek)
     EXPECT_EQ(std::memcmp(s.GetData() + 513, "\x01\x02\x03\x04", 4), 0);
 }
 
+TEST(MemoryOutputStream, GrowthAtLeastDoublesSoThatAMegabyteByBytesCopiesRarely)
+{
+    MemoryOutputStream s;
+    uint32_t growths = 0, capacity = 0;
+    for (uint32_t i = 0; i < (1u << 20); ++i) {
+        const uint8_t b = uint8_t(i * 7);
+        ASSERT_EQ(s.Write(&b, 1), StreamOk);
+        if (s.GetCapacity() != capacity) {
+            ++growths;
+            capacity = s.GetCapacity();
+            ASSERT_EQ(capacity % 512, 0u);
+            ASSERT_LE(capacity, 2 * (i + 1) + 512);
+        }
+    }
+    EXPECT_LE(growths, 12u);
+    EXPECT_EQ(s.GetSize(), 1u << 20);
+    for (uint32_t i = 0; i < (1u << 20); i += 4099)
+        ASSERT_EQ(s.GetData()[i], uint8_t(i * 7)) << i;
+}
+
 class FileStreamTest : public ::testing::Test {
 protected:
     void SetUp() override

@@ -1,6 +1,7 @@
 // Indexed linked list: positions, the index of every 64th node, sharing and moves.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "engine3d/LDataLink.h"
@@ -26,7 +27,7 @@ void ExpectConsistent(const LDataLink& list)
     for (const LDataLinkNode* p = list.head; p; prev = p, p = p->next, ++n) {
         EXPECT_EQ(p->prev, prev);
         if (n % 64 == 0) {
-            EXPECT_EQ(list.index[n / 64], p) << "index entry " << n / 64;
+            EXPECT_EQ(list.IndexEntry(n / 64), p) << "index entry " << n / 64;
         }
     }
     EXPECT_EQ(prev, list.tail);
@@ -41,14 +42,14 @@ TEST(DataLink, IndexGrowsByTenEntries)
     EXPECT_EQ(list.indexCapacity, 0);
     auto nodes = Fill(list, 65);
     EXPECT_EQ(list.indexCapacity, 10);
-    EXPECT_EQ(list.index[0], nodes[0]);
-    EXPECT_EQ(list.index[1], nodes[64]);
-    EXPECT_EQ(list.index[2], nullptr);
+    EXPECT_EQ(list.IndexEntry(0), nodes[0]);
+    EXPECT_EQ(list.IndexEntry(1), nodes[64]);
+    EXPECT_EQ(list.IndexEntry(2), nullptr);
     Fill(list, 640 - 65);
     EXPECT_EQ(list.indexCapacity, 10);
     list.InsertAfter(Item(640), nullptr);
     EXPECT_EQ(list.indexCapacity, 20);
-    EXPECT_EQ(list.index[10], list.tail);
+    EXPECT_EQ(list.IndexEntry(10), list.tail);
     ExpectConsistent(list);
 }
 
@@ -93,8 +94,8 @@ TEST(DataLink, RemovalAt64UpdatesTheFollowingIndexEntries)
     LDataLink list;
     auto nodes = Fill(list, 130);
     list.RemoveNode(nodes[64], 0);
-    EXPECT_EQ(list.index[1], nodes[65]);
-    EXPECT_EQ(list.index[2], nodes[129]);
+    EXPECT_EQ(list.IndexEntry(1), nodes[65]);
+    EXPECT_EQ(list.IndexEntry(2), nodes[129]);
     EXPECT_EQ(list.NodeAt(64), nodes[65]);
 }
 
@@ -115,7 +116,7 @@ TEST(DataLink, SharedNodesSurviveUnforcedRemovals)
     EXPECT_EQ(list.head, nullptr);
     EXPECT_EQ(list.tail, nullptr);
     EXPECT_EQ(list.count, 0);
-    EXPECT_EQ(list.index[0], nullptr);
+    EXPECT_EQ(list.IndexEntry(0), nullptr);
     EXPECT_EQ(list.RemoveNode(nullptr, 1), 0);
 }
 
@@ -172,4 +173,48 @@ TEST(DataLink, InsertBeforeAndLookups)
     EXPECT_EQ(list.indexCapacity, 10);
     list.InsertAt(Item(1), 0);
     ExpectConsistent(list);
+}
+
+TEST(DataLink, RandomEditsKeepPositionsOfAPlainList)
+{
+    // Appends, insertions in the middle, moves and removals (also of a node of another list,
+    // which stays) against a vector; every position and index entry is checked after each step.
+    LDataLink list, other;
+    LDataLinkNode* foreign = other.InsertAfter(Item(9999), nullptr);
+    std::vector<LDataLinkNode*> plain;
+    uint32_t seed = 12345;
+    auto next = [&seed](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return n ? (seed >> 8) % n : 0;
+    };
+    for (int step = 0; step < 3000; ++step) {
+        const uint32_t op = next(10);
+        if (op < 4 || plain.empty()) {
+            plain.push_back(list.InsertAfter(Item(step), nullptr));
+        } else if (op < 6) {
+            const size_t at = next(uint32_t(plain.size()));
+            plain.insert(plain.begin() + std::ptrdiff_t(at) + 1, list.InsertAfter(Item(step), plain[at]));
+        } else if (op < 7) {
+            const size_t from = next(uint32_t(plain.size())), to = next(uint32_t(plain.size()));
+            LDataLinkNode* n = plain[from];
+            LDataLinkNode* before = plain[to];
+            list.MoveNode(n, before);
+            if (n != before) {
+                plain.erase(plain.begin() + std::ptrdiff_t(from));
+                plain.insert(std::find(plain.begin(), plain.end(), before), n);
+            }
+        } else {
+            const size_t at = next(uint32_t(plain.size()));
+            ASSERT_EQ(list.RemoveNode(plain[at], 1), 1);
+            plain.erase(plain.begin() + std::ptrdiff_t(at));
+            ASSERT_EQ(list.RemoveNode(foreign, 1), 0);
+        }
+        ASSERT_EQ(list.count, int32_t(plain.size()));
+        if (step % 7 == 0 || step > 2900) {
+            for (size_t i = 0; i < plain.size(); ++i)
+                ASSERT_EQ(list.NodeAt(int32_t(i)), plain[i]) << "step " << step << " position " << i;
+            ExpectConsistent(list);
+        }
+    }
+    EXPECT_EQ(other.count, 1);
 }

@@ -148,6 +148,40 @@ TEST(MaterialCache, WhatReachesTheRenderer)
     }
 }
 
+TEST(MaterialCache, AFrameOfTrianglesOnlyDrawsQuadranglesAgainOnceAPolygonChangesShape)
+{
+    CachedScene s;
+    LMaterial* m = s.Material("m");
+    s.Pair(m);
+    auto frame = [&s] {
+        s.renderer.calls.clear();
+        s.camera.SetPositionChanged(1);
+        s.world.Render(&s.camera);
+        return s.renderer.Count("polygon");
+    };
+    EXPECT_EQ(frame(), 0);
+    EXPECT_EQ(frame(), 0);
+    // A cached triangle gains a fourth vertex: it is drawn one by one from then on.
+    s.first->maxVertices = 4;
+    ASSERT_EQ(s.first->AddVertexCoords(-5, 5, 0, 0, 0, 0, 0), 0);
+    EXPECT_EQ(frame(), 1);
+    EXPECT_EQ(frame(), 1);
+    ASSERT_EQ(s.first->RemoveVertexAt(3), 0);
+    EXPECT_EQ(frame(), 0);
+    // A quadrangle joins the frame.
+    LPolygon* quad = s.driver.CreatePolygon(s.object, 2, nullptr);
+    quad->maxVertices = 4;
+    for (const auto& v : {std::array<float, 2>{0, 0}, {-10, 0}, {-10, -10}, {0, -10}})
+        quad->AddVertexCoords(v[0], v[1], 0, 0, 0, 0, 0);
+    s.object->AddPolygon(quad, 1);
+    quad->SetMaterial(m);
+    EXPECT_EQ(frame(), 1);
+    EXPECT_EQ(frame(), 1);
+    s.object->RemovePolygon(s.object->GetPolygonCount(0) - 1);
+    EXPECT_EQ(frame(), 0);
+    EXPECT_EQ(s.renderer.badIndices, 0);
+}
+
 TEST(MaterialCache, WhollyInsideSkipsBackFaceTestsCrossingCullsAndClips)
 {
     CachedScene s;

@@ -2,11 +2,13 @@
 #include "engine3d/LTexture.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
 #include "engine3d/AsciiNames.h"
+#include "engine3d/L3DCamera.h"
 #include "engine3d/L3DWorld.h"
 #include "engine3d/LBaseTexture.h"
 #include "engine3d/LMaterial.h"
@@ -45,6 +47,34 @@ LTexture::~LTexture()
     if (camera && world && cameraRenderer && world->GetDriver())
         world->GetDriver()->DestroyRenderer(cameraRenderer);
     FreePixels();
+}
+
+void LTexture::AllocateRenderTarget(L3DCamera* c, int32_t w, int32_t h, int32_t bits)
+{
+    ReleaseRendererData();
+    const int64_t pitch = RowPitch(w, bits);
+    if (!c || w <= 0 || h <= 0 || BytesPerPixel(bits) <= 0 || pitch > INT32_MAX / h)
+        return;
+    auto* buffer = new (std::nothrow) uint8_t[size_t(pitch) * size_t(h)]();
+    if (!buffer)
+        return;
+    FreePixels();
+    pixels = buffer;
+    ownsPixels = 1;
+    bufferPitch = imagePitch = int32_t(pitch);
+    bufferRowLength = width = w;
+    bufferRows = height = h;
+    bitsPerPixel = uint32_t(bits);
+    camera = c;
+    L3DWorld* w3d = c->world;
+    LAPICLBK* driver = w3d ? w3d->GetDriver() : nullptr;
+    if (cameraRenderer || !driver)
+        return;
+    cameraRenderer = driver->CreateRenderer(w3d);
+    if (!cameraRenderer)
+        return;
+    cameraRenderer->InitDisplay(w, h, kRenderClear | kRenderMemory | kRenderZBuffer, bits, 0, this);
+    cameraRenderer->AttachCamera(c);
 }
 
 void LTexture::FreePixels()

@@ -42,6 +42,10 @@ public:
     virtual void SetTransparentColor(int on, uint32_t colour);
     // Drops the renderer's copy of the image.
     virtual void ReleaseRendererData() {}
+    // Makes the texture show what a camera sees: an image of the size and depth (zeroed) and,
+    // unless the texture has one, a memory-only renderer of the camera's world that draws the
+    // camera into it.
+    virtual void AllocateRenderTarget(L3DCamera* c, int32_t w, int32_t h, int32_t bits);
 
     void SetOpacity(uint8_t value);
     uint8_t GetOpacity() const { return opacity; }

@@ -124,8 +124,9 @@ public:
     virtual int SwitchFullScreen(int windowed);
 
     // Brings the renderer to an open target: the depth from the desktop or the caller, the
-    // device and depth the catalogue offers, the defaults of the features, then Open.
-    int InitDisplay(int32_t w, int32_t h, uint32_t flags, int32_t d, uint32_t colour, void* window);
+    // device and depth the catalogue offers, the defaults of the features, then Open. Virtual
+    // so that the scene model's textures call it without linking the renderers' library.
+    virtual int InitDisplay(int32_t w, int32_t h, uint32_t flags, int32_t d, uint32_t colour, void* window);
     int SetDevice(LDisplayDriverInfo* driverInfo, int windowed, int switchNow);
     void SetPitch(int32_t p)
     {

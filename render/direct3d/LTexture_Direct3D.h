@@ -31,7 +31,7 @@ public:
     int32_t Upload();
     // The surface a camera is drawn into, of the format's depth and at most the current
     // renderer's size, with a memory-only renderer of the world that draws the camera.
-    void AllocateRenderTarget(L3DCamera* c, int32_t w, int32_t h, int32_t bits);
+    void AllocateRenderTarget(L3DCamera* c, int32_t w, int32_t h, int32_t bits) override;
 
     std::unique_ptr<LD3DTextureSurface> surface;
     uint32_t alphaMask = 0;  // low 16 bits of the copy's format's alpha mask

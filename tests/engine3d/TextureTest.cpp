@@ -8,6 +8,7 @@
 
 #include "ChunkBytes.h"
 #include "RecordingDriver.h"
+#include "engine3d/L3DCamera.h"
 #include "engine3d/L3DWorld.h"
 #include "engine3d/LBaseTexture.h"
 #include "engine3d/LMaterial.h"
@@ -263,4 +264,59 @@ TEST(Texture, ListAndUnusedTexturesSaved)
     EXPECT_EQ(list.RemoveTexture(spare), kStatusTexture);
     EXPECT_EQ(list.RemoveTextureAt(5), kStatusTexture);
     EXPECT_EQ(list.textureCount, 1);
+}
+
+namespace {
+
+// A driver whose renderers are plain ones, kept in its list.
+class RendererDriver : public RecordingDriver {
+public:
+    LRenderAPICLBK* CreateRenderer(L3DWorld* w) override
+    {
+        auto* r = new LRenderAPICLBK(w, this);
+        AddRenderer(r);
+        return r;
+    }
+};
+
+}  // namespace
+
+TEST(Texture, RenderTargetGetsAMemoryRendererOfTheCamera)
+{
+    RendererDriver driver;
+    L3DWorld world;
+    world.driver = &driver;
+    L3DCamera camera;
+    camera.world = &world;
+    {
+        LTexture t(&world, "CameraTex 1", nullptr);
+        t.AllocateRenderTarget(&camera, 3, 2, 24);
+        EXPECT_EQ(t.bufferPitch, 12);
+        EXPECT_EQ(t.imagePitch, 12);
+        EXPECT_EQ(t.bufferRowLength, 3);
+        EXPECT_EQ(t.width, 3);
+        EXPECT_EQ(t.height, 2);
+        EXPECT_EQ(t.bitsPerPixel, 24u);
+        EXPECT_EQ(t.camera, &camera);
+        ASSERT_NE(t.pixels, nullptr);
+        EXPECT_EQ(std::vector<uint8_t>(t.pixels, t.pixels + 24), std::vector<uint8_t>(24, 0));
+        LRenderAPICLBK* r = t.cameraRenderer;
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(r->modeFlags, uint32_t(kRenderClear | kRenderMemory | kRenderZBuffer));
+        EXPECT_EQ(r->target, &t);
+        EXPECT_EQ(r->width, 3u);
+        EXPECT_EQ(r->camera, &camera);
+        EXPECT_EQ(camera.currentRenderer, r);
+        // Again: a new image, the same renderer.
+        t.AllocateRenderTarget(&camera, 8, 8, 32);
+        EXPECT_EQ(t.cameraRenderer, r);
+        EXPECT_EQ(t.bufferPitch, 32);
+        EXPECT_EQ(driver.renderers.size(), 1u);
+        // Nothing for an empty size or without a camera.
+        t.AllocateRenderTarget(&camera, 0, 8, 32);
+        t.AllocateRenderTarget(nullptr, 4, 4, 32);
+        EXPECT_EQ(t.width, 8);
+    }
+    // The texture takes its renderer with it.
+    EXPECT_TRUE(driver.renderers.empty());
 }

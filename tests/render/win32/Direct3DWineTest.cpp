@@ -11,8 +11,10 @@
 #include <memory>
 #include <vector>
 
+#include "engine3d/L3DCamera.h"
 #include "engine3d/L3DObject.h"
 #include "engine3d/L3DWorld.h"
+#include "engine3d/LMaterial.h"
 #include "render/LAPIRegistry.h"
 #include "render/RenderPlatform.h"
 #include "render/direct3d/LAPI_Direct3D.h"
@@ -41,6 +43,23 @@ std::vector<uint8_t> To555(uint32_t (*texel)(int, int))
             out[size_t((y * kTextureSize + x) * 2)] = uint8_t(p);
             out[size_t((y * kTextureSize + x) * 2 + 1)] = uint8_t(p >> 8);
         }
+    return out;
+}
+
+// The 32-bit surface's pixels at the points, as 0x00RRGGBB; 0xDEADBEEF when it cannot be locked.
+std::vector<uint32_t> SurfacePixels(IDirectDrawSurface4* s, std::initializer_list<POINT> at)
+{
+    std::vector<uint32_t> out(at.size(), 0xDEADBEEF);
+    DDSURFACEDESC2 desc = {};
+    desc.dwSize = sizeof desc;
+    if (FAILED(s->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr)))
+        return out;
+    size_t i = 0;
+    for (const POINT& p : at) {
+        std::memcpy(&out[i], static_cast<uint8_t*>(desc.lpSurface) + p.y * desc.lPitch + p.x * 4, 4);
+        out[i++] &= 0xFFFFFF;
+    }
+    s->Unlock(nullptr);
     return out;
 }
 
@@ -243,6 +262,84 @@ TEST_F(D3DWine, TextureFrameInsideAnotherFrame)
     s->Unlock(nullptr);
     EXPECT_EQ(first & 0xFFFFFF, 0xFF0000u);
     EXPECT_EQ(last & 0xFFFFFF, 0xFF0000u);
+}
+
+// A camera texture through the world's pass: a brick in front of the main camera wears a
+// camera texture, so before the frame the texture's camera is drawn into it (its background
+// and a green brick in front of it), and the main frame then starts again and shows the
+// texture on the brick.
+TEST_F(D3DWine, CameraTextureGetsTheCamerasFrame)
+{
+    L3DCamera main, inner;
+    main.world = inner.world = world.get();
+    main.SetMaxVisibleDistance(2000);
+    inner.SetMaxVisibleDistance(2000);
+    inner.SetPosition(5000, 0, 0);
+    LMaterial* green = world->GetDefaultMaterial();
+    green->SetFlat(1);
+    green->SetColor(0x00FF00);
+    L3DObject* seen = L3DObject::CreateBrick(world.get(), 100, 100, 100);
+    L3DObject* tv = L3DObject::CreateBrick(world.get(), 100, 100, 100);
+    ASSERT_TRUE(seen && tv);
+    world->AddObject(seen, 1);
+    world->AddObject(tv, 1);
+    seen->SetPosition(5000, 0, 300);
+    tv->SetPosition(0, 0, 300);
+    LRenderAPI_Direct3D::current = renderer;
+    ASSERT_EQ(renderer->AttachCamera(&main), 0);
+    // Through the texture's own slot, as a material making a camera texture calls it.
+    std::unique_ptr<LTexture> texture(driver->CreateTexture(world.get(), "CameraTex 1", nullptr));
+    texture->AllocateRenderTarget(&inner, 64, 32, 32);
+    auto& t = static_cast<LTexture_Direct3D&>(*texture);
+    ASSERT_NE(t.surface, nullptr);
+    ASSERT_NE(t.cameraRenderer, nullptr);
+    t.cameraRenderer->background = 0x0000FF;  // red
+    LMaterial* screen = world->materials->CreateMaterial("screen", texture.get(), 0, 0, nullptr);
+    screen->flags |= kMaterialCameraTexture;
+    tv->ReplaceMaterial(green, screen, 1);
+    world->cameraTextureMaterials.InsertAfter(screen, nullptr);
+
+    renderer->RenderFrame();
+
+    world->cameraTextureMaterials.RemoveNode(world->cameraTextureMaterials.FindNode(screen), 1);
+    const std::vector<uint32_t> target = Target();
+    // The main frame cleared its target again after the texture's frame.
+    EXPECT_EQ(target[0], 0u);
+    const std::vector<uint32_t> frame =
+        SurfacePixels(static_cast<D3DTextureSurfaceWin32&>(*t.surface).Surface(), {{0, 0}, {32, 16}});
+    const uint32_t corner = frame[0], centre = frame[1];
+    EXPECT_EQ(corner, 0xFF0000u);
+    EXPECT_EQ(centre, 0x00FF00u);
+    // The brick in front of the main camera shows the texture's centre.
+    const uint32_t shown = target[size_t(kH / 2 * kW + kW / 2)];
+    std::printf("camera texture: corner 0x%06X, centre 0x%06X, shown on the brick 0x%06X\n", corner, centre, shown);
+    EXPECT_EQ(shown, 0x00FF00u);
+    tv->ReplaceMaterial(screen, green, 1);
+    screen->textures[0] = nullptr;
+    renderer->AttachCamera(nullptr);
+}
+
+// Full screen through the exclusive mode at the one mode the headless X server has: the frame
+// lands in the flipping chain's back buffer, the window takes the pop-up style meanwhile and
+// gets its own style back in the windowed mode. (Wine shows nothing of the flipped frame on
+// the screen or in the window there, so the pixels are read from the back buffer.)
+TEST_F(D3DWine, FullScreenAndBack)
+{
+    const LONG style = GetWindowLongA(window.get(), GWL_STYLE);
+    ASSERT_EQ(renderer->SwitchFullScreen(0), 0);
+    EXPECT_EQ(renderer->modeFlags & (kRenderFullScreen | kRenderWindowed), uint32_t(kRenderFullScreen));
+    EXPECT_EQ(renderer->width, 1024u);
+    EXPECT_EQ(renderer->height, 768u);
+    EXPECT_EQ(uint32_t(GetWindowLongA(window.get(), GWL_STYLE)) & 0x86000000u, 0x86000000u);
+    renderer->background = 0x3060C0;
+    // Each frame flips: after two, both surfaces of the chain hold one.
+    renderer->RenderFrame();
+    renderer->RenderFrame();
+    EXPECT_EQ(SurfacePixels(D3DSurfaceOf(*renderer->renderTarget), {{0, 0}, {512, 384}}),
+              (std::vector<uint32_t>{0xC06030u, 0xC06030u}));
+    ASSERT_EQ(renderer->SwitchFullScreen(1), 0);
+    EXPECT_EQ(renderer->modeFlags & (kRenderFullScreen | kRenderWindowed), uint32_t(kRenderWindowed));
+    EXPECT_EQ(GetWindowLongA(window.get(), GWL_STYLE), style);
 }
 
 }  // namespace

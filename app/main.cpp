@@ -3,6 +3,7 @@
 #include "core/BuiltinClassRegistrars.h"
 #ifndef PLAYER_2D
 #include "core/DisplayInterface.h"
+#include "core/Interpretor.h"
 #include "render/LAPIRegistry.h"
 #include "render/RenderPlatform.h"
 #include "render/direct3d/LAPI_Direct3D.h"
@@ -29,6 +30,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int)
     SetGLLibraryPlatform(Win32GLLibraryPlatform());
     SetGLWindowPlatform(Win32GLWindowPlatform());
     SetD3DPlatform(Win32D3DPlatform());
+    SetDirectXVersionProbe(Win32D3DPlatform()->directXVersion);
     SetRenderApiRegistry(RenderApiRegistryTable());
 #endif
     CAppRunner runner(commandLine);

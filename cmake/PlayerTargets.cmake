@@ -87,12 +87,13 @@ endfunction()
 # player_subsystem_tests(NAME LIBS lib...)
 # In tests/<subsystem>/: *.cpp make one test program NAME_tests (win32/*.cpp only for Windows);
 # fuzz/*.cpp are one fuzz target each, bench/*.cpp one benchmark program each.
+# SOURCES: more sources of the test program (fixtures of other libraries' tests).
 function(player_subsystem_tests name)
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LIBS;SOURCES" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   file(GLOB win32 CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/win32/*.cpp)
   if(tests OR (WIN32 AND win32))
-    player_add_test(${name}_tests SOURCES ${tests} WIN32_SOURCES ${win32} LIBS ${ARG_LIBS})
+    player_add_test(${name}_tests SOURCES ${tests} ${ARG_SOURCES} WIN32_SOURCES ${win32} LIBS ${ARG_LIBS})
   endif()
   file(GLOB fuzzers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/*.cpp)
   foreach(f ${fuzzers})

@@ -65,7 +65,7 @@
 #define PLAYER_3D_BUILTIN_CLASSES(X)
 #else
 #define PLAYER_3D_BUILTIN_CLASSES(X) X(Camera) X(Object) X(Position) X(Texture) X(World) X(Material) X(Vector) \
-    X(Light) X(Point3D) X(Polygon) X(Zone) X(Blob)
+    X(Light) X(Point3D) X(Polygon) X(Zone) X(Blob) X(Speaker)
 #endif
 
 #define PLAYER_DECLARE_CLASS_REGISTRAR(Name) void Register##Name##Class();

@@ -275,7 +275,15 @@ bool CInterpretor::IsProgramWindowActive()
     return active == window || (active && platform.WindowsShareThread(active, window));
 }
 
+namespace {
+
+uint32_t (*g_directXVersion)() = nullptr;
+
+}  // namespace
+
+void SetDirectXVersionProbe(uint32_t (*probe)()) { g_directXVersion = probe; }
+
 void UpdateDirectSound3D(CInterpretor* interpretor)
 {
-    interpretor->m_ds3dUsed = interpretor->m_ds3dWanted;
+    interpretor->m_ds3dUsed = interpretor->m_ds3dWanted && g_directXVersion && g_directXVersion() >= 0x600;
 }

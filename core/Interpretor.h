@@ -547,5 +547,7 @@ private:
     int m_callDepth = 0;
 };
 
-// Sets the DirectSound 3D used flag from the wanted flag.
+// Sets the DirectSound 3D used flag: wanted, and DirectX 6 or later reported by the probe.
 void UpdateDirectSound3D(CInterpretor* interpretor);
+// The DirectX version probe of the program (null: no DirectX, so no DirectSound 3D).
+void SetDirectXVersionProbe(uint32_t (*probe)());

@@ -7,16 +7,20 @@
 #include "engine3d/L3DCamera.h"
 #include "engine3d/L3DObject.h"
 #include "engine3d/L3DPoint.h"
+#include "engine3d/L3DSound.h"
 #include "engine3d/L3DWorld.h"
 #include "engine3d/LBaseCamera.h"
 #include "render/LAPICLBK.h"
+#include "media/SoundManager.h"
 #include "render/LRenderAPICLBK.h"
+#include "script3d/CISpeaker.h"
 #include "script3d/CIWorld.h"
 #include "script3d/Clock3D.h"
 #include "script3d/WorldView.h"
 #include "ui/CISurface.h"
 #include "ui/SurfacePlatform.h"
 
+#include <algorithm>
 #include <array>
 #include <new>
 
@@ -137,6 +141,8 @@ void CICamera::Construct()
     m_lastFrame = Now3D();
     AttachTarget(target);
     AttachEngineObject(m_camera.get(), nullptr, true);
+    m_listenerTime = Now3D();
+    std::copy(m_camera->position, m_camera->position + 3, m_listenerPosition);
 }
 
 void CICamera::CameraRelease::operator()(L3DCamera* camera) const
@@ -192,7 +198,125 @@ void CICamera::Destroy(int flag)
     }
     m_camera.reset();
     DropEngineLinks();
+    // Speakers left (objects destroyed wholesale) give their buffers back before the device goes.
+    while (!m_speakers.empty())
+        m_speakers.back()->ForgetCamera();
+    DestroySoundDevice();
     CILocation::Destroy(flag);
+}
+
+namespace {
+
+// The manager of the interpreter's default device, else the program's own.
+SoundManager* SoundManagerOf(CInterpretor* in)
+{
+    auto* device = static_cast<SoundDevice*>(in->GetSoundDevice());
+    return device ? device->GetManager() : GetSoundManager();
+}
+
+}  // namespace
+
+bool CICamera::AcquireSoundDevice()
+{
+    ++m_soundUsers;
+    if (m_soundDevice)
+        return true;
+    void* window = m_target && m_target->Owner() ? m_target->Owner()->OwnerWindowHandle() : nullptr;
+    if (!window)
+        return false;
+    SoundManager* manager = SoundManagerOf(m_interpretor);
+    m_soundDevice = manager->CreateDevice(m_interpretor->m_ds3dUsed, window);
+    if (m_soundDevice && !m_soundDevice->Open(window))
+        DestroySoundDevice();
+    return m_soundDevice != nullptr;
+}
+
+void CICamera::ReleaseSoundDevice()
+{
+    if (m_soundUsers && --m_soundUsers == 0)
+        DestroySoundDevice();
+}
+
+void CICamera::DestroySoundDevice()
+{
+    if (SoundDevice* device = m_soundDevice) {
+        m_soundDevice = nullptr;
+        device->GetManager()->DestroyDevice(device);
+    }
+}
+
+void CICamera::AddSpeaker(CISpeaker* speaker)
+{
+    if (std::find(m_speakers.begin(), m_speakers.end(), speaker) == m_speakers.end())
+        m_speakers.push_back(speaker);
+}
+
+void CICamera::RemoveSpeaker(CISpeaker* speaker)
+{
+    m_speakers.erase(std::remove(m_speakers.begin(), m_speakers.end(), speaker), m_speakers.end());
+}
+
+void CICamera::UpdateListener(uint32_t now)
+{
+    SoundDevice* device = m_soundDevice;
+    if (!device || !m_camera)
+        return;
+    const uint32_t elapsed = now - m_listenerTime;
+    const float* position = m_camera->position;
+    bool moved = false;
+    float previous[3];
+    std::copy(m_listenerPosition, m_listenerPosition + 3, previous);
+    m_listenerTime = now;
+    std::copy(position, position + 3, m_listenerPosition);
+    if (!device->Uses3D()) {
+        if (m_world && m_world->Engine())
+            m_world->Engine()->sounds->UpdateFromListener(*m_camera);
+        return;
+    }
+    for (int k = 0; k < 3; ++k) {
+        moved = moved || position[k] != previous[k];
+        if (elapsed)
+            m_listenerVelocity[k] = (position[k] - previous[k]) * 1000.0f / float(elapsed);
+    }
+    device->SetListenerVelocity(m_listenerVelocity[0], m_listenerVelocity[1], m_listenerVelocity[2]);
+    device->SetListenerPosition(position[0], position[1], position[2]);
+    const float* m = m_camera->orientationMatrix.m;
+    float front[4];
+    m_camera->GetDirectionVector(&m_camera->orientationMatrix, front);
+    device->SetListenerOrientation(front[0], front[1], front[2], m[1], m[5], m[9]);
+    if (moved)
+        NotifyChanged();
+}
+
+void CICamera::Update3DSounds(uint32_t now, SoundBuffer* filter)
+{
+    UpdateListener(now);
+    for (CIBaseClassImpl* o = m_interpretor->FirstObjectOfClass(CLASS_Speaker); o; o = o->m_liveNext) {
+        auto* speaker = static_cast<CISpeaker*>(o);
+        if (!filter || speaker->Buffer() == filter)
+            speaker->Update3D(now);
+    }
+}
+
+void CICamera::SpeakerFactorMember(int memberId)
+{
+    CInterpretor* in = m_interpretor;
+    CValue* arg = in->GetArg(0);
+    float factor = 0.0f;
+    if (!arg->IsDefault()) {
+        if (arg->GetType() != CValue::Int && arg->GetType() != CValue::Double)
+            in->RaiseError(115);
+        factor = float(arg->GetDouble());
+    }
+    SoundDevice* device = m_soundDevice;
+    if (!device || !device->Uses3D())
+        return;
+    if (memberId == C_SetSpeakerRollOffFactor)
+        device->SetRolloffFactor(factor);
+    else if (memberId == C_SetSpeakerDopplerFactor)
+        device->SetDopplerFactor(factor);
+    else
+        device->SetDistanceFactor(factor);
 }
 
 int CICamera::OnObjectDying(CIBaseClassImpl* dying)
@@ -250,6 +374,7 @@ void CICamera::RenderFrame()
         m_history[m_historyIndex] = 1000u / (now - m_lastFrame);
         m_historyIndex = (m_historyIndex + 1) % 10;
     }
+    Update3DSounds(now, nullptr);
     m_lastFrame = now;
 }
 
@@ -266,10 +391,29 @@ double CICamera::GetSpeed() const
 
 void CICamera::ShowOrHideGrid(bool show)
 {
-    // The renderers draw no grid yet: the parts asked for are only read.
-    (void)show;
-    if (GetRenderer())
-        NotifyChanged();
+    LRenderAPICLBK* renderer = GetRenderer();
+    if (!renderer)
+        return;
+    CInterpretor* in = m_interpretor;
+    uint32_t mask = 0;
+    for (int i = 0; i < in->GetArgCount(); ++i)
+        if (!in->IsArgDefault(i)) {
+            const int32_t part = in->GetArgInt(i);
+            if (part == 2 || part == 4 || part == 8)
+                mask |= uint32_t(part);
+        }
+    if (show) {
+        if (!mask)
+            return;
+        renderer->ShowGrid(mask);
+    } else {
+        // Without arguments every part goes.
+        if (!in->GetArgCount())
+            renderer->HideGrid(14);
+        else if (mask)
+            renderer->HideGrid(mask);
+    }
+    NotifyChanged();
 }
 
 void CICamera::FindObjectAtMember()
@@ -447,14 +591,20 @@ void CICamera::Execute(int memberId)
         c->SetMinVisibleDistance(in->IsArgDefault(0) ? 20 : int32_t(in->GetArgDouble(0)));
         NotifyChanged();
         break;
-    // The camera's sound device and speakers are not built yet.
     case C_SetSpeakerRollOffFactor: case C_SetSpeakerDopplerFactor: case C_SetSpeakerDistanceFactor:
-        if (!in->IsArgDefault(0) && in->GetArg(0)->GetType() != CValue::Int && in->GetArg(0)->GetType() != CValue::Double)
-            in->RaiseError(115);
+        SpeakerFactorMember(memberId);
         break;
-    case C_GetSpeakerRollOffFactor: case C_GetSpeakerDopplerFactor: case C_GetSpeakerDistanceFactor:
-        result->SetDouble(0.0);
+    case C_GetSpeakerRollOffFactor:
+        result->SetDouble(m_soundDevice ? m_soundDevice->GetRolloffFactor() : 0.0);
         break;
+    case C_GetSpeakerDopplerFactor: case C_GetSpeakerDistanceFactor: {
+        SoundDevice* device = m_soundDevice && m_soundDevice->Uses3D() ? m_soundDevice : nullptr;
+        if (!device)
+            result->SetDouble(0.0);
+        else
+            result->SetDouble(memberId == C_GetSpeakerDopplerFactor ? device->GetDopplerFactor() : device->GetDistanceFactor());
+        break;
+    }
     default: break;
     }
 }

@@ -7,10 +7,14 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
+class CISpeaker;
 class CISurface;
 class L3DCamera;
 class LRenderAPICLBK;
+class SoundBuffer;
+class SoundDevice;
 
 class CICamera : public CILocation {
 public:
@@ -39,6 +43,18 @@ public:
     // Mean of the recorded frame rates, 0 when none.
     double GetSpeed() const;
 
+    // The sound device of the speakers, made on the first use (on the target's window, in 3D
+    // when the interpreter uses DirectSound 3D); every call counts a use, false without device.
+    bool AcquireSoundDevice();
+    void ReleaseSoundDevice();
+    SoundDevice* GetSoundDevice() const { return m_soundDevice; }
+    void AddSpeaker(CISpeaker* speaker);
+    void RemoveSpeaker(CISpeaker* speaker);
+    // Moves the listener to the camera (or, without 3D sound, works out every sound object's
+    // volume and pan), then updates the speakers of that buffer (every one for null).
+    void UpdateListener(uint32_t now);
+    void Update3DSounds(uint32_t now, SoundBuffer* filter);
+
 private:
     // Attaches to a new target surface (its 3D view made for the world); 15 when none can be.
     void AttachTarget(CISurface* target);
@@ -47,6 +63,8 @@ private:
     void FindObjectAtMember();
     void GetVisibilityMember();
     void ScreenPointMember(bool x);
+    void SpeakerFactorMember(int memberId);
+    void DestroySoundDevice();
 
     // The engine camera belongs to its world's camera list: letting it go takes it out of
     // the list (which destroys it) without telling this object back.
@@ -60,6 +78,13 @@ private:
     uint32_t m_lastFrame = 0;
     int m_historyIndex = 0;
     uint32_t m_history[10] = {};
+    SoundDevice* m_soundDevice = nullptr;  // owned, destroyed through its manager
+    uint32_t m_soundUsers = 0;
+    uint32_t m_listenerTime = 0;
+    float m_listenerPosition[3] = {0, 0, 0};
+    // Kept for updates within the same millisecond, which have no elapsed time to divide by.
+    float m_listenerVelocity[3] = {0, 0, 0};
+    std::vector<CISpeaker*> m_speakers;
 };
 
 // The Surface an argument stands for as a render target: a Surface, or a Window's surface.

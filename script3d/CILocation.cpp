@@ -8,6 +8,7 @@
 #include "engine3d/L3DLocation.h"
 #include "engine3d/L3DBlob.h"
 #include "engine3d/L3DObject.h"
+#include "engine3d/L3DSound.h"
 #include "engine3d/LPolygon.h"
 #include "engine3d/L3DZone.h"
 #include "script3d/CIBlob.h"
@@ -15,6 +16,7 @@
 #include "script3d/CILight.h"
 #include "script3d/CIObject.h"
 #include "script3d/CIPosition.h"
+#include "script3d/CISpeaker.h"
 #include "script3d/GravityStep.h"
 #include "script3d/CIWorld.h"
 #include "script3d/Clock3D.h"
@@ -137,8 +139,9 @@ CIBaseClassImpl* WrapEngineObject(CInterpretor* interpretor, CIWorld* world, L3D
         return CILight::WrapEngineLight(interpretor, world, static_cast<L3DLight*>(object));
     case kTypeZone: return CIZone::GetZoneObject(interpretor, world, static_cast<L3DZone*>(object));
     case kTypeBlob: return CIBlob::WrapEngineBlob(interpretor, world, static_cast<L3DBlob*>(object));
+    case kTypeSound: return CISpeaker::WrapEngineSound(interpretor, world, static_cast<L3DSound*>(object));
     default:
-        // Speakers and engine cameras have no script classes over engine objects yet.
+        // Engine cameras have no script class over engine objects yet.
         return nullptr;
     }
 }

@@ -11,6 +11,8 @@
 #include "engine3d/L3DLight.h"
 #include "engine3d/L3DBlob.h"
 #include "engine3d/L3DLightAmbiant.h"
+#include "engine3d/AsciiNames.h"
+#include "engine3d/L3DSound.h"
 #include "engine3d/L3DObject.h"
 #include "engine3d/LBase3DCluster.h"
 #include "engine3d/L3DWorld.h"
@@ -24,6 +26,7 @@
 #include "script3d/CIMaterial.h"
 #include "script3d/CITexture.h"
 #include "script3d/CIObject.h"
+#include "script3d/CISpeaker.h"
 #include "script3d/WorldView.h"
 #include "system/CIVector.h"
 #include "ui/CISurface.h"
@@ -675,9 +678,34 @@ void CIWorld::Execute(int memberId)
     case W_GetZone: case W_GetBlob: FindZoneOrBlob(memberId == W_GetZone); break;
     case W_GetNZones: result->SetInt(int32_t(m_world->zones ? m_world->zones->count : 0)); break;
     case W_GetNBlobs: result->SetInt(m_world->blobs ? m_world->blobs->GetCount() : 0); break;
-    // Speakers have no script objects yet.
-    case W_GetSpeaker: case W_GetNSpeakers:
-        result->SetInt(0);
+    case W_GetSpeaker: {
+        // Found by the name of the sound played; an object gives the next of its sound name.
+        LBaseSound& sounds = *m_world->sounds;
+        FindItem(CLASS_Speaker, sounds.count, [&](int32_t index, const char* name, CIBaseClassImpl* after) {
+            L3DSound* found = nullptr;
+            if (name) {
+                found = sounds.FindSoundBySoundName(name);
+            } else if (after) {
+                L3DSound* from = static_cast<CISpeaker*>(after)->Engine();
+                const LDataLinkNode* node = from ? sounds.FindNode(from) : nullptr;
+                for (node = node ? node->next : nullptr; node && !found; node = node->next)
+                    if (AsciiNamesEqual(static_cast<L3DSound*>(node->data)->SoundName(), from->SoundName()))
+                        found = static_cast<L3DSound*>(node->data);
+            } else {
+                found = sounds.GetSoundAt(index);
+            }
+            if (CISpeaker* script = CISpeaker::WrapEngineSound(in, this, found))
+                result->SetObject(script);
+        });
+        break;
+    }
+    case W_GetNSpeakers: result->SetInt(m_world->sounds->count); break;
+    case W_ShowSpeakers: case W_HideSpeakers:
+        for (LDataLinkNode* n = m_world->sounds->head; n; n = n->next) {
+            auto* sound = static_cast<L3DSound*>(n->data);
+            memberId == W_ShowSpeakers ? sound->Show() : sound->Hide(0);
+        }
+        RefreshViews();
         break;
     case W_SetLightColor:
         if (!in->IsArgDefault(0)) {

@@ -16,6 +16,7 @@ namespace {
 
 constexpr uint32_t kSoftwareId = 0x32335753;  // "SW32"
 constexpr uint32_t kViewFlags = 0x90;
+constexpr uint32_t kAntiAliasFeature = 2;
 
 class WorldView final : public SurfaceView3D {
 public:
@@ -45,6 +46,26 @@ public:
     std::unique_ptr<SpriteView3D> MakeSprite(const SpriteState3D& sprite, const SpriteView3D* next) override
     {
         return m_world->Engine() ? Sprite3D::Make(m_world->GetInterpretor(), m_world->Engine(), sprite, next) : nullptr;
+    }
+    bool IsFullScreen() const override { return (m_renderer->modeFlags & kRenderFullScreen) != 0; }
+    void RendererSize(int32_t* width, int32_t* height) const override
+    {
+        *width = int32_t(m_renderer->width);
+        *height = int32_t(m_renderer->height);
+    }
+    int32_t RendererDepth() const override { return m_renderer->depth; }
+    int SetMode(uint32_t flags, int32_t width, int32_t height, int32_t depth) override
+    {
+        return m_renderer->SetMode(flags, width, height, depth);
+    }
+    void SetAntiAlias(bool on) override
+    {
+        if (!m_renderer->IsFeatureSupported(kAntiAliasFeature))
+            return;
+        if (on)
+            m_renderer->EnableFeature(kAntiAliasFeature);
+        else
+            m_renderer->DisableFeature(kAntiAliasFeature);
     }
     bool ObjectDying(CIBaseClassImpl* dying) override
     {
@@ -114,7 +135,7 @@ LRenderAPICLBK* AttachWorld(CISurface* surface, CIWorld* world)
     void* window = HasWindow(surface) ? surface->Owner()->OwnerWindowHandle() : nullptr;
     renderer->InitDisplay(surface->Width(), surface->Height(), kRenderWindowed | kViewFlags, surface->Depth(), 0,
                           window);
-    renderer->DisableFeature(2);
+    renderer->DisableFeature(kAntiAliasFeature);
     if (window) {
         in->SetDisplayDepth(renderer->depth);
         in->SetImageDepth(renderer->GetTextureDepth(renderer->depth), true);

@@ -24,6 +24,10 @@
 namespace {
 
 constexpr int32_t kOmitted = static_cast<int32_t>(0x80000000);
+// The 3D view's mode requests: full screen, windowed, and a value kept as it is.
+constexpr uint32_t kFullScreenMode3D = 0x92;
+constexpr uint32_t kWindowedMode3D = 0x94;
+constexpr int32_t kKeepValue3D = -99999;
 
 const MemberRecord SurfaceMembers[] = {
     {CLASS_Surface, "Surface", 0, 0},
@@ -434,8 +438,10 @@ void CISurface::TakeBack(cSurfaceRef* fresh)
 int CISurface::EnterFullScreen(int32_t width, int32_t height, int32_t depth)
 {
     void* window = m_owner ? m_owner->OwnerWindowHandle() : nullptr;
-    if (!m_fullScreen && window && !m_hasSavedWindowRect)
+    if (!m_fullScreen && !(m_view3D && m_view3D->IsFullScreen()) && window && !m_hasSavedWindowRect)
         m_hasSavedWindowRect = SurfacePlatform::WindowRect(window, &m_savedWindowRect);
+    if (m_view3D)
+        return EnterFullScreen3D(width, height, depth);
     if (!m_back)
         return 0;
     if (depth == 0)
@@ -467,13 +473,36 @@ int CISurface::EnterFullScreen(int32_t width, int32_t height, int32_t depth)
     return 1;
 }
 
-void CISurface::LeaveFullScreen(bool)
+// The renderer switches the display; the back surface follows its size and depth.
+int CISurface::EnterFullScreen3D(int32_t width, int32_t height, int32_t depth)
+{
+    if (m_fullScreen)
+        LeaveFullScreen(false);
+    if (depth == 0 || depth == m_view3D->RendererDepth())
+        depth = kKeepValue3D;
+    if (m_view3D->SetMode(kFullScreenMode3D, width, height, depth) != 0)
+        return 0;
+    const int32_t rendererDepth = m_view3D->RendererDepth();
+    if (width != m_width || height != m_height || rendererDepth != m_depth)
+        Resize(width, height, rendererDepth);
+    // The software renderer draws into the back surface again, resized or not.
+    m_view3D->BackSurfaceReplaced(m_back);
+    InvalidateAll();
+    Invalidate();
+    return 1;
+}
+
+void CISurface::LeaveFullScreen(bool restoreRenderer)
 {
     void* window = m_owner ? m_owner->OwnerWindowHandle() : nullptr;
     if (m_fullScreen) {
         if (m_back)
             m_back->RestoreDisplayMode(window);
         m_fullScreen = false;
+    }
+    if (restoreRenderer && m_view3D && m_view3D->IsFullScreen()) {
+        m_view3D->SetMode(kWindowedMode3D, kKeepValue3D, kKeepValue3D, kKeepValue3D);
+        m_view3D->BackSurfaceReplaced(m_back);
     }
     if (m_hasSavedWindowRect) {
         m_hasSavedWindowRect = false;
@@ -490,11 +519,20 @@ void CISurface::OnWindowSized(int32_t width, int32_t height)
 {
     if (width <= 0 || height <= 0 || (width == m_width && height == m_height))
         return;
-    // In full screen the window's size is the display's: the back surface keeps its own.
-    if (m_fullScreen || Resize(width, height, m_depth)) {
-        InvalidateAll();
-        Invalidate();
+    if (m_view3D) {
+        // A renderer in full screen keeps its own size; a windowed one takes the window's.
+        if (m_view3D->IsFullScreen()) {
+            m_view3D->RendererSize(&width, &height);
+        } else {
+            m_view3D->SetMode(kWindowedMode3D, width, height, kKeepValue3D);
+            m_view3D->BackSurfaceReplaced(m_back);
+        }
     }
+    // In full screen the window's size is the display's: the back surface keeps its own.
+    if (!m_fullScreen && (width != m_width || height != m_height))
+        Resize(width, height, m_depth);
+    InvalidateAll();
+    Invalidate();
 }
 
 void CISurface::RecomputeShapeMode()

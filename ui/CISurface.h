@@ -159,6 +159,8 @@ public:
     int32_t m_cursorY = 0;
 
 private:
+    // EnterFullScreen through the 3D view's renderer.
+    int EnterFullScreen3D(int32_t width, int32_t height, int32_t depth);
     enum class ShapeKind { Ellipse, Rectangle, Polygon };
 
     class MarkupTarget;

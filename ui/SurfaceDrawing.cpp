@@ -378,6 +378,8 @@ bool CISurface::ExecuteDrawing(int memberId)
     case S_SetAntiAlias:
         m_antiAlias = in->GetArgInt(0) != 0;
         RecomputeShapeMode();
+        if (m_view3D)
+            m_view3D->SetAntiAlias(m_antiAlias);
         break;
     case S_SetDrawMode: {
         const int32_t mode = IntArg(in, 0, 0);

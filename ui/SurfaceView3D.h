@@ -53,6 +53,14 @@ public:
     // A 3D sprite for the sprite, drawn before next (last without one); null when the sprite
     // has no image or no texture can be made.
     virtual std::unique_ptr<SpriteView3D> MakeSprite(const SpriteState3D& sprite, const SpriteView3D* next) = 0;
+    // The renderer's mode: full screen or not, its size and depth, and a new mode (flags 0x92
+    // full screen, 0x94 windowed; -99999 keeps a value), 0 when set.
+    virtual bool IsFullScreen() const = 0;
+    virtual void RendererSize(int32_t* width, int32_t* height) const = 0;
+    virtual int32_t RendererDepth() const = 0;
+    virtual int SetMode(uint32_t flags, int32_t width, int32_t height, int32_t depth) = 0;
+    // The renderer's anti-aliasing, where it has it.
+    virtual void SetAntiAlias(bool on) = 0;
 };
 
 // A texture that follows a surface's pixels: after each refresh the surface hands it its back

@@ -12,6 +12,7 @@
 #include "script3d/CIPoint3D.h"
 #include "script3d/CIPolygon.h"
 #include "script3d/CIPosition.h"
+#include "script3d/CISpeaker.h"
 #include "script3d/CITexture.h"
 #include "script3d/CIWorld.h"
 #include "script3d/CIZone.h"
@@ -40,6 +41,7 @@ inline void Register3DScriptClasses()
     RegisterPolygonClass();
     RegisterZoneClass();
     RegisterBlobClass();
+    RegisterSpeakerClass();
     RegisterDisplayClass();
     SetRenderApiRegistry(RenderApiRegistryTable());
 }

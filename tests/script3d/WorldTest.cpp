@@ -2,6 +2,7 @@
 // light, shapes, cameras, and a brick drawn through the software renderer.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
@@ -225,4 +226,28 @@ TEST(World, GroupSwitches)
          "65280,255"},
     };
     CheckScripts(cases);
+}
+
+// The grid parts: only X_AXIS, Y_AXIS and Z_AXIS count; HideGrid without arguments hides all,
+// ShowGrid without any shows nothing. x lists the pixels off the background after each step.
+TEST(Camera, GridShowsAndHides)
+{
+#define COUNT "c.Render(); n = 0; for (i = 0; i < 64; i++) for (j = 0; j < 48; j++) n += s.GetPixel(i, j) != 0x00FF00; x += n + \",\";"
+    ScriptRun run = Run3D(CAMERA "c.SetBackgroundColor(0x00FF00); c.SetPosition(150, -150, -50); x = \"\";" COUNT
+                          "c.ShowGrid();" COUNT "c.ShowGrid(3, 16);" COUNT "c.ShowGrid(c.X_AXIS, c.Y_AXIS, c.Z_AXIS);" COUNT
+                          "c.HideGrid(5);" COUNT "c.HideGrid();" COUNT "c.ShowGrid(c.X_AXIS, 3);" COUNT
+                          "c.HideGrid(c.X_AXIS);" COUNT);
+#undef COUNT
+    const std::string out = Outcome(run);
+    // Nothing, nothing, nothing, all three, all three still, nothing, the X part, nothing.
+    int v[8] = {};
+    ASSERT_EQ(std::sscanf(out.c_str(), "%d,%d,%d,%d,%d,%d,%d,%d", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7]), 8)
+        << out;
+    EXPECT_EQ(v[0] + v[1] + v[2], 0) << out;
+    EXPECT_GT(v[3], 0) << out;
+    EXPECT_EQ(v[4], v[3]) << out;
+    EXPECT_EQ(v[5], 0) << out;
+    EXPECT_GT(v[6], 0) << out;
+    EXPECT_LT(v[6], v[3]) << out;
+    EXPECT_EQ(v[7], 0) << out;
 }

@@ -5,6 +5,7 @@
 #include "core/ClassFactory.h"
 #include "core/ClassRegistry.h"
 #include "core/Value.h"
+#include "tests/core/ScriptGlobalObject.h"
 #include "tests/core/ScriptRun.h"
 #include "tests/ui/SurfaceFixture.h"
 #include "ui/CIFont.h"
@@ -35,13 +36,7 @@ void Check(const Case* cases, size_t count)
 // The Surface held by a global of a finished run.
 CISurface* SurfaceOf(const ScriptRun& run, const char* name)
 {
-    uint32_t symbol = 0;
-    if (!run.program->GetIdentifiers().Find(name, symbol))
-        return nullptr;
-    VariableRecord* record = run.interpretor->FindVariable(symbol);
-    if (!record || !record->value.IsObjectOfClass(CLASS_Surface))
-        return nullptr;
-    return static_cast<CISurface*>(record->value.GetObject());
+    return static_cast<CISurface*>(GlobalObject(run, name, CLASS_Surface));
 }
 
 #define CURSOR " + \",\" + s.GetXPos() + \",\" + s.GetYPos()"

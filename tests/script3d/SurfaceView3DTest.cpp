@@ -1,0 +1,87 @@
+// The renderer side of a surface with a 3D view: a new window size gives the renderer and the
+// back surface that size, full screen through the renderer resizes the back surface to the
+// mode and keeps it while the window changes, and anti-aliasing follows the renderer's feature.
+#include <gtest/gtest.h>
+
+#include "core/ClassRegistry.h"
+#include "render/LRenderAPICLBK.h"
+#include "script3d/WorldView.h"
+#include "surface/SurfaceRef.h"
+#include "tests/core/ScriptGlobalObject.h"
+#include "tests/script3d/Script3DRun.h"
+#include "ui/CISurface.h"
+
+namespace {
+
+CISurface* SurfaceOf(const ScriptRun& run, const char* name)
+{
+    return static_cast<CISurface*>(GlobalObject(run, name, CLASS_Surface));
+}
+
+uint32_t PixelAt(CISurface* surface, int x, int y)
+{
+    uint32_t colour = 0;
+    surface->BackSurface()->GetPixel(x, y, &colour);
+    return colour & 0xFFFFFF;
+}
+
+constexpr uint32_t kGreen = 0x00FF00;
+
+// A green background and a brick straight ahead, filling the middle of the frame.
+const char kScene[] = "s = New Surface(64, 48, 32); w = New World(s); c = New Camera(w, s); c.SetBackgroundColor(0x00FF00);"
+                      "b = w.CreateBrick(100, 100, 100); b.SetPosition(0, 0, 400); c.Render();";
+
+}  // namespace
+
+TEST(SurfaceView3D, FollowsTheWindowSizeAndFullScreen)
+{
+    ScriptRun run = Run3D(kScene);
+    ASSERT_EQ(run.code, 0) << run.message;
+    CISurface* s = SurfaceOf(run, "s");
+    ASSERT_NE(s, nullptr);
+    LRenderAPICLBK* renderer = ViewRenderer(s);
+    ASSERT_NE(renderer, nullptr);
+    ASSERT_NE(PixelAt(s, 32, 24), kGreen);
+
+    s->OnWindowSized(128, 96);
+    s->Refresh();
+    EXPECT_EQ(s->Width(), 128);
+    EXPECT_EQ(renderer->width, 128u);
+    EXPECT_EQ(renderer->height, 96u);
+    // The frame fills the new back surface: the brick in its middle, background at its edge.
+    EXPECT_NE(PixelAt(s, 64, 48), kGreen);
+    EXPECT_EQ(PixelAt(s, 120, 90), kGreen);
+
+    ASSERT_EQ(s->EnterFullScreen(160, 120, 0), 1);
+    EXPECT_TRUE(renderer->modeFlags & kRenderFullScreen);
+    EXPECT_EQ(s->Width(), 160);
+    EXPECT_EQ(s->Height(), 120);
+    // A window size while the renderer is in full screen: the renderer's size stays.
+    s->OnWindowSized(300, 200);
+    s->Refresh();
+    EXPECT_EQ(s->Width(), 160);
+    EXPECT_EQ(renderer->width, 160u);
+    EXPECT_NE(PixelAt(s, 80, 60), kGreen);
+    EXPECT_EQ(PixelAt(s, 150, 110), kGreen);
+
+    s->LeaveFullScreen(true);
+    EXPECT_FALSE(renderer->modeFlags & kRenderFullScreen);
+    s->OnWindowSized(64, 48);
+    s->Refresh();
+    EXPECT_EQ(s->Width(), 64);
+    EXPECT_NE(PixelAt(s, 32, 24), kGreen);
+}
+
+TEST(SurfaceView3D, AntiAliasFollowsTheRenderersFeature)
+{
+    ScriptRun run = Run3D(std::string(kScene) + "s.SetAntiAlias(1);");
+    ASSERT_EQ(run.code, 0) << run.message;
+    CISurface* s = SurfaceOf(run, "s");
+    LRenderAPICLBK* renderer = ViewRenderer(s);
+    ASSERT_NE(renderer, nullptr);
+    // The view opens with the feature off; the surface's switch turns it on where it exists.
+    EXPECT_EQ((renderer->features & 2) != 0, renderer->IsFeatureSupported(2) != 0);
+    run = Run3D(std::string(kScene) + "s.SetAntiAlias(1); s.SetAntiAlias(0);");
+    ASSERT_EQ(run.code, 0) << run.message;
+    EXPECT_EQ(ViewRenderer(SurfaceOf(run, "s"))->features & 2, 0u);
+}

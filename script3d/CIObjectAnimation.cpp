@@ -261,18 +261,14 @@ int32_t CIObject::GetCurrentFrame(uint32_t channel)
     return list ? list->currentFrame : 0;
 }
 
+// The sequencer shows every frame it sets: the one repaint request is the showing's.
 void CIObject::SetCurrentFrame(int32_t frame, uint32_t channel)
 {
     if (LAnimationList* list = channel < 2 ? ChannelList(int(channel)) : nullptr)
         list->SetFrame(frame);
-    NotifyChanged();
 }
 
-void CIObject::ShowFrame(uint32_t)
-{
-    if (m_world)
-        m_world->RefreshViews();
-}
+void CIObject::ShowFrame(uint32_t) { NotifyChanged(); }
 
 void CIObject::OnSequenceEnd(uint32_t channel)
 {

@@ -22,15 +22,16 @@ void CAnimSequencer::GoToFrame(uint32_t time, int32_t frame)
 
 int32_t CAnimSequencer::NextFrameIndex(int32_t frame, bool* ended)
 {
-    const int32_t first = m_source->GetFirstFrame(m_context);
+    *ended = false;
     const int32_t last = m_source->GetLastFrame(m_context);
+    // Forwards within the sequence the last frame is the only bound asked.
+    if (!(m_flags & kSequenceReverse) && frame < last)
+        return frame + 1;
+    const int32_t first = m_source->GetFirstFrame(m_context);
     const int32_t restart = m_source->GetLoopStartFrame(m_context);
     const bool alternate = (m_flags & kSequenceAlternate) != 0;
-    *ended = false;
 
     if (!(m_flags & kSequenceReverse)) {
-        if (frame < last)
-            return frame + 1;
         if (m_loopsLeft == 0) {
             *ended = true;
             return frame;
@@ -72,9 +73,9 @@ int32_t CAnimSequencer::NextFrameIndex(int32_t frame, bool* ended)
     return result;
 }
 
-void CAnimSequencer::Show(int32_t frame, bool ended)
+void CAnimSequencer::Show(int32_t frame, int32_t current, bool ended)
 {
-    if (frame != m_source->GetCurrentFrame(m_context)) {
+    if (frame != current) {
         m_source->SetCurrentFrame(frame, m_context);
         m_source->ShowFrame(m_context);
     }
@@ -85,7 +86,8 @@ void CAnimSequencer::Show(int32_t frame, bool ended)
 void CAnimSequencer::Advance(uint32_t now)
 {
     bool ended = false;
-    int32_t frame = m_source->GetCurrentFrame(m_context);
+    const int32_t current = m_source->GetCurrentFrame(m_context);
+    int32_t frame = current;
     uint32_t stepTime = m_stepTime;
     if (m_source->IsPaused(m_context)) {
         stepTime = now;
@@ -120,25 +122,27 @@ void CAnimSequencer::Advance(uint32_t now)
     }
     // OnSequenceEnd may take the owner out of the tick list; the sequencer itself stays.
     m_stepTime = stepTime;
-    Show(frame, ended);
+    Show(frame, current, ended);
 }
 
 void CAnimSequencer::StepForward(uint32_t now)
 {
     bool ended = false;
-    const int32_t frame = NextFrameIndex(m_source->GetCurrentFrame(m_context), &ended);
+    const int32_t current = m_source->GetCurrentFrame(m_context);
+    const int32_t frame = NextFrameIndex(current, &ended);
     if (!ended)
         m_stepTime = now;
-    Show(frame, ended);
+    Show(frame, current, ended);
 }
 
 void CAnimSequencer::StepBackward(uint32_t now)
 {
     bool ended = false;
     m_flags ^= kSequenceReverse;
-    const int32_t frame = NextFrameIndex(m_source->GetCurrentFrame(m_context), &ended);
+    const int32_t current = m_source->GetCurrentFrame(m_context);
+    const int32_t frame = NextFrameIndex(current, &ended);
     m_flags ^= kSequenceReverse;
     if (!ended)
         m_stepTime = now;
-    Show(frame, ended);
+    Show(frame, current, ended);
 }

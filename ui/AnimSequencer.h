@@ -56,5 +56,6 @@ public:
 
 private:
     // Shows frame when it differs from the current one, then reports the end.
-    void Show(int32_t frame, bool ended);
+    // current: the source's frame when the step began.
+    void Show(int32_t frame, int32_t current, bool ended);
 };

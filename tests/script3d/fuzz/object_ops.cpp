@@ -1,6 +1,6 @@
 // Drives an Object through a byte-coded list of operations (polygons by triples, Point3D and
 // PointArray, point removal and insertion, mesh frames, sequences and their play, frames,
-// clones, deletion, waits of a fast clock) written as a script and run: any input ends in a
+// clones and copies, drawing modes, static marks, deletion, waits of a fast clock) written as a script and run: any input ends in a
 // normal end or a script error, and every tick-list entry belongs to a playing channel of a
 // live Object.
 #include "core/BuiltinClassNames.h"
@@ -58,7 +58,7 @@ std::string Script(Bytes& b)
 {
     std::string s = "s = New Surface(32, 24, 32); w = New World(s); o = New Object(w); ";
     for (int n = 0; b.Left() && n < 64; ++n) {
-        switch (b.Next() % 14) {
+        switch (b.Next() % 19) {
         case 0: s += "o.AddPolygon(" + Triples(b, 2 + b.Next() % 4) + "); "; break;
         case 1: s += "p = New Point3D(o, " + Triples(b, 1) + "); o.AddPolygon(p, " + Triples(b, 2) + "); "; break;
         case 2: s += "a = New PointArray(" + std::to_string(3 + 2 * (b.Next() % 3)) + "); a.AddPoint(" + Triples(b, 3) + "); o.AddPolygon(a); "; break;
@@ -76,6 +76,14 @@ std::string Script(Bytes& b)
         case 10: s += "c = o.Clone(); "; break;
         case 11: s += "Delete o; o = New Object(w); "; break;
         case 12: s += "Program.Wait(" + std::to_string(b.Next() * 4) + "); "; break;
+        case 14: s += "d = o.Duplicate(" + Triples(b, 1) + "); o = d; "; break;
+        case 15:
+            s += "o.SetWireFrame(" + b.Number() + "); o.SetFlat(" + b.Number() + "); o.SetMapped(" + b.Number() +
+                 "); x = o.IsWireFrame() + o.IsFlat() + o.IsMapped(); ";
+            break;
+        case 16: s += "o.SetStatic(); w.Optimize(New Camera(w, s)); "; break;
+        case 17: s += "o = c; "; break;
+        case 18: s += "c.Hide(); d = c; Delete c; "; break;
         default: s += "o.SetAnimMode(" + std::to_string(1 + b.Next() % 2) + "); g = o.GetPolygon(0); g.RemovePoint(0); "; break;
         }
     }

@@ -1,0 +1,134 @@
+// End to end: a packed program builds an Object of two quads (one red, one with a Pictures-bank
+// texture) in front of a Camera, clones it lower down, and reads the window's pixels after the
+// software renderer drew the frame; then it appends two mesh frames that move the red quad and
+// plays them, and reads the quad at its new place. A Zone around the camera holds it.
+#include "core/ContainerFormat.h"
+#include "tests/app/PackedPlayer.h"
+#include "tests/app/WindowsPath.h"
+#include "tools/pack/ContainerWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cstdlib>
+#include <sstream>
+#include <string>
+
+namespace {
+
+constexpr uint32_t kRed = 0xFF0000, kBlue = 0x0000FF, kGreen = 0x00FF00;
+
+// A 16 x 16 picture at 32 bits of one colour.
+Pack::ElementModel Plain(const char* name, uint32_t color)
+{
+    Pack::ElementModel e;
+    e.head.name = name;
+    e.image.width = 16;
+    e.image.height = 16;
+    e.image.depth = 32;
+    const uint32_t pitch = ContainerFormat::ImagePitch(16, 32);
+    e.data.assign(size_t(pitch) * 16, 0);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            uint8_t* p = e.data.data() + size_t(y) * pitch + x * 4;
+            p[0] = uint8_t(color);
+            p[1] = uint8_t(color >> 8);
+            p[2] = uint8_t(color >> 16);
+        }
+    return e;
+}
+
+// At depth 400 a unit spans about 1.5 pixels of the 320 x 240 view: the red quad's centre
+// (-70, 40) falls at (56, 60), the textured one's (70, 40) at (264, 60), the clone's red quad
+// 90 lower at (56, 195), and the red quad moved 80 to the right at (175, 60).
+std::string Script(const std::string& folder)
+{
+    return "D = '" + folder + "';\n"
+           "Display.SetDisplayInterface(Display.SOFTWARE);\n"
+           "win = New Window('Objects end to end', 320, 240, 10, 10);\n"
+           "w = New World(win); c = New Camera(w, win); c.SetBackgroundColor(0x00FF00);\n"
+           "w.SetBackFacesCulling(0);\n"
+           "red = New Material(w, 0xFF0000); red.SetFlat(1);\n"
+           "t = New Texture(w, 'Blue.bmp'); tex = New Material(w); tex.SetTexture(t); tex.SetMapped(1);\n"
+           "Function Quads(obj, dx) {\n"
+           "  obj.AddPolygon(-100 + dx, 10, 0, -40 + dx, 10, 0, -40 + dx, 70, 0, -100 + dx, 70, 0);\n"
+           "  obj.AddPolygon(40, 10, 0, 100, 10, 0, 100, 70, 0, 40, 70, 0);\n"
+           "  obj.ReplacePolygonMaterial(red, 0); obj.ReplacePolygonMaterial(tex, 1);\n"
+           "}\n"
+           "o = New Object(w, 'Panel'); Quads(o, 0); o.SetPosition(0, 0, 400);\n"
+           "k = o.Clone(0, -90, 400);\n"
+           "z = New Zone(w, c, 10, 20);\n"
+           "Program.Wait(300);\n"
+           "r = New File(); r.Create(D + '/result.txt');\n"
+           "r.WriteLn(win.GetPixel(56, 60) + ' ' + win.GetPixel(264, 60) + ' ' + win.GetPixel(56, 195) + ' ' +"
+           " win.GetPixel(2, 2) + ' ' + z.IsIn(c) + ' ' + w.GetNObjects() + ' ' + o.GetNPolygons()); r.Close();\n"
+           "f = New Object(w); Quads(f, 40); g = New Object(w); Quads(g, 80);\n"
+           "o.AppendObjectAsMeshFrame(f); o.AppendObjectAsMeshFrame(g);\n"
+           "o.SetAnimMode(2); o.AddAnimDefinition('Move', 0, 2, 0, 0, 100, 100); o.PlayAnim('Move', 100);\n"
+           "Program.Wait(500);\n"
+           "r = New File(); r.Create(D + '/moved.txt');\n"
+           "r.WriteLn(win.GetPixel(175, 60) + ' ' + win.GetPixel(56, 60) + ' ' + win.GetPixel(56, 195) + ' ' +"
+           " o.GetFrame() + ' ' + o.GetNMeshFrames()); r.Close();\n"
+           "Program.End();\n";
+}
+
+bool Near(uint32_t a, uint32_t b, int tolerance)
+{
+    for (int shift = 0; shift < 24; shift += 8)
+        if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > tolerance)
+            return false;
+    return true;
+}
+
+}  // namespace
+
+TEST(Object3DEndToEnd, QuadsCloneAndMeshFramesInTheWindow)
+{
+    SetEnvironmentVariableA("PLAYER_ERROR_BOX", "stderr");
+    const ScratchFolder scratch("packed_object3d");
+    const std::string& folder = scratch.path;
+    const char* exe = "object3d.exe";
+    Pack::AppModel app = PackedApplication(Script(scratch.script).c_str());
+    Pack::BankModel pictures;
+    pictures.head.type = ContainerFormat::kBankPictures;
+    pictures.head.name = "Pictures";
+    pictures.head.version = ContainerFormat::kBankVersion2;
+    pictures.elements.push_back(Plain("Blue", kBlue));
+    app.sections[0].banks.push_back(pictures);
+    Pack::WritePackedExecutable(WindowsPath(PLAYER_EXE), Pack::WriteContainer(app), Pack::Locator::Trailer, exe);
+    RunningPlayer player(exe);
+    ASSERT_TRUE(player.Started());
+    if (!WaitForFile(folder + "\\result.txt"))
+        FAIL() << "the application never reported: " << player.Finish();
+    ASSERT_TRUE(WaitForFile(folder + "\\moved.txt")) << player.Finish();
+    Sleep(300);
+    std::istringstream result(ReadText(folder + "\\result.txt"));
+    uint32_t redQuad = 0, textured = 0, clone = 0, corner = 0;
+    int inZone = 0, objects = 0, polygons = 0;
+    result >> redQuad >> textured >> clone >> corner >> inZone >> objects >> polygons;
+    EXPECT_TRUE(Near(redQuad, kRed, 2)) << std::hex << redQuad;
+    EXPECT_TRUE(Near(textured, kBlue, 2)) << std::hex << textured;
+    EXPECT_TRUE(Near(clone, kRed, 2)) << std::hex << clone;
+    EXPECT_EQ(corner, kGreen);
+    EXPECT_EQ(inZone, 1);
+    EXPECT_EQ(objects, 2);
+    EXPECT_EQ(polygons, 2);
+
+    std::istringstream moved(ReadText(folder + "\\moved.txt"));
+    uint32_t atNewPlace = 0, atOldPlace = 0, cloneAfter = 0;
+    int frame = -1, frames = 0;
+    moved >> atNewPlace >> atOldPlace >> cloneAfter >> frame >> frames;
+    EXPECT_TRUE(Near(atNewPlace, kRed, 2)) << std::hex << atNewPlace;
+    EXPECT_EQ(atOldPlace, kGreen) << std::hex << atOldPlace;
+    // The clone keeps its own frame 0.
+    EXPECT_TRUE(Near(cloneAfter, kRed, 2)) << std::hex << cloneAfter;
+    EXPECT_EQ(frame, 2);
+    EXPECT_EQ(frames, 3);
+    EXPECT_EQ(player.Finish(), "");
+    EXPECT_EQ(player.ExitCode(), 0u);
+    for (const char* f : {"result.txt", "moved.txt"})
+        DeleteFileA((folder + "\\" + f).c_str());
+    RemoveDirectoryA(folder.c_str());
+    DeleteFileA(exe);
+}

@@ -178,6 +178,20 @@ TEST(CameraObject, FrameDrawsTheOtherCamerasMarkersNeverItsOwn)
     EXPECT_EQ(drawnOf(viewer), 0);
 }
 
+TEST(CameraObject, PickingFindsAShownCameraOnlyWithTheCamerasKind)
+{
+    Cameras s;
+    L3DCamera* viewer = s.Make(0);
+    viewer->SetViewSize(640, 480);
+    viewer->currentRenderer = &s.renderer;
+    L3DCamera* ahead = s.Make(1500);
+    EXPECT_EQ(s.world.FindObjectAt(viewer, 320, 240, kPickCameras), nullptr) << "hidden";
+    s.world.ShowCameras(1);
+    EXPECT_EQ(s.world.FindObjectAt(viewer, 320, 240, kPickCameras), ahead);
+    EXPECT_EQ(s.world.FindObjectAt(viewer, 320, 240, kPickObjects), nullptr);
+    EXPECT_EQ(s.world.FindObjectAt(viewer, 2, 2, kPickCameras), nullptr);
+}
+
 TEST(WorldSave, WorldChunkFieldsAndEmptyBackground)
 {
     RecordingWorld w;

@@ -46,6 +46,19 @@ void RemoveLight(L3DLight** lights, uint8_t& count, L3DLight* light)
     }
 }
 
+// The first clone of source in the tree of o, depth first.
+L3DObject* FindCloneOf(const L3DObject* source, L3DObject* o)
+{
+    if ((o->type & kTypeCloneBit) && o->CloneSource() == source)
+        return o;
+    L3DObject* found = nullptr;
+    o->ForEachChild([&](L3DObject* c) {
+        if (!found)
+            found = FindCloneOf(source, c);
+    });
+    return found;
+}
+
 }  // namespace
 
 // Construction and destruction.
@@ -113,16 +126,23 @@ L3DObject::~L3DObject()
     children.reset();
     if (parent)
         parent->RemoveChild(this);
-    if (world && cloneCount >= 1) {
-        // Collected first: the removals change the list.
-        std::vector<L3DObject*> clones;
-        for (LDataLinkNode* n = world->objects.head; n; n = n->next) {
-            auto* o = static_cast<L3DObject*>(n->data);
-            if ((o->type == kTypeClone || o->type == kTypeAnimatedClone) && o->CloneSource() == this)
-                clones.push_back(o);
-        }
-        for (L3DObject* clone : clones)
+    // The clones die first, wherever they stand: listed or under a parent. One at a time, since
+    // a clone may hold another among its children. A listed clone goes even while the world
+    // only moves objects: it cannot outlive its source.
+    while (world && cloneCount >= 1) {
+        L3DObject* clone = nullptr;
+        for (LDataLinkNode* n = world->objects.head; n && !clone; n = n->next)
+            clone = FindCloneOf(this, static_cast<L3DObject*>(n->data));
+        if (!clone)
+            break;
+        if (world->objects.FindNode(clone)) {
+            const int32_t saved = world->deleteOnRemove;
+            world->deleteOnRemove = 1;
             world->RemoveObject(clone);
+            world->deleteOnRemove = saved;
+        } else {
+            delete clone;
+        }
     }
     m_name.reset();
     if (shadow) {
@@ -158,6 +178,16 @@ void L3DObject::SetName(const char* text)
     const size_t n = std::strlen(text) + 1;
     m_name = std::make_unique<char[]>(n);
     std::memcpy(m_name.get(), text, n);
+}
+
+void L3DObject::StripPlaceholderName()
+{
+    char text[260];
+    const char* shown = DisplayName(m_name.get());
+    const size_t n = strnlen(shown, sizeof text - 1);
+    std::memcpy(text, shown, n);
+    text[n] = 0;
+    SetName(text);
 }
 
 L3DObject* L3DObject::FindChild(const char* text)

@@ -77,6 +77,9 @@ public:
     int RemoveMeshFrame(int32_t index, int free);
     // Takes over every frame of the other, which is left one empty frame.
     void AppendMeshFrames(LMultiBasePoly& other);
+    // This holder's frames replaced by copies of the source's: pools copied, polygons made by
+    // the world's driver equal to the source's; both current frames as the source's was.
+    void CopyMeshFrames(const LMultiBasePoly& source);
     // The current frame's vertex pool and polygon list, null without a frame.
     LBasePoint* GetPoints() const { return HasFrame(currentFrame) ? &m_frames[size_t(currentFrame)]->points : nullptr; }
     LDataLink* GetPolygonList() const
@@ -167,6 +170,9 @@ public:
     void GetName(char* buffer, int32_t size) const;
     void SetName(const char* text);
     const char* StoredName() const { return m_name.get(); }
+    // The name without a leading "$$$DUMMY", at most 259 characters, "NoName" for none: what a
+    // source of clones is called once one is bound to it.
+    void StripPlaceholderName();
     L3DObject* FindChild(const char* text);
 
     // Hooks of the script side.
@@ -198,6 +204,28 @@ public:
     float GetDepth() const { return BoxExtent(2); }
     void ComputeVertexNormals(const LPolygon* polygon, L3DPoint* vertex);
     void ScaleMesh(float factor);
+    // -1 gives every polygon of the current frame the material; 5 for an index without one.
+    int SetPolygonMaterial(int32_t index, LMaterial* material);
+    // Render modes of the materials of the current frame's caches, then of the children; the
+    // materials are shared with every object that uses them.
+    virtual void SetWireframe(int on);
+    virtual void SetFlat(int on);
+    virtual void SetMapped(int on);
+    // The flag of the second cache entry's material (the first when alone); without polygons
+    // the first child's answer.
+    virtual int IsFlat() const;
+    virtual int IsWireframe() const;
+    virtual int IsMapped() const;
+
+    // Copies and clones named "Object %d" after the world's count, placed at the location when
+    // one is given. A clone shares this object's meshes (a clone of a clone shares its
+    // source's); only a dynamic object can be cloned. A copy owns copies of the meshes, tracks
+    // and children; only an object with meshes can be copied. Null when refused.
+    virtual L3DObject* Clone(const L3DLocation* location);
+    virtual L3DObject* Copy(const L3DLocation* location);
+    // Makes this new object a copy of the source and adds it to the source's world.
+    L3DObject* CopyFrom(const L3DObject& source);
+    using L3DLocation::CopyFrom;
 
     // Flags.
     virtual void ShowBoundingBox(int show, int recursive);
@@ -429,6 +457,8 @@ private:
     // The shared steps of both submission forms, the caches rendering for the cached one.
     void SubmitFrame(L3DCamera* camera, bool cached);
     int Bit(uint32_t bit) const { return (flags & bit) ? 1 : 0; }
+    // The material flag that IsFlat, IsWireframe and IsMapped read.
+    int MaterialModeBit(uint32_t bit) const;
     float BoxExtent(int axis) const;
     // Within the world bounds widened by 0.01 on x, y and z (step 1) or x and z (step 2).
     int PointInWorldBoundsOnAxes(const float p[3], int axisStep) const;

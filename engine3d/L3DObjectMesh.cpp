@@ -5,6 +5,7 @@
 #include "engine3d/L3DObject.h"
 #include "engine3d/L3DPoint.h"
 #include "engine3d/L3DWorld.h"
+#include "engine3d/LMaterial.h"
 #include "engine3d/LPolygon.h"
 
 namespace {
@@ -17,6 +18,14 @@ void ForEachPolygon(const LDataLink* list, F&& f)
     if (list)
         for (LDataLinkNode* n = list->head; n; n = n->next)
             f(static_cast<LPolygon*>(n->data));
+}
+
+template <class F>
+void ForEachCacheMaterial(const LCacheMaterialList* caches, F&& f)
+{
+    if (caches)
+        for (LDataLinkNode* n = caches->head; n; n = n->next)
+            f(static_cast<LCacheMaterial*>(n->data)->material);
 }
 
 }  // namespace
@@ -198,3 +207,73 @@ void L3DObject::ScaleMesh(float factor)
     }
     SetOrientationChanged(1);
 }
+
+int L3DObject::SetPolygonMaterial(int32_t index, LMaterial* material)
+{
+    if (index == -1) {
+        ForEachPolygon(GetPolygonList(), [&](LPolygon* p) { p->SetMaterial(material); });
+        return 0;
+    }
+    LPolygon* p = GetPolygon(index);
+    if (!p)
+        return kStatusNoSuchPolygon;
+    p->SetMaterial(material);
+    return 0;
+}
+
+// Render modes. The world's default material only ever turns wireframe.
+
+void L3DObject::SetWireframe(int on)
+{
+    ForEachCacheMaterial(GetCaches(), [&](LMaterial* m) { m->SetWireFrame(on); });
+    ForEachChild([&](L3DObject* c) { c->SetWireframe(on); });
+}
+
+void L3DObject::SetFlat(int on)
+{
+    const LMaterial* fallback = world ? world->GetDefaultMaterial() : nullptr;
+    ForEachCacheMaterial(GetCaches(), [&](LMaterial* m) {
+        if (m != fallback)
+            m->SetFlat(on);
+        else if (on)
+            m->SetWireFrame(1);
+    });
+    ForEachChild([&](L3DObject* c) { c->SetFlat(on); });
+}
+
+void L3DObject::SetMapped(int on)
+{
+    const LMaterial* fallback = world ? world->GetDefaultMaterial() : nullptr;
+    ForEachCacheMaterial(GetCaches(), [&](LMaterial* m) {
+        if (m == fallback) {
+            if (on)
+                m->SetWireFrame(1);
+        } else if (!on || m->GetTexture(0)) {
+            m->SetMapped(on);
+        } else {
+            // Mapping without a texture shows the outline instead.
+            m->SetWireFrame(1);
+        }
+    });
+    ForEachChild([&](L3DObject* c) { c->SetMapped(on); });
+}
+
+int L3DObject::MaterialModeBit(uint32_t bit) const
+{
+    if (HasPolygons(0) <= 0) {
+        const L3DObject* first = children && children->head ? static_cast<const L3DObject*>(children->head->data) : nullptr;
+        if (!first)
+            return 0;
+        return bit == kMaterialFlat ? first->IsFlat() : bit == kMaterialWireFrame ? first->IsWireframe() : first->IsMapped();
+    }
+    const LCacheMaterialList* caches = GetCaches();
+    const LDataLinkNode* entry = caches ? caches->head : nullptr;
+    if (entry && entry->next)
+        entry = entry->next;
+    const LMaterial* m = entry ? static_cast<const LCacheMaterial*>(entry->data)->material : nullptr;
+    return m && (m->flags & bit) ? 1 : 0;
+}
+
+int L3DObject::IsFlat() const { return MaterialModeBit(kMaterialFlat); }
+int L3DObject::IsWireframe() const { return MaterialModeBit(kMaterialWireFrame); }
+int L3DObject::IsMapped() const { return MaterialModeBit(kMaterialMapped); }

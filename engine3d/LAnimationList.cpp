@@ -119,7 +119,8 @@ int LAnimationList::SelectNextSequence()
 int LAnimationList::RemoveSequence(const char* name)
 {
     LAnimationSequence* r = Empty(name) ? nullptr : FindSequence(name);
-    if (!r)
+    // A list that names another list's records removes none of them.
+    if (!r || IndexOf(r) < 0)
         return 0;
     if (r == currentSequence) {
         currentSequence = nullptr;

@@ -3,7 +3,9 @@
 #include <cstdint>
 
 #include "engine3d/L3DObject.h"
+#include "engine3d/L3DWorld.h"
 #include "engine3d/LPolygon.h"
+#include "render/LAPICLBK.h"
 #include "scenefiles/QsbChunkWriter.h"
 
 namespace {
@@ -133,6 +135,39 @@ void LMultiBasePoly::AppendMeshFrames(LMultiBasePoly& other)
     framesEdited = 1;
     other.RemoveMeshFrame(kAllFrames, 0);
     other.AddMeshFrame(other.owner ? other.owner->world : nullptr);
+}
+
+void LMultiBasePoly::CopyMeshFrames(const LMultiBasePoly& source)
+{
+    DestroyFrames();
+    L3DWorld* world = owner ? owner->world : nullptr;
+    LAPICLBK* driver = world ? world->driver : nullptr;
+    // Polygons find their vertices and caches through their owners' current frames.
+    auto& from = const_cast<LMultiBasePoly&>(source);
+    const int32_t current = source.currentFrame;
+    for (size_t i = 0; i < source.m_frames.size(); ++i) {
+        auto frame = std::make_unique<Frame>();
+        frame->points.world = world;
+        frame->points.Assign(source.m_frames[i]->points);
+        InsertMeshFrame(std::move(frame));
+        currentFrame = from.currentFrame = int32_t(i);
+        for (LDataLinkNode* n = source.m_frames[i]->polygons.head; n; n = n->next) {
+            const auto& s = *static_cast<const LPolygon*>(n->data);
+            LPolygon* p = driver ? driver->CreatePolygon(owner, 2, nullptr) : new LPolygon(owner);
+            p->Assign(s);
+            if (p->vertexCount < 3) {
+                // Vertices of no pool have no counterpart: such a polygon is not kept.
+                p->vertices.clear();
+                p->vertexCount = 0;
+                driver ? driver->DestroyPolygon(p) : delete p;
+                continue;
+            }
+            // Edge planes too, so that collisions read a whole buffer.
+            p->planes = s.planes;
+            AddPolygonToList(&m_frames[i]->polygons, p);
+        }
+    }
+    currentFrame = from.currentFrame = current;
 }
 
 void LMultiBasePoly::MarkRootChanged() const

@@ -393,10 +393,21 @@ void CIObject::ExecuteMesh(int memberId)
     case O_RemoveMeshFrame: RemoveMeshFrame(); return;
     case O_Clone: CloneOrDuplicate(true); return;
     case O_Duplicate: CloneOrDuplicate(false); return;
-    case O_Save: RefuseClone(); return;
-    default:
-        // The drawing switches and SetStatic have no engine side yet.
+    case O_Save:
+        RefuseClone();
+        m_world->SaveObject(in->GetArgString(0), o);
         return;
+    case O_SetStatic: m_world->MarkStatic(o); return;
+    case O_SetWireFrame: o->SetWireframe(in->GetArgInt(0)); break;
+    case O_SetFlat: o->SetFlat(in->GetArgInt(0)); break;
+    case O_SetMapped:
+        RefuseClone();
+        o->SetMapped(in->GetArgInt(0));
+        break;
+    case O_IsWireFrame: result->SetInt(o->IsWireframe()); return;
+    case O_IsFlat: result->SetInt(o->IsFlat()); return;
+    case O_IsMapped: result->SetInt(o->IsMapped()); return;
+    default: return;
     }
     NotifyChanged();
 }
@@ -560,11 +571,21 @@ void CIObject::RemoveMeshFrame()
     NotifyChanged();
 }
 
-void CIObject::CloneOrDuplicate(bool)
+void CIObject::CloneOrDuplicate(bool clone)
 {
+    CInterpretor* in = m_interpretor;
     RefuseClone();
-    // The engine has no clone or copy operation yet: it makes nothing.
-    m_interpretor->GetResult()->SetInt(0);
+    // The place starts at the origin; an object of a class that is no place gives none, and
+    // the engine keeps the place it gives the new object itself.
+    L3DLocation place;
+    const bool placed = ReadLocationArgs(in, place, 0) != 0;
+    L3DObject* made = clone ? m_object->Clone(placed ? &place : nullptr) : m_object->Copy(placed ? &place : nullptr);
+    CIBaseClassImpl* wrapped = made ? WrapEngineObject(in, m_world, made) : nullptr;
+    if (auto* object = dynamic_cast<CIObject*>(wrapped))
+        object->m_animMode = m_animMode;
+    wrapped ? in->GetResult()->SetObject(wrapped) : in->GetResult()->SetInt(0);
+    if (clone)
+        NotifyChanged();
 }
 
 void CIObject::ExecuteShadow(int memberId)

@@ -4,7 +4,7 @@
 #include "script3d/CIObject.h"
 
 #include "core/Interpretor.h"
-#include "engine3d/L3DObjectAnimation.h"
+#include "engine3d/L3DObjectClone.h"
 #include "script3d/CIWorld.h"
 #include "script3d/Clock3D.h"
 
@@ -36,8 +36,10 @@ LAnimationList* CIObject::ChannelList(int channel) const
     if (channel == 0) {
         if (m_object->type != kTypeAnimated && m_object->type != kTypeAnimatedClone)
             return nullptr;
-        auto* animated = dynamic_cast<L3DObject_Animation*>(m_object);
-        return animated ? &animated->keyframes : nullptr;
+        if (auto* animated = dynamic_cast<L3DObject_Animation*>(m_object))
+            return &animated->keyframes;
+        auto* clone = dynamic_cast<LAnimationClone*>(m_object);
+        return clone ? &clone->keyframes : nullptr;
     }
     return (m_object->type & 0x2) ? static_cast<LMultiBasePoly*>(m_object) : nullptr;
 }

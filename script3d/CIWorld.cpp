@@ -549,17 +549,19 @@ void CIWorld::SetStatic()
         one = static_cast<CILocation*>(arg->GetObject())->EngineObject();
     else if (!arg->IsDefault() && (arg->GetType() == CValue::Int || arg->GetType() == CValue::Double))
         one = m_world->GetObjectAt(arg->GetInt());
-    auto mark = [&](L3DObject* o) {
-        if (std::find(m_staticMarks.begin(), m_staticMarks.end(), o) == m_staticMarks.end())
-            m_staticMarks.push_back(o);
-    };
     if (one) {
-        mark(one);
+        MarkStatic(one);
         return;
     }
     for (int32_t i = 0; i < m_world->GetObjectCount(); ++i)
         if (L3DObject* o = m_world->GetObjectAt(i))
-            mark(o);
+            MarkStatic(o);
+}
+
+void CIWorld::MarkStatic(L3DObject* object)
+{
+    if (std::find(m_staticMarks.begin(), m_staticMarks.end(), object) == m_staticMarks.end())
+        m_staticMarks.push_back(object);
 }
 
 void CIWorld::Optimize()

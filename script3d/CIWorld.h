@@ -54,6 +54,8 @@ public:
     // The object with the world's materials, its texture images beside the file; nothing is
     // reported.
     void SaveObject(const char* file, L3DObject* object);
+    // The object is made static by the next Optimize (once, however often it is marked).
+    void MarkStatic(L3DObject* object);
     // The engine's export of a texture image during a save: an existing destination is kept
     // when asked.
     static int ExportTextureFile(const LTexture* texture, const char* source, const char* destination,

@@ -10,6 +10,7 @@
 
 #include "render/LRenderAPICLBK.h"
 #include "render/direct3d/D3DDefs.h"
+#include "render/direct3d/LD3DBatchingDevice.h"
 #include "render/direct3d/LD3DDevice.h"
 #include "render/direct3d/LD3DSystem.h"
 
@@ -98,7 +99,8 @@ public:
     uint32_t cachedPass = kD3DPassUnset;
     LTexture_Direct3D* cachedTexture = nullptr;
     int32_t cachedLighting = kD3DLightingUnset;
-    std::unique_ptr<LD3DDevice> device;
+    // The platform device behind the batching of consecutive polygons.
+    std::unique_ptr<LD3DBatchingDevice> device;
     uint32_t requestedTextureDepth = 0;
     LD3DDeviceDesc deviceDesc;
     uint8_t blendOn = 0;

@@ -169,10 +169,13 @@ bool LRenderAPI_Direct3D::CreateDevice(const LD3DDeviceData& data)
     LD3DSystem& sys = *Driver()->system;
     if (sys.DesktopBits() <= 8)
         return false;
-    device = sys.CreateDevice(&data.guid, *renderTarget);
-    if (!device)
-        device = sys.CreateDevice(nullptr, *renderTarget);
-    if (!device || !device->CreateLightingMaterial())
+    std::unique_ptr<LD3DDevice> made = sys.CreateDevice(&data.guid, *renderTarget);
+    if (!made)
+        made = sys.CreateDevice(nullptr, *renderTarget);
+    if (!made)
+        return false;
+    device = std::make_unique<LD3DBatchingDevice>(std::move(made));
+    if (!device->CreateLightingMaterial())
         return false;
     device->SetRenderState(kCullMode, kCullNone);
     for (uint32_t f : {2u, 4u}) {

@@ -111,10 +111,11 @@ void D3DRecorder::DrawPrimitive(uint32_t type, uint32_t fvf, const LRendererVert
 }
 
 void D3DRecorder::DrawIndexedPrimitive(uint32_t type, uint32_t fvf, const LRendererVertex* v, uint32_t vertexCount,
-                                       const uint16_t*, uint32_t indexCount, uint32_t flags)
+                                       const uint16_t* indices, uint32_t indexCount, uint32_t flags)
 {
     log.push_back(Entry("DrawIndexedPrimitive", {type, fvf, vertexCount, indexCount, flags}));
     drawn.assign(v, v + vertexCount);
+    drawnIndices.assign(indices, indices + indexCount);
 }
 
 void D3DRecorder::Begin(uint32_t type, uint32_t fvf, uint32_t flags)

@@ -50,6 +50,7 @@ struct D3DRecorder : LD3DDevice {
 
     std::vector<std::string> log;
     std::vector<LRendererVertex> drawn;  // vertices of the last draw call
+    std::vector<uint16_t> drawnIndices;  // indices of the last indexed draw call
 
     void SetRenderState(uint32_t state, uint32_t value) override;
     void SetLightState(uint32_t state, uint32_t value) override;

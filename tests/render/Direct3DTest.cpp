@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -58,7 +59,7 @@ protected:
         device->emulation.textureCaps = 0xD9F;
         device->emulation.maxSimultaneousTextures = 8;
         device->emulation.maxTextureWidth = device->emulation.maxTextureHeight = 16384;
-        renderer->device = std::move(d);
+        renderer->device = std::make_unique<LD3DBatchingDevice>(std::move(d));
         renderer->modeFlags = kRenderWindowed | kRenderZBuffer | kRenderClear;
         renderer->width = 320;
         renderer->height = 240;
@@ -889,7 +890,12 @@ protected:
         polygon->material = material.get();
         polygon->SelectDrawRoutine();
     }
-    void Draw() { material->drawRoutine1(*polygon, camera); }
+    // Draws the polygon and sends what the device gathered, as the end of a scene does.
+    void Draw()
+    {
+        material->drawRoutine1(*polygon, camera);
+        renderer->device->Flush();
+    }
     std::unique_ptr<LMaterial> material;
     std::unique_ptr<L3DObject> owner;
     std::unique_ptr<LPolygon_Direct3D> polygon;
@@ -1019,6 +1025,132 @@ TEST_F(D3DPolygonTest, TwoTexturesNeedTheFeature)
     EXPECT_EQ(device->log.back(), "SetTexture 1 null");
 }
 
+TEST_F(D3DPolygonTest, ConsecutivePolygonsGoAsOneList)
+{
+    Select(kMaterialFlat, kObjGouraud);
+    material->drawRoutine1(*polygon, camera);
+    points[0]->screenPos[0] = 7.0f;
+    material->drawRoutine1(*polygon, camera);
+    renderer->device->Flush();
+    EXPECT_EQ(device->Calls({"DrawPrimitive", "DrawIndexedPrimitive"}), Strings{"DrawIndexedPrimitive 4 708 6 6 28"});
+    EXPECT_EQ(device->drawnIndices, (std::vector<uint16_t>{0, 1, 2, 3, 4, 5}));
+    ASSERT_EQ(device->drawn.size(), 6u);
+    EXPECT_EQ(device->drawn[0].x, 0.0f);
+    EXPECT_EQ(device->drawn[3].x, 7.0f);
+    EXPECT_EQ(device->drawn[5].colour, D3DModulate(10, 20, 30, 200, 100, 50));
+
+    // Another texture between two polygons sends the first before it is set.
+    material->textures[0] = Texture();
+    Select(kMaterialMapped, kObjGouraud);
+    device->log.clear();
+    material->drawRoutine1(*polygon, camera);
+    material->textures[0] = Texture();
+    material->drawRoutine1(*polygon, camera);
+    renderer->device->Flush();
+    const Strings sent = device->Calls({"DrawPrimitive", "DrawIndexedPrimitive", "SetTexture 0"});
+    EXPECT_EQ(sent,
+              (Strings{"SetTexture 0 p", "DrawPrimitive 6 708 3 28", "SetTexture 0 p", "DrawPrimitive 6 708 3 28"}));
+}
+
+// The batching device over a recorder: what keeps a batch and what sends it.
+TEST(D3DBatch, WhatKeepsAndWhatEndsABatch)
+{
+    using B = LD3DBatchingDevice;
+    D3DFakeSurface* surface = nullptr;
+    // A fan of n vertices whose x are first, first + 1, ...
+    auto fan = [](B& d, uint32_t n, float first = 0.0f, uint32_t flags = 28) {
+        std::vector<LRendererVertex> v(n);
+        for (uint32_t i = 0; i < n; ++i)
+            v[i].x = first + float(i);
+        d.DrawPrimitive(d3d::kTriangleFan, kRendererVertexFormat, v.data(), n, flags);
+    };
+    struct Case {
+        const char* name;
+        std::function<void(B&)> steps;
+        Strings sent;
+    };
+    const Case cases[] = {
+        {"a lone fan goes as it came", [&](B& d) { fan(d, 4); }, {"DrawPrimitive 6 708 4 28"}},
+        {"fans of 3 and 4 vertices make one list", [&](B& d) { fan(d, 3); fan(d, 4); },
+         {"DrawIndexedPrimitive 4 708 7 9 28"}},
+        {"a new state value sends the fan first",
+         [&](B& d) { fan(d, 3); d.SetRenderState(d3d::kCullMode, 1); fan(d, 3); },
+         {"DrawPrimitive 6 708 3 28", "RS 22 1", "DrawPrimitive 6 708 3 28"}},
+        {"a state set to its value keeps the batch",
+         [&](B& d) { d.SetRenderState(d3d::kCullMode, 1); fan(d, 3); d.SetRenderState(d3d::kCullMode, 1); fan(d, 3); },
+         {"RS 22 1", "RS 22 1", "DrawIndexedPrimitive 4 708 6 6 28"}},
+        {"the flush state always sends",
+         [&](B& d) {
+             d.SetRenderState(d3d::kFlushBatch, 0); fan(d, 3); d.SetRenderState(d3d::kFlushBatch, 0); fan(d, 3);
+         },
+         {"RS 50 0", "DrawPrimitive 6 708 3 28", "RS 50 0", "DrawPrimitive 6 708 3 28"}},
+        {"a stage state set to its value keeps the batch, a new one sends",
+         [&](B& d) {
+             d.SetTextureStageState(0, 1, 4); fan(d, 3); d.SetTextureStageState(0, 1, 4); fan(d, 3);
+             d.SetTextureStageState(0, 1, 2); fan(d, 3);
+         },
+         {"TSS 0 1 4", "TSS 0 1 4", "DrawIndexedPrimitive 4 708 6 6 28", "TSS 0 1 2", "DrawPrimitive 6 708 3 28"}},
+        {"the same texture keeps the batch",
+         [&](B& d) { d.SetTexture(0, surface); fan(d, 3); d.SetTexture(0, surface); fan(d, 3); },
+         {"SetTexture 0 p", "SetTexture 0 p", "DrawIndexedPrimitive 4 708 6 6 28"}},
+        {"a texture made since may reuse an address: the same pointer sends",
+         [&](B& d) {
+             d.SetTexture(0, surface); fan(d, 3); d.CreateTexture({}); fan(d, 3); d.SetTexture(0, surface); fan(d, 3);
+         },
+         {"SetTexture 0 p", "DrawPrimitive 6 708 3 28", "CreateTexture 0 0 0 0", "DrawPrimitive 6 708 3 28",
+          "SetTexture 0 p", "DrawPrimitive 6 708 3 28"}},
+        {"other flags", [&](B& d) { fan(d, 3); fan(d, 3, 0, 24); },
+         {"DrawPrimitive 6 708 3 28", "DrawPrimitive 6 708 3 24"}},
+        {"scene, clear, outline and indexed draws send first",
+         [&](B& d) {
+             fan(d, 3); d.Clear(4, 4, 1, 0, 1.0f); fan(d, 3); d.EndScene(); fan(d, 3); d.BeginScene(); fan(d, 3);
+             d.Begin(d3d::kLineList, kRendererVertexFormat, 8); d.End(); fan(d, 3);
+             const uint16_t i[3] = {0, 1, 2};
+             LRendererVertex v[3] = {};
+             d.DrawIndexedPrimitive(d3d::kTriangleList, kRendererVertexFormat, v, 3, i, 3, 28);
+         },
+         {"DrawPrimitive 6 708 3 28", "Clear 4 4 1 0x000000 1", "DrawPrimitive 6 708 3 28", "EndScene",
+          "DrawPrimitive 6 708 3 28", "BeginScene", "DrawPrimitive 6 708 3 28", "Begin 2 708 8", "End",
+          "DrawPrimitive 6 708 3 28", "DrawIndexedPrimitive 4 708 3 3 28"}},
+        {"a batch holds at most 65535 vertices", [&](B& d) { fan(d, 40000); fan(d, 30000); fan(d, 3); },
+         {"DrawPrimitive 6 708 40000 28", "DrawIndexedPrimitive 4 708 30003 89997 28"}},
+        {"a fan of fewer than 3 vertices passes", [&](B& d) { fan(d, 3); fan(d, 2); },
+         {"DrawPrimitive 6 708 3 28", "DrawPrimitive 6 708 2 28"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto owned = std::make_unique<D3DRecorder>();
+        D3DRecorder& recorder = *owned;
+        B device(std::move(owned));
+        std::unique_ptr<LD3DTextureSurface> made = recorder.CreateTexture({});
+        surface = static_cast<D3DFakeSurface*>(made.get());
+        recorder.log.clear();
+        c.steps(device);
+        device.Flush();
+        EXPECT_EQ(recorder.log, c.sent);
+    }
+}
+
+TEST(D3DBatch, IndicesFollowEachFan)
+{
+    auto owned = std::make_unique<D3DRecorder>();
+    D3DRecorder& recorder = *owned;
+    LD3DBatchingDevice device(std::move(owned));
+    LRendererVertex v[5] = {};
+    for (int i = 0; i < 5; ++i)
+        v[i].x = float(i);
+    device.DrawPrimitive(d3d::kTriangleFan, kRendererVertexFormat, v, 3, 28);
+    device.DrawPrimitive(d3d::kTriangleFan, kRendererVertexFormat, v, 5, 28);
+    device.Flush();
+    EXPECT_EQ(recorder.drawnIndices, (std::vector<uint16_t>{0, 1, 2, 3, 4, 5, 3, 5, 6, 3, 6, 7}));
+    ASSERT_EQ(recorder.drawn.size(), 8u);
+    EXPECT_EQ(recorder.drawn[7].x, 4.0f);
+    // Sent once: a second flush sends nothing.
+    recorder.log.clear();
+    device.Flush();
+    EXPECT_TRUE(recorder.log.empty());
+}
+
 // ---------------------------------------------------------------------------------------------
 // Opening, closing and frames over a fake DirectDraw object.
 
@@ -1072,7 +1204,7 @@ public:
     {
         return r->InitDisplay(320, 240, flags, 16, 0x112233, &window);
     }
-    D3DRecorder& Device(LRenderAPI_Direct3D* r) { return static_cast<D3DRecorder&>(*r->device); }
+    D3DRecorder& Device(LRenderAPI_Direct3D* r) { return static_cast<D3DRecorder&>(r->device->Inner()); }
 
     D3DFakeSystem* sys = nullptr;
     std::unique_ptr<LAPI_Direct3D> driver;

@@ -196,3 +196,36 @@ TEST(Object, RateStepsFramesOnTheClock)
         EXPECT_EQ(o->GetCurrentFrame(1), c.frame) << "speed " << c.speed << " after " << c.after;
     }
 }
+
+TEST(Object, ClonesCopiesAndDrawingModes)
+{
+    const ScriptCase cases[] = {
+        // A clone shares the mesh, stands first in the world and at the origin unless placed.
+        {WORLD "o = w.CreateBrick(); o.SetPosition(5, 6, 7); c = o.Clone();"
+               "x = c.GetNPolygons() * 100 + w.GetNObjects() * 10 + (w.GetObject(0) == c) + c.GetX() + c.GetZ();", "1221"},
+        {WORLD "o = w.CreateBrick(); c = o.Clone(1, 2, 3); d = c.Clone(); x = d.GetX() * 100 + d.GetY() * 10 + d.GetZ();", "error 126"},
+        {WORLD "o = w.CreateBrick(); c = o.Clone(1, 2, 3); x = c.GetX() * 100 + c.GetY() * 10 + c.GetZ();", "123"},
+        {WORLD "o = w.CreateBrick(); c = o.Clone(); c.AddPolygon(" TRIANGLE "); x = 1;", "error 126"},
+        {WORLD "o = w.CreateBrick(); c = o.Clone(); c.SetMapped(1); x = 1;", "error 126"},
+        {WORLD "o = w.CreateBrick(); c = o.Clone(); c.Duplicate(); x = 1;", "error 126"},
+        {WORLD "o = w.CreateBrick(); c = o.Clone(); c.Save(\"clone.qsb\"); x = 1;", "error 126"},
+        // The clone's switches are its source's; deleting the source deletes its clones.
+        {WORLD "o = w.CreateBrick(); c = o.Clone(); c.Hide(); a = o.IsVisible(); o.SetWireFrame(1);"
+               "x = a * 10 + c.IsWireFrame();", "1"},
+        {WORLD "o = w.CreateBrick(); c = o.Clone(); o.SetAnimMode(2); e = o.Clone(); x = e.GetAnimMode(); Delete o;"
+               "x = x * 10 + w.GetNObjects();", "20"},
+        // A copy has its own mesh frames, the source's name, and its place unless given one; an
+        // object of a class that is no place gives none.
+        {FRAMES "o.SetPosition(5, 0, 0); d = o.Duplicate(); e = o.Duplicate(s);"
+               "x = d.GetNMeshFrames() * 1000 + w.GetNObjects() * 10 + d.GetX() + e.GetX() * 100 + (d != o);", "11641"},
+        {WORLD "o = w.CreateBrick(); o.SetName(\"Crate\"); d = o.Duplicate(2, 0, 0); Delete o;"
+               "x = d.GetName() + d.GetNPolygons() + d.GetX();", "Crate122"},
+        {WORLD "o = New Object(w); x = o.Duplicate() == 0;", "0"},
+        {WORLD "o = w.CreateBrick(); o.SetWireFrame(1); a = o.IsWireFrame(); o.SetWireFrame(0); o.SetFlat(1);"
+               "x = a * 100 + o.IsWireFrame() * 10 + o.IsMapped();", "110"},
+        // A static object stays where the world baked it.
+        {WORLD "a = w.CreateBrick(); b = w.CreateBrick(); a.SetStatic(); c = New Camera(w, s); w.Optimize(c);"
+               "a.SetPosition(5, 0, 0); b.SetPosition(5, 0, 0); x = a.GetX() * 10 + b.GetX();", "5"},
+    };
+    CheckScripts(cases);
+}

@@ -1,5 +1,8 @@
 // The world's background (material, sprite and rectangle), its camera markers' switch, and its
 // chunks "WORL" (with "BKGD" and "OUSE") and "CAME".
+#include <cmath>
+#include <cstdint>
+
 #include "engine3d/L3DCamera.h"
 #include "engine3d/L3DWorld.h"
 #include "engine3d/LBaseCamera.h"
@@ -13,6 +16,15 @@ namespace {
 
 constexpr float kBackgroundWidth = 640.0f;
 constexpr float kBackgroundHeight = 480.0f;
+
+// Truncated; a size from a scene file beyond the int range (or NaN) gives the nearest end (0).
+int32_t PixelSize(float fraction, float full)
+{
+    const float v = fraction * full;
+    if (!(v > -2147483520.0f))
+        return v < 0.0f ? INT32_MIN : 0;
+    return v < 2147483520.0f ? int32_t(v) : INT32_MAX;
+}
 
 }  // namespace
 
@@ -54,12 +66,12 @@ int L3DWorld::SetBackgroundRect(float width, float height, float a, float b)
         if (!background)
             return 3;
     }
-    background->SetScale(a < 0.0f ? 1.0f : a, b < 0.0f ? 1.0f : b);
-    if (width < 0.0f)
-        width = 1.0f;
-    if (height < 0.0f)
-        height = 1.0f;
-    background->SetRect(0, 0, int32_t(width * kBackgroundWidth), int32_t(height * kBackgroundHeight));
+    // Negative values count as 1; so do NaN and infinities, which scene files may hold.
+    auto orOne = [](float v) { return v >= 0.0f && std::isfinite(v) ? v : 1.0f; };
+    background->SetScale(orOne(a), orOne(b));
+    width = orOne(width);
+    height = orOne(height);
+    background->SetRect(0, 0, PixelSize(width, kBackgroundWidth), PixelSize(height, kBackgroundHeight));
     backgroundWidthFraction = width;
     backgroundHeightFraction = height;
     return 0;

@@ -178,6 +178,20 @@ TEST(CameraObject, FrameDrawsTheOtherCamerasMarkersNeverItsOwn)
     EXPECT_EQ(drawnOf(viewer), 0);
 }
 
+TEST(CameraObject, PickingFindsAShownCameraOnlyWithTheCamerasKind)
+{
+    Cameras s;
+    L3DCamera* viewer = s.Make(0);
+    viewer->SetViewSize(640, 480);
+    viewer->currentRenderer = &s.renderer;
+    L3DCamera* ahead = s.Make(1500);
+    EXPECT_EQ(s.world.FindObjectAt(viewer, 320, 240, kPickCameras), nullptr) << "hidden";
+    s.world.ShowCameras(1);
+    EXPECT_EQ(s.world.FindObjectAt(viewer, 320, 240, kPickCameras), ahead);
+    EXPECT_EQ(s.world.FindObjectAt(viewer, 320, 240, kPickObjects), nullptr);
+    EXPECT_EQ(s.world.FindObjectAt(viewer, 2, 2, kPickCameras), nullptr);
+}
+
 TEST(WorldSave, WorldChunkFieldsAndEmptyBackground)
 {
     RecordingWorld w;
@@ -222,6 +236,12 @@ TEST(WorldSave, BackgroundRectWithoutTextureSavesAnEmptyBackground)
     ChunkBytes empty;
     empty.Tag("BKGD").U32(0);
     EXPECT_NE(std::search(b.begin(), b.end(), empty.bytes.begin(), empty.bytes.end()), b.end());
+    // Values a scene file may hold: NaN and infinities count as 1, sizes stop at the int range.
+    EXPECT_EQ(w.world.SetBackgroundRect(NAN, 1e30f, INFINITY, -1), 0);
+    EXPECT_EQ(w.world.background->size[0], 640);
+    EXPECT_EQ(w.world.background->size[1], INT32_MAX);
+    EXPECT_FLOAT_EQ(w.world.backgroundWidthFraction, 1.0f);
+    EXPECT_FLOAT_EQ(w.world.background->GetScaleX(), 1.0f);
     // No driver, no sprite.
     L3DWorld bare;
     EXPECT_EQ(bare.SetBackgroundRect(1, 1, 1, 1), 3);

@@ -9,9 +9,11 @@
 #include "FuzzBytes.h"
 #include "core/MemoryOutputStream.h"
 #include "engine3d/KeyframeEvaluation.h"
+#include "engine3d/L3DCamera.h"
 #include "engine3d/L3DObject.h"
 #include "engine3d/L3DObjectAnimation.h"
 #include "engine3d/L3DWorld.h"
+#include "engine3d/LBaseCamera.h"
 #include "engine3d/LPolygon.h"
 #include "engine3d/LTrack.h"
 #include "render/LAPICLBK.h"
@@ -261,7 +263,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             a->Update(nullptr);
             break;
         default:
-            switch (in.U8() % 5) {
+            switch (in.U8() % 8) {
+            case 5:
+                L3DCamera::Create(&world, nullptr)->SetPosition(in.Value(), in.Value(), in.Value());
+                world.ShowCameras(in.U8() & 1);
+                break;
+            case 6:
+                world.currentCamera = world.cameras->GetCameraAt(0);
+                world.cameras->RemoveCameraAt(in.U8() < 16 ? -1 : int8_t(in.U8()));
+                if (world.currentCamera && !world.cameras->FindNode(world.currentCamera))
+                    __builtin_trap();
+                break;
+            case 7: {
+                world.SetBackgroundRect(in.Value(), in.Value(), in.Value(), in.Value());
+                MemoryOutputStream stream;
+                {
+                    QsbChunkWriter w(stream);
+                    world.SaveWorld(w, 0);
+                    world.SaveCameras(w, 0);
+                }
+                CheckChunks(stream);
+                break;
+            }
             case 0:
                 a->Hide(1);
                 break;

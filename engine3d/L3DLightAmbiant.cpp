@@ -7,6 +7,7 @@
 #include "engine3d/L3DLight.h"
 #include "engine3d/L3DObject.h"
 #include "engine3d/L3DPoint.h"
+#include "engine3d/L3DWorld.h"
 #include "engine3d/LRendererVertex.h"
 #include "engine3d/ShadingTables.h"
 #include "scenefiles/QsbChunkWriter.h"
@@ -27,6 +28,20 @@ int32_t RoundByte(double v)
     if (!(v > 0.0))
         return 0;
     return v < 255.0 ? int32_t(std::lround(v)) : 255;
+}
+
+void CopyToFinalSet(L3DPoint& point)
+{
+    for (int i = 0; i < 4; ++i)
+        point.colour[i] = point.staticColour[i];
+}
+
+// The renderer record's diffuse colour follows the final set.
+void RefreshRecord(L3DPoint& point)
+{
+    if (LRendererVertex* rv = point.rendererVertex)
+        rv->colour = uint32_t(point.colour[3]) << 24 | uint32_t(point.colour[0]) << 16 |
+                     uint32_t(point.colour[1]) << 8 | point.colour[2];
 }
 
 }  // namespace
@@ -101,27 +116,60 @@ void L3DLightAmbiant::AmbientStep(const float* R, L3DPoint& point) const
     point.staticColour[3] = uint8_t(shade);
 }
 
-void L3DLightAmbiant::LightPoint(const L3DObject& object, L3DPoint& point) const
+void L3DLightAmbiant::LightPoint(const L3DObject& object, L3DPoint& point, L3DLight* const* lights,
+                                 int32_t count) const
 {
     AmbientStep(object.worldMatrix.m, point);
-    for (uint8_t i = 0; i < object.staticLightCount; ++i)
-        object.staticLights[i]->LightPointStatic(point);
-    for (int i = 0; i < 4; ++i)
-        point.colour[i] = point.staticColour[i];
-    for (uint8_t i = 0; i < object.dynamicLightCount; ++i)
-        object.dynamicLights[i]->LightPointDynamic(point);
-    if (LRendererVertex* rv = point.rendererVertex)
-        rv->colour = uint32_t(point.colour[3]) << 24 | uint32_t(point.colour[0]) << 16 |
-                     uint32_t(point.colour[1]) << 8 | point.colour[2];
+    for (int32_t i = 0; i < count; ++i)
+        lights[i]->LightPointStatic(point);
+    CopyToFinalSet(point);
+    RefreshRecord(point);
 }
 
-void L3DLightAmbiant::LightObjectStatic(L3DObject& object) const
+void L3DLightAmbiant::LightObjectStatic(L3DObject& object, L3DLight* const* lights, int32_t count) const
 {
     const LBasePoint* pool = object.GetPoints();
     if (!pool)
         return;
     for (int32_t i = 0; i < pool->count; ++i)
-        LightPoint(object, *pool->GetPoint(i));
+        LightPoint(object, *pool->GetPoint(i), lights, count);
+}
+
+void L3DLightAmbiant::LightObjectDynamic(L3DObject& object, L3DLight* const* lights, int32_t count,
+                                         int restart) const
+{
+    const LBasePoint* pool = object.GetPoints();
+    if (!pool || (!restart && count == 0))
+        return;
+    for (int32_t i = 0; i < pool->count; ++i) {
+        L3DPoint& point = *pool->GetPoint(i);
+        if (restart)
+            CopyToFinalSet(point);
+        for (int32_t k = 0; k < count; ++k)
+            lights[k]->LightPointDynamic(point);
+        RefreshRecord(point);
+    }
+}
+
+void L3DLightAmbiant::LightObjectAll(L3DObject& object) const
+{
+    const LBasePoint* pool = object.GetPoints();
+    if (!pool)
+        return;
+    const LBaseLight* manager = m_world ? m_world->lights.get() : nullptr;
+    const LDataLinkNode* fixed = manager ? manager->staticLights.head : nullptr;
+    const LDataLinkNode* moving = manager ? manager->dynamicLights.head : nullptr;
+    const float* R = object.worldMatrix.m;
+    for (int32_t i = 0; i < pool->count; ++i) {
+        L3DPoint& point = *pool->GetPoint(i);
+        AmbientStep(R, point);
+        for (const LDataLinkNode* n = fixed; n; n = n->next)
+            static_cast<const L3DLight*>(n->data)->LightPointStatic(point);
+        CopyToFinalSet(point);
+        for (const LDataLinkNode* n = moving; n; n = n->next)
+            static_cast<const L3DLight*>(n->data)->LightPointDynamic(point);
+        RefreshRecord(point);
+    }
 }
 
 void L3DLightAmbiant::Save(QsbChunkWriter& writer, uint32_t) const

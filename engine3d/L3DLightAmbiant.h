@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+class L3DLight;
 class L3DObject;
 class L3DPoint;
 class L3DWorld;
@@ -28,11 +29,17 @@ public:
     void SetColor(uint32_t colour);
     uint32_t GetColor() const { return uint32_t(m_red) | uint32_t(m_green) << 8 | uint32_t(m_blue) << 16; }
 
-    // The ambient step into the point's static colour set, copied into its final set and its
-    // renderer record (no point lights exist yet).
-    void LightPoint(const L3DObject& object, L3DPoint& point) const;
+    // The ambient step into the point's static colour set, the given static lights on top,
+    // then the copy into its final set and its renderer record.
+    void LightPoint(const L3DObject& object, L3DPoint& point, L3DLight* const* lights, int32_t count) const;
     // LightPoint for every point of the object's current vertex pool.
-    void LightObjectStatic(L3DObject& object) const;
+    void LightObjectStatic(L3DObject& object, L3DLight* const* lights, int32_t count) const;
+    // The given dynamic lights into the final set of every point of the current pool, from the
+    // static set when restart is set; nothing without restart and lights.
+    void LightObjectDynamic(L3DObject& object, L3DLight* const* lights, int32_t count, int restart) const;
+    // Every point of the current pool lit afresh by the ambient light and every light of the
+    // world: the static ones into the static set, the dynamic ones into the final set.
+    void LightObjectAll(L3DObject& object) const;
     // The "AMLI" chunk.
     virtual void Save(QsbChunkWriter& writer, uint32_t mask) const;
 

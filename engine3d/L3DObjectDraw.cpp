@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "engine3d/L3DCamera.h"
+#include "engine3d/L3DLight.h"
 #include "engine3d/L3DLightAmbiant.h"
 #include "engine3d/L3DObject.h"
 #include "engine3d/L3DPoint.h"
@@ -34,14 +35,38 @@ void ForEachPointOf(const LBasePoint* pool, F&& f)
             f(*pool->GetPoint(k));
 }
 
-// The ambient light's static step; the dynamic lights would follow, the object has none yet.
+void AverageColoursIfLambert(const L3DObject& o)
+{
+    if (o.flags & kObjLambert)
+        ForEachPolygonOf(o.GetPolygonList(), [](LPolygon& p) { p.AverageVertexColours(); });
+}
+
+// The object's dynamic lights on top of the static colour set.
+void ApplyDynamicLights(L3DObject& o)
+{
+    if (o.world && o.world->ambient)
+        o.world->ambient->LightObjectDynamic(o, o.dynamicLights, o.dynamicLightCount, 1);
+}
+
+// The ambient light and the object's static lights, then its dynamic lights.
 void RelightOwnStatic(L3DObject& o)
 {
     if (o.world && o.world->ambient)
-        o.world->ambient->LightObjectStatic(o);
+        o.world->ambient->LightObjectStatic(o, o.staticLights, o.staticLightCount);
     o.locationFlags &= ~kLocFullLight;
-    if (o.flags & kObjLambert)
-        ForEachPolygonOf(o.GetPolygonList(), [](LPolygon& p) { p.AverageVertexColours(); });
+    ApplyDynamicLights(o);
+    AverageColoursIfLambert(o);
+}
+
+// The lights' own frame step (their markers); a copy, as a light may refile itself.
+void UpdateLights(L3DLight* const* lights, uint8_t count, L3DCamera* camera)
+{
+    L3DLight* copy[L3DObject::kMaxLights];
+    std::copy(lights, lights + count, copy);
+    for (uint8_t i = 0; i < count; ++i) {
+        copy[i]->Update(camera);
+        copy[i]->LightPass(camera);
+    }
 }
 
 }  // namespace
@@ -157,15 +182,16 @@ void L3DObject::DrawLit(L3DCamera* camera)
 void L3DObject::LightPass(L3DCamera* camera)
 {
     projectionState = 4;
-    // Light objects project and light themselves here once point lights exist.
-    if ((camera->locationFlags & kLocChanged) || (locationFlags & kLocChanged))
+    if ((camera->locationFlags & kLocChanged) || (locationFlags & kLocChanged)) {
         ProjectVertices(camera);
+        UpdateLights(staticLights, staticLightCount, camera);
+        UpdateLights(dynamicLights, dynamicLightCount, camera);
+    }
     if (locationFlags & kLocFullLight)
         RelightStatic();
     if ((locationFlags & kLocDynamicLight) && inView) {
-        // The dynamic lights of the object would act here; it has none yet.
-        if (flags & kObjLambert)
-            ForEachPolygonOf(GetPolygonList(), [](LPolygon& p) { p.AverageVertexColours(); });
+        ApplyDynamicLights(*this);
+        AverageColoursIfLambert(*this);
         locationFlags &= ~kLocDynamicLight;
         ForEachChild([](L3DObject* c) { c->RelightDynamic(); });
     }
@@ -202,8 +228,8 @@ void L3DObject::RelightDynamic()
 {
     if (!inView)
         return;
-    if (flags & kObjLambert)
-        ForEachPolygonOf(GetPolygonList(), [](LPolygon& p) { p.AverageVertexColours(); });
+    ApplyDynamicLights(*this);
+    AverageColoursIfLambert(*this);
     locationFlags &= ~kLocDynamicLight;
     ForEachChild([](L3DObject* c) { c->RelightDynamic(); });
 }
@@ -237,9 +263,9 @@ void L3DObject::SubmitFrame(L3DCamera* camera, bool cached)
                 SubmitPolygonForDrawing(*shadow, *camera);
             }
         }
-        // Without point lights the ambient light relights the whole object.
+        // A moving object is lit afresh by the ambient light and every light of the world.
         if (IsDynamic() && !(flags & kObjMovable) && (flags & (kObjGouraud | kObjLambert)) && world && world->ambient) {
-            world->ambient->LightObjectStatic(*this);
+            world->ambient->LightObjectAll(*this);
             if (!(flags & kObjGouraud))
                 ForEachPolygonOf(GetPolygonList(), [](LPolygon& p) { p.AverageVertexColours(); });
         }

@@ -5,6 +5,8 @@
 
 #include "engine3d/L3DCamera.h"
 #include "engine3d/L3DLocation.h"
+#include "engine3d/LMaterial.h"
+#include "engine3d/LTexture.h"
 #include "engine3d/LRendererVertex.h"
 #include "engine3d/ShadingTables.h"
 
@@ -36,7 +38,7 @@ void L3DPoint::SetValues(float x, float y, float z, float u1, float v1, float u2
     rendererVertex = nullptr;
 }
 
-void L3DPoint::TransformToWorld(const L3DLocation& location, const L3DCamera*)
+void L3DPoint::TransformToWorld(const L3DLocation& location, const L3DCamera* camera)
 {
     const float* h = location.hotSpot;
     const float* s = location.scale;
@@ -47,6 +49,35 @@ void L3DPoint::TransformToWorld(const L3DLocation& location, const L3DCamera*)
     worldPos[0] = M[0] * qx + M[1] * qy + M[2] * qz + location.position[0];
     worldPos[1] = M[4] * qx + M[5] * qy + M[6] * qz + location.position[1];
     worldPos[2] = M[8] * qx + M[9] * qy + M[10] * qz + location.position[2];
+    if (camera && material && rendererVertex)
+        MapEnvironment(M, *camera);
+}
+
+void L3DPoint::MapEnvironment(const float* M, const L3DCamera& camera)
+{
+    const LTexture* first = material->GetTexture(0);
+    const LTexture* second = material->GetTexture(1);
+    const bool env0 = first && first->IsEnvironmentMapped(), env1 = second && second->IsEnvironmentMapped();
+    if (!env0 && !env1)
+        return;
+    float n[3];
+    for (int i = 0; i < 3; ++i)
+        n[i] = M[4 * i] * normal[0] + M[4 * i + 1] * normal[1] + M[4 * i + 2] * normal[2];
+    const float* V = camera.viewMatrix.m;
+    const float u = (1.0f - (n[0] * V[0] + n[1] * V[1] + n[2] * V[2])) * 0.5f;
+    const float v = (n[0] * V[4] + n[1] * V[5] + n[2] * V[6] + 1.0f) * 0.5f;
+    LRendererVertex& rv = *rendererVertex;
+    if (env0) {
+        rv.u1 = u;
+        rv.v1 = v;
+    }
+    if (env1) {
+        rv.u2 = u;
+        rv.v2 = v;
+    } else {
+        rv.u2 = rv.u1;
+        rv.v2 = rv.v1;
+    }
 }
 
 void L3DPoint::ProjectFromLocal(const L3DLocation& location, const L3DCamera& camera)

@@ -31,7 +31,8 @@ public:
     void SetValues(float x, float y, float z, float u1, float v1, float u2, float v2);
 
     // World position from the local one with the location's hot spot, scale and transform
-    // matrix. The camera is null when no lighting is wanted.
+    // matrix. With a camera, a point with a material and a renderer record also gets the
+    // record's environment-mapped texture pairs from its turned normal.
     void TransformToWorld(const L3DLocation& location, const L3DCamera* camera);
     // Local to world to camera to screen.
     void ProjectFromLocal(const L3DLocation& location, const L3DCamera& camera);
@@ -63,6 +64,9 @@ public:
     LCLBKObject* callback = nullptr;  // the script object of the point, not owned
 
 private:
+    // The record's pairs of the material's environment-mapped textures (world matrix M); the
+    // second pair copies the first unless texture 1 is one.
+    void MapEnvironment(const float* M, const L3DCamera& camera);
     void ProjectCamera(const L3DCamera& camera);
     // Stores the camera-space position and visibility and the screen values, fills the record.
     void ProjectToScreen(const L3DCamera& camera, float x, float y, float depth, uint8_t visible);

@@ -297,3 +297,45 @@ TEST(World3DEndToEnd, Direct3DEndsDuringAFrame)
     RemoveDirectoryA(folder.c_str());
     DeleteFileA(exe);
 }
+
+// A red Light placed before a white, flat-filled Gouraud brick drawn by the software renderer
+// turns the face red: the pixel the script reads back is grey before the light, red after it.
+TEST(World3DEndToEnd, LightReddensAGouraudBrick)
+{
+    SetEnvironmentVariableA("PLAYER_ERROR_BOX", "stderr");
+    const ScratchFolder scratch("packed_world3d_light");
+    const std::string& folder = scratch.path;
+    const char* exe = "world3d_light.exe";
+    const std::string script =
+        "D = '" + scratch.script + "';\n"
+        "Display.SetDisplayInterface(Display.SOFTWARE);\n"
+        "win = New Window('World lit by a Light', 320, 240, 10, 10);\n"
+        "w = New World(win); c = New Camera(w, win); c.SetBackgroundColor(0x00FF00);\n"
+        "b = w.CreateBrick(100, 100, 100); b.SetPosition(0, 0, 400); b.SetGouraud(1);\n"
+        "m = w.GetMaterial(0); m.SetFlat(1); m.SetColor(0xFFFFFF);\n"
+        "Program.Wait(300); before = win.GetPixel(160, 100);\n"
+        "l = New Light(w, 0xFF0000, 200, 255); l.SetPosition(0, 0, 300);\n"
+        "Program.Wait(300);\n"
+        "r = New File(); r.Create(D + '/result.txt'); r.WriteLn(before + ' ' + win.GetPixel(160, 100)); r.Close();\n"
+        "Program.End();\n";
+    PackWorld(script, exe);
+    RunningPlayer player(exe);
+    ASSERT_TRUE(player.Started());
+    if (!WaitForFile(folder + "\\result.txt"))
+        FAIL() << "the application never reported: " << player.Finish();
+    Sleep(200);
+    std::istringstream result(ReadText(folder + "\\result.txt"));
+    uint32_t before = 0, after = 0;
+    result >> before >> after;
+    const auto red = [](uint32_t c) { return int(c >> 16) & 0xFF; };
+    const auto green = [](uint32_t c) { return int(c >> 8) & 0xFF; };
+    EXPECT_NE(before, kGreen) << std::hex << before;
+    EXPECT_LE(std::abs(red(before) - green(before)), 2) << std::hex << before;
+    EXPECT_GE(red(after), green(after) + 40) << std::hex << after;
+    EXPECT_GT(red(after), red(before)) << std::hex << before << " " << after;
+    EXPECT_EQ(player.Finish(), "");
+    EXPECT_EQ(player.ExitCode(), 0u);
+    DeleteFileA((folder + "\\result.txt").c_str());
+    RemoveDirectoryA(folder.c_str());
+    DeleteFileA(exe);
+}

@@ -27,7 +27,7 @@ struct Lit : RecordingWorld {
         point.normal[1] = ny;
         point.normal[2] = nz;
         point.shadingTable = ShadingTable(type);
-        light.LightPoint(object, point);
+        light.LightPoint(object, point, nullptr, 0);
         return point.staticColour;
     }
     L3DLightAmbiant light;
@@ -123,7 +123,7 @@ TEST(AmbientLight, LightsTheCurrentPool)
     L3DPoint* b = pool.FindOrAddPoint(1, 0, 0, 0, 0, 0, 0, -1);
     a->normal[2] = 1;
     b->normal[2] = -1;
-    l.light.LightObjectStatic(l.object);
+    l.light.LightObjectStatic(l.object, nullptr, 0);
     EXPECT_EQ(a->colour[3], 255);
     EXPECT_EQ(b->colour[3], 1);
 }

@@ -14,6 +14,7 @@
 #include "engine3d/LPolygon.h"
 #include "engine3d/LRendererVertex.h"
 #include "engine3d/LTexture.h"
+#include "engine3d/NormalizeAngle.h"
 #include "engine3d/ShadingTables.h"
 #include "scenefiles/QsbChunkWriter.h"
 
@@ -414,6 +415,67 @@ TEST(Polygon, EnvironmentCoordinates)
     EXPECT_EQ(u, 7.0f);
     p.GetUV2(1, &u, &v);
     EXPECT_FLOAT_EQ(u, 0.5f);
+}
+
+// A point's transform with a camera writes the environment pairs into its renderer record from
+// its normal turned by the location and read against the view's first two rows: texture 0 into
+// the first pair, texture 1 into the second, which otherwise copies the first. Without a
+// camera, a record, or an environment-mapped texture the pairs stay.
+TEST(Point, EnvironmentPairsOfTheRecord)
+{
+    struct Case {
+        const char* name;
+        bool env0, env1, camera, record;
+        float normal[3];
+        float expected[4];  // u1, v1, u2, v2
+    };
+    const Case cases[] = {
+        {"facing the camera, texture 0", true, false, true, true, {0, 0, -1}, {0.5f, 0.5f, 0.5f, 0.5f}},
+        {"along x, texture 0", true, false, true, true, {1, 0, 0}, {0, 0.5f, 0, 0.5f}},
+        {"along y, texture 1 only", false, true, true, true, {0, 1, 0}, {7, 8, 0.5f, 1}},
+        {"both textures", true, true, true, true, {0, 1, 0}, {0.5f, 1, 0.5f, 1}},
+        {"no environment texture", false, false, true, true, {1, 0, 0}, {7, 8, 9, 10}},
+        {"no camera", true, false, false, true, {1, 0, 0}, {7, 8, 9, 10}},
+        {"no record", true, false, true, false, {1, 0, 0}, {7, 8, 9, 10}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Mesh m;
+        L3DCamera camera;
+        LTexture* t0 = SmallTexture(m.world, "env0");
+        LTexture* t1 = SmallTexture(m.world, "env1");
+        t0->SetEnvironmentMapping(c.env0);
+        t1->SetEnvironmentMapping(c.env1);
+        LMaterial* shiny = m.Materials().CreateMaterial("shiny", t0, 0, 0, nullptr);
+        shiny->SetTexture(1, t1);
+        // A quarter turn about y takes local -x to world z: the turned normal is the case's.
+        L3DLocation at(0, 0, 0);
+        at.SetAngles(0, kPi / 2, 0, 0);
+        float n[3];
+        const float* R = at.worldMatrix.m;
+        for (int i = 0; i < 3; ++i)
+            n[i] = R[i] * c.normal[0] + R[4 + i] * c.normal[1] + R[8 + i] * c.normal[2];
+        L3DPoint p;
+        std::memcpy(p.normal, n, sizeof n);
+        p.material = shiny;
+        LRendererVertex record = {};
+        record.u1 = 7;
+        record.v1 = 8;
+        record.u2 = 9;
+        record.v2 = 10;
+        if (c.record)
+            p.rendererVertex = &record;
+        p.TransformToWorld(at, c.camera ? &camera : nullptr);
+        const float got[4] = {record.u1, record.v1, record.u2, record.v2};
+        for (int i = 0; i < 4; ++i)
+            EXPECT_NEAR(got[i], c.expected[i], 1e-5f) << i;
+        // The projection from local coordinates maps the same way.
+        if (c.camera && c.record) {
+            record.u1 = 7, record.v1 = 8, record.u2 = 9, record.v2 = 10;
+            p.ProjectFromLocal(at, camera);
+            EXPECT_NEAR(record.u2, c.expected[2], 1e-5f);
+        }
+    }
 }
 
 TEST(MaterialCache, NumbersAndUnnumbersTriangles)

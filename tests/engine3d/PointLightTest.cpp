@@ -180,3 +180,71 @@ TEST(PointLight, MarkerIsDrawnDepthSortedOncePerFrame)
         EXPECT_EQ(s.world.culling, 1);
     }
 }
+
+namespace {
+
+// Drawn vertices whose red exceeds their green: reached by a red light, the ambient light
+// being white.
+int Reddened(const RecordingRenderer& r)
+{
+    int n = 0;
+    for (const RecordingRenderer::VertexColour& v : r.colours)
+        n += (v.colour & 0xFF) > ((v.colour >> 8) & 0xFF);
+    return n;
+}
+
+}  // namespace
+
+// Through the world's frame: a dynamic Gouraud object takes every light of the world each
+// frame, static geometry the lights filed in its octree nodes. A dynamic light moved away, or
+// a static light hidden, leaves the colours as they were before it.
+TEST(PointLight, LightsTheVerticesItReachesInTheFrame)
+{
+    struct Case {
+        const char* name;
+        bool staticGeometry;
+        int32_t type;
+    };
+    for (const Case& c : {Case{"dynamic object, dynamic light", false, L3DLight::kDynamic},
+                          Case{"dynamic object, static light", false, L3DLight::kStatic},
+                          Case{"static geometry, static light", true, L3DLight::kStatic},
+                          Case{"static geometry, dynamic light", true, L3DLight::kDynamic}}) {
+        SCOPED_TRACE(c.name);
+        Lights s;
+        L3DObject* wall = L3DObject::CreatePlane(&s.world, 100, 100, 1, 1);
+        s.world.AddObject(wall, 1);
+        wall->SetPosition(0, 0, 300);
+        if (c.staticGeometry) {
+            wall->SetStatic(0);
+            s.world.cluster->Optimize();
+        } else {
+            wall->SetGouraud(1);
+        }
+        const auto frame = [&s] {
+            s.renderer.calls.clear();
+            s.renderer.colours.clear();
+            s.world.Render(&s.camera);
+            return int(s.renderer.colours.size());
+        };
+        const int vertices = frame();
+        ASSERT_EQ(vertices, 6);
+        const std::vector<RecordingRenderer::VertexColour> unlit = s.renderer.colours;
+        EXPECT_EQ(Reddened(s.renderer), 0);
+
+        L3DLocation at(0, 0, 250);
+        L3DLight* light = s.world.lights->CreateLight(c.type, &at, 200, 255, 0x0000FF);
+        ASSERT_EQ(frame(), vertices);
+        EXPECT_EQ(Reddened(s.renderer), vertices);
+        // Unchanged, the next frame keeps the light.
+        ASSERT_EQ(frame(), vertices);
+        EXPECT_EQ(Reddened(s.renderer), vertices);
+
+        if (c.type == L3DLight::kDynamic)
+            light->SetPosition(0, 0, 5000);
+        else
+            light->Hide(0);
+        ASSERT_EQ(frame(), vertices);
+        for (int i = 0; i < vertices; ++i)
+            EXPECT_EQ(s.renderer.colours[size_t(i)].colour, unlit[size_t(i)].colour) << i;
+    }
+}

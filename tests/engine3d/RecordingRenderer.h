@@ -8,8 +8,10 @@
 
 #include "RecordingDriver.h"
 #include "engine3d/L3DCamera.h"
+#include "engine3d/L3DPoint.h"
 #include "engine3d/LCacheMaterial.h"
 #include "engine3d/LMaterial.h"
+#include "engine3d/LPolygon.h"
 #include "render/LRenderAPICLBK.h"
 
 class RecordingRenderer : public LRenderAPICLBK {
@@ -40,11 +42,17 @@ public:
             badIndices += cache->indices[i] >= cache->vertexCount;
     }
 
-    // The material's polygons reach this renderer when drawn.
+    // The material's polygons reach this renderer when drawn, their vertices' final colours
+    // (red, green, blue, shade from the low byte) kept with them.
     static void Route(LMaterial* m)
     {
         m->drawRoutine1 = m->drawRoutine2 = [](LPolygon& p, L3DCamera& c) {
-            static_cast<RecordingRenderer*>(c.currentRenderer)->calls.push_back({"polygon", &p, p.viewClass});
+            auto* r = static_cast<RecordingRenderer*>(c.currentRenderer);
+            r->calls.push_back({"polygon", &p, p.viewClass});
+            for (int32_t i = 0; i < p.GetVertexCount(); ++i) {
+                const uint8_t* k = p.GetVertex(i)->colour;
+                r->colours.push_back({&p, uint32_t(k[0]) | uint32_t(k[1]) << 8 | uint32_t(k[2]) << 16 | uint32_t(k[3]) << 24});
+            }
         };
     }
     int Count(const std::string& what) const
@@ -71,7 +79,12 @@ public:
         return s;
     }
 
+    struct VertexColour {
+        const void* polygon;
+        uint32_t colour;
+    };
     std::vector<Call> calls;
+    std::vector<VertexColour> colours;  // every drawn polygon's vertices, in drawing order
     int badIndices = 0;
 };
 

@@ -415,7 +415,7 @@ void BM_LightObjectStatic(benchmark::State& state)
     LitScene& s = TheLitScene();
     L3DLightAmbiant light(&s.world, kLightVector, 20, 10, 0xC86432);
     for (auto _ : state) {
-        light.LightObjectStatic(s.object);
+        light.LightObjectStatic(s.object, nullptr, 0);
         benchmark::ClobberMemory();
     }
 }

@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::abort();
         polygon.FindPlanePoint(p, in.Value(), q, in.Value());
         for (int i = 0; i < polygon.GetVertexCount(); ++i)
-            light.LightPoint(object, *polygon.GetVertex(i));
+            light.LightPoint(object, *polygon.GetVertex(i), object.staticLights, object.staticLightCount);
     }
     return 0;
 }

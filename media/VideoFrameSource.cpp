@@ -61,6 +61,7 @@ void VideoFrameSource::Close()
     m_decoder.reset();
     m_stream.reset();
     m_intermediate.reset();
+    m_converted.reset();
     m_hasPalette = false;
     m_hasSavedPalette = false;
     m_sourceFormat.clear();
@@ -141,6 +142,16 @@ bool VideoFrameSource::SetUpDestination()
             !m_intermediate->IsValid())
             return false;
         destination = m_intermediate.get();
+        // A target of another depth gets each frame converted at the stream's size first, so
+        // that the stretch copies pixels of one depth: a stretch across depths would make and
+        // convert a temporary surface of the target's size every frame.
+        if (m_target->IsValid() && m_target->Depth() != depth) {
+            GetPrototypeSurface(&prototype, m_target->Depth(), 1, 0);
+            m_converted.reset(new (std::nothrow) cSurfaceRef);
+            if (!m_converted || !prototype || !m_converted->Create(width, height, prototype) ||
+                !m_converted->IsValid())
+                return false;
+        }
     }
     if (!Resize(&m_outputFormat, static_cast<size_t>(GetDIBHeaderSize(depth))) ||
         !destination->CopyToPackedDIB(m_outputFormat.data(), nullptr, 1))
@@ -257,7 +268,13 @@ int VideoFrameSource::Step()
         if (m_hasPalette && m_target->IsPaletted())
             if (cPalette* palette = m_target->GetPalette())
                 m_intermediate->SetPalette(palette, 1);
-        m_intermediate->StretchTo(m_target, 0);
+        if (m_converted) {
+            m_intermediate->Blit(m_converted.get(), 0, 0, 0, 0, m_intermediate->Width(),
+                                 m_intermediate->Height(), 0, 0, 0, 0);
+            m_converted->StretchTo(m_target, 0);
+        } else {
+            m_intermediate->StretchTo(m_target, 0);
+        }
     }
     return 1;
 }

@@ -54,6 +54,8 @@ private:
     VideoPlatform* m_platform;
     cSurfaceRef* m_target;
     std::unique_ptr<cSurfaceRef> m_intermediate;
+    // The intermediate frame at the target's depth, when that differs from the stream's.
+    std::unique_ptr<cSurfaceRef> m_converted;
     LogPalette m_palette;
     bool m_hasPalette = false;
     PaletteEntry m_savedPalette[256] = {};

@@ -210,6 +210,7 @@ TEST_F(VideoFrameSourceTest, DecodesStraightIntoATargetOfTheStreamsSizeAndDepth)
         {"larger target", 32, 16, 24, Format(16, 8, 24), true},
         {"other depth", 16, 8, 32, Format(16, 8, 24), true},
         {"16-bit stream, 16-bit target", 16, 8, 16, Format(16, 8, 16), true},
+        {"larger target of another depth", 40, 20, 32, Format(16, 8, 24), true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -233,6 +234,13 @@ TEST_F(VideoFrameSourceTest, DecodesStraightIntoATargetOfTheStreamsSizeAndDepth)
         EXPECT_NE(pixel, 0u);
         ASSERT_TRUE(target.GetPixel(0, 0, &pixel));
         EXPECT_NE(pixel, 0u);
+        // Bytes of 3 are grey 3 wherever no bits are lost.
+        if (c.depth >= 24 && c.format[14] == 24)
+            for (const int x : {0, c.width / 2, c.width - 1})
+                for (const int y : {0, c.height / 2, c.height - 1}) {
+                    ASSERT_TRUE(target.GetPixel(x, y, &pixel));
+                    EXPECT_EQ(pixel, 0x030303u) << x << ", " << y;
+                }
     }
 }
 

@@ -1,10 +1,11 @@
 // Time per frame of the video frame source under Wine against the decompressor alone, in one
 // run, on 320 x 240 RLE8 frames (runs of 4 pixels): ICDecompress of frames read beforehand
-// into a buffer of the stream's format; the frame source decoding straight into an 8-bit
-// Surface of the stream's size; the frame source decoding into its intermediate surface and
-// stretching it over a 640 x 480 32-bit Surface. A clock of the seam advances one frame per
-// step, so that every step decodes one frame. Google Benchmark has no Windows build here:
-// this program times rounds of the three cases in turn and prints each case's best round.
+// into a buffer of the stream's format, and the same with each frame read just before; the
+// frame source decoding straight into an 8-bit Surface of the stream's size; the frame source
+// decoding into its intermediate surface and stretching it over a 640 x 480 32-bit Surface. A
+// clock of the seam advances one frame per step, so that every step decodes one frame. Google
+// Benchmark has no Windows build here: this program times rounds of the four cases in turn and
+// prints each case's best round.
 #include <windows.h>
 #include <vfw.h>
 
@@ -48,8 +49,9 @@ private:
     VideoPlatform* m_real = GetDefaultVideoPlatform();
 };
 
-// Microseconds per frame of ICDecompress alone over the clip's frames, read beforehand.
-double DecompressAlone(const char* path)
+// Microseconds per frame of ICDecompress alone over the clip's frames, read beforehand, or
+// with each frame read by AVIStreamRead just before (the calls that the frame source makes).
+double DecompressAlone(const char* path, bool reading)
 {
     PAVISTREAM stream = nullptr;
     if (AVIStreamOpenFromFileA(&stream, path, streamtypeVIDEO, 0, OF_READ, nullptr) != 0)
@@ -77,12 +79,19 @@ double DecompressAlone(const char* path)
     HIC decoder = ICLocate(ICTYPE_VIDEO, mmioFOURCC('m', 'r', 'l', 'e'), input, output, ICMODE_DECOMPRESS);
     if (!decoder || ICDecompressBegin(decoder, input, output) != ICERR_OK)
         return -1;
+    if (reading && AVIStreamOpenFromFileA(&stream, path, streamtypeVIDEO, 0, OF_READ, nullptr) != 0)
+        return -1;
     const auto start = Clock::now();
-    for (const std::vector<uint8_t>& frame : frames) {
+    for (uint32_t k = 0; k < kFrames; ++k) {
+        std::vector<uint8_t>& frame = frames[k];
+        if (reading)
+            AVIStreamRead(stream, static_cast<LONG>(k), 1, frame.data(), static_cast<LONG>(frame.size()), nullptr, nullptr);
         input->biSizeImage = static_cast<DWORD>(frame.size());
-        ICDecompress(decoder, 0, input, const_cast<uint8_t*>(frame.data()), output, bits.data());
+        ICDecompress(decoder, 0, input, frame.data(), output, bits.data());
     }
     const double us = std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+    if (reading)
+        AVIStreamRelease(stream);
     ICDecompressEnd(decoder);
     ICClose(decoder);
     return us / kFrames;
@@ -129,11 +138,12 @@ int main()
     SteppedPlatform platform;
     SetVideoPlatform(&platform);
 
-    double alone = 1e30, direct = 1e30, stretched = 1e30;
+    double alone = 1e30, read = 1e30, direct = 1e30, stretched = 1e30;
     bool directThrough = true, stretchedThrough = false;
     for (int round = 0; round < kRounds; ++round) {
         bool through = false;
-        alone = std::min(alone, DecompressAlone(path.c_str()));
+        alone = std::min(alone, DecompressAlone(path.c_str(), false));
+        read = std::min(read, DecompressAlone(path.c_str(), true));
         direct = std::min(direct, FrameSource(&platform, path.c_str(), kWidth, kHeight, 8, &through));
         directThrough = through;
         stretched = std::min(stretched, FrameSource(&platform, path.c_str(), 2 * kWidth, 2 * kHeight, 32, &through));
@@ -143,12 +153,13 @@ int main()
     AVIFileExit();
     ExitSurfaceLibrary();
     DeleteFileA(path.c_str());
-    if (alone <= 0 || direct <= 0 || stretched <= 0 || directThrough || !stretchedThrough) {
-        std::printf("a case failed to run (%.1f, %.1f, %.1f us)\n", alone, direct, stretched);
+    if (alone <= 0 || read <= 0 || direct <= 0 || stretched <= 0 || directThrough || !stretchedThrough) {
+        std::printf("a case failed to run (%.1f, %.1f, %.1f, %.1f us)\n", alone, read, direct, stretched);
         return 1;
     }
     std::printf("%d x %d RLE8, %u frames, best of %d rounds, us per frame\n", kWidth, kHeight, kFrames, kRounds);
     std::printf("ICDecompress alone           %8.1f\n", alone);
+    std::printf("AVIStreamRead, ICDecompress  %8.1f  (%.2fx)\n", read, read / alone);
     std::printf("frame source, straight       %8.1f  (%.2fx)\n", direct, direct / alone);
     std::printf("frame source, stretched x2   %8.1f  (%.2fx)\n", stretched, stretched / alone);
     return 0;

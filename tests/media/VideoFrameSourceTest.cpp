@@ -276,6 +276,18 @@ TEST_F(VideoFrameSourceTest, PalettedStreamsDecodeWithTheirPaletteAndGiveTheTarg
     target.GetPaletteEntries(after, 0, 256);
     for (int i = 0; i < 256; ++i)
         ASSERT_EQ(after[i].red, own.entries[i].red) << i;
+    // The decoded indices are mapped to the target's own palette once a step: index 1 of the
+    // stream (1, 2, 3) is the target's 254 (1, 7, 9); then frame 1's index 2 (2, 4, 6) is the
+    // library's nearest, 247 (8, 7, 9), and a step that decodes nothing maps nothing again.
+    uint32_t index = 0;
+    ASSERT_TRUE(target.GetPixelIndex(3, 3, &index));
+    EXPECT_EQ(index, 254u);
+    g_now += 34;
+    source.Step();
+    ASSERT_EQ(g_log.decoded.size(), 2u);
+    source.Step();
+    ASSERT_TRUE(target.GetPixelIndex(3, 3, &index));
+    EXPECT_EQ(index, 247u);
 }
 
 TEST_F(VideoFrameSourceTest, SeeksEndsAndBackwards)

@@ -1,5 +1,7 @@
 #include "media/VideoFrameSource.h"
 
+#include "surface/PixelOps.h"
+#include "surface/Surface.h"
 #include "surface/SurfaceLibrary.h"
 #include "surface/SurfaceRef.h"
 
@@ -61,8 +63,12 @@ void VideoFrameSource::Close()
     m_decoder.reset();
     m_stream.reset();
     m_intermediate.reset();
+    m_converted.reset();
     m_hasPalette = false;
     m_hasSavedPalette = false;
+    cPalette::Release(m_streamPalette);
+    m_streamPalette = nullptr;
+    m_restoreTranslates = false;
     m_sourceFormat.clear();
     m_outputFormat.clear();
     m_frameBuffer.clear();
@@ -141,6 +147,16 @@ bool VideoFrameSource::SetUpDestination()
             !m_intermediate->IsValid())
             return false;
         destination = m_intermediate.get();
+        // A target of another depth gets each frame converted at the stream's size first, so
+        // that the stretch copies pixels of one depth: a stretch across depths would make and
+        // convert a temporary surface of the target's size every frame.
+        if (m_target->IsValid() && m_target->Depth() != depth) {
+            GetPrototypeSurface(&prototype, m_target->Depth(), 1, 0);
+            m_converted.reset(new (std::nothrow) cSurfaceRef);
+            if (!m_converted || !prototype || !m_converted->Create(width, height, prototype) ||
+                !m_converted->IsValid())
+                return false;
+        }
     }
     if (!Resize(&m_outputFormat, static_cast<size_t>(GetDIBHeaderSize(depth))) ||
         !destination->CopyToPackedDIB(m_outputFormat.data(), nullptr, 1))
@@ -167,6 +183,10 @@ bool VideoFrameSource::StartDecoder()
         for (size_t i = 0; i < count; ++i)
             m_palette.entries[i] = {table[4 * i + 2], table[4 * i + 1], table[4 * i], 0};
         m_hasPalette = true;
+        // One palette object for every frame, so that the target is seen to hold it.
+        m_streamPalette = cPalette::FindOrCreate(&m_palette);
+        if (!m_streamPalette)
+            return false;
         // The destination holds the stream's palette while a frame is decoded into it: the
         // output format says so, or the decompressor maps the colours to another palette.
         if (output->biBitCount == 8) {
@@ -184,6 +204,14 @@ bool VideoFrameSource::StartDecoder()
     if (!m_intermediate) {
         m_target->GetPaletteEntries(m_savedPalette, 0, 256);
         m_hasSavedPalette = true;
+        // Putting the target's palette back maps the decoded indices from the stream's
+        // palette to it: the same table every step, so it is built once.
+        LogPalette saved;
+        std::memcpy(saved.entries, m_savedPalette, sizeof saved.entries);
+        cPalette* own = cPalette::FindOrCreate(&saved);
+        m_restoreTranslates = own && own != m_streamPalette &&
+                              BuildTranslation(m_restoreTable, own, m_streamPalette, false);
+        cPalette::Release(own);
     }
     return true;
 }
@@ -249,15 +277,24 @@ int VideoFrameSource::Step()
     m_currentFrame = next;
     if (!m_intermediate) {
         if (m_hasSavedPalette) {
+            // Only a target that holds the stream's palette (a frame was decoded) is mapped.
+            if (m_restoreTranslates && m_target->Surface()->GetPalette() == m_streamPalette)
+                m_target->Surface()->TranslateIndices(m_restoreTable);
             LogPalette saved;
             std::memcpy(saved.entries, m_savedPalette, sizeof saved.entries);
-            m_target->SetPaletteEntries(&saved, 1);
+            m_target->SetPaletteEntries(&saved, 0);
         }
     } else {
         if (m_hasPalette && m_target->IsPaletted())
             if (cPalette* palette = m_target->GetPalette())
                 m_intermediate->SetPalette(palette, 1);
-        m_intermediate->StretchTo(m_target, 0);
+        if (m_converted) {
+            m_intermediate->Blit(m_converted.get(), 0, 0, 0, 0, m_intermediate->Width(),
+                                 m_intermediate->Height(), 0, 0, 0, 0);
+            m_converted->StretchTo(m_target, 0);
+        } else {
+            m_intermediate->StretchTo(m_target, 0);
+        }
     }
     return 1;
 }
@@ -268,8 +305,8 @@ void VideoFrameSource::DecodeFrame(int32_t frame, cSurfaceRef* destination)
     if (!m_stream->ReadFrame(frame, m_frameBuffer.data(), static_cast<uint32_t>(m_frameBuffer.size()),
                              &bytes))
         return;
-    if (m_hasPalette)
-        destination->SetPaletteEntries(&m_palette, 0);
+    if (m_streamPalette)
+        destination->SetPalette(m_streamPalette, 0);
     BitmapInfoHeader* input = HeaderOf(m_sourceFormat);
     input->biSizeImage = std::min<uint32_t>(bytes, static_cast<uint32_t>(m_frameBuffer.size()));
     destination->LockBits();

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+class cPalette;
 class cSurfaceRef;
 
 class VideoFrameSource {
@@ -54,10 +55,17 @@ private:
     VideoPlatform* m_platform;
     cSurfaceRef* m_target;
     std::unique_ptr<cSurfaceRef> m_intermediate;
+    // The intermediate frame at the target's depth, when that differs from the stream's.
+    std::unique_ptr<cSurfaceRef> m_converted;
     LogPalette m_palette;
     bool m_hasPalette = false;
     PaletteEntry m_savedPalette[256] = {};
     bool m_hasSavedPalette = false;
+    // The stream's palette, given to the surface that each frame is decoded into (one
+    // reference owned), and the table that maps its indices to the target's own palette.
+    cPalette* m_streamPalette = nullptr;
+    uint8_t m_restoreTable[256] = {};
+    bool m_restoreTranslates = false;
     std::unique_ptr<VideoStream> m_stream;
     std::unique_ptr<VideoDecoder> m_decoder;
     uint32_t m_clockBase = 0;

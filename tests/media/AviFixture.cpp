@@ -49,14 +49,16 @@ Bytes List(const char* kind, const Bytes& body)
 
 const uint32_t kColors[3] = {0x0000FF, 0x00FF00, 0xFF0000};
 
-// Rows of runs of one index, each row ended, the last by the end of the bitmap.
-Bytes EncodeFrame(int32_t width, int32_t height, uint8_t index)
+// Rows of runs of one index (of 4 pixels of it and other in turn when striped), each row
+// ended, the last by the end of the bitmap.
+Bytes EncodeFrame(int32_t width, int32_t height, uint8_t index, uint8_t other, bool striped)
 {
+    const int32_t run = striped ? 4 : 255;
     Bytes out;
     for (int32_t y = 0; y < height; ++y) {
-        for (int32_t left = width; left > 0; left -= 255) {
-            out.push_back(static_cast<uint8_t>(left > 255 ? 255 : left));
-            out.push_back(index);
+        for (int32_t left = width, n = 0; left > 0; left -= run, ++n) {
+            out.push_back(static_cast<uint8_t>(left > run ? run : left));
+            out.push_back(n % 2 ? other : index);
         }
         out.push_back(0);
         out.push_back(y + 1 == height ? 1 : 0);
@@ -69,12 +71,13 @@ Bytes EncodeFrame(int32_t width, int32_t height, uint8_t index)
 uint32_t Rle8AviFrameColor(uint32_t frame) { return kColors[frame % 3]; }
 
 std::vector<uint8_t> MakeRle8Avi(int32_t width, int32_t height, uint32_t frames,
-                                 uint32_t framesPerSecond)
+                                 uint32_t framesPerSecond, bool striped)
 {
     std::vector<Bytes> encoded;
     uint32_t largest = 0;
     for (uint32_t k = 0; k < frames; ++k) {
-        encoded.push_back(EncodeFrame(width, height, static_cast<uint8_t>(1 + k % 3)));
+        encoded.push_back(EncodeFrame(width, height, static_cast<uint8_t>(1 + k % 3),
+                                      static_cast<uint8_t>(1 + (k + 1) % 3), striped));
         if (encoded.back().size() > largest)
             largest = static_cast<uint32_t>(encoded.back().size());
     }

@@ -210,6 +210,7 @@ TEST_F(VideoFrameSourceTest, DecodesStraightIntoATargetOfTheStreamsSizeAndDepth)
         {"larger target", 32, 16, 24, Format(16, 8, 24), true},
         {"other depth", 16, 8, 32, Format(16, 8, 24), true},
         {"16-bit stream, 16-bit target", 16, 8, 16, Format(16, 8, 16), true},
+        {"larger target of another depth", 40, 20, 32, Format(16, 8, 24), true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -233,6 +234,13 @@ TEST_F(VideoFrameSourceTest, DecodesStraightIntoATargetOfTheStreamsSizeAndDepth)
         EXPECT_NE(pixel, 0u);
         ASSERT_TRUE(target.GetPixel(0, 0, &pixel));
         EXPECT_NE(pixel, 0u);
+        // Bytes of 3 are grey 3 wherever no bits are lost.
+        if (c.depth >= 24 && c.format[14] == 24)
+            for (const int x : {0, c.width / 2, c.width - 1})
+                for (const int y : {0, c.height / 2, c.height - 1}) {
+                    ASSERT_TRUE(target.GetPixel(x, y, &pixel));
+                    EXPECT_EQ(pixel, 0x030303u) << x << ", " << y;
+                }
     }
 }
 
@@ -268,6 +276,18 @@ TEST_F(VideoFrameSourceTest, PalettedStreamsDecodeWithTheirPaletteAndGiveTheTarg
     target.GetPaletteEntries(after, 0, 256);
     for (int i = 0; i < 256; ++i)
         ASSERT_EQ(after[i].red, own.entries[i].red) << i;
+    // The decoded indices are mapped to the target's own palette once a step: index 1 of the
+    // stream (1, 2, 3) is the target's 254 (1, 7, 9); then frame 1's index 2 (2, 4, 6) is the
+    // library's nearest, 247 (8, 7, 9), and a step that decodes nothing maps nothing again.
+    uint32_t index = 0;
+    ASSERT_TRUE(target.GetPixelIndex(3, 3, &index));
+    EXPECT_EQ(index, 254u);
+    g_now += 34;
+    source.Step();
+    ASSERT_EQ(g_log.decoded.size(), 2u);
+    source.Step();
+    ASSERT_TRUE(target.GetPixelIndex(3, 3, &index));
+    EXPECT_EQ(index, 247u);
 }
 
 TEST_F(VideoFrameSourceTest, SeeksEndsAndBackwards)

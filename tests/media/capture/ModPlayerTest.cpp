@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -16,8 +17,7 @@
 
 namespace {
 
-// Under Wine the device drains faster than real time: a song of about 13 s makes sure that
-// the pause falls inside it.
+// A song of about 13 s: the pause falls well inside it.
 constexpr int kRepeats = 4;
 
 // The plug-in and a module file beside the packed program for the time of a test.
@@ -40,8 +40,13 @@ std::vector<int16_t> HostRendering() {
   ModModule module;
   EXPECT_EQ(module.Load(bytes.data(), bytes.size()), ModLoadResult::Ok);
   ModRenderer renderer(module);
-  std::vector<int16_t> pcm(2 * 48000 * 10);
-  pcm.resize(2 * renderer.Render(pcm.data(), 48000 * 10));
+  std::vector<int16_t> pcm;
+  for (uint32_t frames = 1; frames && !renderer.IsFinished();) {
+    const size_t at = pcm.size();
+    pcm.resize(at + 2 * 48000);
+    frames = renderer.Render(&pcm[at], 48000);
+    pcm.resize(at + 2 * frames);
+  }
   return pcm;
 }
 
@@ -54,35 +59,52 @@ bool Silent(const std::pair<float, float>& captured) { return captured.first == 
 // Wine's sound driver drops what the device held unwritten when a stream stops: at most this
 // many frames of the rendering go missing at a pause.
 constexpr size_t kMaxFramesLostAtAPause = 2048;
+// A resumed part is recognised by this many frames that equal the rendering.
+constexpr size_t kResyncFrames = 256;
 
-// The capture is the rendering, split once where the pause held the output: every frame
-// before the split, then, after silence, every frame from the split or a little after it (what
-// the driver dropped), in order, with only silence after the song.
+// The capture is the rendering in order, each frame once: silence may come between any two
+// frames (the device's own silence while the output waits: the pause, or a refill that comes
+// after the device, which drains the null sink several times faster than real time, ran dry),
+// and at one place at most, the pause, up to kMaxFramesLostAtAPause frames may be missing; after
+// the song, only silence.
 void ExpectRenderingAcrossAPause() {
   const std::vector<int16_t> pcm = HostRendering();
   const size_t frames = pcm.size() / 2;
   const std::vector<std::pair<float, float>> capture = ReadCapture(WAVEOUT_CAPTURE_FILE);
-  size_t start = 0;
-  while (start < capture.size() && Silent(capture[start])) ++start;
-  size_t split = 0;
-  while (split < frames && start + split < capture.size() && Same(capture[start + split], &pcm[2 * split])) ++split;
-  ASSERT_GT(split, 0u) << "the first part";
-  ASSERT_LT(split, frames) << "the pause fell after the song";
-  size_t at = start + split;
-  while (at < capture.size() && Silent(capture[at])) ++at;
-  // The rendering may itself be silent where the split fell, so the resumed part is sought from
-  // the first silent frame on.
-  size_t resumed = 0, matched = 0;
-  for (size_t lost = 0; lost <= kMaxFramesLostAtAPause && split + lost < frames && !matched; ++lost)
-    for (size_t from = start + split; from <= at && !matched; ++from) {
-      size_t n = 0;
-      while (split + lost + n < frames && from + n < capture.size() && Same(capture[from + n], &pcm[2 * (split + lost + n)])) ++n;
-      if (split + lost + n == frames) matched = n, resumed = from;
+  ASSERT_GT(frames, kMaxFramesLostAtAPause + kResyncFrames);
+  size_t k = 0, gaps = 0, losses = 0, i = 0;
+  bool inGap = false;
+  for (; i < capture.size() && k < frames; ++i) {
+    if (Same(capture[i], &pcm[2 * k])) {
+      ++k;
+      inGap = false;
+      continue;
     }
-  ASSERT_GT(matched, 0u) << "the second part, after " << split << " frames";
+    if (Silent(capture[i])) {
+      gaps += !inGap;
+      inGap = true;
+      continue;
+    }
+    // Frames went missing: the capture goes on further in the rendering.
+    size_t lost = 1;
+    for (; lost <= kMaxFramesLostAtAPause && k + lost + kResyncFrames <= frames; ++lost) {
+      size_t n = 0;
+      while (n < kResyncFrames && i + n < capture.size() && Same(capture[i + n], &pcm[2 * (k + lost + n)])) ++n;
+      if (n == kResyncFrames) break;
+    }
+    ASSERT_TRUE(lost <= kMaxFramesLostAtAPause && k + lost + kResyncFrames <= frames)
+        << "the capture leaves the rendering at frame " << k << " of " << frames << " (capture frame " << i << ")";
+    ASSERT_EQ(losses, 0u) << "frames lost a second time, at frame " << k;
+    ++losses;
+    k += lost;
+    --i;
+  }
+  EXPECT_EQ(k, frames) << "the song was heard to its end";
   size_t loud = 0;
-  for (size_t i = resumed + matched; i < capture.size(); ++i) loud += !Silent(capture[i]);
+  for (; i < capture.size(); ++i) loud += !Silent(capture[i]);
   EXPECT_EQ(loud, 0u) << "silence after the song";
+  std::printf("capture: %zu frames of the rendering, %zu gaps of silence, %zu place(s) with frames lost\n", frames, gaps,
+              losses);
 }
 
 } // namespace
@@ -91,21 +113,30 @@ TEST(ModPlayerPlayer, WithoutThePluginConstructionRaises106) {
   EXPECT_EQ(RunPlayer("if (Program.IsModPlugInstalled()) x = 1 / 0; p = New MODPlayer(\"a.mod\");", {}), 106u);
 }
 
-// Disabled: the null sound device drains waveOut faster than real time by a varying factor, so
-// the pause can fall after the end of the song.
-TEST(ModPlayerPlayer, DISABLED_CaptureIsTheRenderingAcrossAPause) {
+// The pause is asked once the plug-in has rendered a quarter of the song (the queue holds
+// less than a sixth of it), whatever pace the device drains at; with every core busy too, the
+// output keeps up.
+TEST(ModPlayerPlayer, CaptureIsTheRenderingAcrossAPause) {
   PluginBeside plugin;
-  ASSERT_EQ(RunPlayer("if (!Program.IsModPlugInstalled()) x = 1 / 0;"
-                      // The last player unloads the library and the next loads it again.
-                      "a = New MODPlayer(); Delete a;"
-                      "p = New MODPlayer(\"song.mod\"); if (p.GetDuration() != 12 || p.GetMaxPosition() != 512) x = 1 / 0;"
-                      "if (p.Play() != 1 || !p.IsPlaying()) x = 1 / 0; Program.Wait(300);"
-                      "p.Pause(); at = p.GetPosition(); Program.Wait(600);"
-                      "if (p.IsPlaying() || !p.IsPaused() || p.GetPosition() != at) x = 1 / 0;"
-                      "p.Resume(); while (p.IsPlaying()) Program.Wait(20); Program.Wait(300); Program.End();",
-                      {}),
-            0u);
-  ExpectRenderingAcrossAPause();
+  for (const unsigned busy : {0u, BusyCores::All()}) {
+    SCOPED_TRACE(busy ? "every core busy" : "idle");
+    DWORD code = 0;
+    {
+      BusyCores load(busy);
+      code = RunPlayer("if (!Program.IsModPlugInstalled()) x = 1 / 0;"
+                       // The last player unloads the library and the next loads it again.
+                       "a = New MODPlayer(); Delete a;"
+                       "p = New MODPlayer(\"song.mod\"); if (p.GetDuration() != 12 || p.GetMaxPosition() != 512) x = 1 / 0;"
+                       "if (p.Play() != 1 || !p.IsPlaying()) x = 1 / 0;"
+                       "while (p.IsPlaying() && p.GetPosition() < 128) Program.Wait(5);"
+                       "p.Pause(); at = p.GetPosition(); if (at >= 384) x = 1 / 0; Program.Wait(600);"
+                       "if (p.IsPlaying() || !p.IsPaused() || p.GetPosition() != at) x = 1 / 0;"
+                       "p.Resume(); while (p.IsPlaying()) Program.Wait(20); Program.Wait(300); Program.End();",
+                       {});
+    }
+    ASSERT_EQ(code, 0u);
+    ExpectRenderingAcrossAPause();
+  }
 }
 
 TEST(ModPlayerPlayer, ModulesThatFailPlayNothing) {

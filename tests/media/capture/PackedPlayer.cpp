@@ -73,3 +73,16 @@ int CountTemporaryMidiFiles() {
   return n;
 }
 
+
+BusyCores::BusyCores(unsigned count) {
+  for (unsigned i = 0; i < count; ++i)
+    m_threads.emplace_back([this] {
+      volatile uint64_t n = 0;
+      while (!m_stop.load(std::memory_order_relaxed)) n = n + 1;
+    });
+}
+
+BusyCores::~BusyCores() {
+  m_stop = true;
+  for (std::thread& t : m_threads) t.join();
+}

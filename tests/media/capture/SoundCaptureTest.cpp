@@ -6,11 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "core/MemoryInputStream.h"
@@ -124,17 +122,12 @@ TEST(SoundCapture, TwoDimensionalPlayerPlaysStreamedStaticAndLoopedExactly) {
 
 // As many spinning threads as cores while the player streams: the refill keeps up.
 TEST(SoundCapture, StreamedWaveStaysExactUnderLoad) {
-  std::atomic<bool> stop{false};
-  std::vector<std::thread> busy;
-  for (unsigned i = 0; i < std::max(1u, std::thread::hardware_concurrency()); ++i)
-    busy.emplace_back([&stop] {
-      volatile uint64_t n = 0;
-      while (!stop.load(std::memory_order_relaxed)) n = n + 1;
-    });
   std::vector<uint8_t> wave = SignalWave(48000 * 5);
-  DWORD code = RunPlayer(Script(""), {wave});
-  stop = true;
-  for (std::thread& t : busy) t.join();
+  DWORD code = 0;
+  {
+    BusyCores busy(BusyCores::All());
+    code = RunPlayer(Script(""), {wave});
+  }
   ASSERT_EQ(code, 0u);
   ExpectExactly(wave, 1);
 }

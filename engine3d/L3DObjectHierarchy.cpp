@@ -45,6 +45,11 @@ int L3DObject::CanAttach(const L3DObject* object, const L3DObject* newParent)
         return 1;
     if ((object->type & kTypeCloneBit) && IsAncestorOrSelf(object->CloneSource(), newParent))
         return 0;
+    // Nor may a source go under one of its own clones: drawing and saving the clone would
+    // reach the clone again through the source.
+    for (const L3DObject* a = newParent; a; a = a->parent)
+        if ((a->type & kTypeCloneBit) && a->CloneSource() && IsAncestorOrSelf(object, a->CloneSource()))
+            return 0;
     int ok = 1;
     object->ForEachChild([&](L3DObject* c) { ok = ok && CanAttach(c, newParent); });
     return ok;

@@ -211,6 +211,9 @@ TEST(ObjectClone, ClonesDieBeforeTheirSourceWhereverTheyStand)
     c->callback = &told;
     c->SetParent(a, 1);
     EXPECT_EQ(source->cloneCount, 3);
+    // Nor goes a source (or an ancestor of it) under one of its clones.
+    EXPECT_EQ(parent->SetParent(a, 1), kStatusAttachRefused);
+    EXPECT_EQ(source->SetParent(c, 1), kStatusAttachRefused);
     s.world.RemoveObject(parent);
     EXPECT_EQ(told.deleted, 3);
     EXPECT_FALSE(s.Listed(a));

@@ -1,8 +1,9 @@
 // Fuzz target: the input is a program of operations on one world: objects made (names from the
 // input, the special ones among them), polygons with any vertices, re-parenting among any two
 // objects (own descendants, animated roots), mesh frames inserted and removed, sequences with
-// any first, last and current frames, keyframe tracks, movements, static conversion, removals,
-// and the saved sequence chunks, which must walk as well-formed chunks.
+// any first, last and current frames, keyframe tracks, movements, static conversion, clones and
+// copies, render modes, removals, and the saved sequence chunks, which must walk as well-formed
+// chunks.
 #include <cstdio>
 #include <vector>
 
@@ -142,6 +143,12 @@ void CheckObjectChunk(const L3DObject& o, const uint8_t* p, uint32_t pos, uint32
     for (const L3DObject* c : saved) {
         CheckObjectChunk(*c, p, at, stop);
         at += 8 + U32At(p + at + 4);
+        // A clone names its source after its chunk.
+        if (c->CloneSource()) {
+            if (stop - at < 2 || uint32_t(p[at] | p[at + 1] << 8) > stop - at - 2)
+                __builtin_trap();
+            at += 2 + (p[at] | p[at + 1] << 8);
+        }
     }
     if (at != stop)
         __builtin_trap();
@@ -158,7 +165,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (int step = 0; step < 64 && !in.Empty(); ++step) {
         const std::vector<L3DObject*> all = Objects(world);
         L3DObject* a = Pick(all, in.U8());
-        const uint8_t op = in.U8() % 16;
+        const uint8_t op = in.U8() % 18;
         if (!a && op > 1)
             continue;
         switch (op) {
@@ -247,9 +254,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 QsbChunkWriter w(object);
                 a->Save(w, 0);
             }
-            CheckChunks(object);
-            if (object.GetSize() > 0)
-                CheckObjectChunk(*a, object.GetData(), 0, object.GetSize());
+            uint32_t end = object.GetSize();
+            // A clone names its source after its chunk: a u16 length and the characters.
+            if (a->CloneSource() && end > 0) {
+                const uint8_t* p = object.GetData();
+                if (end < 8 || U32At(p + 4) > end - 8)
+                    __builtin_trap();
+                const uint32_t chunk = 8 + U32At(p + 4);
+                if (end - chunk < 2 || uint32_t(p[chunk] | p[chunk + 1] << 8) != end - chunk - 2)
+                    __builtin_trap();
+                end = chunk;
+            } else {
+                CheckChunks(object);
+            }
+            if (end > 0)
+                CheckObjectChunk(*a, object.GetData(), 0, end);
             break;
         }
         case 12:
@@ -262,6 +281,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             a->Scale(in.Value(), in.Value(), in.Value());
             a->Update(nullptr);
             break;
+        case 16:
+            // Clones and copies join the world (clones first); copies of copies of a tree grow
+            // it twice over each time, so the world is kept small.
+            if (all.size() > 200)
+                break;
+            if (in.U8() & 1)
+                a->Clone(nullptr);
+            else
+                a->Copy(nullptr);
+            break;
+        case 17: {
+            const int on = in.U8() & 1;
+            switch (in.U8() % 3) {
+            case 0:
+                a->SetWireframe(on);
+                break;
+            case 1:
+                a->SetFlat(on);
+                break;
+            default:
+                a->SetMapped(on);
+                break;
+            }
+            break;
+        }
         default:
             switch (in.U8() % 8) {
             case 5:

@@ -8,6 +8,7 @@
 #include "core/Memory.h"
 #include "engine3d/KeyframeEvaluation.h"
 #include "engine3d/L3DObjectAnimation.h"
+#include "engine3d/L3DObjectClone.h"
 #include "engine3d/L3DPoint.h"
 #include "engine3d/L3DWorld.h"
 #include "engine3d/LBaseTexture.h"
@@ -58,6 +59,8 @@ public:
 private:
     Read ReadObject(const Chunk& chunk, L3DObject* enclosing, L3DObject* existing);
     Read ReadAnimated(const Chunk& chunk, L3DObject* enclosing);
+    // "OCLO": each clone's "OB3D" read with the object as its source, then the source name.
+    void ReadClones(const Chunk& chunk, L3DObject* source);
     void ReadMesh(L3DObject* object);
     void ReadSequences(LAnimationList& list, bool selectFirst);
     void ReadTracks(L3DObject* object, const Chunk& okey);
@@ -426,8 +429,11 @@ Read Loader::ReadObject(const Chunk& chunk, L3DObject* enclosing, L3DObject* exi
         object = new L3DObject(name, &m_world);
     else if (type == kTypeAnimated)
         object = new L3DObject_Animation(name, &m_world);
-    // Clones and octree nodes have no object of the scene model yet; other types are unknown:
-    // the whole chunk is passed over.
+    else if (type == kTypeClone)
+        object = new L3DObjectClone(name, &m_world);
+    else if (type == kTypeAnimatedClone)
+        object = new LAnimationClone(name, &m_world);
+    // Octree nodes are not read yet; other types are unknown: the whole chunk is passed over.
     if (!object)
         return Read::Taken;
     ReadMesh(object);
@@ -444,7 +450,10 @@ Read Loader::ReadObject(const Chunk& chunk, L3DObject* enclosing, L3DObject* exi
         object->SetDynamic();
         if (!animated)
             m_world.AddObject(object, 1);
-        attach = !animated && enclosing;
+        if (object->type == kTypeClone || object->type == kTypeAnimatedClone)
+            static_cast<L3DObjectClone*>(object)->SetSource(enclosing);
+        else
+            attach = !animated && enclosing;
         object->SetPositionChanged(1);
         std::memcpy(object->scale, scale, sizeof scale);
         if (m_c.result && !animated)
@@ -463,7 +472,9 @@ Read Loader::ReadObject(const Chunk& chunk, L3DObject* enclosing, L3DObject* exi
             ReadSequences(*object, true);
         } else if (h.tag == ChunkTag("OKEY")) {
             ReadTracks(object, h);
-        } else if (h.tag != ChunkTag("OCLO")) {
+        } else if (h.tag == ChunkTag("OCLO")) {
+            ReadClones(h, object);
+        } else {
             break;
         }
         End(h);
@@ -493,6 +504,8 @@ Read Loader::ReadObject(const Chunk& chunk, L3DObject* enclosing, L3DObject* exi
         if (m_c.result && !existing)
             m_c.result->dynamicObjects.Add(m_world.objects, object);
     }
+    if (object->type == kTypeAnimatedClone)
+        static_cast<LAnimationClone*>(object)->keyframes.SelectSequence("Main");
     if (flags & kObjGouraud)
         object->flags |= kObjGouraud;
     if (flags & kObjLambert)
@@ -502,6 +515,23 @@ Read Loader::ReadObject(const Chunk& chunk, L3DObject* enclosing, L3DObject* exi
     if (flags & kObjProjectedShadow)
         object->SetProjectedShadow(1);
     return Read::Taken;
+}
+
+void Loader::ReadClones(const Chunk& chunk, L3DObject* source)
+{
+    const uint64_t end = uint64_t(chunk.start) + chunk.size + 8;
+    uint16_t count = 0;
+    m_r.ReadU16(&count);
+    for (uint32_t i = 0; i < count && Ok(); ++i) {
+        const Chunk h = Header();
+        if (!Ok() || h.tag != ChunkTag("OB3D") || h.start >= end)
+            return;
+        ReadObject(h, source, nullptr);
+        End(h);
+        // The source is the enclosing object: its name is passed over.
+        char name[260];
+        m_r.ReadString(name, sizeof name);
+    }
 }
 
 Read Loader::ReadAnimated(const Chunk& chunk, L3DObject* enclosing)

@@ -13,6 +13,7 @@
 #include "engine3d/L3DLight.h"
 #include "engine3d/L3DLightAmbiant.h"
 #include "engine3d/L3DObjectAnimation.h"
+#include "engine3d/L3DObjectClone.h"
 #include "engine3d/L3DSound.h"
 #include "engine3d/L3DZone.h"
 #include "engine3d/LBaseCamera.h"
@@ -555,6 +556,39 @@ TEST(QsbScene, CamerasAndBackgroundRoundTrip)
     ASSERT_EQ(LoadWorldQSB(context, third.get(), &back.world, kAll, nullptr), 1);
     EXPECT_EQ(back.world.GetBackgroundMaterial(), m);
     EXPECT_FLOAT_EQ(back.world.backgroundWidthFraction, 0.5f);
+}
+
+TEST(QsbScene, ObjectWithTwoClonesComesBackWithBoth)
+{
+    SceneWorld scene;
+    L3DObject* tree = L3DObject::CreateBrick(&scene.world, 10, 10, 10);
+    tree->SetName("Tree");
+    scene.world.AddObject(tree, 1);
+    for (const char* name : {"Left", "Right"}) {
+        auto* clone = new L3DObjectClone(name, &scene.world);
+        ASSERT_EQ(clone->SetSource(tree), 1);
+        scene.world.AddObject(clone, 0);
+        clone->SetPosition(name[0] == 'L' ? -50.f : 50.f, 0, 0);
+    }
+    const std::vector<uint8_t> bytes = Saved(scene.world, kAll);
+    SceneWorld back;
+    QsbContext context;
+    auto stream = StreamOver(bytes);
+    ASSERT_EQ(LoadWorldQSB(context, stream.get(), &back.world, kAll, nullptr), 1);
+    L3DObject* source = Named(back.world, "Tree");
+    ASSERT_NE(source, nullptr);
+    EXPECT_EQ(source->cloneCount, 2);
+    int clones = 0;
+    for (int32_t i = 0; i < back.Count(); ++i) {
+        L3DObject* o = back.At(i);
+        if (o->type != kTypeClone)
+            continue;
+        ++clones;
+        EXPECT_EQ(o->CloneSource(), source);
+        EXPECT_EQ(o->position[0], NameOf(o) == "Left" ? -50.f : 50.f) << NameOf(o);
+    }
+    EXPECT_EQ(clones, 2);
+    EXPECT_EQ(back.Count(), 3);
 }
 
 TEST(QsbScene, CameraOfAnOldVersionHasNoName)

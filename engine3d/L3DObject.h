@@ -120,6 +120,10 @@ public:
     // The frame count, each frame's vertex pool and polygons (the frame made current while it is
     // written), then "OANM".
     void SaveMeshFrames(QsbChunkWriter& writer) const;
+    // In every frame of two or more polygons, each polygon from the second on goes in front of
+    // the first earlier polygon of its material: a material's polygons end together where its
+    // first stood, in reverse order.
+    void GroupPolygonsByMaterial();
 
     L3DObject* owner = nullptr;
     int32_t framesEdited = 0;
@@ -365,6 +369,8 @@ public:
     void ReplaceMaterial(LMaterial* from, LMaterial* to, int recursive);
     void ApplySphericalMapping();
     virtual void RebuildMaterialCache();
+    // Mask bit 4 groups every frame's polygons by material; 0.
+    int GroupPolygonsByMaterial(uint8_t mask);
     void SelectDrawRoutines();
 
     // Ready-made meshes centred on the origin, named "Brick #n" (and so on) by the world's

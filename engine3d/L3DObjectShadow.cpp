@@ -204,6 +204,13 @@ void L3DObject::RebuildMaterialCache()
     ForEachChild([](L3DObject* c) { c->RebuildMaterialCache(); });
 }
 
+int L3DObject::GroupPolygonsByMaterial(uint8_t mask)
+{
+    if (mask & 4)
+        LMultiBasePoly::GroupPolygonsByMaterial();
+    return 0;
+}
+
 void L3DObject::SelectDrawRoutines()
 {
     if (boundingBox)

@@ -265,6 +265,15 @@ int LBase3DCluster::SetLambert(int on, L3DObject* object)
     return 0;
 }
 
+int LBase3DCluster::GroupPolygonsByMaterial(L3DObject* object, uint8_t mask)
+{
+    for (LDataLink* list : {&staticList, &dynamicList})
+        ForEachIn(*list, [&](L3DObject* o) { o->GroupPolygonsByMaterial(mask); });
+    if (object)
+        object->SetPositionChanged(1);
+    return 0;
+}
+
 void LBase3DCluster::SetHidden(int flag)
 {
     flag ? Hide(0) : Show();

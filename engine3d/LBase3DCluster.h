@@ -64,6 +64,8 @@ public:
     using L3DObject::SetLambert;
     int SetGouraud(int on, L3DObject* object);
     int SetLambert(int on, L3DObject* object);
+    // The mask to every static and dynamic object; the given object's position marked changed.
+    int GroupPolygonsByMaterial(L3DObject* object, uint8_t mask);
     void SetHidden(int flag);
     void ScaleStatic(float factor);
     // Counts, the cluster's flags, the octree and static objects (mask 8), then the dynamic

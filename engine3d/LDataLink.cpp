@@ -166,6 +166,14 @@ void LDataLink::MoveNode(LDataLinkNode* node, LDataLinkNode* other)
     m_indexStale = true;
 }
 
+void LDataLink::Relink(LDataLinkNode* const* nodes, int32_t n)
+{
+    head = tail = nullptr;
+    for (int32_t i = 0; i < n; ++i)
+        LinkBefore(nodes[i], nullptr);
+    RebuildIndex();
+}
+
 LDataLinkNode* LDataLink::NodeAt(int32_t position) const
 {
     if (position < 0 || position >= count)

@@ -36,6 +36,9 @@ public:
     LDataLinkNode* InsertAt(void* data, int32_t position);
     // Relinks node just in front of other, or at the end when other is null.
     void MoveNode(LDataLinkNode* node, LDataLinkNode* other);
+    // Links the list's own nodes again in the given order (each of them once), then rebuilds
+    // the index: a reordering of any length in one pass.
+    void Relink(LDataLinkNode* const* nodes, int32_t n);
     // Rewrites the whole index from a walk of the list.
     void RebuildIndex();
     LDataLinkNode* NodeAt(int32_t position) const;

@@ -1,6 +1,8 @@
 // The mesh holder: mesh frames with their polygon lists and vertex pools, frame stepping within
 // the named sequences, and the saved form of the sequences.
 #include <cstdint>
+#include <unordered_map>
+#include <vector>
 
 #include "engine3d/L3DObject.h"
 #include "engine3d/L3DWorld.h"
@@ -16,6 +18,31 @@ constexpr int32_t kAllFrames = 9999;
 }  // namespace
 
 LMultiBasePoly::~LMultiBasePoly() { DestroyFrames(); }
+
+void LMultiBasePoly::GroupPolygonsByMaterial()
+{
+    std::vector<std::vector<LDataLinkNode*>> groups;
+    std::unordered_map<const LMaterial*, size_t> groupOf;
+    std::vector<LDataLinkNode*> order;
+    for (auto& f : m_frames) {
+        LDataLink& list = f->polygons;
+        if (list.count < 2)
+            continue;
+        groups.clear();
+        groupOf.clear();
+        for (LDataLinkNode* n = list.head; n; n = n->next) {
+            const LMaterial* m = static_cast<const LPolygon*>(n->data)->material;
+            const auto [at, added] = groupOf.try_emplace(m, groups.size());
+            if (added)
+                groups.emplace_back();
+            groups[at->second].push_back(n);
+        }
+        order.clear();
+        for (const std::vector<LDataLinkNode*>& g : groups)
+            order.insert(order.end(), g.rbegin(), g.rend());
+        list.Relink(order.data(), int32_t(order.size()));
+    }
+}
 
 void LMultiBasePoly::AddMeshFrame(L3DWorld* world)
 {

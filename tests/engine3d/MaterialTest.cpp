@@ -3,12 +3,15 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "ChunkBytes.h"
 #include "RecordingDriver.h"
 #include "engine3d/L3DCamera.h"
 #include "engine3d/L3DObject.h"
 #include "engine3d/L3DPoint.h"
+#include "engine3d/L3DWorld.h"
+#include "engine3d/LBase3DCluster.h"
 #include "engine3d/LBaseTexture.h"
 #include "engine3d/LMaterial.h"
 #include "engine3d/LPolygon.h"
@@ -476,6 +479,47 @@ TEST(Point, EnvironmentPairsOfTheRecord)
             EXPECT_NEAR(record.u2, c.expected[2], 1e-5f);
         }
     }
+}
+
+// Grouping by material: each polygon goes in front of the first earlier one of its material, so
+// a material's polygons end together, in reverse order, where its first polygon stood; the
+// list's position index follows (a sphere's 224 triangles span several index entries). Without
+// mask bit 4 nothing moves; the cluster passes the mask to its objects and marks the given one
+// moved.
+TEST(Material, GroupsPolygonsByMaterial)
+{
+    Mesh m;
+    LMaterial* a = m.Materials().CreateMaterial("a", nullptr, 0, 0, nullptr);
+    LMaterial* b = m.Materials().CreateMaterial("b", nullptr, 0, 0, nullptr);
+    L3DObject* sphere = L3DObject::CreateSphere(&m.world, 50, 50, 50, 16, -1);
+    m.world.AddObject(sphere, 1);
+    LDataLink& list = *sphere->GetPolygonList();
+    ASSERT_EQ(list.count, 224);
+    // a b a b a, then the default material.
+    std::vector<LPolygon*> before;
+    for (LDataLinkNode* n = list.head; n; n = n->next)
+        before.push_back(static_cast<LPolygon*>(n->data));
+    for (int i = 0; i < 5; ++i)
+        before[size_t(i)]->SetMaterial(i % 2 ? b : a);
+    std::vector<LPolygon*> expected = {before[4], before[2], before[0], before[3], before[1]};
+    for (size_t i = before.size(); i-- > 5;)
+        expected.push_back(before[i]);
+    const auto order = [&] {
+        std::vector<LPolygon*> got;
+        for (LDataLinkNode* n = list.head; n; n = n->next)
+            got.push_back(static_cast<LPolygon*>(n->data));
+        return got;
+    };
+    EXPECT_EQ(sphere->GroupPolygonsByMaterial(2), 0);
+    EXPECT_EQ(order(), before);
+    sphere->SetPositionChanged(0);
+    EXPECT_EQ(m.world.cluster->GroupPolygonsByMaterial(sphere, 4), 0);
+    EXPECT_EQ(order(), expected);
+    EXPECT_NE(sphere->locationFlags & kLocPositionChanged, 0u);
+    for (int32_t k = 0; k < list.count; ++k)
+        ASSERT_EQ(list.NodeAt(k)->data, expected[size_t(k)]) << k;
+    EXPECT_EQ(list.tail->data, expected.back());
+    EXPECT_EQ(list.head->prev, nullptr);
 }
 
 TEST(MaterialCache, NumbersAndUnnumbersTriangles)

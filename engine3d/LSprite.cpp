@@ -185,7 +185,7 @@ void LBaseSprite::DrawAll(L3DCamera& camera) const
         return;
     for (LDataLinkNode* n = head; n; n = n->next) {
         auto* sprite = static_cast<LSprite*>(n->data);
-        if (!(sprite->drawMode & kSpriteHidden))
+        if (!(sprite->drawMode & kSpriteDrawHidden))
             renderer->DrawSprite(&camera, sprite);
     }
 }

@@ -18,7 +18,7 @@ enum : uint32_t {
     kSpriteFilled = 0x4,
     kSpriteTextured = 0x8,
     kSpriteColourKey = 0x80,
-    kSpriteHidden = 0x200,
+    kSpriteDrawHidden = 0x200,
 };
 
 enum : int { kStatusSprite = 12 };

@@ -102,7 +102,7 @@ void Sprite3D::Update(const SpriteState3D& s, bool picture)
     if (s.transparent)
         mode |= kSpriteColourKey;
     if (s.hidden)
-        mode |= kSpriteHidden;
+        mode |= kSpriteDrawHidden;
     m_sprite->SetDrawMode(mode);
     if (m_texture)
         m_texture->SetTransparentColor(s.transparent ? 1 : 0, 0);

@@ -89,7 +89,7 @@ TEST(Sprite, ListOrderOwnershipAndSave)
         auto* a = static_cast<LSprite*>(list.CreateSprite(&w.world, nullptr)->data);
         auto* b = static_cast<LSprite*>(list.CreateSpriteBefore(&w.world, a, nullptr)->data);
         auto* c = static_cast<LSprite*>(list.CreateSprite(&w.world, nullptr)->data);
-        c->SetDrawMode(kSpriteHidden);
+        c->SetDrawMode(kSpriteDrawHidden);
         list.DrawAll(camera);
         EXPECT_EQ(renderer.drawn, (std::vector<LSprite*>{b, a}));
         list.MoveSpriteBefore(a, b);

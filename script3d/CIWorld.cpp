@@ -338,11 +338,13 @@ void CIWorld::GroupSwitch(int memberId)
     CInterpretor* in = m_interpretor;
     L3DWorld& world = *m_world;
     const bool on = memberId == W_ShowObjects || memberId == W_ShowObjectBox || memberId == W_ShowObjectAxis ||
-                    ((memberId == W_SetGouraud || memberId == W_SetLambert || memberId == W_SetCollision) &&
+                    ((memberId == W_SetGouraud || memberId == W_SetLambert || memberId == W_SetCollision ||
+                      memberId == W_SetWireframe || memberId == W_SetFlat || memberId == W_SetMapped) &&
                      in->GetArgInt(0) != 0 && !in->IsArgDefault(0));
     const int indexArg = memberId == W_SetCollision ? 1 : 0;
     const bool indexed = memberId != W_ShowObjects && memberId != W_HideObjects && memberId != W_SetGouraud &&
-                         memberId != W_SetLambert && !in->IsArgDefault(indexArg);
+                         memberId != W_SetLambert && memberId != W_SetWireframe && memberId != W_SetFlat &&
+                         memberId != W_SetMapped && !in->IsArgDefault(indexArg);
     auto apply = [&](L3DObject* o, bool all) {
         switch (memberId) {
         case W_ShowObjects: o->Show(); break;
@@ -351,6 +353,9 @@ void CIWorld::GroupSwitch(int memberId)
         case W_ShowObjectAxis: case W_HideObjectAxis: o->ShowAxis(on); break;
         case W_SetGouraud: o->SetGouraud(on); break;
         case W_SetLambert: o->SetLambert(on); break;
+        case W_SetWireframe: o->SetWireframe(on); break;
+        case W_SetFlat: o->SetFlat(on); break;
+        case W_SetMapped: o->SetMapped(on); break;
         default: {
             // All objects: their children too; one object: that object alone.
             o->SetCollision(on);
@@ -652,7 +657,8 @@ void CIWorld::Execute(int memberId)
     }
     case W_GetNTextures: result->SetInt(m_world->textures->count); break;
     case W_ShowObjects: case W_HideObjects: case W_ShowObjectBox: case W_HideObjectBox: case W_ShowObjectAxis:
-    case W_HideObjectAxis: case W_SetGouraud: case W_SetLambert: case W_SetCollision:
+    case W_HideObjectAxis: case W_SetGouraud: case W_SetLambert: case W_SetCollision: case W_SetWireframe:
+    case W_SetFlat: case W_SetMapped:
         GroupSwitch(memberId);
         break;
     case W_ShowAxis: case W_HideAxis:

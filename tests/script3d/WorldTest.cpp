@@ -218,6 +218,9 @@ TEST(World, GroupSwitches)
         {WORLD "b = w.CreateBrick(); x = w.ShowObjectAxis() * 10 + w.HideObjectAxis(3);", "10"},
         {WORLD "b = w.CreateBrick(); x = w.SetCollision(1) * 100 + w.SetCollision(1, 7) * 10 + w.SetCollision(0, 0);", "101"},
         {WORLD "b = w.CreateBrick(); x = w.SetGouraud(1) * 10 + w.SetLambert(0);", "11"},
+        // A brick keeps the default material, which shows its outline when asked to be flat.
+        {WORLD "b = w.CreateBrick(); a = w.SetWireframe(0); r = b.IsWireFrame(); f = w.SetFlat(1);"
+               "x = a * 1000 + r * 100 + f * 10 + b.IsWireFrame();", "1011"},
         {WORLD "l = New Light(w); m = New Light(w); w.HideLights(); a = l.IsVisible() + m.IsVisible(); w.ShowLights();"
                "x = a * 10 + l.IsVisible() + m.IsVisible();", "2"},
         {WORLD "w.ShowAxis(); w.HideAxis(); x = 1;", "1"},

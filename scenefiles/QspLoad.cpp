@@ -124,6 +124,17 @@ private:
                 return true;
         return false;
     }
+    // Calls each() with each of the first `countKey` [OBJECT] sections of the given type that
+    // follow the base section; nothing when the base section is absent.
+    template <class Each>
+    void ForEachMember(const char* base, const char* countKey, const char* type, Each each)
+    {
+        if (!FindBase(base))
+            return;
+        const int32_t count = m_p.GetInt(countKey, 0, kQspFirst);
+        for (int32_t i = 0; i < count && NextObjectOfType(type); ++i)
+            each();
+    }
 
     QspContext& m_c;
     QspTextFile& m_p;
@@ -826,26 +837,24 @@ void Loader::ReadLights()
 void Loader::ReadZones()
 {
     LBase3DZone* zones = m_world.zones.get();
-    if (!zones || !FindBase("BASE3DZONE"))
+    if (!zones)
         return;
-    const int32_t count = m_p.GetInt("B3Z_Nb3DZone", 0, kQspFirst);
-    for (int32_t i = 0; i < count && NextObjectOfType("3DZone"); ++i) {
+    ForEachMember("BASE3DZONE", "B3Z_Nb3DZone", "3DZone", [&] {
         L3DZone* zone = zones->CreateZone(nullptr, m_p.GetInt("3DZ_LengthX", 50, kQspFirst),
                                           m_p.GetInt("3DZ_LengthY", 50, kQspFirst),
                                           m_p.GetInt("3DZ_LengthZ", 50, kQspFirst), 0, nullptr);
         ReadPlaced(zone);
         if (m_c.result)
             m_c.result->zones.Add(*zones, zone);
-    }
+    });
 }
 
 void Loader::ReadSounds()
 {
     LBaseSound* sounds = m_world.sounds.get();
-    if (!sounds || !FindBase("BASESOUND"))
+    if (!sounds)
         return;
-    const int32_t count = m_p.GetInt("BSO_NbSound", 0, kQspFirst);
-    for (int32_t i = 0; i < count && NextObjectOfType("Sound"); ++i) {
+    ForEachMember("BASESOUND", "BSO_NbSound", "Sound", [&] {
         char sound[kNameRoom];
         m_p.GetString("SND_SoundName", sound, sizeof sound, "NoNameSound", kQspFirst);
         L3DSound* s = sounds->CreateSound(sound);
@@ -853,16 +862,15 @@ void Loader::ReadSounds()
             ReadPlaced(s);
         if (m_c.result)
             m_c.result->sounds.Add(*sounds, s);
-    }
+    });
 }
 
 void Loader::ReadBlobs()
 {
     LBase3DBlob* blobs = m_world.blobs.get();
-    if (!blobs || !FindBase("BASEBLOB3D"))
+    if (!blobs)
         return;
-    const int32_t count = m_p.GetInt("B3B_NbBlob3D", 0, kQspFirst);
-    for (int32_t i = 0; i < count && NextObjectOfType("Blob3D"); ++i) {
+    ForEachMember("BASEBLOB3D", "B3B_NbBlob3D", "Blob3D", [&] {
         char material[kNameRoom], name[kNameRoom];
         m_p.GetString("3DB_MatName", material, sizeof material, "Default Material", kQspFirst);
         m_p.GetString("OBJ_ObjName", name, sizeof name, "NoName", kQspFirst);
@@ -872,14 +880,14 @@ void Loader::ReadBlobs()
         L3DBlob* blob = blobs->CreateBlob(L3DLocation(0, 0, 0), name, m_p.GetInt("3DB_Width", 10, kQspFirst),
                                           m_p.GetInt("3DB_Height", 10, kQspFirst), m, nullptr);
         if (!blob)
-            continue;
+            return;
         ReadLocation(blob);
         if (LPolygon* first = blob->GetPolygon(0))
             if (first->material)
                 first->material->SetSemiTransparency(uint8_t(m_p.GetInt("3DB_Opacity", 255, kQspFirst)));
         if (m_c.result)
             m_c.result->blobs.Add(*blobs, blob);
-    }
+    });
 }
 
 // The parser and the version check; false when the load is refused.

@@ -88,10 +88,10 @@ void L3DWorld::DetachMaterial(const LMaterial* material)
 }
 
 int L3DWorld::ExportTextureFile(const LTexture* texture, const char* source, const char* destination,
-                                int failIfExists, const char* fileNamePart) const
+                                int failIfExists, char* nameBuffer, size_t nameCapacity) const
 {
     if (exportCallback)
-        return exportCallback(texture, source, destination, failIfExists, fileNamePart);
+        return exportCallback(exportUser, texture, source, destination, failIfExists, nameBuffer, nameCapacity);
     return CopyFileTo(source, destination, 1);
 }
 

@@ -5,6 +5,7 @@
 // insertion, removal and look-ups.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -49,9 +50,11 @@ enum : uint8_t {
 
 class L3DWorld {
 public:
-    // Exports a texture's image file beside a scene being saved; 0 when done.
-    using ExportCallback = int (*)(const LTexture* texture, const char* source, const char* destination,
-                                   int failIfExists, const char* fileNamePart);
+    // Exports a texture's image file beside a scene being saved; 0 when done. The name buffer
+    // (capacity bytes) holds the file's bare name, which the scene records once the hook
+    // returns: a hook that writes another file puts that file's name there.
+    using ExportCallback = int (*)(void* user, const LTexture* texture, const char* source, const char* destination,
+                                   int failIfExists, char* nameBuffer, size_t nameCapacity);
 
     L3DWorld();
     ~L3DWorld();
@@ -87,7 +90,7 @@ public:
     void DetachMaterial(const LMaterial* material);
     // The export callback when one is set, else a copy that keeps an existing file.
     int ExportTextureFile(const LTexture* texture, const char* source, const char* destination, int failIfExists,
-                          const char* fileNamePart) const;
+                          char* nameBuffer, size_t nameCapacity) const;
     // Made on first use from the image filters; null without them.
     CImageLoader* GetImageLoader();
 
@@ -140,6 +143,7 @@ public:
     int32_t effectiveTextureFormat = 0;
     const CImageFltManager* imageFilters = nullptr;  // not owned
     ExportCallback exportCallback = nullptr;
+    void* exportUser = nullptr;  // handed to exportCallback
     L3DCamera* currentCamera = nullptr;
     LDataLink objects;  // owns its objects
     int32_t deleteOnRemove = 1;

@@ -3,6 +3,7 @@
 #include "engine3d/LBase3DCluster.h"
 
 #include "engine3d/L3DCamera.h"
+#include "engine3d/LCacheMaterial.h"
 #include "engine3d/L3DLight.h"
 #include "engine3d/L3DOctreeNode.h"
 #include "engine3d/L3DWorld.h"
@@ -107,6 +108,25 @@ void LBase3DCluster::Optimize()
     }
     if (world && world->lights)
         world->lights->RelightAll();
+}
+
+int LBase3DCluster::SetRoot(std::unique_ptr<L3DOctreeNode> root)
+{
+    if (m_root || !root)
+        return 1;
+    // Polygons that took their materials while read sit in their nodes' caches already; the
+    // finalisation fills the caches again from the polygons.
+    auto dropCaches = [](L3DObject* node, auto& self) -> void {
+        if (LCacheMaterialList* caches = node->GetCaches())
+            caches->RemoveAt(-1);
+        node->ForEachChild([&](L3DObject* c) { self(c, self); });
+    };
+    dropCaches(root.get(), dropCaches);
+    m_root = std::move(root);
+    m_root->Finalize(1);
+    if (world && world->lights)
+        world->lights->RelightAll();
+    return 0;
 }
 
 void LBase3DCluster::MarkOctreeChanged()

@@ -38,6 +38,9 @@ public:
     void Optimize();
     void MarkOctreeChanged();
     L3DOctreeNode* GetRoot() const { return m_root.get(); }
+    // A tree read from a scene file becomes the octree, finalised and lit; 1 when the world
+    // has an octree already, which stays (the given tree is destroyed).
+    int SetRoot(std::unique_ptr<L3DOctreeNode> root);
 
     // The static octree: whether there is one, the distances down and up from a point to the
     // nearest floor polygons (both stay as given without one), and the nodes whose boxes meet

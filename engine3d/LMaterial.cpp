@@ -413,17 +413,19 @@ void WriteTextureFile(QsbChunkWriter& writer, const LTexture& texture, uint32_t 
     for (const char* c = part; *c; ++c)
         if (*c == '\\' || *c == '/')
             part = c + 1;
-    writer.WriteString(part);
-    if (!(mask & kSaveExportTextures) || !texture.world)
-        return;
-    char directory[260];
-    const uint32_t n = GetCurrentDir(sizeof directory, directory);
-    char destination[260];
-    // A destination that does not fit is not exported.
-    if (n == 0 || n >= sizeof directory ||
-        std::snprintf(destination, sizeof destination, "%s%c%s", directory, '\\', part) >= int(sizeof destination))
-        return;
-    texture.world->ExportTextureFile(&texture, file, destination, 1, part);
+    char name[260];
+    std::snprintf(name, sizeof name, "%s", part);
+    // A destination that does not fit is not exported. The export may rename the file it
+    // writes: the scene records the name it leaves.
+    if ((mask & kSaveExportTextures) && texture.world) {
+        char directory[260];
+        char destination[260];
+        const uint32_t n = GetCurrentDir(sizeof directory, directory);
+        if (n > 0 && n < sizeof directory &&
+            std::snprintf(destination, sizeof destination, "%s%c%s", directory, '\\', name) < int(sizeof destination))
+            texture.world->ExportTextureFile(&texture, file, destination, 1, name, sizeof name);
+    }
+    writer.WriteString(name);
 }
 
 namespace {

@@ -9,8 +9,10 @@
 #include "engine3d/KeyframeEvaluation.h"
 #include "engine3d/L3DObjectAnimation.h"
 #include "engine3d/L3DObjectClone.h"
+#include "engine3d/L3DOctreeNode.h"
 #include "engine3d/L3DPoint.h"
 #include "engine3d/L3DWorld.h"
+#include "engine3d/LBase3DCluster.h"
 #include "engine3d/LBaseTexture.h"
 #include "engine3d/LMaterial.h"
 #include "engine3d/LPolygon.h"
@@ -32,6 +34,9 @@ constexpr uint32_t kVersionShadowKind = 0x3FB33334;
 constexpr uint32_t kVersionColourKey = 0x3FB33335;
 constexpr uint32_t kVersionPointMoveCount = 0x3FB33336;
 constexpr uint32_t kVersionSecondPair = 0x3FB33337;
+
+// Objects nested deeper than this are not read (a hostile file would exhaust the stack).
+constexpr int kMaxDepth = 128;
 
 enum class Read { Taken, Rejected };
 
@@ -57,8 +62,23 @@ public:
     void ReadCluster();
 
 private:
+    // One nesting level for the span of a read.
+    class Nested {
+    public:
+        explicit Nested(int& depth) : m_depth(++depth) {}
+        ~Nested() { --m_depth; }
+        Nested(const Nested&) = delete;
+        Nested& operator=(const Nested&) = delete;
+
+    private:
+        int& m_depth;
+    };
+
     Read ReadObject(const Chunk& chunk, L3DObject* enclosing, L3DObject* existing);
     Read ReadAnimated(const Chunk& chunk, L3DObject* enclosing);
+    // "OCTR": the corners, then the node's "OB3D". Without a node a root is made, which
+    // becomes the world's octree.
+    Read ReadOctree(const Chunk& chunk, L3DOctreeNode* node);
     // "OCLO": each clone's "OB3D" read with the object as its source, then the source name.
     void ReadClones(const Chunk& chunk, L3DObject* source);
     void ReadMesh(L3DObject* object);
@@ -70,6 +90,7 @@ private:
     QsbContext& m_c;
     QsbChunkReader& m_r;
     L3DWorld& m_world;
+    int m_depth = 0;
 };
 
 void Loader::ReadMaterials()
@@ -413,6 +434,9 @@ Read Loader::ReadObject(const Chunk& chunk, L3DObject* enclosing, L3DObject* exi
     uint32_t type = 0, flags = 0;
     char name[256] = {}, parentName[256] = {};
     uint16_t children = 0;
+    const Nested level(m_depth);
+    if (m_depth > kMaxDepth)
+        return Read::Rejected;
     m_r.ReadU32(&type);
     m_r.ReadU32(&flags);
     m_r.ReadString(name, sizeof name);
@@ -433,13 +457,16 @@ Read Loader::ReadObject(const Chunk& chunk, L3DObject* enclosing, L3DObject* exi
         object = new L3DObjectClone(name, &m_world);
     else if (type == kTypeAnimatedClone)
         object = new LAnimationClone(name, &m_world);
-    // Octree nodes are not read yet; other types are unknown: the whole chunk is passed over.
+    // Unknown types: the whole chunk is passed over.
     if (!object)
         return Read::Taken;
     ReadMesh(object);
     const bool animated = object->type == kTypeAnimated;
+    auto* node = object->type == kTypeOctreeNode ? static_cast<L3DOctreeNode*>(object) : nullptr;
     bool attach = false;
-    if (flags & kObjStatic) {
+    if (node) {
+        // The tree owns its nodes: they are not placed in the world.
+    } else if (flags & kObjStatic) {
         m_world.AddObject(object, 1);
         object->SetPositionChanged(1);
         std::memcpy(object->scale, scale, sizeof scale);
@@ -473,7 +500,9 @@ Read Loader::ReadObject(const Chunk& chunk, L3DObject* enclosing, L3DObject* exi
         } else if (h.tag == ChunkTag("OKEY")) {
             ReadTracks(object, h);
         } else if (h.tag == ChunkTag("OCLO")) {
-            ReadClones(h, object);
+            // Static geometry has no clones: a node's are passed over.
+            if (!node)
+                ReadClones(h, object);
         } else {
             break;
         }
@@ -482,8 +511,19 @@ Read Loader::ReadObject(const Chunk& chunk, L3DObject* enclosing, L3DObject* exi
     }
     if (attach)
         object->SetParent(enclosing, 0);
+    if (node && children)
+        node->Subdivide();
+    else if (node)
+        node->ComputeBounds();
+    // The sub-node chunks fill the children in order; any beyond them are passed over.
+    int subNode = 0;
     for (uint32_t i = 0; i < children && Ok() && h.start < end; ++i) {
-        if (h.tag == ChunkTag("OB3D"))
+        if (node && h.tag == ChunkTag("OCTR")) {
+            if (L3DOctreeNode* child = node->Child(subNode++))
+                ReadOctree(h, child);
+        } else if (node && h.tag != ChunkTag("OANM")) {
+            break;
+        } else if (h.tag == ChunkTag("OB3D"))
             ReadObject(h, object, nullptr);
         else if (h.tag == ChunkTag("OANI"))
             ReadAnimated(h, object);
@@ -534,8 +574,35 @@ void Loader::ReadClones(const Chunk& chunk, L3DObject* source)
     }
 }
 
+Read Loader::ReadOctree(const Chunk& chunk, L3DOctreeNode* node)
+{
+    float a[3] = {}, b[3] = {};
+    m_r.ReadVector(&a[0], &a[1], &a[2]);
+    m_r.ReadVector(&b[0], &b[1], &b[2]);
+    if (!Ok())
+        return Read::Taken;
+    // A sub-node keeps the box its subdivision gave it: the file's corners are not used.
+    std::unique_ptr<L3DOctreeNode> root;
+    if (!node) {
+        root = std::make_unique<L3DOctreeNode>(a, b, &m_world, nullptr);
+        node = root.get();
+    }
+    const uint64_t end = uint64_t(chunk.start) + chunk.size + 8;
+    const Chunk h = Header();
+    if (!Ok() || h.start >= end || h.tag != ChunkTag("OB3D"))
+        return Read::Taken;
+    if (ReadObject(h, nullptr, node) == Read::Rejected)
+        return Read::Rejected;
+    if (root)
+        m_world.cluster->SetRoot(std::move(root));
+    return Read::Taken;
+}
+
 Read Loader::ReadAnimated(const Chunk& chunk, L3DObject* enclosing)
 {
+    const Nested level(m_depth);
+    if (m_depth > kMaxDepth)
+        return Read::Rejected;
     auto* animation = new L3DObject_Animation("Animation", &m_world);
     std::unique_ptr<L3DObject_Animation> owned(animation);
     uint16_t first = 0, last = 0;
@@ -582,6 +649,8 @@ void Loader::ReadCluster()
                 ReadObject(h, nullptr, nullptr);
             else if (read && h.tag == ChunkTag("OANI"))
                 ReadAnimated(h, nullptr);
+            else if (read && h.tag == ChunkTag("OCTR") && m_c.wanted.empty())
+                ReadOctree(h, nullptr);  // the octree is no object a single-object load takes
             End(h);
         }
     }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <strings.h>
 
 #include "core/FileInputStream.h"
@@ -16,6 +17,8 @@
 #include "engine3d/L3DLight.h"
 #include "engine3d/L3DLightAmbiant.h"
 #include "engine3d/L3DObjectAnimation.h"
+#include "engine3d/L3DObjectClone.h"
+#include "engine3d/L3DOctreeNode.h"
 #include "engine3d/L3DPoint.h"
 #include "engine3d/L3DSound.h"
 #include "engine3d/L3DWorld.h"
@@ -89,6 +92,17 @@ private:
     void ReadLocation(L3DObject* object);
     void ReadStaticObject();
     void ReadDynamicObject(L3DObject* parent, int depth);
+    // A clone section of the source: "Object Clone" or "Object Anim Clone", with its children.
+    void ReadClone(L3DObject* source, int depth);
+    // The count child sections of an object, after its own (and its clones').
+    void ReadChildren(L3DObject* parent, int32_t count, int depth);
+    // An "Octree" section into the node, its children into the sub-nodes; without a node it
+    // is the root, which becomes the world's octree.
+    void ReadOctreeNode(L3DOctreeNode* node, int depth);
+    // The flag words read applied: GOURAUD, LAMBERT and GLOBALBOX to any object; a dynamic
+    // object or clone also takes COLLISION and the shadows.
+    static void ApplyShadingFlags(L3DObject* object, uint32_t flags);
+    static void ApplyDynamicFlags(L3DObject* object, uint32_t flags);
     void ReadSequences(LAnimationList& list, const char* prefix);
     void ReadPoints(L3DObject* object);
     void ReadPolygons(L3DObject* object);
@@ -622,12 +636,7 @@ void Loader::ReadStaticObject()
     ReadPolygons(object);
     m_world.AddObject(object, 0);
     const uint32_t flags = ReadObjectFlags();
-    if (flags & kObjGouraud)
-        object->SetGouraud(1);
-    if (flags & kObjLambert)
-        object->SetLambert(1);
-    if (flags & kObjBoxShown)
-        object->ShowBoundingBox(1, 0);
+    ApplyShadingFlags(object, flags);
     object->SetStatic(0);
     std::memcpy(object->scale, scale, sizeof scale);
     m_c.lastObject = object;
@@ -670,31 +679,17 @@ void Loader::ReadDynamicObject(L3DObject* parent, int depth)
     object->useFlags = m_p.GetUInt("OBJ_UserData", 0, kQspFirst);
     const int32_t clones = m_p.GetInt("OBJ_NbClone", 0, kQspFirst);
     const int32_t children = m_p.GetInt("OBJ_NbChildren", 0, kQspFirst);
-    // Clones have no object of the scene model yet: their sections are passed over.
-    for (int32_t i = 0; i < clones; ++i)
+    for (int32_t i = 0; i < clones && depth < kMaxDepth; ++i) {
         if (!NextObject())
             break;
-    for (int32_t i = 0; i < children && depth < kMaxDepth; ++i) {
-        if (!NextObject())
-            break;
-        ReadDynamicObject(object, depth + 1);
+        ReadClone(object, depth + 1);
     }
+    ReadChildren(object, children, depth);
     // The settings come before an animated object joins its parent: attached without keep
     // it hands its children to the parent and is deleted.
     object->SetPositionChanged(1);
     std::memcpy(object->scale, scale, sizeof scale);
-    if (flags & kObjGouraud)
-        object->SetGouraud(1);
-    if (flags & kObjLambert)
-        object->SetLambert(1);
-    if (flags & kObjBoxShown)
-        object->ShowBoundingBox(1, 0);
-    if (flags & kObjCollision)
-        object->SetCollision(1);
-    if (flags & kObjTextureShadow)
-        object->EnableShadow(1);
-    if (flags & kObjProjectedShadow)
-        object->SetProjectedShadow(1);
+    ApplyDynamicFlags(object, flags);
     if (animated) {
         m_world.AddObject(object, 1);
         if (parent) {
@@ -703,6 +698,100 @@ void Loader::ReadDynamicObject(L3DObject* parent, int depth)
         }
     }
     m_c.lastObject = object;
+}
+
+void Loader::ApplyShadingFlags(L3DObject* object, uint32_t flags)
+{
+    if (flags & kObjGouraud)
+        object->SetGouraud(1);
+    if (flags & kObjLambert)
+        object->SetLambert(1);
+    if (flags & kObjBoxShown)
+        object->ShowBoundingBox(1, 0);
+}
+
+void Loader::ApplyDynamicFlags(L3DObject* object, uint32_t flags)
+{
+    ApplyShadingFlags(object, flags);
+    if (flags & kObjCollision)
+        object->SetCollision(1);
+    if (flags & kObjTextureShadow)
+        object->EnableShadow(1);
+    if (flags & kObjProjectedShadow)
+        object->SetProjectedShadow(1);
+}
+
+void Loader::ReadChildren(L3DObject* parent, int32_t count, int depth)
+{
+    for (int32_t i = 0; i < count && depth < kMaxDepth; ++i) {
+        if (!NextObject())
+            break;
+        ReadDynamicObject(parent, depth + 1);
+    }
+}
+
+void Loader::ReadClone(L3DObject* source, int depth)
+{
+    const bool animated = TypeIs("Object Anim Clone");
+    if (!animated && !TypeIs("Object Clone"))
+        return;
+    char name[kNameRoom];
+    m_p.GetString("OBJ_ObjName", name, sizeof name, "NoName", kQspFirst);
+    L3DObjectClone* clone =
+        animated ? new LAnimationClone(name, &m_world) : new L3DObjectClone(name, &m_world);  // the world owns it
+    const float scale[3] = {m_p.GetFloat("OBJ_ScaleX", 1.0f, kQspFirst), m_p.GetFloat("OBJ_ScaleY", 1.0f, kQspFirst),
+                            m_p.GetFloat("OBJ_ScaleZ", 1.0f, kQspFirst)};
+    clone->SetDynamic();
+    m_world.AddObject(clone, 0);
+    clone->SetSource(source);
+    ReadLocation(clone);
+    ReadShadow(clone);
+    const uint32_t flags = ReadObjectFlags();
+    ReadChildren(clone, m_p.GetInt("OBJ_NbChildren", 0, kQspFirst), depth);
+    clone->SetPositionChanged(1);
+    std::memcpy(clone->scale, scale, sizeof scale);
+    ApplyDynamicFlags(clone, flags);
+    if (animated)
+        static_cast<LAnimationClone*>(clone)->keyframes.SelectSequence("Main");
+}
+
+void Loader::ReadOctreeNode(L3DOctreeNode* node, int depth)
+{
+    if (!TypeIs("Octree"))
+        return;
+    float lo[3], hi[3];
+    m_p.GetPos3D("OCT_PosMin", &lo[0], &lo[1], &lo[2], 0, 0, 0, kQspFirst);
+    m_p.GetPos3D("OCT_PosMax", &hi[0], &hi[1], &hi[2], 0, 0, 0, kQspFirst);
+    // A sub-node keeps the box its subdivision gave it.
+    std::unique_ptr<L3DOctreeNode> root;
+    if (!node) {
+        root = std::make_unique<L3DOctreeNode>(lo, hi, &m_world, nullptr);
+        node = root.get();
+    }
+    const int32_t frames = std::min(m_p.GetInt("OBJ_NbBase", 1, kQspFirst), m_p.GetKeyCount() + 1);
+    for (int32_t f = 1; f < frames; ++f)
+        node->AddMeshFrame();
+    ReadPoints(node);
+    ReadPolygons(node);
+    const uint32_t flags = ReadObjectFlags();
+    node->useFlags = m_p.GetUInt("OBJ_UserData", 0, kQspFirst);
+    const int32_t children = m_p.GetInt("OBJ_NbChildren", 0, kQspFirst);
+    if (children <= 0) {
+        node->ComputeBounds();
+    } else {
+        node->Subdivide();
+        // Sections for more children than the node has are not taken here: the cluster's
+        // object search passes over their type.
+        for (int32_t i = 0; i < children && i < L3DOctreeNode::kChildCount && depth < kMaxDepth; ++i) {
+            L3DOctreeNode* child = node->Child(i);
+            if (!child || !NextObject())
+                break;
+            ReadOctreeNode(child, depth + 1);
+        }
+    }
+    ApplyShadingFlags(node, flags);
+    if (root)
+        m_world.cluster->SetRoot(std::move(root));
 }
 
 bool Loader::Wanted()
@@ -747,8 +836,12 @@ void Loader::ReadClusters(const char* name)
         else if (!std::strcmp(w, "HIDDEN"))
             clusterFlags |= 0x200;
     });
-    // The octree is not rebuilt from the file (the scene model has no way to take a root
-    // yet): an "Octree" section is passed over like any other type.
+    // The octree root comes first when there is one; otherwise the object search starts
+    // again at the base section.
+    if (NextObject() && TypeIs("Octree"))
+        ReadOctreeNode(nullptr, 0);
+    else
+        FindBase("BASECLUSTER");
     int32_t staticSeen = 0, dynamicSeen = 0;
     while ((staticSeen < statics || dynamicSeen < dynamics) && NextObject()) {
         if (!TypeIs("Dummy") && !TypeIs("AnimKinematix") && !TypeIs("Default") && !TypeIs("LightWave"))

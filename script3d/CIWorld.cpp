@@ -192,6 +192,7 @@ void CIWorld::Construct()
     m_world->driver = driver;
     m_world->imageFilters = in->GetImageFilters();
     m_world->exportCallback = CIWorld::ExportTextureFile;
+    m_world->exportUser = this;
     int32_t depth = in->GetImageDepth();
     if (LRenderAPICLBK* renderer = AttachWorld(surface, this))
         depth = renderer->depth;

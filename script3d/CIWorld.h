@@ -11,11 +11,13 @@
 #include <vector>
 
 class CElement;
+class CInterpretor;
 class CICamera;
 class CISurface;
 class L3DObject;
 class L3DWorld;
 class LTexture;
+class cSurfaceRef;
 
 class CIWorld : public CIBaseClassImpl {
 public:
@@ -56,10 +58,11 @@ public:
     void SaveObject(const char* file, L3DObject* object);
     // The object is made static by the next Optimize (once, however often it is marked).
     void MarkStatic(L3DObject* object);
-    // The engine's export of a texture image during a save: an existing destination is kept
-    // when asked.
-    static int ExportTextureFile(const LTexture* texture, const char* source, const char* destination,
-                                 int keepExisting, const char* namePart);
+    // The engine's export of a texture image during a save (user: the World): an existing
+    // destination is kept when asked; the image of the texture's Texture surface or of the
+    // Pictures bank element is written, else the source file copied.
+    static int ExportTextureFile(void* user, const LTexture* texture, const char* source, const char* destination,
+                                 int keepExisting, char* nameBuffer, size_t nameCapacity);
 
 private:
     struct Pair {
@@ -92,6 +95,13 @@ private:
     std::vector<L3DObject*> m_staticMarks;
     SceneLoadResult m_loadResult;
 };
+
+// The image written at the destination in the format its extension names (".jpg" or ".jpeg"
+// JPEG, ".bmp" BMP, anything else PNG with ".png" appended to the destination and to the name
+// buffer of nameCapacity bytes), at 24 bits when the format cannot take the image's depth. 1
+// when written.
+int WriteTextureImage(CInterpretor* interpretor, cSurfaceRef* image, const char* destination, char* nameBuffer,
+                      size_t nameCapacity);
 
 // The World of argument i, null when it is none.
 CIWorld* WorldArg(CInterpretor* interpretor, int i);

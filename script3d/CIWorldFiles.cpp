@@ -19,13 +19,26 @@
 #include "scenefiles/QspScene.h"
 #include "script3d/CILocation.h"
 #include "script3d/CITexture.h"
+#include "surface/SurfaceRef.h"
+#include "surface/filters/ImageLoader.h"
+#include "ui/CISurface.h"
+#include "ui/SurfaceFileWrite.h"
+#include "ui/SurfaceImageBank.h"
 
+#include <cctype>
 #include <cstring>
 #include <string>
 
 namespace {
 
 constexpr uint32_t kWorldLoadMask = 0xEFE;
+
+// An image filter's four-character tag, first character in the low byte.
+constexpr uint32_t FilterTag(const char (&t)[5])
+{
+    return uint32_t(uint8_t(t[0])) | uint32_t(uint8_t(t[1])) << 8 | uint32_t(uint8_t(t[2])) << 16 |
+           uint32_t(uint8_t(t[3])) << 24;
+}
 constexpr uint32_t kWorldSaveMask = 0x1EFE;
 
 // The section constants and the load and save bits each adds.
@@ -223,12 +236,69 @@ void CIWorld::SaveObject(const char* file, L3DObject* object)
     SaveObjectQSB(context, file, m_world.get(), object, folder.c_str());
 }
 
-int CIWorld::ExportTextureFile(const LTexture*, const char* source, const char* destination, int keepExisting,
-                               const char*)
+int CIWorld::ExportTextureFile(void* user, const LTexture* texture, const char* source, const char* destination,
+                               int keepExisting, char* nameBuffer, size_t nameCapacity)
 {
     if (keepExisting && PathExists(destination))
         return 0;
-    return CopyFileTo(source, destination, keepExisting);
+    auto* world = static_cast<CIWorld*>(user);
+    CInterpretor* in = world ? world->m_interpretor : nullptr;
+    if (!in)
+        return CopyFileTo(source, destination, keepExisting);
+    // The pixels the script shows in the texture win over any file.
+    if (auto* shown = texture ? dynamic_cast<CITexture*>(texture->callback) : nullptr)
+        if (CISurface* surface = shown->Surface())
+            if (cSurfaceRef* image = surface->BackSurface())
+                return WriteTextureImage(in, image, destination, nameBuffer, nameCapacity) ? 0 : 1;
+    in->SelectProgramSection();
+    const std::string name = source;
+    const size_t dot = name.rfind('.');
+    AppContainerReader* container = in->GetContainer();
+    auto* picture = container ? dynamic_cast<CSurfaceImageElement*>(container->FindElementByName(
+                                    name.substr(0, dot).c_str(), ContainerFormat::kBankPictures, true))
+                              : nullptr;
+    if (!picture)
+        return CopyFileTo(source, destination, keepExisting);
+    CBank* bank = picture->GetBank();
+    const uint32_t index = picture->GetIndex();
+    if (!bank->LoadElement(index, 0) || !picture->IsLoaded())
+        return 1;
+    const int written = WriteTextureImage(in, picture->GetSurface(), destination, nameBuffer, nameCapacity);
+    bank->UnloadElement(index);
+    return written ? 0 : 1;
+}
+
+int WriteTextureImage(CInterpretor* in, cSurfaceRef* image, const char* destination, char* nameBuffer,
+                      size_t nameCapacity)
+{
+    std::string path = destination;
+    const size_t dot = path.rfind('.');
+    const size_t separator = path.find_last_of("\\/");
+    std::string extension;
+    if (dot != std::string::npos && (separator == std::string::npos || dot > separator))
+        for (size_t i = dot; i < path.size(); ++i)
+            extension += char(std::tolower(static_cast<unsigned char>(path[i])));
+    uint32_t tag = FilterTag("PNG ");
+    if (extension == ".jpg" || extension == ".jpeg") {
+        tag = FilterTag("JPEG");
+    } else if (extension == ".bmp") {
+        tag = FilterTag("BMP ");
+    } else {
+        // The scene must name the file written: a name with no room for the extension is not
+        // written at all.
+        const size_t used = std::strlen(nameBuffer);
+        if (used + 5 > nameCapacity)
+            return 0;
+        std::memcpy(nameBuffer + used, ".png", 5);
+        path += ".png";
+    }
+    if (!image || !in->GetImageFilters())
+        return 0;
+    CImageLoader loader(in->GetImageFilters());
+    if (!loader.SelectFilterByTag(tag))
+        return 0;
+    const int depth = image->Depth();
+    return WriteSurfaceFile(loader, path.c_str(), image, (loader.GetWritableDepths() & WritableDepthBit(depth)) ? 0 : 24);
 }
 
 void CIWorld::LoadMember()

@@ -13,6 +13,7 @@
 #include "system/CIBinary.h"
 #include "ui/AppStreams.h"
 #include "ui/CISurface.h"
+#include "ui/SurfaceFileWrite.h"
 #include "ui/SurfaceImageBank.h"
 #include "ui/SurfaceMembers.h"
 #include "ui/SurfacePlatform.h"
@@ -59,34 +60,6 @@ struct PictureArgs {
         }
     }
 };
-
-// The bit of a filter's writable-depths mask for a depth.
-uint32_t DepthBit(int depth)
-{
-    switch (depth) {
-    case 8: return 4;
-    case 15: return 8;
-    case 16: return 16;
-    case 24: return 32;
-    case 32: return 64;
-    default: return 0;
-    }
-}
-
-// The rows of a surface written by the loader's current filter: 1 when written.
-int WriteSurface(CImageLoader& loader, const char* path, cSurfaceRef* surface)
-{
-    cSurface* s = surface->Surface();
-    if (!s->Lock())
-        return 0;
-    LogPalette palette;
-    const LogPalette* lp = s->Depth() == 8 && s->GetLogPalette(&palette) > 0 ? &palette : nullptr;
-    const SurfaceInfo& info = s->Info();
-    const int32_t answer = loader.WriteFile(path, info.row0, info.width, info.height, info.depth,
-                                            info.rowStep, lp, nullptr);
-    s->Unlock();
-    return answer == ImgOk ? 1 : 0;
-}
 
 } // namespace
 
@@ -218,22 +191,10 @@ int CISurface::SaveImageMember()
     if (!in->GetImageFilters() || !loader.SelectFilterByTag(format) || !loader.CanWrite())
         return 0;
     const uint32_t writable = loader.GetWritableDepths();
-    if ((writable & DepthBit(m_depth)) && m_depth != 16 && m_depth != 24)
-        return WriteSurface(loader, name, m_back);
+    if ((writable & WritableDepthBit(m_depth)) && m_depth != 16 && m_depth != 24)
+        return WriteSurfaceFile(loader, name, m_back, 0);
     const int depth = (writable & 32) ? 24 : (writable & 8) ? 15 : (writable & 4) ? 8 : 0;
-    if (!depth)
-        return 0;
-    cSurfaceRef* prototype = nullptr;
-    GetPrototypeSurface(&prototype, depth, 0, 0);
-    if (!prototype)
-        return 0;
-    cSurfaceRef copy;
-    copy.Create(m_width, m_height, prototype);
-    int answer = 0;
-    if (copy.IsValid() && m_back->CopyTo(&copy))
-        answer = WriteSurface(loader, name, &copy);
-    copy.Release();
-    return answer;
+    return depth ? WriteSurfaceFile(loader, name, m_back, depth) : 0;
 }
 
 void CISurface::CopyMember()

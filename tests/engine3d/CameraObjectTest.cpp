@@ -252,7 +252,7 @@ TEST(WorldSave, TexturedBackgroundAndItsExportedFileName)
     char here[260];
     ASSERT_GT(GetCurrentDir(sizeof here, here), 0u);
     RecordingWorld w;
-    w.world.exportCallback = [](const LTexture*, const char*, const char* destination, int, const char*) {
+    w.world.exportCallback = [](void*, const LTexture*, const char*, const char* destination, int, char*, size_t) {
         g_exports.push_back(destination);
         return 0;
     };

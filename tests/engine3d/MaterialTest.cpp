@@ -307,7 +307,7 @@ struct Export {
 };
 Export g_export;
 
-int RecordExport(const LTexture*, const char* source, const char* destination, int, const char* part)
+int RecordExport(void*, const LTexture*, const char* source, const char* destination, int, char* part, size_t)
 {
     ++g_export.calls;
     g_export.source = source;

@@ -162,7 +162,7 @@ TEST(ObjectSave, TextureShadowFileRuleAndExport)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.file) + " " + c.name);
         RecordingWorld w;
-        w.world.exportCallback = [](const LTexture*, const char*, const char* destination, int, const char*) {
+        w.world.exportCallback = [](void*, const LTexture*, const char*, const char* destination, int, char*, size_t) {
             g_exports.push_back(destination);
             return 0;
         };

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -14,8 +15,10 @@
 #include "engine3d/L3DLightAmbiant.h"
 #include "engine3d/L3DObjectAnimation.h"
 #include "engine3d/L3DObjectClone.h"
+#include "engine3d/L3DOctreeNode.h"
 #include "engine3d/L3DSound.h"
 #include "engine3d/L3DZone.h"
+#include "engine3d/LBase3DCluster.h"
 #include "engine3d/LBaseCamera.h"
 #include "engine3d/LBaseTexture.h"
 #include "engine3d/LSprite.h"
@@ -691,7 +694,7 @@ struct Export {
 };
 std::vector<Export> g_exports;
 
-int RecordExport(const LTexture*, const char* source, const char* destination, int keep, const char* part)
+int RecordExport(void*, const LTexture*, const char* source, const char* destination, int keep, char* part, size_t)
 {
     char current[1024];
     GetCurrentDir(sizeof current, current);
@@ -753,4 +756,178 @@ TEST(QsbScene, TextureImagesExportedIntoTheTargetFolder)
     ASSERT_NE(spareBack, nullptr);
     EXPECT_EQ(std::string(spareBack->fileName).find(".."), std::string::npos);
     std::filesystem::remove_all(root);
+}
+
+namespace {
+
+// A static object of n floor triangles spread over x and z from x0.
+L3DObject* StaticStrip(SceneWorld& s, const char* name, int n, float x0)
+{
+    auto* o = new L3DObject(name, &s.world);  // owned by the world
+    o->GetPoints()->world = &s.world;
+    for (int i = 0; i < n; ++i) {
+        const float x = x0 + float(i % 50), z = float(i / 50);
+        LPolygon* p = s.driver.CreatePolygon(o, 2, nullptr);
+        p->AddVertexCoords(x, 0, z, 0, 0, 0, 0);
+        p->AddVertexCoords(x + 0.5f, 0, z, 0, 0, 0, 0);
+        p->AddVertexCoords(x, 0, z + 0.5f, 0, 0, 0, 0);
+        o->AddPolygon(p, 1);
+        p->SetMaterial(s.world.GetDefaultMaterial());
+    }
+    s.world.AddObject(o, 1);
+    o->SetStatic(0);
+    return o;
+}
+
+// The trees have the same shape, names, boxes and polygon counts node by node.
+void ExpectSameTree(const L3DOctreeNode* a, const L3DOctreeNode* b, const std::string& where)
+{
+    SCOPED_TRACE(where);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(NameOf(a), NameOf(b));
+    EXPECT_EQ(a->GetPolygonCount(0), b->GetPolygonCount(0));
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_FLOAT_EQ(a->CornerA()[i], b->CornerA()[i]);
+        EXPECT_FLOAT_EQ(a->CornerB()[i], b->CornerB()[i]);
+    }
+    const int32_t n = a->children ? a->children->count : 0;
+    ASSERT_EQ(n, b->children ? b->children->count : 0);
+    for (int k = 0; k < n; ++k)
+        ExpectSameTree(a->Child(k), b->Child(k), where + "/" + std::to_string(k));
+}
+
+// An "OCTR" chunk: corners, then a node object of one triangle with the child chunks.
+std::vector<uint8_t> OctreeChunk(uint16_t childCount, const std::vector<std::vector<uint8_t>>& children,
+                                 bool withObject = true)
+{
+    SceneBytes o;
+    o.U32(kTypeOctreeNode).U32(0).Text("Octree").Text("3DWORLD").U16(childCount);
+    o.F32(1).F32(1).F32(1).U16(1).U16(3);
+    for (int v = 0; v < 3; ++v)
+        o.F32(float(v)).F32(0).F32(float(v * v)).F32(0).F32(0).F32(0).F32(0).F32(0).F32(1).F32(0);
+    o.U16(1).U8(3).U16(0).U16(1).U16(2).U16(0);
+    for (const auto& c : children)
+        o.Raw(c.data(), c.size());
+    SceneBytes b;
+    b.F32(0).F32(0).F32(0).F32(8).F32(8).F32(8);
+    if (withObject) {
+        const std::vector<uint8_t> object = Chunk("OB3D", o.bytes);
+        b.Raw(object.data(), object.size());
+    }
+    return Chunk("OCTR", b.bytes);
+}
+
+std::vector<uint8_t> StaticCluster(const std::vector<std::vector<uint8_t>>& chunks, uint16_t dynamics,
+                                   const std::vector<std::vector<uint8_t>>& dynamicChunks)
+{
+    SceneBytes b;
+    b.U16(uint16_t(chunks.size())).U16(dynamics).U32(0);
+    for (const auto& c : chunks)
+        b.Raw(c.data(), c.size());
+    for (const auto& c : dynamicChunks)
+        b.Raw(c.data(), c.size());
+    return Chunk("BCLU", b.bytes);
+}
+
+}  // namespace
+
+TEST(QsbScene, OctreeRoundTripKeepsEveryNode)
+{
+    // 2100 floor triangles split the root; the reloaded tree matches node for node, answers
+    // the same floor distance and saves to the same bytes.
+    SceneWorld a;
+    StaticStrip(a, "Floor", 1200, 0);
+    StaticStrip(a, "Yard", 900, 100);
+    a.world.cluster->Optimize();
+    L3DOctreeNode* root = a.world.cluster->GetRoot();
+    ASSERT_NE(root, nullptr);
+    ASSERT_NE(root->children, nullptr);
+    const std::vector<uint8_t> first = Saved(a.world, kAll);
+
+    SceneWorld b;
+    QsbContext context;
+    auto s = StreamOver(first);
+    ASSERT_EQ(LoadWorldQSB(context, s.get(), &b.world, kAll, nullptr), 1);
+    L3DOctreeNode* back = b.world.cluster->GetRoot();
+    ExpectSameTree(root, back, "root");
+    EXPECT_EQ(back->GetPolygonCount(1), 2100);
+    EXPECT_EQ(b.Count(), 0);  // the nodes are no objects of the world
+    const float above[3] = {10.2f, 3.0f, 0.1f};
+    float lowA, highA, lowB, highB;
+    a.world.cluster->QueryDistances(above, 0.5f, &lowA, &highA);
+    b.world.cluster->QueryDistances(above, 0.5f, &lowB, &highB);
+    EXPECT_FLOAT_EQ(lowB, 3.0f);
+    EXPECT_EQ(lowA, lowB);
+    EXPECT_EQ(highA, highB);
+    // The cluster saves to as many bytes (the vertex normals are averaged again as the
+    // polygons are added; "WORL" holds the culling field inverted).
+    const auto cluster = [](const std::vector<uint8_t>& f) {
+        const char tag[] = "BCLU";
+        return std::vector<uint8_t>(std::search(f.begin(), f.end(), tag, tag + 4), f.end());
+    };
+    const std::vector<uint8_t> again = Saved(b.world, kAll);
+    ASSERT_GT(cluster(first).size(), 2100u * 3 * 40);
+    EXPECT_EQ(cluster(again).size(), cluster(first).size());
+
+    // Without the static bit nothing of the tree is read.
+    SceneWorld c;
+    auto third = StreamOver(first);
+    ASSERT_EQ(LoadWorldQSB(context, third.get(), &c.world, kAll & ~uint32_t(kQsbLoadStatic), nullptr), 1);
+    EXPECT_EQ(c.world.cluster->GetRoot(), nullptr);
+}
+
+TEST(QsbScene, HandBuiltOctrees)
+{
+    const std::vector<uint8_t> leaf = OctreeChunk(0, {});
+    const std::vector<uint8_t> car = Object(0xA, "Car", true, {{0, 1, 2}});
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        int children;  // -1: no root
+        int polygons;  // in the whole tree
+        bool car;      // the dynamic object after the tree is loaded
+    };
+    const Case cases[] = {
+        {"leaf root", File(0x3FB33337, StaticCluster({leaf}, 1, {car})), 0, 1, true},
+        {"two sub-nodes", File(0x3FB33337, StaticCluster({OctreeChunk(2, {leaf, leaf})}, 1, {car})), 9, 3, true},
+        // Sub-node chunks beyond the nine children are passed over.
+        {"twelve sub-nodes", File(0x3FB33337, StaticCluster({OctreeChunk(12, std::vector<std::vector<uint8_t>>(12, leaf))}, 1, {car})), 9, 10, true},
+        {"a child of another tag ends the children", File(0x3FB33337, StaticCluster({OctreeChunk(2, {car, leaf})}, 1, {car})), 9, 1, true},
+        {"no node object", File(0x3FB33337, StaticCluster({OctreeChunk(0, {}, false)}, 1, {car})), -1, 0, true},
+        {"cut inside the tree", [&] { auto f = File(0x3FB33337, StaticCluster({OctreeChunk(2, {leaf, leaf})}, 0, {})); f.erase(f.end() - 30, f.end()); return f; }(), 9, 2, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SceneWorld w;
+        QsbContext context;
+        auto s = StreamOver(c.bytes);
+        ASSERT_EQ(LoadWorldQSB(context, s.get(), &w.world, kAll, nullptr), 1);
+        L3DOctreeNode* root = w.world.cluster->GetRoot();
+        if (c.children < 0) {
+            EXPECT_EQ(root, nullptr);
+        } else {
+            ASSERT_NE(root, nullptr);
+            EXPECT_EQ(root->children ? root->children->count : 0, c.children);
+            EXPECT_EQ(root->GetPolygonCount(1), c.polygons);
+        }
+        EXPECT_EQ(Named(w.world, "Car") != nullptr, c.car);
+    }
+
+    // A world that has a tree keeps it; a single-object load takes no tree.
+    const std::vector<uint8_t> file = File(0x3FB33337, StaticCluster({OctreeChunk(2, {leaf, leaf})}, 1, {car}));
+    SceneWorld w;
+    StaticStrip(w, "Floor", 4, 0);
+    w.world.cluster->Optimize();
+    L3DOctreeNode* own = w.world.cluster->GetRoot();
+    QsbContext context;
+    auto s = StreamOver(file);
+    ASSERT_EQ(LoadWorldQSB(context, s.get(), &w.world, kAll, nullptr), 1);
+    EXPECT_EQ(w.world.cluster->GetRoot(), own);
+    EXPECT_EQ(own->GetPolygonCount(1), 4);
+    SceneWorld single;
+    auto t = StreamOver(file);
+    L3DObject* o = LoadObjectQSB(context, t.get(), &single.world, "");
+    ASSERT_NE(o, nullptr);
+    EXPECT_EQ(NameOf(o), "Car");
+    EXPECT_EQ(single.world.cluster->GetRoot(), nullptr);
 }

@@ -14,6 +14,8 @@
 #include "engine3d/L3DLight.h"
 #include "engine3d/L3DLightAmbiant.h"
 #include "engine3d/L3DObjectAnimation.h"
+#include "engine3d/L3DObjectClone.h"
+#include "engine3d/L3DOctreeNode.h"
 #include "engine3d/L3DPoint.h"
 #include "engine3d/L3DSound.h"
 #include "engine3d/L3DZone.h"
@@ -101,6 +103,11 @@ int LoadWorld(L3DWorld& world, const std::vector<uint8_t>& bytes, uint32_t mask,
 }
 
 L3DObject* Named(L3DWorld& w, const char* name) { return w.FindObject(name); }
+
+L3DObject* FirstChildOf(const L3DObject* o)
+{
+    return o->children && o->children->head ? static_cast<L3DObject*>(o->children->head->data) : nullptr;
+}
 
 }  // namespace
 
@@ -464,4 +471,134 @@ TEST(QspScene, CountsBeyondTheSectionsLeftEndTheGroup)
     ASSERT_EQ(LoadWorld(w.world, t.Bytes(), kAll, nullptr), 1);
     EXPECT_EQ(w.Count(), 1);
     EXPECT_EQ(w.world.lights->all.count, 0);
+}
+
+namespace {
+
+// An "Octree" [OBJECT] of the square's polygons and the given child count.
+void Node(Text& t, int children, const std::vector<std::string>& polygons)
+{
+    t.Object("Octree", "Octree", "GOURAUD", "3DWORLD", children, polygons);
+    t.W().WritePos3D("OCT_PosMin", 0, 0, 0);
+    t.W().WritePos3D("OCT_PosMax", 4, 4, 4);
+}
+
+}  // namespace
+
+TEST(QspScene, OctreeNodes)
+{
+    const std::vector<std::string> one = {"POLDEF(0,1,2,Wood)"};
+    const std::vector<std::string> two = {"POLDEF(0,1,2,Wood)", "POLDEF(0,2,3,Wood)"};
+    const struct {
+        const char* name;
+        std::vector<int> children;  // root first, then the sub-node sections in order
+        uint32_t mask;
+        int rootChildren;           // -1: no root
+        int polygons;               // in the whole tree
+        int objects;
+    } cases[] = {
+        {"leaf root", {0}, kAll, 0, 2, 1},
+        {"two sub-nodes, depth first", {2, 1, 0, 0}, kAll, 9, 8, 1},
+        {"mask 0 still builds the tree", {2, 0, 0}, 0, 9, 6, 0},
+        // Sections beyond the nine sub-nodes are passed over by the object search.
+        {"twelve sub-nodes", {12, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, kAll, 9, 20, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Text t;
+        Cluster(t, 0, 1);
+        for (int n : c.children)
+            Node(t, n, two);
+        t.Object("Default", "Car", "OBJ_DYNAMIC", "3DWORLD", 0, one);
+        SceneWorld w;
+        ASSERT_EQ(LoadWorld(w.world, t.Bytes(), c.mask, nullptr), 1);
+        L3DOctreeNode* root = w.world.cluster->GetRoot();
+        ASSERT_NE(root, nullptr);
+        EXPECT_EQ(root->children ? root->children->count : 0, c.rootChildren);
+        EXPECT_EQ(root->GetPolygonCount(1), c.polygons);
+        EXPECT_TRUE(root->IsGouraud());
+        EXPECT_EQ(w.Count(), c.objects);
+        EXPECT_EQ(Named(w.world, "Car") != nullptr, c.objects > 0);
+    }
+    // The nested sub-node went into the first child's first child.
+    Text t;
+    Cluster(t, 0, 0);
+    Node(t, 1, one);
+    Node(t, 1, one);
+    Node(t, 0, two);
+    SceneWorld w;
+    ASSERT_EQ(LoadWorld(w.world, t.Bytes(), kAll, nullptr), 1);
+    ASSERT_NE(w.world.cluster->GetRoot(), nullptr);
+    L3DOctreeNode* inner = w.world.cluster->GetRoot()->Child(0);
+    ASSERT_NE(inner, nullptr);
+    ASSERT_NE(inner->Child(0), nullptr);
+    EXPECT_EQ(inner->Child(0)->GetPolygonCount(0), 2);
+    EXPECT_EQ(inner->Child(1)->GetPolygonCount(0), 0);
+
+    // Without an "Octree" first, the first section is a cluster object.
+    Text plain;
+    Cluster(plain, 0, 1);
+    plain.Object("Default", "Car", "OBJ_DYNAMIC", "3DWORLD", 0, one);
+    SceneWorld v;
+    ASSERT_EQ(LoadWorld(v.world, plain.Bytes(), kAll, nullptr), 1);
+    EXPECT_EQ(v.world.cluster->GetRoot(), nullptr);
+    EXPECT_NE(Named(v.world, "Car"), nullptr);
+}
+
+TEST(QspScene, ClonesFollowTheirSource)
+{
+    // Car has two clone sections (a plain clone with a child, then one of an unknown type)
+    // and a child after them; Walker, animated, has an animated clone.
+    const std::vector<std::string> one = {"POLDEF(0,1,2,Wood)"};
+    Text t;
+    Cluster(t, 0, 2);
+    t.Object("Default", "Car", "OBJ_DYNAMIC", "3DWORLD", 1, one);
+    t.W().WriteInt("OBJ_NbClone", 2);
+    t.Object("Object Clone", "Car2", "OBJ_DYNAMIC|GOURAUD", "Car", 1, {});
+    t.W().WritePos3D("LOC_Position", 5, 0, 0);
+    t.W().WriteFloat("OBJ_ScaleX", 2.0f);
+    t.Object("Default", "Trailer", "OBJ_DYNAMIC", "Car2", 0, one);
+    t.Object("Banana", "Peel", "OBJ_DYNAMIC", "Car", 0, {});
+    t.Object("Default", "Wheel", "OBJ_DYNAMIC", "Car", 0, one);
+    t.Object("AnimKinematix", "Walker", "OBJ_DYNAMIC", "3DWORLD", 0, one);
+    t.W().WriteInt("LKA_EndFrame", 20);
+    t.W().WriteInt("OBJ_NbClone", 1);
+    t.Object("Object Anim Clone", "Walker2", "OBJ_DYNAMIC", "Walker", 0, {});
+    SceneWorld w;
+    SceneLoadResult result;
+    ASSERT_EQ(LoadWorld(w.world, t.Bytes(), kAll, &result), 1);
+    EXPECT_EQ(result.dynamicObjects.count, 2u);  // clones are not counted
+    L3DObject* car = Named(w.world, "Car");
+    L3DObject* clone = Named(w.world, "Car2");
+    ASSERT_NE(car, nullptr);
+    ASSERT_NE(clone, nullptr);
+    EXPECT_EQ(clone->type, kTypeClone);
+    EXPECT_EQ(clone->CloneSource(), car);
+    EXPECT_EQ(car->cloneCount, 1);
+    EXPECT_EQ(clone->scale[0], 2.0f);
+    EXPECT_TRUE(clone->IsGouraud());
+    EXPECT_EQ(clone->position[0], 5.0f);
+    ASSERT_NE(FirstChildOf(clone), nullptr);
+    EXPECT_EQ(NameOf(FirstChildOf(clone)), "Trailer");
+    ASSERT_NE(FirstChildOf(car), nullptr);
+    EXPECT_EQ(NameOf(FirstChildOf(car)), "Wheel");
+    EXPECT_EQ(Named(w.world, "Peel"), nullptr);
+    L3DObject* walker = Named(w.world, "Walker");
+    L3DObject* walker2 = Named(w.world, "Walker2");
+    ASSERT_NE(walker, nullptr);
+    ASSERT_NE(walker2, nullptr);
+    EXPECT_EQ(walker2->type, kTypeAnimatedClone);
+    EXPECT_EQ(walker2->CloneSource(), walker);
+
+    // A clone of a nested animated object goes with it when it dissolves into its parent.
+    Text nested;
+    Cluster(nested, 0, 1);
+    nested.Object("Default", "Base", "OBJ_DYNAMIC", "3DWORLD", 1, one);
+    nested.Object("AnimKinematix", "Arm", "OBJ_DYNAMIC", "Base", 0, one);
+    nested.W().WriteInt("OBJ_NbClone", 1);
+    nested.Object("Object Anim Clone", "ArmCopy", "OBJ_DYNAMIC", "Arm", 0, {});
+    SceneWorld v;
+    ASSERT_EQ(LoadWorld(v.world, nested.Bytes(), kAll, nullptr), 1);
+    EXPECT_NE(Named(v.world, "Base"), nullptr);
+    EXPECT_EQ(Named(v.world, "ArmCopy"), nullptr);
 }

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <string>
 
 #include "core/ClassRegistry.h"
 #include "engine3d/L3DCamera.h"
@@ -206,6 +208,48 @@ TEST(World, SceneFiles)
     for (const char* f : {"wf_level.qsb", "wf_scene.qsp", "wf_model.md2"})
         std::filesystem::remove(f);
     std::filesystem::remove_all("wf_level_textures");
+}
+
+// A save writes the images of Textures that show a surface: without an image extension as
+// PNG with ".png" added to the file and to the name the scene records, ".bmp" as BMP and
+// ".JPG" as JPEG. The PNG read back gives the surface's colour.
+TEST(World, SaveWritesTextureImages)
+{
+    std::filesystem::remove_all("wt_tex_textures");
+    ScriptRun run = Run3D(WORLD "p = New Surface(8, 4, 32); p.Clear(0xFF0000); t = New Texture(w, p);"
+                                "u = New Texture(w, 16, 8, \"Paper.bmp\"); u.GetSurface().Clear(0x0000FF);"
+                                "v = New Texture(w, 16, 8, \"Shot.JPG\"); w.Save(\"wt_tex.qsb\"); x = 1;");
+    ASSERT_EQ(run.code, 0) << run.message;
+    // The engine joins the folder and the name with a backslash: on the host that is one name.
+    const auto written = [](const char* name) { return std::string("wt_tex_textures\\") + name; };
+    const auto head = [](const std::string& path, size_t n) {
+        std::ifstream in(path, std::ios::binary);
+        std::string bytes(n, '\0');
+        in.read(bytes.data(), std::streamsize(n));
+        return in ? bytes : std::string();
+    };
+    EXPECT_EQ(head(written("Texture 01.png"), 4), "\x89PNG");
+    EXPECT_FALSE(std::filesystem::exists(written("Texture 01")));
+    EXPECT_EQ(head(written("Paper.bmp"), 2), "BM");
+    EXPECT_EQ(head(written("Shot.JPG"), 3), "\xFF\xD8\xFF");
+    std::ifstream scene("wt_tex.qsb", std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(scene)), std::istreambuf_iterator<char>());
+    EXPECT_NE(bytes.find("Texture 01.png"), std::string::npos);
+    EXPECT_EQ(bytes.find("Paper.bmp.png"), std::string::npos);
+
+    std::filesystem::copy_file(written("Texture 01.png"), "wt_tex_red.png",
+                               std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy_file(written("Paper.bmp"), "wt_tex_blue.bmp", std::filesystem::copy_options::overwrite_existing);
+    const ScriptCase cases[] = {
+        {"q = New Surface(8, 4, 32); q.LoadImage(\"wt_tex_red.png\"); x = q.GetPixel(3, 2);", "16711680"},
+        {"q = New Surface(16, 8, 32); q.LoadImage(\"wt_tex_blue.bmp\"); x = q.GetPixel(9, 5);", "255"},
+    };
+    CheckScripts(cases);
+    for (const char* f : {"wt_tex.qsb", "wt_tex_red.png", "wt_tex_blue.bmp"})
+        std::filesystem::remove(f);
+    for (const char* f : {"Texture 01.png", "Paper.bmp", "Shot.JPG"})
+        std::filesystem::remove(written(f));
+    std::filesystem::remove_all("wt_tex_textures");
 }
 
 // The group switches act on every object, or on the one at an index (0 when there is none);

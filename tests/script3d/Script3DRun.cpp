@@ -19,7 +19,7 @@ const RenderPlatform kDesktop32 = {
 
 }  // namespace
 
-ScriptRun Run3D(const std::string& text)
+ScriptRun Run3D(const std::string& text, const std::function<void(CInterpretor&)>& setup)
 {
     Register3DScriptClasses();
     SetRenderPlatform(&kDesktop32);
@@ -28,7 +28,7 @@ ScriptRun Run3D(const std::string& text)
     platform = FakePlatform();
     g_platform = &platform;
     SetClock3D([] { return g_platform->now; });
-    ScriptRun run = RunScript(text, "", &platform);
+    ScriptRun run = RunScript(text, "", &platform, setup);
     SetClock3D(nullptr);
     return run;
 }

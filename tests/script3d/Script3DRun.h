@@ -6,9 +6,11 @@
 #include "tests/core/ScriptRun.h"
 
 #include <cstddef>
+#include <functional>
 #include <string>
 
-ScriptRun Run3D(const std::string& text);
+// setup runs after the interpreter is initialised, before the program is loaded.
+ScriptRun Run3D(const std::string& text, const std::function<void(CInterpretor&)>& setup = {});
 // The global as text, or "error N" when the run ended with error N.
 std::string Outcome(const ScriptRun& run, const char* global = "x");
 

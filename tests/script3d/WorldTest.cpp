@@ -9,11 +9,13 @@
 #include <string>
 
 #include "core/ClassRegistry.h"
+#include "core/InterpretorServices.h"
 #include "engine3d/L3DCamera.h"
 #include "engine3d/L3DWorld.h"
 #include "engine3d/LBaseCamera.h"
 #include "script3d/CICamera.h"
 #include "script3d/CIWorld.h"
+#include "surface/filters/ImageFltManager.h"
 #include "tests/script3d/Script3DRun.h"
 
 #define WORLD "s = New Surface(64, 48, 32); w = New World(s); "
@@ -216,10 +218,22 @@ TEST(World, SceneFiles)
 TEST(World, SaveWritesTextureImages)
 {
     std::filesystem::remove_all("wt_tex_textures");
-    ScriptRun run = Run3D(WORLD "p = New Surface(8, 4, 32); p.Clear(0xFF0000); t = New Texture(w, p);"
-                                "u = New Texture(w, 16, 8, \"Paper.bmp\"); u.GetSurface().Clear(0x0000FF);"
-                                "v = New Texture(w, 16, 8, \"Shot.JPG\"); w.Save(\"wt_tex.qsb\"); x = 1;");
-    ASSERT_EQ(run.code, 0) << run.message;
+    CImageFltManager filters;
+    ASSERT_EQ(filters.CreateFilters(nullptr), 0);
+    // The test keeps the filters: shutdown gives them back to nothing.
+    InterpretorServices services = {};
+    services.deleteImageFilters = [](CImageFltManager*) {};
+    SetInterpretorServices(&services);
+    const auto withFilters = [&](CInterpretor& in) { in.SetImageFilters(&filters); };
+    std::string plain;  // the Texture's name, without extension
+    {
+        ScriptRun run = Run3D(WORLD "p = New Surface(8, 4, 32); p.Clear(0xFF0000); t = New Texture(w, p);"
+                                    "u = New Texture(w, 16, 8, \"Paper.bmp\"); u.GetSurface().Clear(0x0000FF);"
+                                    "v = New Texture(w, 16, 8, \"Shot.JPG\"); w.Save(\"wt_tex.qsb\"); x = t.GetName();",
+                              withFilters);
+        ASSERT_EQ(run.code, 0) << run.message;
+        plain = run.Global("x");
+    }
     // The engine joins the folder and the name with a backslash: on the host that is one name.
     const auto written = [](const char* name) { return std::string("wt_tex_textures\\") + name; };
     const auto head = [](const std::string& path, size_t n) {
@@ -228,27 +242,29 @@ TEST(World, SaveWritesTextureImages)
         in.read(bytes.data(), std::streamsize(n));
         return in ? bytes : std::string();
     };
-    EXPECT_EQ(head(written("Texture 01.png"), 4), "\x89PNG");
-    EXPECT_FALSE(std::filesystem::exists(written("Texture 01")));
+    EXPECT_EQ(head(written((plain + ".png").c_str()), 4), "\x89PNG");
+    EXPECT_FALSE(std::filesystem::exists(written(plain.c_str())));
     EXPECT_EQ(head(written("Paper.bmp"), 2), "BM");
     EXPECT_EQ(head(written("Shot.JPG"), 3), "\xFF\xD8\xFF");
     std::ifstream scene("wt_tex.qsb", std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(scene)), std::istreambuf_iterator<char>());
-    EXPECT_NE(bytes.find("Texture 01.png"), std::string::npos);
+    EXPECT_NE(bytes.find(plain + ".png"), std::string::npos);
     EXPECT_EQ(bytes.find("Paper.bmp.png"), std::string::npos);
 
-    std::filesystem::copy_file(written("Texture 01.png"), "wt_tex_red.png",
+    std::filesystem::copy_file(written((plain + ".png").c_str()), "wt_tex_red.png",
                                std::filesystem::copy_options::overwrite_existing);
     std::filesystem::copy_file(written("Paper.bmp"), "wt_tex_blue.bmp", std::filesystem::copy_options::overwrite_existing);
     const ScriptCase cases[] = {
         {"q = New Surface(8, 4, 32); q.LoadImage(\"wt_tex_red.png\"); x = q.GetPixel(3, 2);", "16711680"},
         {"q = New Surface(16, 8, 32); q.LoadImage(\"wt_tex_blue.bmp\"); x = q.GetPixel(9, 5);", "255"},
     };
-    CheckScripts(cases);
+    for (const ScriptCase& c : cases)
+        EXPECT_EQ(Outcome(Run3D(c.script, withFilters)), c.expected) << c.script;
+    SetInterpretorServices(nullptr);
     for (const char* f : {"wt_tex.qsb", "wt_tex_red.png", "wt_tex_blue.bmp"})
         std::filesystem::remove(f);
-    for (const char* f : {"Texture 01.png", "Paper.bmp", "Shot.JPG"})
-        std::filesystem::remove(written(f));
+    for (const std::string& f : {plain + ".png", std::string("Paper.bmp"), std::string("Shot.JPG")})
+        std::filesystem::remove(written(f.c_str()));
     std::filesystem::remove_all("wt_tex_textures");
 }
 

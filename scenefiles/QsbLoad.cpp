@@ -466,7 +466,9 @@ Read Loader::ReadObject(const Chunk& chunk, L3DObject* enclosing, L3DObject* exi
     bool attach = false;
     if (node) {
         // The tree owns its nodes: they are not placed in the world.
-    } else if (flags & kObjStatic) {
+    } else if ((flags & kObjStatic) && !animated) {
+        // An animated object is placed after its children whatever its flags: placed here too
+        // it would stand in the world's list twice.
         m_world.AddObject(object, 1);
         object->SetPositionChanged(1);
         std::memcpy(object->scale, scale, sizeof scale);

@@ -101,6 +101,13 @@ L3DObject* Named(L3DWorld& w, const char* name)
     return nullptr;
 }
 
+int LoadBytes(L3DWorld& w, const std::vector<uint8_t>& bytes, uint32_t mask)
+{
+    QsbContext context;
+    auto s = StreamOver(bytes);
+    return LoadWorldQSB(context, s.get(), &w, mask, nullptr);
+}
+
 L3DObject* FirstChild(const L3DObject* o) { return o->children && o->children->head ? static_cast<L3DObject*>(o->children->head->data) : nullptr; }
 
 }  // namespace
@@ -268,12 +275,15 @@ std::vector<uint8_t> Object(uint32_t type, const char* name, bool longVertices, 
     return Chunk("OB3D", b.bytes);
 }
 
-std::vector<uint8_t> Cluster(const std::vector<std::vector<uint8_t>>& objects)
+// A cluster of the dynamic object chunks after the static ones.
+std::vector<uint8_t> Cluster(const std::vector<std::vector<uint8_t>>& objects,
+                             const std::vector<std::vector<uint8_t>>& statics = {})
 {
     SceneBytes b;
-    b.U16(0).U16(uint16_t(objects.size())).U32(0);
-    for (const auto& o : objects)
-        b.Raw(o.data(), o.size());
+    b.U16(uint16_t(statics.size())).U16(uint16_t(objects.size())).U32(0);
+    for (const auto* part : {&statics, &objects})
+        for (const auto& o : *part)
+            b.Raw(o.data(), o.size());
     return Chunk("BCLU", b.bytes);
 }
 
@@ -655,35 +665,40 @@ TEST(QsbScene, PartsLeftOutByTheMasks)
 TEST(QsbScene, NestedAnimatedObjectKeepsItsMesh)
 {
     // An animated object under a plain object is saved through the object's children: its
-    // chunk holds its own object chunk with its mesh and its child.
-    SceneWorld scene;
-    L3DObject* base = L3DObject::CreateBrick(&scene.world, 4, 4, 4);
-    base->SetName("Base");
-    scene.world.AddObject(base, 1);
-    auto* arm = new L3DObject_Animation("Arm", &scene.world);
-    arm->keyframes.SetSequence("Main", 0, 0, 12, 0, 0, 0, 0);
-    scene.world.AddObject(arm, 1);
-    L3DObject* hand = L3DObject::CreateBrick(&scene.world, 1, 1, 1);
-    hand->SetName("Hand");
-    scene.world.AddObject(hand, 1);
-    hand->SetParent(arm, 0);
-    arm->SetParent(base, 1);
-    ASSERT_EQ(arm->parent, base);
-    const std::vector<uint8_t> bytes = Saved(scene.world, kAll);
-    SceneWorld back;
-    QsbContext context;
-    auto stream = StreamOver(bytes);
-    ASSERT_EQ(LoadWorldQSB(context, stream.get(), &back.world, kAll, nullptr), 1);
-    L3DObject* b = Named(back.world, "Base");
-    ASSERT_NE(b, nullptr);
-    auto* a = dynamic_cast<L3DObject_Animation*>(FirstChild(b));
-    ASSERT_NE(a, nullptr);
-    EXPECT_EQ(NameOf(a), "Arm");
-    ASSERT_NE(a->keyframes.FindSequence("Main"), nullptr);
-    EXPECT_EQ(a->keyframes.FindSequence("Main")->last, 12);
-    ASSERT_NE(FirstChild(a), nullptr);
-    EXPECT_EQ(NameOf(FirstChild(a)), "Hand");
-    EXPECT_EQ(FirstChild(a)->GetPolygonCount(0), hand->GetPolygonCount(0));
+    // chunk holds its own object chunk with its mesh and its child. With the static flag in
+    // its flag word it is still placed once, under its parent only.
+    for (uint32_t extra : {0u, uint32_t(kObjStatic)}) {
+        SCOPED_TRACE(extra);
+        SceneWorld scene;
+        L3DObject* base = L3DObject::CreateBrick(&scene.world, 4, 4, 4);
+        base->SetName("Base");
+        scene.world.AddObject(base, 1);
+        auto* arm = new L3DObject_Animation("Arm", &scene.world);
+        arm->keyframes.SetSequence("Main", 0, 0, 12, 0, 0, 0, 0);
+        scene.world.AddObject(arm, 1);
+        L3DObject* hand = L3DObject::CreateBrick(&scene.world, 1, 1, 1);
+        hand->SetName("Hand");
+        scene.world.AddObject(hand, 1);
+        hand->SetParent(arm, 0);
+        arm->SetParent(base, 1);
+        ASSERT_EQ(arm->parent, base);
+        arm->flags |= extra;
+        const std::vector<uint8_t> bytes = Saved(scene.world, kAll);
+        SceneWorld back;
+        ASSERT_EQ(LoadBytes(back.world, bytes, kAll), 1);
+        L3DObject* b = Named(back.world, "Base");
+        ASSERT_NE(b, nullptr);
+        auto* a = dynamic_cast<L3DObject_Animation*>(FirstChild(b));
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(NameOf(a), "Arm");
+        EXPECT_EQ(back.world.objects.FindNode(a), nullptr);
+        EXPECT_EQ(back.Count(), 1);
+        ASSERT_NE(a->keyframes.FindSequence("Main"), nullptr);
+        EXPECT_EQ(a->keyframes.FindSequence("Main")->last, 12);
+        ASSERT_NE(FirstChild(a), nullptr);
+        EXPECT_EQ(NameOf(FirstChild(a)), "Hand");
+        EXPECT_EQ(FirstChild(a)->GetPolygonCount(0), hand->GetPolygonCount(0));
+    }
 }
 
 namespace {
@@ -817,24 +832,12 @@ std::vector<uint8_t> OctreeChunk(uint16_t childCount, const std::vector<std::vec
     return Chunk("OCTR", b.bytes);
 }
 
-std::vector<uint8_t> StaticCluster(const std::vector<std::vector<uint8_t>>& chunks, uint16_t dynamics,
-                                   const std::vector<std::vector<uint8_t>>& dynamicChunks)
-{
-    SceneBytes b;
-    b.U16(uint16_t(chunks.size())).U16(dynamics).U32(0);
-    for (const auto& c : chunks)
-        b.Raw(c.data(), c.size());
-    for (const auto& c : dynamicChunks)
-        b.Raw(c.data(), c.size());
-    return Chunk("BCLU", b.bytes);
-}
-
 }  // namespace
 
 TEST(QsbScene, OctreeRoundTripKeepsEveryNode)
 {
-    // 2100 floor triangles split the root; the reloaded tree matches node for node, answers
-    // the same floor distance and saves to the same bytes.
+    // 2100 floor triangles split the root; the reloaded tree matches node for node and
+    // answers the same floor distance.
     SceneWorld a;
     StaticStrip(a, "Floor", 1200, 0);
     StaticStrip(a, "Yard", 900, 100);
@@ -845,9 +848,7 @@ TEST(QsbScene, OctreeRoundTripKeepsEveryNode)
     const std::vector<uint8_t> first = Saved(a.world, kAll);
 
     SceneWorld b;
-    QsbContext context;
-    auto s = StreamOver(first);
-    ASSERT_EQ(LoadWorldQSB(context, s.get(), &b.world, kAll, nullptr), 1);
+    ASSERT_EQ(LoadBytes(b.world, first, kAll), 1);
     L3DOctreeNode* back = b.world.cluster->GetRoot();
     ExpectSameTree(root, back, "root");
     EXPECT_EQ(back->GetPolygonCount(1), 2100);
@@ -871,8 +872,7 @@ TEST(QsbScene, OctreeRoundTripKeepsEveryNode)
 
     // Without the static bit nothing of the tree is read.
     SceneWorld c;
-    auto third = StreamOver(first);
-    ASSERT_EQ(LoadWorldQSB(context, third.get(), &c.world, kAll & ~uint32_t(kQsbLoadStatic), nullptr), 1);
+    ASSERT_EQ(LoadBytes(c.world, first, kAll & ~uint32_t(kQsbLoadStatic)), 1);
     EXPECT_EQ(c.world.cluster->GetRoot(), nullptr);
 }
 
@@ -888,20 +888,18 @@ TEST(QsbScene, HandBuiltOctrees)
         bool car;      // the dynamic object after the tree is loaded
     };
     const Case cases[] = {
-        {"leaf root", File(0x3FB33337, StaticCluster({leaf}, 1, {car})), 0, 1, true},
-        {"two sub-nodes", File(0x3FB33337, StaticCluster({OctreeChunk(2, {leaf, leaf})}, 1, {car})), 9, 3, true},
+        {"leaf root", File(0x3FB33337, Cluster({car}, {leaf})), 0, 1, true},
+        {"two sub-nodes", File(0x3FB33337, Cluster({car}, {OctreeChunk(2, {leaf, leaf})})), 9, 3, true},
         // Sub-node chunks beyond the nine children are passed over.
-        {"twelve sub-nodes", File(0x3FB33337, StaticCluster({OctreeChunk(12, std::vector<std::vector<uint8_t>>(12, leaf))}, 1, {car})), 9, 10, true},
-        {"a child of another tag ends the children", File(0x3FB33337, StaticCluster({OctreeChunk(2, {car, leaf})}, 1, {car})), 9, 1, true},
-        {"no node object", File(0x3FB33337, StaticCluster({OctreeChunk(0, {}, false)}, 1, {car})), -1, 0, true},
-        {"cut inside the tree", [&] { auto f = File(0x3FB33337, StaticCluster({OctreeChunk(2, {leaf, leaf})}, 0, {})); f.erase(f.end() - 30, f.end()); return f; }(), 9, 2, false},
+        {"twelve sub-nodes", File(0x3FB33337, Cluster({car}, {OctreeChunk(12, std::vector<std::vector<uint8_t>>(12, leaf))})), 9, 10, true},
+        {"a child of another tag ends the children", File(0x3FB33337, Cluster({car}, {OctreeChunk(2, {car, leaf})})), 9, 1, true},
+        {"no node object", File(0x3FB33337, Cluster({car}, {OctreeChunk(0, {}, false)})), -1, 0, true},
+        {"cut inside the tree", [&] { auto f = File(0x3FB33337, Cluster({}, {OctreeChunk(2, {leaf, leaf})})); f.erase(f.end() - 30, f.end()); return f; }(), 9, 2, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SceneWorld w;
-        QsbContext context;
-        auto s = StreamOver(c.bytes);
-        ASSERT_EQ(LoadWorldQSB(context, s.get(), &w.world, kAll, nullptr), 1);
+        ASSERT_EQ(LoadBytes(w.world, c.bytes, kAll), 1);
         L3DOctreeNode* root = w.world.cluster->GetRoot();
         if (c.children < 0) {
             EXPECT_EQ(root, nullptr);
@@ -914,17 +912,16 @@ TEST(QsbScene, HandBuiltOctrees)
     }
 
     // A world that has a tree keeps it; a single-object load takes no tree.
-    const std::vector<uint8_t> file = File(0x3FB33337, StaticCluster({OctreeChunk(2, {leaf, leaf})}, 1, {car}));
+    const std::vector<uint8_t> file = File(0x3FB33337, Cluster({car}, {OctreeChunk(2, {leaf, leaf})}));
     SceneWorld w;
     StaticStrip(w, "Floor", 4, 0);
     w.world.cluster->Optimize();
     L3DOctreeNode* own = w.world.cluster->GetRoot();
-    QsbContext context;
-    auto s = StreamOver(file);
-    ASSERT_EQ(LoadWorldQSB(context, s.get(), &w.world, kAll, nullptr), 1);
+    ASSERT_EQ(LoadBytes(w.world, file, kAll), 1);
     EXPECT_EQ(w.world.cluster->GetRoot(), own);
     EXPECT_EQ(own->GetPolygonCount(1), 4);
     SceneWorld single;
+    QsbContext context;
     auto t = StreamOver(file);
     L3DObject* o = LoadObjectQSB(context, t.get(), &single.world, "");
     ASSERT_NE(o, nullptr);

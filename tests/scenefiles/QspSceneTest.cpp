@@ -568,13 +568,22 @@ TEST(QspScene, ClonesFollowTheirSource)
     SceneLoadResult result;
     ASSERT_EQ(LoadWorld(w.world, t.Bytes(), kAll, &result), 1);
     EXPECT_EQ(result.dynamicObjects.count, 2u);  // clones are not counted
+    const struct {
+        const char* clone;
+        const char* source;
+        uint32_t type;
+    } bound[] = {{"Car2", "Car", kTypeClone}, {"Walker2", "Walker", kTypeAnimatedClone}};
+    for (const auto& b : bound) {
+        SCOPED_TRACE(b.clone);
+        L3DObject* clone = Named(w.world, b.clone);
+        ASSERT_NE(clone, nullptr);
+        EXPECT_EQ(clone->type, b.type);
+        ASSERT_NE(Named(w.world, b.source), nullptr);
+        EXPECT_EQ(clone->CloneSource(), Named(w.world, b.source));
+        EXPECT_EQ(clone->CloneSource()->cloneCount, 1);
+    }
     L3DObject* car = Named(w.world, "Car");
     L3DObject* clone = Named(w.world, "Car2");
-    ASSERT_NE(car, nullptr);
-    ASSERT_NE(clone, nullptr);
-    EXPECT_EQ(clone->type, kTypeClone);
-    EXPECT_EQ(clone->CloneSource(), car);
-    EXPECT_EQ(car->cloneCount, 1);
     EXPECT_EQ(clone->scale[0], 2.0f);
     EXPECT_TRUE(clone->IsGouraud());
     EXPECT_EQ(clone->position[0], 5.0f);
@@ -583,12 +592,6 @@ TEST(QspScene, ClonesFollowTheirSource)
     ASSERT_NE(FirstChildOf(car), nullptr);
     EXPECT_EQ(NameOf(FirstChildOf(car)), "Wheel");
     EXPECT_EQ(Named(w.world, "Peel"), nullptr);
-    L3DObject* walker = Named(w.world, "Walker");
-    L3DObject* walker2 = Named(w.world, "Walker2");
-    ASSERT_NE(walker, nullptr);
-    ASSERT_NE(walker2, nullptr);
-    EXPECT_EQ(walker2->type, kTypeAnimatedClone);
-    EXPECT_EQ(walker2->CloneSource(), walker);
 
     // A clone of a nested animated object goes with it when it dissolves into its parent.
     Text nested;

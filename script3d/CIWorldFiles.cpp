@@ -32,6 +32,7 @@
 namespace {
 
 constexpr uint32_t kWorldLoadMask = 0xEFE;
+constexpr uint32_t kWorldSaveMask = 0x1EFE;
 
 // An image filter's four-character tag, first character in the low byte.
 constexpr uint32_t FilterTag(const char (&t)[5])
@@ -39,7 +40,6 @@ constexpr uint32_t FilterTag(const char (&t)[5])
     return uint32_t(uint8_t(t[0])) | uint32_t(uint8_t(t[1])) << 8 | uint32_t(uint8_t(t[2])) << 16 |
            uint32_t(uint8_t(t[3])) << 24;
 }
-constexpr uint32_t kWorldSaveMask = 0x1EFE;
 
 // The section constants and the load and save bits each adds.
 struct SectionBits {
@@ -286,7 +286,7 @@ int WriteTextureImage(CInterpretor* in, cSurfaceRef* image, const char* destinat
     } else {
         // The scene must name the file written: a name with no room for the extension is not
         // written at all.
-        const size_t used = std::strlen(nameBuffer);
+        const size_t used = nameBuffer ? std::strlen(nameBuffer) : nameCapacity;
         if (used + 5 > nameCapacity)
             return 0;
         std::memcpy(nameBuffer + used, ".png", 5);

@@ -1280,7 +1280,7 @@ CValue* CInterpretor::EvaluateExpression()
     // An operand that QuickOperand leaves: an element as Operand takes it, without its
     // dispatch (element reads are most of what array loops evaluate), anything else there.
     auto OperandOrElement = [this](int k) {
-        if (Kind() != TK_IndexName) {
+        if (Kind() != TK_IndexName || !m_shortWays) {
             Operand(k);
             return;
         }

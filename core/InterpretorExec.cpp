@@ -1279,7 +1279,7 @@ CValue* CInterpretor::EvaluateExpression()
         GrowTemporaries(base + 2);
     // An operand that QuickOperand leaves: an element as Operand takes it, without its
     // dispatch (element reads are most of what array loops evaluate), anything else there.
-    auto OperandOrElement = [this](int k) {
+    auto operandOrElement = [this](int k) {
         if (Kind() != TK_IndexName || !m_shortWays) {
             Operand(k);
             return;
@@ -1303,7 +1303,7 @@ CValue* CInterpretor::EvaluateExpression()
             k = base + 2;
             m_current = k;
             if (!QuickOperand(k)) {
-                OperandOrElement(k);
+                operandOrElement(k);
                 pending = m_pendingOps.data();
             } else if (!IsOperatorKind(Kind())) {
                 if (!IntegerOperation(op, m_temps[base + 1], *m_temps[base + 2])) {
@@ -1318,7 +1318,7 @@ CValue* CInterpretor::EvaluateExpression()
             return m_temps[base + 1];
         }
     } else {
-        OperandOrElement(k);
+        operandOrElement(k);
         pending = m_pendingOps.data();
     }
     for (;;) {
@@ -1332,7 +1332,7 @@ CValue* CInterpretor::EvaluateExpression()
             }
             m_current = k;
             if (!QuickOperand(k)) {
-                OperandOrElement(k);
+                operandOrElement(k);
                 pending = m_pendingOps.data();
             }
             continue;

@@ -1277,6 +1277,16 @@ CValue* CInterpretor::EvaluateExpression()
     const int base = m_current;
     if (base + 2 >= m_tempCapacity)
         GrowTemporaries(base + 2);
+    // An operand that QuickOperand leaves: an element as Operand takes it, without its
+    // dispatch (element reads are most of what array loops evaluate), anything else there.
+    auto operandOrElement = [this](int k) {
+        if (Kind() != TK_IndexName || !m_shortWays) {
+            Operand(k);
+            return;
+        }
+        m_temps[k]->SetLink(nullptr);
+        OperandIndexName(k);
+    };
     // Read again after anything that may grow the temporaries (a call, mostly).
     uint16_t* pending = m_pendingOps.data();
     pending[base] = 0;
@@ -1293,7 +1303,7 @@ CValue* CInterpretor::EvaluateExpression()
             k = base + 2;
             m_current = k;
             if (!QuickOperand(k)) {
-                Operand(k);
+                operandOrElement(k);
                 pending = m_pendingOps.data();
             } else if (!IsOperatorKind(Kind())) {
                 if (!IntegerOperation(op, m_temps[base + 1], *m_temps[base + 2])) {
@@ -1308,7 +1318,7 @@ CValue* CInterpretor::EvaluateExpression()
             return m_temps[base + 1];
         }
     } else {
-        Operand(k);
+        operandOrElement(k);
         pending = m_pendingOps.data();
     }
     for (;;) {
@@ -1322,7 +1332,7 @@ CValue* CInterpretor::EvaluateExpression()
             }
             m_current = k;
             if (!QuickOperand(k)) {
-                Operand(k);
+                operandOrElement(k);
                 pending = m_pendingOps.data();
             }
             continue;
@@ -1553,11 +1563,11 @@ void CInterpretor::Assign(int k)
         switch (left->GetType()) {
         case CValue::Unset: {
             uint32_t symbol = left->GetNameReference();
-            MakeVariable(m_refOwners[k], symbol, m_depth)->value.Assign(*right);
+            MakeVariable(m_refOwners[k], symbol, m_depth)->value.CopyFrom(*right);
             break;
         }
         case CValue::MemberRef:
-            MakeVariable(m_refOwners[k], left->GetNameReference(), 0)->value.Assign(*right);
+            MakeVariable(m_refOwners[k], left->GetNameReference(), 0)->value.CopyFrom(*right);
             break;
         case CValue::ArrayRef:
         case CValue::ArrayMemberRef: {

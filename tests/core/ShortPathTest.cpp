@@ -267,6 +267,14 @@ const char* const ErrorShapes[] = {
     "s = 4;\nx = s;\ny = u;",
     "x = 3;\nr = x + u * 2;",
     "r = 0;\nfor (i = 0; i < 3; i++) {\n  { t = i; }\n  r = r + t;\n}",
+    // Elements read as each operand of an expression.
+    "a[1] = 1;\nr = 2 * a[a[1]] + a[1];\nr = r + a[4];",
+    "a[0] = \"ab\";\nr = a[0].Length() + a[0];\nr = 1 - a[0].Nothing();",
+    "m[1, 1] = 2;\nr = 1 + m[1, 1] * m[1, 1];\nr = m[1, 1] - m[2, 1];",
+    // An array made by its first element's assignment, in a temporary that a lone name left
+    // linked to its variable; then a member's result stepped in such a temporary.
+    "x = 1;\nx;\nb[1] = 7;\nr = x * 10 + b[1];",
+    "a[0] = \"ab\";\nx = 1;\nx;\na[0].Length()++;\nr = x;",
 };
 
 // Every shape of the tables above, run with the short ways and with the general way only: the

@@ -59,6 +59,10 @@ bool IsAllZero(const SurfaceInfo* info);
 bool ContentBounds(const SurfaceInfo* info, SurfaceRect* out);
 void StretchNearest(SurfaceInfo* t, int tx, int ty, const SurfaceInfo* s, int sx, int sy, int tw,
                     int th, int sw, int sh);
+// The same across depths (without smoothing): each source pixel converted as Convert does,
+// the stretch picking the same pixels.
+void StretchConvertNearest(SurfaceInfo* t, int tx, int ty, const SurfaceInfo* s, int sx, int sy,
+                           int tw, int th, int sw, int sh);
 void TranslateBytes(SurfaceInfo* info, int w, int h, const uint8_t* table);
 bool BuildTranslation(uint8_t* table, const cPalette* into, const cPalette* from, bool keepZero);
 int NearestColor(const PaletteEntry* entries, int count, uint32_t color);

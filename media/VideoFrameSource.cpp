@@ -63,9 +63,9 @@ void VideoFrameSource::Close()
     m_decoder.reset();
     m_stream.reset();
     m_intermediate.reset();
-    m_converted.reset();
     m_hasPalette = false;
-    m_hasSavedPalette = false;
+    cPalette::Release(m_savedPalette);
+    m_savedPalette = nullptr;
     cPalette::Release(m_streamPalette);
     m_streamPalette = nullptr;
     m_restoreTranslates = false;
@@ -147,16 +147,6 @@ bool VideoFrameSource::SetUpDestination()
             !m_intermediate->IsValid())
             return false;
         destination = m_intermediate.get();
-        // A target of another depth gets each frame converted at the stream's size first, so
-        // that the stretch copies pixels of one depth: a stretch across depths would make and
-        // convert a temporary surface of the target's size every frame.
-        if (m_target->IsValid() && m_target->Depth() != depth) {
-            GetPrototypeSurface(&prototype, m_target->Depth(), 1, 0);
-            m_converted.reset(new (std::nothrow) cSurfaceRef);
-            if (!m_converted || !prototype || !m_converted->Create(width, height, prototype) ||
-                !m_converted->IsValid())
-                return false;
-        }
     }
     if (!Resize(&m_outputFormat, static_cast<size_t>(GetDIBHeaderSize(depth))) ||
         !destination->CopyToPackedDIB(m_outputFormat.data(), nullptr, 1))
@@ -202,16 +192,16 @@ bool VideoFrameSource::StartDecoder()
         return true;
     m_decoder->SetPalette(source);
     if (!m_intermediate) {
-        m_target->GetPaletteEntries(m_savedPalette, 0, 256);
-        m_hasSavedPalette = true;
-        // Putting the target's palette back maps the decoded indices from the stream's
-        // palette to it: the same table every step, so it is built once.
+        // The target's own entries, as a palette object once: putting it back every step then
+        // costs no search, and it maps the decoded indices from the stream's palette to it
+        // through the same table every step, so that is built once too.
         LogPalette saved;
-        std::memcpy(saved.entries, m_savedPalette, sizeof saved.entries);
-        cPalette* own = cPalette::FindOrCreate(&saved);
-        m_restoreTranslates = own && own != m_streamPalette &&
-                              BuildTranslation(m_restoreTable, own, m_streamPalette, false);
-        cPalette::Release(own);
+        m_target->GetPaletteEntries(saved.entries, 0, 256);
+        m_savedPalette = cPalette::FindOrCreate(&saved);
+        if (!m_savedPalette)
+            return false;
+        m_restoreTranslates = m_savedPalette != m_streamPalette &&
+                              BuildTranslation(m_restoreTable, m_savedPalette, m_streamPalette, false);
     }
     return true;
 }
@@ -276,25 +266,18 @@ int VideoFrameSource::Step()
             DecodeFrame(frame, destination);
     m_currentFrame = next;
     if (!m_intermediate) {
-        if (m_hasSavedPalette) {
+        if (m_savedPalette) {
             // Only a target that holds the stream's palette (a frame was decoded) is mapped.
             if (m_restoreTranslates && m_target->Surface()->GetPalette() == m_streamPalette)
                 m_target->Surface()->TranslateIndices(m_restoreTable);
-            LogPalette saved;
-            std::memcpy(saved.entries, m_savedPalette, sizeof saved.entries);
-            m_target->SetPaletteEntries(&saved, 0);
+            m_target->SetPalette(m_savedPalette, 0);
         }
     } else {
         if (m_hasPalette && m_target->IsPaletted())
             if (cPalette* palette = m_target->GetPalette())
                 m_intermediate->SetPalette(palette, 1);
-        if (m_converted) {
-            m_intermediate->Blit(m_converted.get(), 0, 0, 0, 0, m_intermediate->Width(),
-                                 m_intermediate->Height(), 0, 0, 0, 0);
-            m_converted->StretchTo(m_target, 0);
-        } else {
-            m_intermediate->StretchTo(m_target, 0);
-        }
+        // Across depths too: the stretch converts each target pixel once.
+        m_intermediate->StretchTo(m_target, 0);
     }
     return 1;
 }

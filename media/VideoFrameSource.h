@@ -55,12 +55,10 @@ private:
     VideoPlatform* m_platform;
     cSurfaceRef* m_target;
     std::unique_ptr<cSurfaceRef> m_intermediate;
-    // The intermediate frame at the target's depth, when that differs from the stream's.
-    std::unique_ptr<cSurfaceRef> m_converted;
     LogPalette m_palette;
     bool m_hasPalette = false;
-    PaletteEntry m_savedPalette[256] = {};
-    bool m_hasSavedPalette = false;
+    // The target's own palette, put back after each decode (one reference owned).
+    cPalette* m_savedPalette = nullptr;
     // The stream's palette, given to the surface that each frame is decoded into (one
     // reference owned), and the table that maps its indices to the target's own palette.
     cPalette* m_streamPalette = nullptr;

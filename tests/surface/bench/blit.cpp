@@ -92,7 +92,8 @@ void StretchBench(benchmark::State& state, int depth, int smooth)
 }
 
 // A video frame's stretch: 320 x 240 doubled onto 640 x 480, within a depth or across depths
-// (an 8-bit frame onto a 32-bit picture converts every pixel on the way).
+// (an 8-bit frame onto a 32-bit picture converts every pixel on the way); also as a fraction
+// of memcpy over the target's bytes.
 void FrameStretchBench(benchmark::State& state, int from, int to)
 {
     auto src = Make(from, 320, 240, false);
@@ -102,6 +103,9 @@ void FrameStretchBench(benchmark::State& state, int from, int to)
         benchmark::ClobberMemory();
     }
     state.counters["MP/s"] = benchmark::Counter(double(kW) * kH / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+    // Against copying the target's bytes alone.
+    const double perCopy = MemcpySeconds(static_cast<size_t>(kW) * dst->Surface()->Info().bytesPerPixel, kH);
+    state.counters["of_memcpy"] = benchmark::Counter(perCopy, benchmark::Counter::kIsIterationInvariantRate);
 }
 
 void RotateBench(benchmark::State& state, int depth, int mode)

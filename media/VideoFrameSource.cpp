@@ -63,12 +63,12 @@ void VideoFrameSource::Close()
     m_decoder.reset();
     m_stream.reset();
     m_intermediate.reset();
+    m_streamFrame.reset();
     m_hasPalette = false;
     cPalette::Release(m_savedPalette);
     m_savedPalette = nullptr;
     cPalette::Release(m_streamPalette);
     m_streamPalette = nullptr;
-    m_restoreTranslates = false;
     m_sourceFormat.clear();
     m_outputFormat.clear();
     m_frameBuffer.clear();
@@ -192,16 +192,23 @@ bool VideoFrameSource::StartDecoder()
         return true;
     m_decoder->SetPalette(source);
     if (!m_intermediate) {
-        // The target's own entries, as a palette object once: putting it back every step then
-        // costs no search, and it maps the decoded indices from the stream's palette to it
-        // through the same table every step, so that is built once too.
+        // The target's own entries, as a palette object once. When the stream's colours
+        // differ, frames are decoded into a frame surface of their own and mapped to it
+        // through one table built here; else the target is decoded into and gets its palette
+        // object back after each step, without a search.
         LogPalette saved;
         m_target->GetPaletteEntries(saved.entries, 0, 256);
         m_savedPalette = cPalette::FindOrCreate(&saved);
         if (!m_savedPalette)
             return false;
-        m_restoreTranslates = m_savedPalette != m_streamPalette &&
-                              BuildTranslation(m_restoreTable, m_savedPalette, m_streamPalette, false);
+        if (m_savedPalette != m_streamPalette &&
+            BuildTranslation(m_restoreTable, m_savedPalette, m_streamPalette, false)) {
+            // Of the target's kind, so that the output format describes it too.
+            m_streamFrame.reset(new (std::nothrow) cSurfaceRef);
+            if (!m_streamFrame || !m_streamFrame->Create(m_target->Width(), m_target->Height(), m_target) ||
+                !m_streamFrame->IsValid() || !m_streamFrame->SetPalette(m_streamPalette, 0))
+                return false;
+        }
     }
     return true;
 }
@@ -257,21 +264,23 @@ int VideoFrameSource::Step()
     else if (m_playPosition == m_currentFrame)
         return 1;
     const int32_t next = std::clamp(m_playPosition, 0, m_frameCount);
-    cSurfaceRef* destination = m_intermediate ? m_intermediate.get() : m_target;
+    cSurfaceRef* destination =
+        m_intermediate ? m_intermediate.get() : m_streamFrame ? m_streamFrame.get() : m_target;
+    bool decoded = false;
     if (backwards)
         for (int32_t frame = m_currentFrame; frame > next; --frame)
-            DecodeFrame(frame, destination);
+            decoded |= DecodeFrame(frame, destination);
     else
         for (int32_t frame = m_currentFrame; frame < next; ++frame)
-            DecodeFrame(frame, destination);
+            decoded |= DecodeFrame(frame, destination);
     m_currentFrame = next;
-    if (!m_intermediate) {
-        if (m_savedPalette) {
-            // Only a target that holds the stream's palette (a frame was decoded) is mapped.
-            if (m_restoreTranslates && m_target->Surface()->GetPalette() == m_streamPalette)
-                m_target->Surface()->TranslateIndices(m_restoreTable);
+    if (m_streamFrame) {
+        // The target keeps its own palette throughout; decoded indices are mapped to it.
+        if (decoded)
+            m_target->Surface()->TranslateIndicesFrom(m_streamFrame->Surface(), m_restoreTable);
+    } else if (!m_intermediate) {
+        if (m_savedPalette)
             m_target->SetPalette(m_savedPalette, 0);
-        }
     } else {
         if (m_hasPalette && m_target->IsPaletted())
             if (cPalette* palette = m_target->GetPalette())
@@ -282,12 +291,12 @@ int VideoFrameSource::Step()
     return 1;
 }
 
-void VideoFrameSource::DecodeFrame(int32_t frame, cSurfaceRef* destination)
+bool VideoFrameSource::DecodeFrame(int32_t frame, cSurfaceRef* destination)
 {
     uint32_t bytes = 0;
     if (!m_stream->ReadFrame(frame, m_frameBuffer.data(), static_cast<uint32_t>(m_frameBuffer.size()),
                              &bytes))
-        return;
+        return false;
     if (m_streamPalette)
         destination->SetPalette(m_streamPalette, 0);
     BitmapInfoHeader* input = HeaderOf(m_sourceFormat);
@@ -298,4 +307,5 @@ void VideoFrameSource::DecodeFrame(int32_t frame, cSurfaceRef* destination)
     uint8_t* bits = info.bottomUp ? info.Row(info.height - 1) : info.row0;
     m_decoder->Decompress(input, m_frameBuffer.data(), HeaderOf(m_outputFormat), bits);
     destination->UnlockBits(bits);
+    return true;
 }

@@ -742,11 +742,12 @@ void StretchConvertNearest(SurfaceInfo* t, int tx, int ty, const SurfaceInfo* s,
     StretchRows(t, tx, ty, th, sh, static_cast<size_t>(tw) * tb, scaleRow);
 }
 
-void TranslateBytes(SurfaceInfo* info, int w, int h, const uint8_t* table)
+void TranslateBytes(SurfaceInfo* t, const SurfaceInfo* s, int w, int h, const uint8_t* table)
 {
     for (int y = 0; y < h; ++y) {
-        uint8_t* p = info->Row(y);
-        for (int x = 0; x < w; ++x) p[x] = table[p[x]];
+        const uint8_t* from = s->Row(y);
+        uint8_t* to = t->Row(y);
+        for (int x = 0; x < w; ++x) to[x] = table[from[x]];
     }
 }
 

@@ -64,6 +64,9 @@ void VideoFrameSource::Close()
     m_stream.reset();
     m_intermediate.reset();
     m_streamFrame.reset();
+    cPalette::Release(m_mappedPalette);
+    m_mappedPalette = nullptr;
+    m_mapsTarget = false;
     m_hasPalette = false;
     cPalette::Release(m_savedPalette);
     m_savedPalette = nullptr;
@@ -282,11 +285,23 @@ int VideoFrameSource::Step()
         if (m_savedPalette)
             m_target->SetPalette(m_savedPalette, 0);
     } else {
-        if (m_hasPalette && m_target->IsPaletted())
-            if (cPalette* palette = m_target->GetPalette())
-                m_intermediate->SetPalette(palette, 1);
-        // Across depths too: the stretch converts each target pixel once.
+        // Across depths too: the stretch converts each target pixel once. The intermediate
+        // keeps the stream's indices (a frame need not write every pixel); the stretch writes
+        // every target pixel, so an 8-bit target's indices are then mapped to its own palette
+        // in place, through a table built again only when that palette changes.
         m_intermediate->StretchTo(m_target, 0);
+        if (m_hasPalette && m_target->IsPaletted())
+            if (cPalette* palette = m_target->GetPalette()) {
+                if (palette != m_mappedPalette) {
+                    cPalette::AddRef(palette);
+                    cPalette::Release(m_mappedPalette);
+                    m_mappedPalette = palette;
+                    m_mapsTarget = palette != m_streamPalette &&
+                                   BuildTranslation(m_restoreTable, palette, m_streamPalette, false);
+                }
+                if (m_mapsTarget)
+                    m_target->Surface()->TranslateIndices(m_restoreTable);
+            }
     }
     return 1;
 }

@@ -65,6 +65,10 @@ private:
     // that does not write every pixel then leaves the stream's indices, which a map in place
     // would map a second time.
     std::unique_ptr<cSurfaceRef> m_streamFrame;
+    // The 8-bit target's palette that m_restoreTable maps to, behind an intermediate surface
+    // (one reference owned), and whether its colours differ from the stream's.
+    cPalette* m_mappedPalette = nullptr;
+    bool m_mapsTarget = false;
     // The stream's palette, given to the surface that each frame is decoded into (one
     // reference owned), and the table that maps its indices to the target's own palette.
     cPalette* m_streamPalette = nullptr;

@@ -291,34 +291,40 @@ TEST_F(VideoFrameSourceTest, PalettedStreamsDecodeWithTheirPaletteAndGiveTheTarg
 
 TEST_F(VideoFrameSourceTest, PixelsAFrameLeavesKeepTheirColourInATargetOfItsOwnPalette)
 {
-    // Frame 0 writes every pixel with the stream's index 1, frame 1 only the first row with
-    // index 2: the other rows must stay the colour of index 1 (the target's 254), not be
-    // mapped a second time.
-    g_medium.format = Format(16, 8, 8, 3);
-    g_medium.laterFramesWriteOneRow = true;
-    cSurfaceRef target;
-    MakeTarget(&target, 16, 8, 8);
-    LogPalette own;
-    for (int i = 0; i < 256; ++i)
-        own.entries[i] = {static_cast<uint8_t>(255 - i), 7, 9, 0};
-    target.SetPaletteEntries(&own, 0);
-    VideoFrameSource source(&target);
-    ASSERT_EQ(source.Open("clip.avi"), 0);
-    source.SetState(VideoFrameSource::Playing);
-    source.Step();
-    for (int step = 0; step < 3; ++step) {
-        g_now += 34;
+    // Frame 0 writes every pixel with the stream's index 1, frames 1 and 2 only their first
+    // row: the other rows must stay the colour of index 1 (the target's 254), not be mapped a
+    // second time; straight into the target and through the intermediate surface (twice the
+    // size: rows 2 y and 2 y + 1 come from row y).
+    for (const int scale : {1, 2}) {
+        SCOPED_TRACE(scale);
+        ResetMedium();
+        g_medium.format = Format(16, 8, 8, 3);
+        g_medium.laterFramesWriteOneRow = true;
+        cSurfaceRef target;
+        MakeTarget(&target, 16 * scale, 8 * scale, 8);
+        LogPalette own;
+        for (int i = 0; i < 256; ++i)
+            own.entries[i] = {static_cast<uint8_t>(255 - i), 7, 9, 0};
+        target.SetPaletteEntries(&own, 0);
+        VideoFrameSource source(&target);
+        ASSERT_EQ(source.Open("clip.avi"), 0);
+        EXPECT_EQ(source.HasIntermediateSurface(), scale != 1);
+        source.SetState(VideoFrameSource::Playing);
         source.Step();
-    }
-    ASSERT_EQ(g_log.decoded.size(), 3u);
-    const SurfaceInfo& info = target.Surface()->Info();
-    const int firstRow = info.bottomUp ? 7 : 0;
-    for (int y = 0; y < 8; ++y) {
-        uint32_t index = 0;
-        ASSERT_TRUE(target.GetPixelIndex(5, y, &index));
-        // The last frame (2) wrote index 3 (3, 6, 9) into its first row: the library's
-        // nearest of the target's colours is 247 (8, 7, 9).
-        EXPECT_EQ(index, y == firstRow ? 247u : 254u) << y;
+        for (int step = 0; step < 3; ++step) {
+            g_now += 34;
+            source.Step();
+        }
+        ASSERT_EQ(g_log.decoded.size(), 3u);
+        // The decoder's first row is the frame's bottom row when the output is bottom-up.
+        const int firstRow = g_log.output.biHeight > 0 ? 7 : 0;
+        for (int y = 0; y < 8 * scale; ++y) {
+            uint32_t index = 0;
+            ASSERT_TRUE(target.GetPixelIndex(5, y, &index));
+            // The last frame (2) wrote index 3 (3, 6, 9) into its first row: the library's
+            // nearest of the target's colours is 247 (8, 7, 9).
+            EXPECT_EQ(index, y / scale == firstRow ? 247u : 254u) << y;
+        }
     }
 }
 

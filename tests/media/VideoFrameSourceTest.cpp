@@ -157,6 +157,16 @@ protected:
         ASSERT_NE(target->Create(width, height, prototype), nullptr);
     }
 
+    // An 8-bit target whose own palette has entry i = (255 - i, 7, 9).
+    static void MakeTargetOfItsOwnPalette(cSurfaceRef* target, int width, int height)
+    {
+        MakeTarget(target, width, height, 8);
+        LogPalette own;
+        for (int i = 0; i < 256; ++i)
+            own.entries[i] = {static_cast<uint8_t>(255 - i), 7, 9, 0};
+        target->SetPaletteEntries(&own, 0);
+    }
+
     FakeVideoPlatform m_platform;
 };
 
@@ -251,11 +261,9 @@ TEST_F(VideoFrameSourceTest, PalettedStreamsDecodeWithTheirPaletteAndGiveTheTarg
 {
     g_medium.format = Format(16, 8, 8, 2);  // only two entries in the block
     cSurfaceRef target;
-    MakeTarget(&target, 16, 8, 8);
-    LogPalette own;
-    for (int i = 0; i < 256; ++i)
-        own.entries[i] = {static_cast<uint8_t>(255 - i), 7, 9, 0};
-    target.SetPaletteEntries(&own, 0);
+    MakeTargetOfItsOwnPalette(&target, 16, 8);
+    PaletteEntry own[256];
+    target.GetPaletteEntries(own, 0, 256);
     VideoFrameSource source(&target);
     ASSERT_EQ(source.Open("clip.avi"), 0);
     EXPECT_FALSE(source.HasIntermediateSurface());
@@ -272,8 +280,8 @@ TEST_F(VideoFrameSourceTest, PalettedStreamsDecodeWithTheirPaletteAndGiveTheTarg
     PaletteEntry after[256];
     target.GetPaletteEntries(after, 0, 256);
     for (int i = 0; i < 256; ++i) {
-        ASSERT_EQ(atDecode[i].red, own.entries[i].red) << i;
-        ASSERT_EQ(after[i].red, own.entries[i].red) << i;
+        ASSERT_EQ(atDecode[i].red, own[i].red) << i;
+        ASSERT_EQ(after[i].red, own[i].red) << i;
     }
     // The decoded indices are mapped to the target's own palette once a step: index 1 of the
     // stream (1, 2, 3) is the target's 254 (1, 7, 9); then frame 1's index 2 (2, 4, 6) is the
@@ -301,11 +309,7 @@ TEST_F(VideoFrameSourceTest, PixelsAFrameLeavesKeepTheirColourInATargetOfItsOwnP
         g_medium.format = Format(16, 8, 8, 3);
         g_medium.laterFramesWriteOneRow = true;
         cSurfaceRef target;
-        MakeTarget(&target, 16 * scale, 8 * scale, 8);
-        LogPalette own;
-        for (int i = 0; i < 256; ++i)
-            own.entries[i] = {static_cast<uint8_t>(255 - i), 7, 9, 0};
-        target.SetPaletteEntries(&own, 0);
+        MakeTargetOfItsOwnPalette(&target, 16 * scale, 8 * scale);
         VideoFrameSource source(&target);
         ASSERT_EQ(source.Open("clip.avi"), 0);
         EXPECT_EQ(source.HasIntermediateSurface(), scale != 1);

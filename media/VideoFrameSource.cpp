@@ -63,12 +63,15 @@ void VideoFrameSource::Close()
     m_decoder.reset();
     m_stream.reset();
     m_intermediate.reset();
-    m_converted.reset();
+    m_streamFrame.reset();
+    cPalette::Release(m_mappedPalette);
+    m_mappedPalette = nullptr;
+    m_mapsTarget = false;
     m_hasPalette = false;
-    m_hasSavedPalette = false;
+    cPalette::Release(m_savedPalette);
+    m_savedPalette = nullptr;
     cPalette::Release(m_streamPalette);
     m_streamPalette = nullptr;
-    m_restoreTranslates = false;
     m_sourceFormat.clear();
     m_outputFormat.clear();
     m_frameBuffer.clear();
@@ -147,16 +150,6 @@ bool VideoFrameSource::SetUpDestination()
             !m_intermediate->IsValid())
             return false;
         destination = m_intermediate.get();
-        // A target of another depth gets each frame converted at the stream's size first, so
-        // that the stretch copies pixels of one depth: a stretch across depths would make and
-        // convert a temporary surface of the target's size every frame.
-        if (m_target->IsValid() && m_target->Depth() != depth) {
-            GetPrototypeSurface(&prototype, m_target->Depth(), 1, 0);
-            m_converted.reset(new (std::nothrow) cSurfaceRef);
-            if (!m_converted || !prototype || !m_converted->Create(width, height, prototype) ||
-                !m_converted->IsValid())
-                return false;
-        }
     }
     if (!Resize(&m_outputFormat, static_cast<size_t>(GetDIBHeaderSize(depth))) ||
         !destination->CopyToPackedDIB(m_outputFormat.data(), nullptr, 1))
@@ -202,16 +195,23 @@ bool VideoFrameSource::StartDecoder()
         return true;
     m_decoder->SetPalette(source);
     if (!m_intermediate) {
-        m_target->GetPaletteEntries(m_savedPalette, 0, 256);
-        m_hasSavedPalette = true;
-        // Putting the target's palette back maps the decoded indices from the stream's
-        // palette to it: the same table every step, so it is built once.
+        // The target's own entries, as a palette object once. When the stream's colours
+        // differ, frames are decoded into a frame surface of their own and mapped to it
+        // through one table built here; else the target is decoded into and gets its palette
+        // object back after each step, without a search.
         LogPalette saved;
-        std::memcpy(saved.entries, m_savedPalette, sizeof saved.entries);
-        cPalette* own = cPalette::FindOrCreate(&saved);
-        m_restoreTranslates = own && own != m_streamPalette &&
-                              BuildTranslation(m_restoreTable, own, m_streamPalette, false);
-        cPalette::Release(own);
+        m_target->GetPaletteEntries(saved.entries, 0, 256);
+        m_savedPalette = cPalette::FindOrCreate(&saved);
+        if (!m_savedPalette)
+            return false;
+        if (m_savedPalette != m_streamPalette &&
+            BuildTranslation(m_restoreTable, m_savedPalette, m_streamPalette, false)) {
+            // Of the target's kind, so that the output format describes it too.
+            m_streamFrame.reset(new (std::nothrow) cSurfaceRef);
+            if (!m_streamFrame || !m_streamFrame->Create(m_target->Width(), m_target->Height(), m_target) ||
+                !m_streamFrame->IsValid() || !m_streamFrame->SetPalette(m_streamPalette, 0))
+                return false;
+        }
     }
     return true;
 }
@@ -267,44 +267,51 @@ int VideoFrameSource::Step()
     else if (m_playPosition == m_currentFrame)
         return 1;
     const int32_t next = std::clamp(m_playPosition, 0, m_frameCount);
-    cSurfaceRef* destination = m_intermediate ? m_intermediate.get() : m_target;
+    cSurfaceRef* destination =
+        m_intermediate ? m_intermediate.get() : m_streamFrame ? m_streamFrame.get() : m_target;
+    bool decoded = false;
     if (backwards)
         for (int32_t frame = m_currentFrame; frame > next; --frame)
-            DecodeFrame(frame, destination);
+            decoded |= DecodeFrame(frame, destination);
     else
         for (int32_t frame = m_currentFrame; frame < next; ++frame)
-            DecodeFrame(frame, destination);
+            decoded |= DecodeFrame(frame, destination);
     m_currentFrame = next;
-    if (!m_intermediate) {
-        if (m_hasSavedPalette) {
-            // Only a target that holds the stream's palette (a frame was decoded) is mapped.
-            if (m_restoreTranslates && m_target->Surface()->GetPalette() == m_streamPalette)
-                m_target->Surface()->TranslateIndices(m_restoreTable);
-            LogPalette saved;
-            std::memcpy(saved.entries, m_savedPalette, sizeof saved.entries);
-            m_target->SetPaletteEntries(&saved, 0);
-        }
+    if (m_streamFrame) {
+        // The target keeps its own palette throughout; decoded indices are mapped to it.
+        if (decoded)
+            m_target->Surface()->TranslateIndicesFrom(m_streamFrame->Surface(), m_restoreTable);
+    } else if (!m_intermediate) {
+        if (m_savedPalette)
+            m_target->SetPalette(m_savedPalette, 0);
     } else {
+        // Across depths too: the stretch converts each target pixel once. The intermediate
+        // keeps the stream's indices (a frame need not write every pixel); the stretch writes
+        // every target pixel, so an 8-bit target's indices are then mapped to its own palette
+        // in place, through a table built again only when that palette changes.
+        m_intermediate->StretchTo(m_target, 0);
         if (m_hasPalette && m_target->IsPaletted())
-            if (cPalette* palette = m_target->GetPalette())
-                m_intermediate->SetPalette(palette, 1);
-        if (m_converted) {
-            m_intermediate->Blit(m_converted.get(), 0, 0, 0, 0, m_intermediate->Width(),
-                                 m_intermediate->Height(), 0, 0, 0, 0);
-            m_converted->StretchTo(m_target, 0);
-        } else {
-            m_intermediate->StretchTo(m_target, 0);
-        }
+            if (cPalette* palette = m_target->GetPalette()) {
+                if (palette != m_mappedPalette) {
+                    cPalette::AddRef(palette);
+                    cPalette::Release(m_mappedPalette);
+                    m_mappedPalette = palette;
+                    m_mapsTarget = palette != m_streamPalette &&
+                                   BuildTranslation(m_restoreTable, palette, m_streamPalette, false);
+                }
+                if (m_mapsTarget)
+                    m_target->Surface()->TranslateIndices(m_restoreTable);
+            }
     }
     return 1;
 }
 
-void VideoFrameSource::DecodeFrame(int32_t frame, cSurfaceRef* destination)
+bool VideoFrameSource::DecodeFrame(int32_t frame, cSurfaceRef* destination)
 {
     uint32_t bytes = 0;
     if (!m_stream->ReadFrame(frame, m_frameBuffer.data(), static_cast<uint32_t>(m_frameBuffer.size()),
                              &bytes))
-        return;
+        return false;
     if (m_streamPalette)
         destination->SetPalette(m_streamPalette, 0);
     BitmapInfoHeader* input = HeaderOf(m_sourceFormat);
@@ -315,4 +322,5 @@ void VideoFrameSource::DecodeFrame(int32_t frame, cSurfaceRef* destination)
     uint8_t* bits = info.bottomUp ? info.Row(info.height - 1) : info.row0;
     m_decoder->Decompress(input, m_frameBuffer.data(), HeaderOf(m_outputFormat), bits);
     destination->UnlockBits(bits);
+    return true;
 }

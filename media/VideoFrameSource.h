@@ -50,22 +50,29 @@ private:
     bool ReadFormats();
     bool SetUpDestination();
     bool StartDecoder();
-    void DecodeFrame(int32_t frame, cSurfaceRef* destination);
+    // Whether the frame was read and given to the decompressor.
+    bool DecodeFrame(int32_t frame, cSurfaceRef* destination);
 
     VideoPlatform* m_platform;
     cSurfaceRef* m_target;
     std::unique_ptr<cSurfaceRef> m_intermediate;
-    // The intermediate frame at the target's depth, when that differs from the stream's.
-    std::unique_ptr<cSurfaceRef> m_converted;
     LogPalette m_palette;
     bool m_hasPalette = false;
-    PaletteEntry m_savedPalette[256] = {};
-    bool m_hasSavedPalette = false;
+    // The target's own palette, put back after each decode (one reference owned).
+    cPalette* m_savedPalette = nullptr;
+    // A target of the stream's size and depth whose own palette differs from the stream's:
+    // frames are decoded here, in the stream's indices, and mapped into the target. A frame
+    // that does not write every pixel then leaves the stream's indices, which a map in place
+    // would map a second time.
+    std::unique_ptr<cSurfaceRef> m_streamFrame;
+    // The 8-bit target's palette that m_restoreTable maps to, behind an intermediate surface
+    // (one reference owned), and whether its colours differ from the stream's.
+    cPalette* m_mappedPalette = nullptr;
+    bool m_mapsTarget = false;
     // The stream's palette, given to the surface that each frame is decoded into (one
     // reference owned), and the table that maps its indices to the target's own palette.
     cPalette* m_streamPalette = nullptr;
     uint8_t m_restoreTable[256] = {};
-    bool m_restoreTranslates = false;
     std::unique_ptr<VideoStream> m_stream;
     std::unique_ptr<VideoDecoder> m_decoder;
     uint32_t m_clockBase = 0;

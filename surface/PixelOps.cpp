@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <cpuid.h>
@@ -464,15 +465,14 @@ template <int F> constexpr PixelOpTable MakeTable()
 constexpr PixelOpTable kTables[5] = {MakeTable<0>(), MakeTable<1>(), MakeTable<2>(),
                                      MakeTable<3>(), MakeTable<4>()};
 
-template <int B> void StretchRowsT(SurfaceInfo* t, int tx, int ty, const SurfaceInfo* s, int sx,
-                                   int sy, int tw, int th, int sw, int sh);
-
-// Scales one source row of sw pixels into tw target pixels.
-template <int B> void ScaleRow(uint8_t* dst, const uint8_t* src, int tw, int sw, uint32_t xs)
+// The source column of each of the tw target pixels of a row of sw pixels scaled to tw: runs
+// of repeated columns when enlarging, the first column of each group when shrinking.
+void BuildColumnMap(int* map, int tw, int sw)
 {
+    const uint32_t xs = static_cast<uint32_t>((static_cast<uint64_t>(tw) << 16) / sw);
     int written = 0;
     auto put = [&](int i) {
-        if (written < tw) std::memcpy(dst + written++ * B, src + i * B, B);
+        if (written < tw) map[written++] = i;
     };
     uint64_t acc = xs;
     if (xs >= 0x10000) {
@@ -497,12 +497,27 @@ template <int B> void ScaleRow(uint8_t* dst, const uint8_t* src, int tw, int sw,
     }
 }
 
-template <int B> void StretchRowsT(SurfaceInfo* t, int tx, int ty, const SurfaceInfo* s, int sx,
-                                   int sy, int tw, int th, int sw, int sh)
+// Target pixel x takes the B bytes of pixel map[x] of src.
+template <int B> void ScaleRow(uint8_t* dst, const uint8_t* src, const int* map, int tw)
 {
-    const uint32_t xs = static_cast<uint32_t>((static_cast<uint64_t>(tw) << 16) / sw);
+    for (int x = 0; x < tw; ++x) std::memcpy(dst + x * B, src + map[x] * B, B);
+}
+
+// Target pixel x takes the B bytes of the colour entry that index map[x] of src names.
+template <int B>
+void ScaleIndexedRow(uint8_t* dst, const uint8_t* src, const int* map, int tw, const uint8_t* colors)
+{
+    for (int x = 0; x < tw; ++x) std::memcpy(dst + x * B, colors + src[map[x]] * B, B);
+}
+
+// The rows of the stretch: scaleRow(dst, r) fills a target row from source row r (relative to
+// the source rectangle); a source row that covers several target rows is scaled once and its
+// first target row copied to the others.
+template <typename ScaleSourceRow>
+void StretchRows(SurfaceInfo* t, int tx, int ty, int th, int sh, size_t rowBytes,
+                 ScaleSourceRow scaleRow)
+{
     const uint64_t ys = (static_cast<uint64_t>(th) << 16) / sh;
-    const size_t rowBytes = static_cast<size_t>(tw) * B;
     int produced = 0;
     uint64_t acc = ys;
     for (int r = 0; r < sh && produced < th; ++r) {
@@ -510,7 +525,7 @@ template <int B> void StretchRowsT(SurfaceInfo* t, int tx, int ty, const Surface
         while (acc >= 0x10000 && produced < th) {
             uint8_t* dst = t->At(tx, ty + produced);
             if (first)
-                ScaleRow<B>(dst, s->At(sx, sy + r), tw, sw, xs);
+                scaleRow(dst, r);
             else
                 std::memcpy(dst, t->At(tx, ty + produced - 1), rowBytes);
             first = false;
@@ -520,11 +535,44 @@ template <int B> void StretchRowsT(SurfaceInfo* t, int tx, int ty, const Surface
         acc += ys;
     }
     if (produced == 0) {
-        ScaleRow<B>(t->At(tx, ty), s->At(sx, sy + sh - 1), tw, sw, xs);
+        scaleRow(t->At(tx, ty), sh - 1);
         produced = 1;
     }
     for (; produced < th; ++produced)
         std::memcpy(t->At(tx, ty + produced), t->At(tx, ty + produced - 1), rowBytes);
+}
+
+template <int B>
+void StretchSameT(SurfaceInfo* t, int tx, int ty, const SurfaceInfo* s, int sx, int sy, int tw,
+                  int th, int sh, const int* map)
+{
+    StretchRows(t, tx, ty, th, sh, static_cast<size_t>(tw) * B,
+                [&](uint8_t* dst, int r) { ScaleRow<B>(dst, s->At(sx, sy + r), map, tw); });
+}
+
+// An 8-bit source into a deeper target: the 256 colours once in the target's format, then
+// each target pixel copied from its index's entry.
+template <int B>
+void StretchIndexedT(SurfaceInfo* t, int tx, int ty, const SurfaceInfo* s, int sx, int sy, int tw,
+                     int th, int sh, const int* map, const uint8_t* colors)
+{
+    StretchRows(t, tx, ty, th, sh, static_cast<size_t>(tw) * B,
+                [&](uint8_t* dst, int r) { ScaleIndexedRow<B>(dst, s->At(sx, sy + r), map, tw, colors); });
+}
+
+// A row of the target's format over the given memory, for conversions into it.
+SurfaceInfo RowOfFormat(const SurfaceInfo& format, uint8_t* memory, int width)
+{
+    SurfaceInfo row = format;
+    row.width = width;
+    row.height = 1;
+    row.clipLeft = row.clipTop = 0;
+    row.clipRight = width;
+    row.clipBottom = 1;
+    row.pixelBlock = row.row0 = memory;
+    row.pitch = row.rowStep = width * format.bytesPerPixel;
+    row.bottomUp = 0;
+    return row;
 }
 
 } // namespace
@@ -646,19 +694,60 @@ void StretchNearest(SurfaceInfo* t, int tx, int ty, const SurfaceInfo* s, int sx
                     int th, int sw, int sh)
 {
     if (tw <= 0 || th <= 0 || sw <= 0 || sh <= 0) return;
+    std::vector<int> map(static_cast<size_t>(tw));
+    BuildColumnMap(map.data(), tw, sw);
     switch (s->bytesPerPixel) {
-    case 1: StretchRowsT<1>(t, tx, ty, s, sx, sy, tw, th, sw, sh); break;
-    case 2: StretchRowsT<2>(t, tx, ty, s, sx, sy, tw, th, sw, sh); break;
-    case 3: StretchRowsT<3>(t, tx, ty, s, sx, sy, tw, th, sw, sh); break;
-    default: StretchRowsT<4>(t, tx, ty, s, sx, sy, tw, th, sw, sh); break;
+    case 1: StretchSameT<1>(t, tx, ty, s, sx, sy, tw, th, sh, map.data()); break;
+    case 2: StretchSameT<2>(t, tx, ty, s, sx, sy, tw, th, sh, map.data()); break;
+    case 3: StretchSameT<3>(t, tx, ty, s, sx, sy, tw, th, sh, map.data()); break;
+    default: StretchSameT<4>(t, tx, ty, s, sx, sy, tw, th, sh, map.data()); break;
     }
 }
 
-void TranslateBytes(SurfaceInfo* info, int w, int h, const uint8_t* table)
+void StretchConvertNearest(SurfaceInfo* t, int tx, int ty, const SurfaceInfo* s, int sx, int sy,
+                           int tw, int th, int sw, int sh)
+{
+    if (tw <= 0 || th <= 0 || sw <= 0 || sh <= 0) return;
+    std::vector<int> map(static_cast<size_t>(tw));
+    BuildColumnMap(map.data(), tw, sw);
+    const PixelOpTable* ops = GetPixelOpTable(s->formatIndex);
+    const int tb = t->bytesPerPixel;
+    if (s->formatIndex == 0 && t->formatIndex != 0) {
+        // The 256 indices converted as one row give the colour table in the target's format.
+        uint8_t indices[256];
+        for (int i = 0; i < 256; ++i) indices[i] = static_cast<uint8_t>(i);
+        SurfaceInfo ramp = RowOfFormat(*s, indices, 256);
+        std::vector<uint8_t> colors(static_cast<size_t>(256) * tb);
+        SurfaceInfo colorRow = RowOfFormat(*t, colors.data(), 256);
+        ops->Convert(&colorRow, 0, 0, &ramp, 0, 0, 256, 1);
+        switch (tb) {
+        case 2: StretchIndexedT<2>(t, tx, ty, s, sx, sy, tw, th, sh, map.data(), colors.data()); break;
+        case 3: StretchIndexedT<3>(t, tx, ty, s, sx, sy, tw, th, sh, map.data(), colors.data()); break;
+        default: StretchIndexedT<4>(t, tx, ty, s, sx, sy, tw, th, sh, map.data(), colors.data()); break;
+        }
+        return;
+    }
+    // Otherwise each source row used is converted into a row of the target's format first.
+    std::vector<uint8_t> converted(static_cast<size_t>(sw) * tb);
+    SurfaceInfo row = RowOfFormat(*t, converted.data(), sw);
+    auto scaleRow = [&](uint8_t* dst, int r) {
+        ops->Convert(&row, 0, 0, s, sx, sy + r, sw, 1);
+        switch (tb) {
+        case 1: ScaleRow<1>(dst, converted.data(), map.data(), tw); break;
+        case 2: ScaleRow<2>(dst, converted.data(), map.data(), tw); break;
+        case 3: ScaleRow<3>(dst, converted.data(), map.data(), tw); break;
+        default: ScaleRow<4>(dst, converted.data(), map.data(), tw); break;
+        }
+    };
+    StretchRows(t, tx, ty, th, sh, static_cast<size_t>(tw) * tb, scaleRow);
+}
+
+void TranslateBytes(SurfaceInfo* t, const SurfaceInfo* s, int w, int h, const uint8_t* table)
 {
     for (int y = 0; y < h; ++y) {
-        uint8_t* p = info->Row(y);
-        for (int x = 0; x < w; ++x) p[x] = table[p[x]];
+        const uint8_t* from = s->Row(y);
+        uint8_t* to = t->Row(y);
+        for (int x = 0; x < w; ++x) to[x] = table[from[x]];
     }
 }
 

@@ -59,7 +59,13 @@ bool IsAllZero(const SurfaceInfo* info);
 bool ContentBounds(const SurfaceInfo* info, SurfaceRect* out);
 void StretchNearest(SurfaceInfo* t, int tx, int ty, const SurfaceInfo* s, int sx, int sy, int tw,
                     int th, int sw, int sh);
-void TranslateBytes(SurfaceInfo* info, int w, int h, const uint8_t* table);
+// The same across depths (without smoothing): each source pixel converted as Convert does,
+// the stretch picking the same pixels.
+void StretchConvertNearest(SurfaceInfo* t, int tx, int ty, const SurfaceInfo* s, int sx, int sy,
+                           int tw, int th, int sw, int sh);
+// Target pixel (x, y) = table[source pixel (x, y)] over w x h from the top left; the target may
+// be the source.
+void TranslateBytes(SurfaceInfo* t, const SurfaceInfo* s, int w, int h, const uint8_t* table);
 bool BuildTranslation(uint8_t* table, const cPalette* into, const cPalette* from, bool keepZero);
 int NearestColor(const PaletteEntry* entries, int count, uint32_t color);
 // level: 0 for 386/486, 1 for 586, 2 for later processors.

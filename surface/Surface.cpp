@@ -474,7 +474,17 @@ void cSurface::TranslateIndices(const uint8_t* table)
 {
     if (m_info.depth != 8 || !table) return;
     LockGuard lock;
-    if (lock.Take(this)) TranslateBytes(&m_info, m_info.width, m_info.height, table);
+    if (lock.Take(this)) TranslateBytes(&m_info, &m_info, m_info.width, m_info.height, table);
+}
+
+bool cSurface::TranslateIndicesFrom(cSurface* source, const uint8_t* table)
+{
+    if (!source || !table || m_info.depth != 8 || source->m_info.depth != 8) return false;
+    LockGuard ls, lt;
+    if (!ls.Take(source) || !lt.Take(this)) return false;
+    TranslateBytes(&m_info, &source->m_info, std::min(m_info.width, source->m_info.width),
+                   std::min(m_info.height, source->m_info.height), table);
+    return true;
 }
 
 bool cSurface::SetPalette(cPalette* palette, int remap)

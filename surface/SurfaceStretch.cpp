@@ -199,6 +199,16 @@ bool cSurface::StretchBlit(cSurface* target, int tx, int ty, int tw, int th, int
         }
         return true;
     }
+    if (!transparent && !effect && !smooth && !sticksOut) {
+        // Across depths each target pixel is converted once, with no surface in between.
+        if ((m_info.depth == 8 && !cPalette::BuildInverseTable(m_info.palette)) ||
+            (ti.depth == 8 && !cPalette::BuildInverseTable(ti.palette)))
+            return false;
+        Locks locks;
+        if (!locks.Take(this) || !locks.Take(target)) return false;
+        StretchConvertNearest(&target->m_info, tx, ty, &m_info, sx, sy, tw, th, sw, sh);
+        return true;
+    }
     std::unique_ptr<cSurface> temp(CreateCompatible(tw, th));
     if (!temp) return false;
     temp->FillRectRaw(0, 0, tw, th, 0);

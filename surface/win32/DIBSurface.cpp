@@ -211,8 +211,11 @@ bool cDIBSurface::StretchBlitDC(cSurface* target, int tx, int ty, int tw, int th
 
 bool cDIBSurface::SetPalette(cPalette* palette, int remap)
 {
+    // The section's colour table changes only with the palette (palettes are never changed
+    // in place).
+    const bool changed = palette != m_info.palette;
     const bool done = cSurface::SetPalette(palette, remap);
-    if (m_info.depth == 8) LoadColorTable();
+    if (m_info.depth == 8 && changed) LoadColorTable();
     return done;
 }
 

@@ -20,6 +20,7 @@ struct FakeMedium {
     VideoStreamInfo info;
     bool hasDecoder = true;
     bool beginFails = false;
+    bool laterFramesWriteOneRow = false;  // frames after the first write only their first row
 };
 
 // The log of one run: frames read and decoded, palettes given, and a hook run at each decode.
@@ -70,9 +71,11 @@ public:
         g_log.decoded.push_back(frame);
         g_log.output = *output;
         const int rows = output->biHeight < 0 ? -output->biHeight : output->biHeight;
-        std::memset(bits, frame + 1,
-                    static_cast<size_t>(GetDIBRowBytes(output->biWidth, output->biBitCount)) *
-                        rows);
+        const size_t rowBytes = static_cast<size_t>(GetDIBRowBytes(output->biWidth, output->biBitCount));
+        if (g_medium.laterFramesWriteOneRow && frame > 0)
+            std::memset(bits, frame + 1, rowBytes);
+        else
+            std::memset(bits, frame + 1, rowBytes * rows);
         if (g_log.onDecode)
             g_log.onDecode();
         return true;
@@ -152,6 +155,16 @@ protected:
         cSurfaceRef* prototype = nullptr;
         GetPrototypeSurface(&prototype, depth, 1, 0);
         ASSERT_NE(target->Create(width, height, prototype), nullptr);
+    }
+
+    // An 8-bit target whose own palette has entry i = (255 - i, 7, 9).
+    static void MakeTargetOfItsOwnPalette(cSurfaceRef* target, int width, int height)
+    {
+        MakeTarget(target, width, height, 8);
+        LogPalette own;
+        for (int i = 0; i < 256; ++i)
+            own.entries[i] = {static_cast<uint8_t>(255 - i), 7, 9, 0};
+        target->SetPaletteEntries(&own, 0);
     }
 
     FakeVideoPlatform m_platform;
@@ -248,11 +261,9 @@ TEST_F(VideoFrameSourceTest, PalettedStreamsDecodeWithTheirPaletteAndGiveTheTarg
 {
     g_medium.format = Format(16, 8, 8, 2);  // only two entries in the block
     cSurfaceRef target;
-    MakeTarget(&target, 16, 8, 8);
-    LogPalette own;
-    for (int i = 0; i < 256; ++i)
-        own.entries[i] = {static_cast<uint8_t>(255 - i), 7, 9, 0};
-    target.SetPaletteEntries(&own, 0);
+    MakeTargetOfItsOwnPalette(&target, 16, 8);
+    PaletteEntry own[256];
+    target.GetPaletteEntries(own, 0, 256);
     VideoFrameSource source(&target);
     ASSERT_EQ(source.Open("clip.avi"), 0);
     EXPECT_FALSE(source.HasIntermediateSurface());
@@ -264,18 +275,14 @@ TEST_F(VideoFrameSourceTest, PalettedStreamsDecodeWithTheirPaletteAndGiveTheTarg
     g_now += 34;
     source.Step();
     ASSERT_EQ(g_log.decoded.size(), 1u);
-    // While decoding: the stream's two entries, the rest black (which the library's palettes
-    // hold as red 8 past entry 0).
-    EXPECT_EQ(atDecode[1].red, 1);
-    EXPECT_EQ(atDecode[1].green, 2);
-    EXPECT_EQ(atDecode[1].blue, 3);
-    for (int i = 2; i < 256; ++i)
-        ASSERT_EQ(atDecode[i].Color(), 8u) << i;
-    // Afterwards the target's own.
+    // The stream's colours differ from the target's: frames are decoded apart, so the target
+    // holds its own palette while decoding and afterwards.
     PaletteEntry after[256];
     target.GetPaletteEntries(after, 0, 256);
-    for (int i = 0; i < 256; ++i)
-        ASSERT_EQ(after[i].red, own.entries[i].red) << i;
+    for (int i = 0; i < 256; ++i) {
+        ASSERT_EQ(atDecode[i].red, own[i].red) << i;
+        ASSERT_EQ(after[i].red, own[i].red) << i;
+    }
     // The decoded indices are mapped to the target's own palette once a step: index 1 of the
     // stream (1, 2, 3) is the target's 254 (1, 7, 9); then frame 1's index 2 (2, 4, 6) is the
     // library's nearest, 247 (8, 7, 9), and a step that decodes nothing maps nothing again.
@@ -288,6 +295,41 @@ TEST_F(VideoFrameSourceTest, PalettedStreamsDecodeWithTheirPaletteAndGiveTheTarg
     source.Step();
     ASSERT_TRUE(target.GetPixelIndex(3, 3, &index));
     EXPECT_EQ(index, 247u);
+}
+
+TEST_F(VideoFrameSourceTest, PixelsAFrameLeavesKeepTheirColourInATargetOfItsOwnPalette)
+{
+    // Frame 0 writes every pixel with the stream's index 1, frames 1 and 2 only their first
+    // row: the other rows must stay the colour of index 1 (the target's 254), not be mapped a
+    // second time; straight into the target and through the intermediate surface (twice the
+    // size: rows 2 y and 2 y + 1 come from row y).
+    for (const int scale : {1, 2}) {
+        SCOPED_TRACE(scale);
+        ResetMedium();
+        g_medium.format = Format(16, 8, 8, 3);
+        g_medium.laterFramesWriteOneRow = true;
+        cSurfaceRef target;
+        MakeTargetOfItsOwnPalette(&target, 16 * scale, 8 * scale);
+        VideoFrameSource source(&target);
+        ASSERT_EQ(source.Open("clip.avi"), 0);
+        EXPECT_EQ(source.HasIntermediateSurface(), scale != 1);
+        source.SetState(VideoFrameSource::Playing);
+        source.Step();
+        for (int step = 0; step < 3; ++step) {
+            g_now += 34;
+            source.Step();
+        }
+        ASSERT_EQ(g_log.decoded.size(), 3u);
+        // The decoder's first row is the frame's bottom row when the output is bottom-up.
+        const int firstRow = g_log.output.biHeight > 0 ? 7 : 0;
+        for (int y = 0; y < 8 * scale; ++y) {
+            uint32_t index = 0;
+            ASSERT_TRUE(target.GetPixelIndex(5, y, &index));
+            // The last frame (2) wrote index 3 (3, 6, 9) into its first row: the library's
+            // nearest of the target's colours is 247 (8, 7, 9).
+            EXPECT_EQ(index, y / scale == firstRow ? 247u : 254u) << y;
+        }
+    }
 }
 
 TEST_F(VideoFrameSourceTest, SeeksEndsAndBackwards)

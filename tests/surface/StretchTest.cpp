@@ -70,6 +70,45 @@ TEST_F(SurfaceTest, TransparentStretchGoesThroughATemporarySurface)
     for (int x = 0; x < 4; ++x) EXPECT_EQ(RawAt(*dst, x, 0), expected[x]) << x;
 }
 
+TEST_F(SurfaceTest, StretchAcrossDepthsEqualsAStretchThenAConversion)
+{
+    // The direct path must pick the same pixels and convert them as a same-depth stretch
+    // followed by a converting blit does; enlarging, shrinking and mixed, into 8 bits too.
+    struct Case {
+        int from, to, sw, sh, tw, th;
+    };
+    const Case cases[] = {
+        {8, 32, 7, 5, 14, 10}, {8, 16, 7, 5, 13, 11}, {8, 24, 9, 6, 4, 3}, {8, 15, 5, 9, 11, 4},
+        {16, 32, 6, 4, 17, 9}, {32, 16, 13, 11, 5, 4}, {24, 32, 3, 3, 7, 7}, {32, 8, 8, 6, 19, 5},
+    };
+    std::mt19937 rng(41);
+    for (const Case& c : cases) {
+        auto src = MakeSurface(c.from, c.sw, c.sh);
+        for (int y = 0; y < c.sh; ++y)
+            for (int x = 0; x < c.sw; ++x) SetRaw(*src, x, y, (rng() % 4 == 0) ? 0 : rng());
+        if (c.from == 8) {
+            LogPalette palette;
+            for (int i = 0; i < 256; ++i)
+                palette.entries[i] = {uint8_t(rng()), uint8_t(rng()), uint8_t(rng()), 0};
+            ASSERT_TRUE(src->SetPaletteEntries(&palette, 0));
+        }
+        auto direct = MakeSurface(c.to, c.tw, c.th);
+        ASSERT_TRUE(src->StretchBlit(direct.get(), 0, 0, c.tw, c.th, 0, 0, c.sw, c.sh, 0, 0, 0, 0));
+        auto same = MakeSurface(c.from, c.tw, c.th);
+        if (c.from == 8) {
+            ASSERT_TRUE(same->SetPalette(src->GetPalette(), 0));
+        }
+        ASSERT_TRUE(src->StretchBlit(same.get(), 0, 0, c.tw, c.th, 0, 0, c.sw, c.sh, 0, 0, 0, 0));
+        auto converted = MakeSurface(c.to, c.tw, c.th);
+        ASSERT_TRUE(same->Blit(converted.get(), 0, 0, 0, 0, c.tw, c.th, 0, 0, 0, 0));
+        for (int y = 0; y < c.th; ++y)
+            for (int x = 0; x < c.tw; ++x)
+                ASSERT_EQ(RawAt(*direct, x, y), RawAt(*converted, x, y))
+                    << c.from << "->" << c.to << " " << c.sw << "x" << c.sh << "->" << c.tw << "x" << c.th
+                    << " at " << x << "," << y;
+    }
+}
+
 TEST_F(SurfaceTest, SmoothBlitSoftensInnerCorners)
 {
     auto src = MakeSurface(32, 2, 2);

@@ -1,10 +1,11 @@
 // Time per frame of the video frame source under Wine against the decompressor alone, in one
 // run, on 320 x 240 RLE8 frames (runs of 4 pixels): ICDecompress of frames read beforehand
 // into a buffer of the stream's format, and the same with each frame read just before; the
-// frame source decoding straight into an 8-bit Surface of the stream's size; the frame source
+// frame source decoding straight into an 8-bit Surface of the stream's size, with a palette of
+// its own (each frame's indices mapped to it) and with the stream's palette; the frame source
 // decoding into its intermediate surface and stretching it over a 640 x 480 32-bit Surface. A
 // clock of the seam advances one frame per step, so that every step decodes one frame. Google
-// Benchmark has no Windows build here: this program times rounds of the four cases in turn and
+// Benchmark has no Windows build here: this program times rounds of the five cases in turn and
 // prints each case's best round.
 #include <windows.h>
 #include <vfw.h>
@@ -97,15 +98,37 @@ double DecompressAlone(const char* path, bool reading)
     return us / kFrames;
 }
 
+// The stream's colour table as a palette.
+bool StreamPalette(const char* path, LogPalette* palette)
+{
+    PAVISTREAM stream = nullptr;
+    if (AVIStreamOpenFromFileA(&stream, path, streamtypeVIDEO, 0, OF_READ, nullptr) != 0)
+        return false;
+    LONG formatSize = 0;
+    AVIStreamReadFormat(stream, 0, nullptr, &formatSize);
+    std::vector<uint8_t> format(static_cast<size_t>(formatSize));
+    AVIStreamReadFormat(stream, 0, format.data(), &formatSize);
+    AVIStreamRelease(stream);
+    const size_t header = sizeof(BITMAPINFOHEADER);
+    if (format.size() < header + 4 * 256)
+        return false;
+    for (size_t i = 0; i < 256; ++i) {
+        const uint8_t* quad = format.data() + header + 4 * i;
+        palette->entries[i] = {quad[2], quad[1], quad[0], 0};
+    }
+    return true;
+}
+
 // Microseconds per frame of the frame source playing the whole clip into a target of that
-// size and depth, and whether it went through its intermediate surface.
+// size and depth (holding the given palette, if any), and whether it went through its
+// intermediate surface.
 double FrameSource(SteppedPlatform* platform, const char* path, int width, int height, int depth,
-                   bool* intermediate)
+                   const LogPalette* palette, bool* intermediate)
 {
     cSurfaceRef* prototype = nullptr;
     GetPrototypeSurface(&prototype, depth, 1, 0);
     cSurfaceRef target;
-    if (!target.Create(width, height, prototype))
+    if (!target.Create(width, height, prototype) || (palette && !target.SetPaletteEntries(palette, 0)))
         return -1;
     VideoFrameSource source(&target);
     if (source.Open(path) != 0)
@@ -138,29 +161,36 @@ int main()
     SteppedPlatform platform;
     SetVideoPlatform(&platform);
 
-    double alone = 1e30, read = 1e30, direct = 1e30, stretched = 1e30;
-    bool directThrough = true, stretchedThrough = false;
+    LogPalette streamPalette;
+    const bool hasPalette = StreamPalette(path.c_str(), &streamPalette);
+    double alone = 1e30, read = 1e30, direct = 1e30, matched = 1e30, stretched = 1e30;
+    bool directThrough = true, matchedThrough = true, stretchedThrough = false;
     for (int round = 0; round < kRounds; ++round) {
         bool through = false;
         alone = std::min(alone, DecompressAlone(path.c_str(), false));
         read = std::min(read, DecompressAlone(path.c_str(), true));
-        direct = std::min(direct, FrameSource(&platform, path.c_str(), kWidth, kHeight, 8, &through));
+        direct = std::min(direct, FrameSource(&platform, path.c_str(), kWidth, kHeight, 8, nullptr, &through));
         directThrough = through;
-        stretched = std::min(stretched, FrameSource(&platform, path.c_str(), 2 * kWidth, 2 * kHeight, 32, &through));
+        matched = std::min(matched, FrameSource(&platform, path.c_str(), kWidth, kHeight, 8, &streamPalette, &through));
+        matchedThrough = through;
+        stretched = std::min(stretched,
+                             FrameSource(&platform, path.c_str(), 2 * kWidth, 2 * kHeight, 32, nullptr, &through));
         stretchedThrough = through;
     }
     SetVideoPlatform(nullptr);
     AVIFileExit();
     ExitSurfaceLibrary();
     DeleteFileA(path.c_str());
-    if (alone <= 0 || read <= 0 || direct <= 0 || stretched <= 0 || directThrough || !stretchedThrough) {
-        std::printf("a case failed to run (%.1f, %.1f, %.1f, %.1f us)\n", alone, read, direct, stretched);
+    if (!hasPalette || alone <= 0 || read <= 0 || direct <= 0 || matched <= 0 || stretched <= 0 || directThrough ||
+        matchedThrough || !stretchedThrough) {
+        std::printf("a case failed to run (%.1f, %.1f, %.1f, %.1f, %.1f us)\n", alone, read, direct, matched, stretched);
         return 1;
     }
     std::printf("%d x %d RLE8, %u frames, best of %d rounds, us per frame\n", kWidth, kHeight, kFrames, kRounds);
     std::printf("ICDecompress alone           %8.1f\n", alone);
     std::printf("AVIStreamRead, ICDecompress  %8.1f  (%.2fx)\n", read, read / alone);
     std::printf("frame source, straight       %8.1f  (%.2fx)\n", direct, direct / alone);
+    std::printf("  target in stream's palette %8.1f  (%.2fx)\n", matched, matched / alone);
     std::printf("frame source, stretched x2   %8.1f  (%.2fx)\n", stretched, stretched / alone);
     return 0;
 }

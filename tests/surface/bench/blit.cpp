@@ -91,6 +91,23 @@ void StretchBench(benchmark::State& state, int depth, int smooth)
     state.counters["MP/s"] = benchmark::Counter(1920.0 * 1080 / 1e6, benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// A video frame's stretch: 320 x 240 doubled onto 640 x 480, within a depth or across depths
+// (an 8-bit frame onto a 32-bit picture converts every pixel on the way); also as a fraction
+// of memcpy over the target's bytes.
+void FrameStretchBench(benchmark::State& state, int from, int to)
+{
+    auto src = Make(from, 320, 240, false);
+    auto dst = Make(to, kW, kH, false);
+    for (auto _ : state) {
+        src->StretchTo(dst.get(), 0);
+        benchmark::ClobberMemory();
+    }
+    state.counters["MP/s"] = benchmark::Counter(double(kW) * kH / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+    // Against copying the target's bytes alone.
+    const double perCopy = MemcpySeconds(static_cast<size_t>(kW) * dst->Surface()->Info().bytesPerPixel, kH);
+    state.counters["of_memcpy"] = benchmark::Counter(perCopy, benchmark::Counter::kIsIterationInvariantRate);
+}
+
 void RotateBench(benchmark::State& state, int depth, int mode)
 {
     auto src = Make(depth, kW, kH, false);
@@ -127,6 +144,9 @@ BENCHMARK_CAPTURE(BlendBench, blend_32, 32);
 BENCHMARK_CAPTURE(StretchBench, nearest_32_640x480_to_1920x1080, 32, 0);
 BENCHMARK_CAPTURE(StretchBench, smooth_24_640x480_to_1920x1080, 24, 1);
 BENCHMARK_CAPTURE(StretchBench, smooth_32_640x480_to_1920x1080, 32, 1);
+BENCHMARK_CAPTURE(FrameStretchBench, frame_8_to_32, 8, 32);
+BENCHMARK_CAPTURE(FrameStretchBench, frame_32_to_32, 32, 32);
+BENCHMARK_CAPTURE(FrameStretchBench, frame_8_to_16, 8, 16);
 BENCHMARK_CAPTURE(RotateBench, rotate30_nearest_32, 32, 0);
 BENCHMARK_CAPTURE(RotateBench, rotate30_bilinear_32, 32, 1);
 

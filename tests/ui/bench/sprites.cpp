@@ -2,7 +2,7 @@
 // 640 x 480 Surface at 16 and 32 bits per pixel, then one sprite update (erase, commit, save,
 // draw), against the same pixel work done by the surface library alone: per sprite the old
 // rectangle copied back from the saved background, the new one saved, the image blitted
-// transparently.
+// transparently. A crowd of 1000 sprites at 32 bits shows the marking's search at scale.
 #include "core/BuiltinClassNames.h"
 #include "core/ClassRegistry.h"
 #include "core/CTokenInfos.h"
@@ -24,7 +24,7 @@
 
 namespace {
 
-constexpr int kSprites = 200, kSize = 32, kWidth = 640, kHeight = 480;
+constexpr int kSize = 32, kWidth = 640, kHeight = 480;
 
 // A disc of colour on a transparent (zero) ground.
 void DrawDisc(cSurfaceRef* image)
@@ -48,10 +48,10 @@ void DrawBands(cSurfaceRef* back)
 // The moves of every sprite, bouncing off the edges; the same for both ways of drawing.
 struct Movers {
     std::vector<int> x, y, dx, dy;
-    Movers()
+    explicit Movers(int count)
     {
         std::mt19937 random(5);
-        for (int i = 0; i < kSprites; ++i) {
+        for (int i = 0; i < count; ++i) {
             x.push_back(static_cast<int>(random() % (kWidth - kSize)));
             y.push_back(static_cast<int>(random() % (kHeight - kSize)));
             dx.push_back(static_cast<int>(random() % 7) - 3);
@@ -88,15 +88,16 @@ struct SpriteScene {
     CISurface* surface = nullptr;
     std::vector<CISprite*> sprites;
     Movers movers;
+    int count;
 
-    explicit SpriteScene(int depth)
+    SpriteScene(int depth, int count) : movers(count), count(count)
     {
         RegisterProgramClass();
         RegisterSurfaceClass();
         RegisterSpriteClass();
         interpretor.InitCore("", BuiltinClassNames, kBuiltinClassNameCount);
         std::string script = "s = New Surface(640, 480, " + std::to_string(depth) + "); i = New Surface(32, 32, " +
-                             std::to_string(depth) + "); for (k = 0; k < 200; k++) { p[k] = New Sprite(s, 0, 0, i); }";
+                             std::to_string(depth) + "); for (k = 0; k < " + std::to_string(count) + "; k++) { p[k] = New Sprite(s, 0, 0, i); }";
         program.Compile(script.data(), script.size(), SOURCE_Copied | SOURCE_MainCode, "Sprites", 1);
         if (!interpretor.LoadSources(&program)) {
             char message[256];
@@ -111,16 +112,16 @@ struct SpriteScene {
         }
         for (CIBaseClassImpl* o = interpretor.FirstObjectOfClass(CLASS_Sprite); o; o = o->m_liveNext)
             sprites.push_back(static_cast<CISprite*>(o));
-        if (!surface || !image || sprites.size() != kSprites)
+        if (!surface || !image || sprites.size() != size_t(count))
             return;
         DrawBands(surface->BackSurface());
         DrawDisc(image->BackSurface());
         surface->SetWindow(&window);
-        for (int i = 0; i < kSprites; ++i)
+        for (int i = 0; i < count; ++i)
             sprites[i]->MoveBy(movers.x[i], movers.y[i]);
         Frame();
     }
-    bool Ready() const { return surface && sprites.size() == kSprites; }
+    bool Ready() const { return surface && sprites.size() == size_t(count); }
 
     void Frame()
     {
@@ -134,13 +135,13 @@ struct SpriteScene {
 
 void BM_SpriteUpdate(benchmark::State& state)
 {
-    SpriteScene scene(static_cast<int>(state.range(0)));
+    SpriteScene scene(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     if (!scene.Ready()) {
         state.SkipWithError("the scene could not be made");
         return;
     }
     for (auto _ : state) {
-        for (int i = 0; i < kSprites; ++i) {
+        for (int i = 0; i < scene.count; ++i) {
             int dx, dy;
             scene.movers.Step(i, &dx, &dy);
             scene.sprites[i]->MoveBy(dx, dy);
@@ -148,7 +149,8 @@ void BM_SpriteUpdate(benchmark::State& state)
         scene.Frame();
     }
 }
-BENCHMARK(BM_SpriteUpdate)->Arg(16)->Arg(32)->Unit(benchmark::kMicrosecond);
+// Depth, sprites: the game's frame at both depths, and a crowd of sprites at 32 bits.
+BENCHMARK(BM_SpriteUpdate)->Args({16, 200})->Args({32, 200})->Args({32, 1000})->Unit(benchmark::kMicrosecond);
 
 // The same pixels by the surface library alone.
 void BM_LibraryBlits(benchmark::State& state)
@@ -162,28 +164,29 @@ void BM_LibraryBlits(benchmark::State& state)
     image.Create(kSize, kSize, prototype);
     DrawBands(&back);
     DrawDisc(&image);
-    Movers movers;
+    const int count = static_cast<int>(state.range(1));
+    Movers movers(count);
     std::vector<int> oldX(movers.x), oldY(movers.y);
-    for (int i = 0; i < kSprites; ++i) {
+    for (int i = 0; i < count; ++i) {
         back.Blit(&saved, movers.x[i], movers.y[i], movers.x[i], movers.y[i], kSize, kSize, 0, 0, 0, 0);
         image.Blit(&back, movers.x[i], movers.y[i], 0, 0, kSize, kSize, 1, 0, 0, 0);
     }
     for (auto _ : state) {
-        for (int i = 0; i < kSprites; ++i) {
+        for (int i = 0; i < count; ++i) {
             int dx, dy;
             oldX[i] = movers.x[i];
             oldY[i] = movers.y[i];
             movers.Step(i, &dx, &dy);
         }
-        for (int i = 0; i < kSprites; ++i)
+        for (int i = 0; i < count; ++i)
             saved.Blit(&back, oldX[i], oldY[i], oldX[i], oldY[i], kSize, kSize, 0, 0, 0, 0);
-        for (int i = 0; i < kSprites; ++i)
+        for (int i = 0; i < count; ++i)
             back.Blit(&saved, movers.x[i], movers.y[i], movers.x[i], movers.y[i], kSize, kSize, 0, 0, 0, 0);
-        for (int i = 0; i < kSprites; ++i)
+        for (int i = 0; i < count; ++i)
             image.Blit(&back, movers.x[i], movers.y[i], 0, 0, kSize, kSize, 1, 0, 0, 0);
     }
 }
-BENCHMARK(BM_LibraryBlits)->Arg(16)->Arg(32)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LibraryBlits)->Args({16, 200})->Args({32, 200})->Args({32, 1000})->Unit(benchmark::kMicrosecond);
 
 } // namespace
 BENCHMARK_MAIN();

@@ -80,6 +80,13 @@ public:
     bool IsEnvironmentMapping(int32_t slot) const;
     void SetSharedPlaneFlag(int on);
     bool IsOnePlane() const;
+    // Slot 0 or 1. With a camera, a new texture of the world's list shows what the camera sees
+    // at the size (clamped by the renderer) and goes into the slot, whose earlier camera texture
+    // goes; the mode bits stay. With null, the slot's camera texture is deleted and the slot
+    // emptied as SetTexture empties it.
+    void SetCameraTexture(int32_t slot, L3DCamera* camera, int32_t width, int32_t height);
+    // The camera drawing into the texture of slot 0 or 1, or null.
+    L3DCamera* GetTextureCamera(int32_t slot) const;
 
     // Null for a polygon of fewer than three vertices; else its node in the list.
     LDataLinkNode* AddPolygon(LPolygon* polygon);
@@ -117,6 +124,11 @@ private:
     void ApplyShadingTable() const;
     void UpdateTextureCoords();
     void SetModeBit(uint32_t bit, int on);
+    // Deletes the camera texture of the slot and leaves the slot null.
+    void DropCameraTexture(int s);
+    // The material stays in the world's camera-texture list while it is one plane or holds a
+    // camera texture, once.
+    void UpdateCameraTextureListing();
     template <typename F> void ForEachPolygon(F f) const;
 };
 

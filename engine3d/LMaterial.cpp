@@ -65,9 +65,9 @@ LMaterial::~LMaterial()
 {
     RemovePolygonAt(-1);
     // The camera textures are this material's own; the world's list must not keep a material
-    // that is gone.
+    // that is gone. (The world deletes its cameras before its materials.)
     for (int s = 0; s < 2; ++s)
-        DropCameraTexture(s);
+        DropCameraTexture(s, false);
     flags &= ~(kMaterialOnePlane | kMaterialCameraTexture);
     UpdateCameraTextureListing();
 }
@@ -149,7 +149,7 @@ void LMaterial::SetTexture(int32_t slot, LTexture* texture)
     const uint8_t before = textureSlotCount;
     const int s = slot == 0 ? 0 : 1;
     if (textures[s] != texture)
-        DropCameraTexture(s);
+        DropCameraTexture(s, true);
     textures[s] = texture;
     if (s == 0 && texture) {
         UpdateTextureCoords();
@@ -347,7 +347,7 @@ void LMaterial::SetCameraTexture(int32_t slot, L3DCamera* camera, int32_t width,
     if (slot != 0 && slot != 1)
         return;
     if (!camera) {
-        if (GetTextureCamera(slot))
+        if (ownCameraSlots & (1 << slot))
             SetTexture(slot, nullptr);
         return;
     }
@@ -366,19 +366,25 @@ void LMaterial::SetCameraTexture(int32_t slot, L3DCamera* camera, int32_t width,
         return;
     }
     SetTexture(slot, texture);
+    ownCameraSlots = uint8_t(ownCameraSlots | 1 << slot);
     flags |= kMaterialCameraTexture;
     UpdateCameraTextureListing();
 }
 
-void LMaterial::DropCameraTexture(int s)
+void LMaterial::DropCameraTexture(int s, bool detach)
 {
-    // Without the world's list its textures are gone already.
-    LTexture* t = textures[s];
-    if (!t || !world || !world->textures || !t->camera)
+    if (!(ownCameraSlots & (1 << s)))
         return;
+    ownCameraSlots = uint8_t(ownCameraSlots & ~(1 << s));
+    LTexture* t = textures[s];
     textures[s] = nullptr;
-    world->textures->RemoveTexture(t);
-    if (!GetTextureCamera(1 - s)) {
+    // Without the world's list its textures are gone already.
+    if (t && world && world->textures) {
+        if (detach && t->camera && t->camera->currentRenderer == t->cameraRenderer)
+            t->camera->currentRenderer = nullptr;
+        world->textures->RemoveTexture(t);
+    }
+    if (!ownCameraSlots) {
         flags &= ~kMaterialCameraTexture;
         UpdateCameraTextureListing();
     }

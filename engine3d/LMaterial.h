@@ -124,12 +124,15 @@ private:
     void ApplyShadingTable() const;
     void UpdateTextureCoords();
     void SetModeBit(uint32_t bit, int on);
-    // Deletes the camera texture of the slot and leaves the slot null.
-    void DropCameraTexture(int s);
+    // Deletes the camera texture this material made for the slot and leaves the slot null; with
+    // detach, the camera (still alive) forgets the texture's renderer.
+    void DropCameraTexture(int s, bool detach);
     // The material stays in the world's camera-texture list while it is one plane or holds a
     // camera texture, once.
     void UpdateCameraTextureListing();
     template <typename F> void ForEachPolygon(F f) const;
+
+    uint8_t ownCameraSlots = 0;  // bit s: slot s holds a camera texture this material made
 };
 
 // The world's materials. The default material stays first and the default shadow material

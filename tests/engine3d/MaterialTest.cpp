@@ -667,9 +667,11 @@ TEST(Material, CameraTextureIsMadeListedAndRemoved)
     m.SetSharedPlaneFlag(0);
     EXPECT_EQ(w.Listed(), 1);
 
-    // Another camera in the slot: the first texture and its renderer go.
+    // Another camera in the slot: the first texture and its renderer go, and the first camera
+    // forgets its renderer.
     m.SetCameraTexture(0, &w.other, 16, 16);
     EXPECT_EQ(m.GetTextureCamera(0), &w.other);
+    EXPECT_EQ(w.inner.currentRenderer, nullptr);
     EXPECT_EQ(w.world.textures->textureCount, 1);
     EXPECT_EQ(w.driver.renderers.size(), 1u);
     m.SetCameraTexture(1, &w.inner, 8, 8);

@@ -14,11 +14,12 @@ function(player_add_library name)
   target_link_libraries(${name} PUBLIC ${ARG_LIBS})
 endfunction()
 
-# player_add_test(NAME SOURCES src... LIBS lib... [WIN32_SOURCES src...] [SERIAL] [LOCK name])
+# player_add_test(NAME SOURCES src... LIBS lib... [WIN32_SOURCES src...] [SERIAL] [LOCK name]
+#                 [SCREEN filter])
 # One GoogleTest program per subsystem; tests are discovered when ctest runs, so that the
 # Windows programs are not started at build time.
 function(player_add_test name)
-  cmake_parse_arguments(ARG "SERIAL" "LOCK" "SOURCES;WIN32_SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "SERIAL" "LOCK;SCREEN" "SOURCES;WIN32_SOURCES;LIBS" ${ARGN})
   if(NOT PLAYER_TESTS)
     return()
   endif()
@@ -42,8 +43,17 @@ function(player_add_test name)
   if(ARG_LOCK)
     set(lock RESOURCE_LOCK ${ARG_LOCK})
   endif()
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
-                       PROPERTIES TIMEOUT 120 RUN_SERIAL ${serial} ${lock})
+  # SCREEN: the tests of the GoogleTest filter read back what the screen shows or cover the
+  # whole screen (full-screen modes); they never run beside one another.
+  if(ARG_SCREEN)
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 TEST_FILTER "-${ARG_SCREEN}"
+                         PROPERTIES TIMEOUT 120 RUN_SERIAL ${serial} ${lock})
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 TEST_FILTER "${ARG_SCREEN}"
+                         PROPERTIES TIMEOUT 120 RUN_SERIAL ${serial} RESOURCE_LOCK screen)
+  else()
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
+                         PROPERTIES TIMEOUT 120 RUN_SERIAL ${serial} ${lock})
+  endif()
 endfunction()
 
 # player_add_fuzzer(NAME SOURCES src... LIBS lib...)
@@ -84,16 +94,21 @@ function(player_subsystem name)
                      LIBS ${ARG_LIBS} WIN32_LIBS ${ARG_WIN32_LIBS})
 endfunction()
 
-# player_subsystem_tests(NAME LIBS lib...)
+# player_subsystem_tests(NAME LIBS lib... [SOURCES src...] [SCREEN filter])
 # In tests/<subsystem>/: *.cpp make one test program NAME_tests (win32/*.cpp only for Windows);
 # fuzz/*.cpp are one fuzz target each, bench/*.cpp one benchmark program each.
-# SOURCES: more sources of the test program (fixtures of other libraries' tests).
+# SOURCES: more sources of the test program (fixtures of other libraries' tests). SCREEN: as
+# player_add_test's.
 function(player_subsystem_tests name)
-  cmake_parse_arguments(ARG "" "" "LIBS;SOURCES" ${ARGN})
+  cmake_parse_arguments(ARG "" "SCREEN" "LIBS;SOURCES" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   file(GLOB win32 CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/win32/*.cpp)
   if(tests OR (WIN32 AND win32))
-    player_add_test(${name}_tests SOURCES ${tests} ${ARG_SOURCES} WIN32_SOURCES ${win32} LIBS ${ARG_LIBS})
+    set(screen)
+    if(ARG_SCREEN)
+      set(screen SCREEN ${ARG_SCREEN})
+    endif()
+    player_add_test(${name}_tests SOURCES ${tests} ${ARG_SOURCES} WIN32_SOURCES ${win32} LIBS ${ARG_LIBS} ${screen})
   endif()
   file(GLOB fuzzers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/*.cpp)
   foreach(f ${fuzzers})

@@ -9,7 +9,6 @@
 #include "engine3d/L3DWorld.h"
 #include "engine3d/LMaterial.h"
 #include "engine3d/LPlane.h"
-#include "engine3d/LTexture.h"
 #include "render/LRenderAPICLBK.h"
 #include "scenefiles/QsbChunkWriter.h"
 
@@ -156,11 +155,9 @@ int LBase3DCluster::RenderCameraTextures(L3DCamera* camera)
         const auto* material = static_cast<const LMaterial*>(m->data);
         if (!(material->flags & kMaterialCameraTexture) || !material->IsInView())
             continue;
-        for (int slot = 0; slot < 2; ++slot) {
-            const LTexture* t = material->GetTexture(slot);
-            if (t && t->camera && n < kMaxTextureCameras)
-                cameras[n++] = t->camera;
-        }
+        for (int slot = 0; slot < 2; ++slot)
+            if (L3DCamera* c = material->GetTextureCamera(slot); c && n < kMaxTextureCameras)
+                cameras[n++] = c;
     }
     int drawn = 0;
     for (int i = 0; i < n; ++i) {

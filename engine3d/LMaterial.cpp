@@ -10,10 +10,12 @@
 #include "engine3d/L3DObject.h"
 #include "engine3d/L3DPoint.h"
 #include "engine3d/L3DWorld.h"
+#include "engine3d/LBaseTexture.h"
 #include "engine3d/LPolygon.h"
 #include "engine3d/LRendererVertex.h"
 #include "engine3d/LTexture.h"
 #include "engine3d/ShadingTables.h"
+#include "render/LAPICLBK.h"
 #include "scenefiles/QsbChunkWriter.h"
 #include "surface/Palette.h"
 
@@ -59,7 +61,16 @@ LMaterial::LMaterial(L3DWorld* w, const char* text, LTexture* texture, uint32_t 
     InitColorAndReflection(texture, c, type);
 }
 
-LMaterial::~LMaterial() { RemovePolygonAt(-1); }
+LMaterial::~LMaterial()
+{
+    RemovePolygonAt(-1);
+    // The camera textures are this material's own; the world's list must not keep a material
+    // that is gone. (The world deletes its cameras before its materials.)
+    for (int s = 0; s < 2; ++s)
+        DropCameraTexture(s, false);
+    flags &= ~(kMaterialOnePlane | kMaterialCameraTexture);
+    UpdateCameraTextureListing();
+}
 
 void LMaterial::GetName(char* buffer, size_t size) const { CopyName(buffer, size, name); }
 
@@ -137,6 +148,8 @@ void LMaterial::SetTexture(int32_t slot, LTexture* texture)
 {
     const uint8_t before = textureSlotCount;
     const int s = slot == 0 ? 0 : 1;
+    if (textures[s] != texture)
+        DropCameraTexture(s, true);
     textures[s] = texture;
     if (s == 0 && texture) {
         UpdateTextureCoords();
@@ -302,14 +315,78 @@ void LMaterial::SetSharedPlaneFlag(int on)
 {
     if (!world)
         return;
-    if (on) {
-        if (IsOnePlane() && !(flags & kMaterialOnePlane)) {
-            flags |= kMaterialOnePlane;
-            world->cameraTextureMaterials.InsertAfter(this, nullptr);
-        }
-    } else if (flags & kMaterialOnePlane) {
+    if (on && IsOnePlane())
+        flags |= kMaterialOnePlane;
+    else if (!on)
         flags &= ~kMaterialOnePlane;
-        world->cameraTextureMaterials.RemoveNode(world->cameraTextureMaterials.FindNode(this), 1);
+    UpdateCameraTextureListing();
+}
+
+void LMaterial::UpdateCameraTextureListing()
+{
+    if (!world)
+        return;
+    LDataLink& list = world->cameraTextureMaterials;
+    LDataLinkNode* node = list.FindNode(this);
+    if (flags & (kMaterialOnePlane | kMaterialCameraTexture)) {
+        if (!node)
+            list.InsertAfter(this, nullptr);
+    } else if (node) {
+        list.RemoveNode(node, 1);
+    }
+}
+
+L3DCamera* LMaterial::GetTextureCamera(int32_t slot) const
+{
+    const LTexture* t = GetTexture(slot);
+    return t ? t->camera : nullptr;
+}
+
+void LMaterial::SetCameraTexture(int32_t slot, L3DCamera* camera, int32_t width, int32_t height)
+{
+    if (slot != 0 && slot != 1)
+        return;
+    if (!camera) {
+        if (ownCameraSlots & (1 << slot))
+            SetTexture(slot, nullptr);
+        return;
+    }
+    LAPICLBK* driver = world ? world->GetDriver() : nullptr;
+    if (!driver || !world->textures)
+        return;
+    char text[32];
+    std::snprintf(text, sizeof text, "CameraTex %d", int(world->textures->count));
+    LTexture* texture = driver->CreateTexture(world, text, nullptr);
+    if (!texture)
+        return;
+    world->textures->AddTexture(texture);
+    texture->AllocateRenderTarget(camera, width, height, world->QueryTextureFormat());
+    if (!texture->camera) {
+        world->textures->RemoveTexture(texture);
+        return;
+    }
+    SetTexture(slot, texture);
+    ownCameraSlots = uint8_t(ownCameraSlots | 1 << slot);
+    flags |= kMaterialCameraTexture;
+    UpdateCameraTextureListing();
+}
+
+void LMaterial::DropCameraTexture(int s, bool detach)
+{
+    if (!(ownCameraSlots & (1 << s)))
+        return;
+    ownCameraSlots = uint8_t(ownCameraSlots & ~(1 << s));
+    LTexture* t = textures[s];
+    textures[s] = nullptr;
+    // Without the world's list its textures are gone already.
+    if (t && world && world->textures) {
+        if (detach && t->camera && t->camera->currentRenderer == t->cameraRenderer)
+            t->camera->currentRenderer = nullptr;
+        world->textures->RemoveTexture(t);
+    }
+    if (!ownCameraSlots) {
+        flags &= ~kMaterialCameraTexture;
+        UpdateCameraTextureListing();
     }
 }
 

@@ -80,6 +80,13 @@ public:
     bool IsEnvironmentMapping(int32_t slot) const;
     void SetSharedPlaneFlag(int on);
     bool IsOnePlane() const;
+    // Slot 0 or 1. With a camera, a new texture of the world's list shows what the camera sees
+    // at the size (clamped by the renderer) and goes into the slot, whose earlier camera texture
+    // goes; the mode bits stay. With null, the slot's camera texture is deleted and the slot
+    // emptied as SetTexture empties it.
+    void SetCameraTexture(int32_t slot, L3DCamera* camera, int32_t width, int32_t height);
+    // The camera drawing into the texture of slot 0 or 1, or null.
+    L3DCamera* GetTextureCamera(int32_t slot) const;
 
     // Null for a polygon of fewer than three vertices; else its node in the list.
     LDataLinkNode* AddPolygon(LPolygon* polygon);
@@ -117,7 +124,15 @@ private:
     void ApplyShadingTable() const;
     void UpdateTextureCoords();
     void SetModeBit(uint32_t bit, int on);
+    // Deletes the camera texture this material made for the slot and leaves the slot null; with
+    // detach, the camera (still alive) forgets the texture's renderer.
+    void DropCameraTexture(int s, bool detach);
+    // The material stays in the world's camera-texture list while it is one plane or holds a
+    // camera texture, once.
+    void UpdateCameraTextureListing();
     template <typename F> void ForEachPolygon(F f) const;
+
+    uint8_t ownCameraSlots = 0;  // bit s: slot s holds a camera texture this material made
 };
 
 // The world's materials. The default material stays first and the default shadow material

@@ -155,6 +155,9 @@ private:
     // A memory-only frame: the camera drawn through the current renderer's device into the
     // top left of its target, copied into the target texture, inside the current scene.
     void RenderMemoryFrame();
+    // The renderer whose device a memory-only one draws its material caches, sprites and
+    // background with: the current one, unless there is none or it is this one.
+    LRenderAPI_Direct3D* MemoryFrameHost() const { return current != this ? current : nullptr; }
     // A new scene after an overlay step: its sprites count afresh, colour key and blending off.
     void RestartScene();
 };

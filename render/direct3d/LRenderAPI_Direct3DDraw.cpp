@@ -278,6 +278,12 @@ void LRenderAPI_Direct3D::SetCullMode(const L3DCamera* c)
 
 void LRenderAPI_Direct3D::DrawMaterialCache(LCacheMaterial* cache, L3DCamera* c, L3DObject* object)
 {
+    // A memory-only renderer has no device: its frame is drawn with the current renderer's.
+    if (modeFlags & kRenderMemory) {
+        if (LRenderAPI_Direct3D* host = MemoryFrameHost())
+            host->DrawMaterialCache(cache, c, object);
+        return;
+    }
     if (!device || !cache || !cache->material)
         return;
     ResetStateCache();
@@ -454,8 +460,13 @@ void SpriteVertices(const LSprite& sprite, const LTexture* texture, uint32_t col
 
 }  // namespace
 
-void LRenderAPI_Direct3D::DrawSprite(L3DCamera*, LSprite* sprite)
+void LRenderAPI_Direct3D::DrawSprite(L3DCamera* c, LSprite* sprite)
 {
+    if (modeFlags & kRenderMemory) {
+        if (LRenderAPI_Direct3D* host = MemoryFrameHost())
+            host->DrawSprite(c, sprite);
+        return;
+    }
     if (!device || !sprite)
         return;
     RestartSceneForSprite();
@@ -502,8 +513,13 @@ void LRenderAPI_Direct3D::DrawSprite(L3DCamera*, LSprite* sprite)
     SetDepthStates();
 }
 
-void LRenderAPI_Direct3D::DrawBackground(L3DCamera*, LSprite* sprite)
+void LRenderAPI_Direct3D::DrawBackground(L3DCamera* c, LSprite* sprite)
 {
+    if (modeFlags & kRenderMemory) {
+        if (LRenderAPI_Direct3D* host = MemoryFrameHost())
+            host->DrawBackground(c, sprite);
+        return;
+    }
     if (!device || !sprite)
         return;
     RestartSceneForSprite();

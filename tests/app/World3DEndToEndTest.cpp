@@ -22,6 +22,10 @@ namespace {
 
 constexpr uint32_t kRed = 0xFF0000, kBlue = 0x0000FF, kGreen = 0x00FF00;
 
+// Where the windows read back from the screen stand: apart from the top left, where the
+// renderers' tests put their topmost windows while they run beside these.
+#define APART_POSITION "600, 420"
+
 // A 16 x 16 picture at 32 bits of 8 x 8 squares, red where x and y fall on the same side.
 Pack::ElementModel Checker()
 {
@@ -49,7 +53,7 @@ std::string Script(const std::string& folder)
            // The software renderer is the one this test reads back; OpenGL comes first when
            // its libraries load.
            "Display.SetDisplayInterface(Display.SOFTWARE);\n"
-           "win = New Window('World end to end', 320, 240, 10, 10);\n"
+           "win = New Window('World end to end', 320, 240, " APART_POSITION ");\n"
            "w = New World(win); c = New Camera(w, win); c.SetBackgroundColor(0x00FF00);\n"
            "b = w.CreateBrick(100, 100, 100); b.SetPosition(0, 0, 400);\n"
            "t = New Texture(w, 'Checker.bmp'); m = w.GetMaterial(0); m.SetTexture(t); m.SetMapped(1);\n"
@@ -72,7 +76,7 @@ std::string OpenGLScript(const std::string& folder)
 {
     return "D = '" + folder + "';\n"
            "Display.SetDisplayInterface(Display.OPENGL);\n"
-           "win = New Window('World through OpenGL', 320, 240, 10, 10);\n"
+           "win = New Window('World through OpenGL', 320, 240, " APART_POSITION ");\n"
            "w = New World(win); c = New Camera(w, win); c.SetBackgroundColor(0x00FF00);\n"
            "b = w.CreateBrick(100, 100, 100); b.SetPosition(0, 0, 400);\n"
            "t = New Texture(w, 'Checker.bmp'); m = w.GetMaterial(0); m.SetTexture(t); m.SetMapped(1);\n"
@@ -210,7 +214,7 @@ void BrickThroughDirectX(const std::string& interfaceName, const std::string& ti
         "D = '" + scratch.script + "';\n"
         "Display.SetDisplayInterface(Display." + interfaceName + ");\n"
         "kind = Display.GetDisplayInterface() == Display." + interfaceName + ";\n"
-        "win = New Window('" + title + "', 320, 240, 10, 10);\n"
+        "win = New Window('" + title + "', 320, 240, " APART_POSITION ");\n"
         "w = New World(win); c = New Camera(w, win); c.SetBackgroundColor(0x00FF00);\n"
         "b = w.CreateBrick(100, 100, 100); b.SetPosition(0, 0, 400);\n"
         "t = New Texture(w, 'Checker.bmp'); m = w.GetMaterial(0); m.SetTexture(t); m.SetMapped(1);\n"

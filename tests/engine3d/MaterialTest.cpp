@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "ChunkBytes.h"
-#include "RecordingDriver.h"
+#include "RecordingRenderer.h"
 #include "engine3d/L3DCamera.h"
 #include "engine3d/L3DObject.h"
 #include "engine3d/L3DPoint.h"
@@ -599,4 +599,146 @@ TEST(Material, RefreshCopiesTextureCoordinatesIntoRecords)
     EXPECT_EQ(m.world.cameraTextureMaterials.count, 1);
     x->SetSharedPlaneFlag(0);
     EXPECT_EQ(m.world.cameraTextureMaterials.count, 0);
+}
+
+namespace {
+
+// A world whose driver makes recording renderers, a main camera drawn by one of them, a second
+// camera for camera textures and an object whose triangle wears the material under test.
+struct CameraTextureWorld {
+    CameraTextureWorld() : main(&world, &driver), object(*new L3DObject(nullptr, &world)), polygon(&object)
+    {
+        world.driver = &driver;
+        world.AddObject(&object, 0);
+        mainCamera.world = inner.world = other.world = &world;
+        main.AttachCamera(&mainCamera);
+        AddTriangle(polygon);
+        polygon.SetMaterial(material);
+    }
+    ~CameraTextureWorld() { main.AttachCamera(nullptr); }
+    // The renderer drawing a texture's camera.
+    RecordingRenderer* RendererOf(int slot) const
+    {
+        const LTexture* t = material->GetTexture(slot);
+        return t ? static_cast<RecordingRenderer*>(t->cameraRenderer) : nullptr;
+    }
+    int Listed() const { return world.cameraTextureMaterials.count; }
+
+    RendererDriver driver;
+    L3DWorld world;
+    RecordingRenderer main;
+    L3DCamera mainCamera, inner, other;
+    L3DObject& object;
+    LMaterial* material = world.materials->CreateMaterial("screen", nullptr, 0xFFFFFF, 0, nullptr);
+    LPolygon polygon;
+};
+
+}  // namespace
+
+// A camera texture is a texture of the world's list drawn by a memory-only renderer of its
+// camera; the material is listed once for the world's camera-texture pass, and its textures
+// go with it.
+TEST(Material, CameraTextureIsMadeListedAndRemoved)
+{
+    CameraTextureWorld w;
+    LMaterial& m = *w.material;
+    m.SetFlat(1);
+    m.SetCameraTexture(0, &w.inner, 64, 32);
+    LTexture* t = m.GetTexture(0);
+    ASSERT_NE(t, nullptr);
+    EXPECT_STREQ(t->name, "CameraTex 0");
+    EXPECT_EQ(w.world.textures->FindNode(t) != nullptr, true);
+    EXPECT_EQ(m.GetTextureCamera(0), &w.inner);
+    EXPECT_EQ(m.GetTextureCamera(1), nullptr);
+    EXPECT_EQ(t->width, 64);
+    EXPECT_EQ(t->height, 32);
+    EXPECT_EQ(t->bitsPerPixel, uint32_t(w.world.QueryTextureFormat()));
+    ASSERT_NE(w.RendererOf(0), nullptr);
+    EXPECT_EQ(w.RendererOf(0)->modeFlags & kRenderMemory, uint32_t(kRenderMemory));
+    EXPECT_EQ(w.inner.currentRenderer, w.RendererOf(0));
+    EXPECT_EQ(m.textureSlotCount, 1);
+    // The mode bits stay as they were.
+    EXPECT_EQ(m.flags & (kMaterialCameraTexture | kMaterialFlat | kMaterialMapped),
+              uint32_t(kMaterialCameraTexture | kMaterialFlat));
+    EXPECT_EQ(w.Listed(), 1);
+    // One plane as well: still listed once, and still listed without it.
+    m.SetSharedPlaneFlag(1);
+    EXPECT_EQ(w.Listed(), 1);
+    m.SetSharedPlaneFlag(0);
+    EXPECT_EQ(w.Listed(), 1);
+
+    // Another camera in the slot: the first texture and its renderer go, and the first camera
+    // forgets its renderer.
+    m.SetCameraTexture(0, &w.other, 16, 16);
+    EXPECT_EQ(m.GetTextureCamera(0), &w.other);
+    EXPECT_EQ(w.inner.currentRenderer, nullptr);
+    EXPECT_EQ(w.world.textures->textureCount, 1);
+    EXPECT_EQ(w.driver.renderers.size(), 1u);
+    m.SetCameraTexture(1, &w.inner, 8, 8);
+    EXPECT_EQ(m.textureSlotCount, 2);
+    EXPECT_EQ(w.driver.renderers.size(), 2u);
+    m.SetMapped(1);
+
+    // Slot 0 emptied: flat, mapped and wireframe cleared; slot 1 keeps the flag and the listing.
+    m.SetCameraTexture(0, nullptr, 0, 0);
+    EXPECT_EQ(m.GetTexture(0), nullptr);
+    EXPECT_EQ(m.flags & (kMaterialCameraTexture | kMaterialWireFrame | kMaterialFlat | kMaterialMapped),
+              uint32_t(kMaterialCameraTexture | kMaterialFlat));
+    EXPECT_EQ(w.Listed(), 1);
+    // An ordinary texture put over a camera texture takes its place; the camera texture goes.
+    LTexture* plain = SmallTexture(w.world, "plain");
+    m.SetTexture(1, plain);
+    EXPECT_EQ(m.flags & kMaterialCameraTexture, 0u);
+    EXPECT_EQ(w.Listed(), 0);
+    EXPECT_EQ(w.world.textures->textureCount, 1);
+    EXPECT_TRUE(w.driver.renderers.empty());
+    // An ordinary texture is not a camera texture: null leaves it.
+    m.SetCameraTexture(1, nullptr, 0, 0);
+    EXPECT_EQ(m.GetTexture(1), plain);
+
+    // A material that goes takes its camera textures and its listing with it.
+    m.SetCameraTexture(0, &w.inner, 8, 8);
+    EXPECT_EQ(w.Listed(), 1);
+    w.polygon.SetMaterial(w.world.GetDefaultMaterial());
+    EXPECT_EQ(w.world.materials->ReleaseMaterial(w.material), 0);
+    w.material = nullptr;
+    EXPECT_EQ(w.Listed(), 0);
+    EXPECT_EQ(w.world.textures->textureCount, 1);
+    EXPECT_TRUE(w.driver.renderers.empty());
+}
+
+TEST(Material, CameraTextureNeedsASlotACameraAndADriver)
+{
+    CameraTextureWorld w;
+    w.material->SetCameraTexture(2, &w.inner, 8, 8);
+    w.material->SetCameraTexture(-1, &w.inner, 8, 8);
+    w.material->SetCameraTexture(0, &w.inner, 0, 8);  // no image: no texture kept
+    EXPECT_EQ(w.material->GetTexture(0), nullptr);
+    EXPECT_EQ(w.material->GetTexture(1), nullptr);
+    EXPECT_EQ(w.world.textures->textureCount, 0);
+    w.world.driver = nullptr;
+    w.material->SetCameraTexture(0, &w.inner, 8, 8);
+    EXPECT_EQ(w.material->GetTexture(0), nullptr);
+    EXPECT_EQ(w.Listed(), 0);
+    w.world.driver = &w.driver;
+}
+
+// Before a frame the world's pass draws the camera of each camera texture in view, then the
+// main renderer begins its frame again; out of view nothing is drawn.
+TEST(Material, CameraTexturePassDrawsTheCamerasInView)
+{
+    CameraTextureWorld w;
+    w.material->SetCameraTexture(0, &w.inner, 8, 8);
+    w.material->SetCameraTexture(1, &w.other, 8, 8);
+    RecordingRenderer* first = w.RendererOf(0);
+    RecordingRenderer* second = w.RendererOf(1);
+    ASSERT_TRUE(first && second);
+    w.object.inView = 1;
+    EXPECT_EQ(w.world.cluster->RenderCameraTextures(&w.mainCamera), 1);
+    EXPECT_EQ(first->Count("frame"), 1);
+    EXPECT_EQ(second->Count("frame"), 1);
+    EXPECT_EQ(w.main.Sequence(), std::vector<std::string>{"begin"});
+    w.object.inView = 0;
+    EXPECT_EQ(w.world.cluster->RenderCameraTextures(&w.mainCamera), 0);
+    EXPECT_EQ(first->Count("frame"), 1);
 }

@@ -1,6 +1,6 @@
 // A renderer that keeps, in order, every polygon drawn and every background, grid, blend-state
-// and sprite call, and a world set up to draw through it from a camera at the origin looking
-// along +z.
+// and sprite call, a driver making such renderers, and a world set up to draw through one from
+// a camera at the origin looking along +z.
 #pragma once
 
 #include <string>
@@ -86,6 +86,17 @@ public:
     std::vector<Call> calls;
     std::vector<VertexColour> colours;  // every drawn polygon's vertices, in drawing order
     int badIndices = 0;
+};
+
+// A driver whose renderers record, kept in its list.
+class RendererDriver : public RecordingDriver {
+public:
+    LRenderAPICLBK* CreateRenderer(L3DWorld* w) override
+    {
+        auto* r = new RecordingRenderer(w, this);
+        AddRenderer(r);
+        return r;
+    }
 };
 
 struct RenderingWorld : RecordingWorld {

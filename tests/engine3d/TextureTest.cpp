@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "ChunkBytes.h"
-#include "RecordingDriver.h"
+#include "RecordingRenderer.h"
 #include "engine3d/L3DCamera.h"
 #include "engine3d/L3DWorld.h"
 #include "engine3d/LBaseTexture.h"
@@ -265,21 +265,6 @@ TEST(Texture, ListAndUnusedTexturesSaved)
     EXPECT_EQ(list.RemoveTextureAt(5), kStatusTexture);
     EXPECT_EQ(list.textureCount, 1);
 }
-
-namespace {
-
-// A driver whose renderers are plain ones, kept in its list.
-class RendererDriver : public RecordingDriver {
-public:
-    LRenderAPICLBK* CreateRenderer(L3DWorld* w) override
-    {
-        auto* r = new LRenderAPICLBK(w, this);
-        AddRenderer(r);
-        return r;
-    }
-};
-
-}  // namespace
 
 TEST(Texture, RenderTargetGetsAMemoryRendererOfTheCamera)
 {

@@ -538,6 +538,45 @@ TEST_F(D3DSpriteTest, TexturedSpriteAndBackgroundBlendFactors)
     EXPECT_EQ(log.back().substr(0, 2), "RS");
 }
 
+// A memory-only renderer (a camera texture's) has no device: its material caches, sprites and
+// background are drawn with the current renderer's; with no other current renderer, nothing.
+TEST_F(D3DSpriteTest, MemoryOnlyRendererDrawsWithTheCurrentOnesDevice)
+{
+    auto memory = std::make_unique<LRenderAPI_Direct3D>(world.get(), nullptr);
+    memory->modeFlags = kRenderMemory | kRenderZBuffer | kRenderClear;
+    LMaterial material(world.get(), "m", nullptr, 0, -1, nullptr);
+    material.flags = kMaterialFlat;
+    LCacheMaterial cache(&material);
+    cache.vertexCount = cache.indexCount = 3;
+    cache.vertexRecords = std::make_unique<LRendererVertex[]>(3);
+    cache.indices = std::make_unique<uint16_t[]>(3);
+    for (uint16_t i = 0; i < 3; ++i)
+        cache.indices[i] = i;
+    sprite->texture = Texture();
+    sprite->drawMode = 8;
+    struct Case {
+        const char* name;
+        std::function<void()> draw;
+        size_t vertices;
+    };
+    const Case cases[] = {
+        {"material cache", [&] { memory->DrawMaterialCache(&cache, &camera, nullptr); }, 3},
+        {"sprite", [&] { memory->DrawSprite(&camera, sprite.get()); }, 4},
+        {"background", [&] { memory->DrawBackground(&camera, sprite.get()); }, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        device->drawn.clear();
+        c.draw();
+        EXPECT_EQ(device->drawn.size(), c.vertices);
+        LRenderAPI_Direct3D::current = memory.get();
+        device->drawn.clear();
+        c.draw();
+        EXPECT_TRUE(device->drawn.empty());
+        LRenderAPI_Direct3D::current = renderer.get();
+    }
+}
+
 TEST_F(D3DSpriteTest, OpaqueTexturedSpriteDrawsWithoutBlendingOrKey)
 {
     sprite->texture = Texture();

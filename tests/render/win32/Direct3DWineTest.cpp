@@ -265,9 +265,10 @@ TEST_F(D3DWine, TextureFrameInsideAnotherFrame)
 }
 
 // A camera texture through the world's pass: a brick in front of the main camera wears a
-// camera texture, so before the frame the texture's camera is drawn into it (its background
-// and a green brick in front of it), and the main frame then starts again and shows the
-// texture on the brick.
+// material's camera texture, so before the frame the texture's camera is drawn into it (its
+// background and a green brick in front of it), and the main frame then starts again and shows
+// the texture on the brick. Near, the brick is clipped by the view and drawn polygon by polygon;
+// farther it lies inside the view and is drawn through its material caches.
 TEST_F(D3DWine, CameraTextureGetsTheCamerasFrame)
 {
     L3DCamera main, inner;
@@ -283,39 +284,40 @@ TEST_F(D3DWine, CameraTextureGetsTheCamerasFrame)
     ASSERT_TRUE(seen && tv);
     world->AddObject(seen, 1);
     world->AddObject(tv, 1);
-    seen->SetPosition(5000, 0, 300);
     tv->SetPosition(0, 0, 300);
     LRenderAPI_Direct3D::current = renderer;
     ASSERT_EQ(renderer->AttachCamera(&main), 0);
-    // Through the texture's own slot, as a material making a camera texture calls it.
-    std::unique_ptr<LTexture> texture(driver->CreateTexture(world.get(), "CameraTex 1", nullptr));
-    texture->AllocateRenderTarget(&inner, 64, 32, 32);
-    auto& t = static_cast<LTexture_Direct3D&>(*texture);
-    ASSERT_NE(t.surface, nullptr);
-    ASSERT_NE(t.cameraRenderer, nullptr);
-    t.cameraRenderer->background = 0x0000FF;  // red
-    LMaterial* screen = world->materials->CreateMaterial("screen", texture.get(), 0, 0, nullptr);
-    screen->flags |= kMaterialCameraTexture;
+    LMaterial* screen = world->materials->CreateMaterial("screen", nullptr, 0, 0, nullptr);
+    screen->SetCameraTexture(0, &inner, 64, 32);
+    screen->SetMapped(1);
+    auto* t = static_cast<LTexture_Direct3D*>(screen->GetTexture(0));
+    ASSERT_NE(t, nullptr);
+    ASSERT_NE(t->surface, nullptr);
+    ASSERT_NE(t->cameraRenderer, nullptr);
+    EXPECT_EQ(world->cameraTextureMaterials.count, 1);
+    t->cameraRenderer->background = 0x0000FF;  // red
     tv->ReplaceMaterial(green, screen, 1);
-    world->cameraTextureMaterials.InsertAfter(screen, nullptr);
-
-    renderer->RenderFrame();
-
-    world->cameraTextureMaterials.RemoveNode(world->cameraTextureMaterials.FindNode(screen), 1);
-    const std::vector<uint32_t> target = Target();
-    // The main frame cleared its target again after the texture's frame.
-    EXPECT_EQ(target[0], 0u);
-    const std::vector<uint32_t> frame =
-        SurfacePixels(static_cast<D3DTextureSurfaceWin32&>(*t.surface).Surface(), {{0, 0}, {32, 16}});
-    const uint32_t corner = frame[0], centre = frame[1];
-    EXPECT_EQ(corner, 0xFF0000u);
-    EXPECT_EQ(centre, 0x00FF00u);
-    // The brick in front of the main camera shows the texture's centre.
-    const uint32_t shown = target[size_t(kH / 2 * kW + kW / 2)];
-    std::printf("camera texture: corner 0x%06X, centre 0x%06X, shown on the brick 0x%06X\n", corner, centre, shown);
-    EXPECT_EQ(shown, 0x00FF00u);
+    for (const float distance : {300.0f, 500.0f, 1500.0f}) {
+        seen->SetPosition(5000, 0, distance);
+        renderer->RenderFrame();
+        const std::vector<uint32_t> target = Target();
+        // The main frame cleared its target again after the texture's frame.
+        EXPECT_EQ(target[0], 0u);
+        const std::vector<uint32_t> frame =
+            SurfacePixels(static_cast<D3DTextureSurfaceWin32&>(*t->surface).Surface(), {{0, 0}, {32, 16}});
+        const uint32_t corner = frame[0], centre = frame[1];
+        EXPECT_EQ(corner, 0xFF0000u) << distance;
+        EXPECT_EQ(centre, 0x00FF00u) << distance;
+        // The brick in front of the main camera shows the texture's centre.
+        const uint32_t shown = target[size_t(kH / 2 * kW + kW / 2)];
+        std::printf("camera texture at %g: corner 0x%06X, centre 0x%06X, shown on the brick 0x%06X\n", distance,
+                    corner, centre, shown);
+        EXPECT_EQ(shown, 0x00FF00u) << distance;
+    }
     tv->ReplaceMaterial(screen, green, 1);
-    screen->textures[0] = nullptr;
+    screen->SetCameraTexture(0, nullptr, 0, 0);
+    EXPECT_EQ(world->cameraTextureMaterials.count, 0);
+    EXPECT_EQ(inner.currentRenderer, nullptr);
     renderer->AttachCamera(nullptr);
 }
 

@@ -229,3 +229,20 @@ TEST(Object, ClonesCopiesAndDrawingModes)
     };
     CheckScripts(cases);
 }
+
+// A scaled brick draws scaled: three times as wide it covers the view's left and right edges,
+// not its top; uniformly scaled it covers the top too.
+TEST(Object, ScaledBrickDrawsScaled)
+{
+#define BRICK WORLD "c = New Camera(w, s); c.SetBackgroundColor(0x00FF00); b = w.CreateBrick(100, 100, 100); b.SetPosition(0, 0, 400); "
+#define PROBES "c.Render(); x = s.GetPixel(2, 24) + \",\" + s.GetPixel(61, 24) + \",\" + s.GetPixel(32, 2);"
+    const ScriptCase cases[] = {
+        {BRICK PROBES, "65280,65280,65280"},
+        {BRICK "b.Scale(3, 1, 1); " PROBES, "255,255,65280"},
+        {BRICK "b.Scale(3); " PROBES, "255,255,255"},
+        {BRICK "c.Render(); b.Scale(, 3); " PROBES, "65280,65280,255"},
+    };
+#undef PROBES
+#undef BRICK
+    CheckScripts(cases);
+}

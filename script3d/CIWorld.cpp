@@ -802,6 +802,12 @@ void CIWorld::Execute(int memberId)
         CreateShape(memberId);
         break;
     case W_SetBackground: SetBackgroundMember(); break;
+    case W_Scale: {
+        const int scaled = m_world->Scale(ScaleFactorArg(in, 0), ScaleFactorArg(in, 1), ScaleFactorArg(in, 2), -1);
+        result->SetInt(scaled == 0 ? 1 : 0);
+        RefreshViews();
+        break;
+    }
     case W_SetStatic: SetStatic(); break;
     case W_Optimize: Optimize(); break;
     case W_Load: LoadMember(); break;

@@ -164,6 +164,22 @@ TEST(World, SetBackground)
     CheckScripts(cases);
 }
 
+// The World's Scale: every object that is not static, by factors that default to 1; a static
+// object keeps its size.
+TEST(World, ScaleScalesTheObjectsThatAreNotStatic)
+{
+#define BRICK CAMERA "c.SetBackgroundColor(0x00FF00); b = w.CreateBrick(100, 100, 100); b.SetPosition(0, 0, 400); w.GetMaterial(0).SetFlat(1); "
+#define PROBES "c.Render(); x = x + \",\" + s.GetPixel(10, 24) + \",\" + s.GetPixel(32, 4);"
+    const ScriptCase cases[] = {
+        {BRICK "x = w.Scale(1.5);" PROBES, "1,255,65280"},
+        {BRICK "x = w.Scale();" PROBES, "1,65280,65280"},
+        {BRICK "b.SetStatic(); w.Optimize(c); x = w.Scale(3);" PROBES, "1,65280,65280"},
+    };
+#undef PROBES
+#undef BRICK
+    CheckScripts(cases);
+}
+
 // Pairs are unordered and queued once; a frame's flush posts one OnCollisions event and
 // empties the queue; without a handler the pairs stay queued and nothing is posted.
 TEST(World, CollisionPairs)

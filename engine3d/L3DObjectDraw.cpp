@@ -138,7 +138,10 @@ void L3DObject::ProjectPoints(L3DCamera* camera)
     for (int i = 0; i < 3; ++i)
         sphereCentre[i] = position[i];
     sphereCentre[3] = 0.0f;
-    const float sphere[4] = {sphereCentre[0], sphereCentre[1], sphereCentre[2], radius};
+    // The radius is the mesh's own: a scaled object reaches as far as its largest factor takes it.
+    const float reach =
+        radius * std::max({std::fabs(scale[0]), std::fabs(scale[1]), std::fabs(scale[2])});
+    const float sphere[4] = {sphereCentre[0], sphereCentre[1], sphereCentre[2], reach};
     const int cls = camera->ClassifySphere(sphere);
     LCacheMaterialList* caches = GetCaches();
     if (cls == kSphereInside || cls == kSphereCrossing) {

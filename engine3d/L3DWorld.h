@@ -104,6 +104,9 @@ public:
     int RemoveObject(L3DObject* object);
     // -1 removes every object; 1 when no object stands at the index.
     int RemoveObjectAt(int32_t index);
+    // Scales the object at the index, or for -1 every object that is not static (each with its
+    // children); 1 when no object stands at the index, else 0.
+    int Scale(float sx, float sy, float sz, int32_t index);
     int32_t GetObjectIndex(const L3DObject* object) const { return objects.IndexOf(object); }
     L3DObject* GetObjectAt(int32_t index) const;
     int32_t GetObjectCount() const { return objects.count; }

@@ -74,6 +74,23 @@ int L3DWorld::RemoveObject(L3DObject* object)
     return 0;
 }
 
+int L3DWorld::Scale(float sx, float sy, float sz, int32_t index)
+{
+    if (index != -1) {
+        L3DObject* object = GetObjectAt(index);
+        if (!object)
+            return 1;
+        object->Scale(sx, sy, sz);
+        return 0;
+    }
+    for (LDataLinkNode* n = objects.head; n; n = n->next) {
+        auto* object = static_cast<L3DObject*>(n->data);
+        if (!(object->flags & kObjStatic))
+            object->Scale(sx, sy, sz);
+    }
+    return 0;
+}
+
 int L3DWorld::RemoveObjectAt(int32_t index)
 {
     if (index != -1) {

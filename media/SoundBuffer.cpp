@@ -163,7 +163,7 @@ void SoundBuffer_DirectSound::ApplySettings(bool made3D) {
   buffer3D->SetConeOutsideVolume(m_coneOutsideVolume);
   if (buffer3D->SetMaxDistance(m_maxDistance) >= 0) buffer3D->SetMinDistance(m_minDistance);
   buffer3D->SetPosition(m_position3D.X, m_position3D.Y, m_position3D.Z);
-  buffer3D->SetConeOrientation(m_coneOrientation.X, -m_coneOrientation.Y, m_coneOrientation.Z);
+  buffer3D->SetConeOrientation(m_coneOrientation.X, m_coneOrientation.Y, m_coneOrientation.Z);
   buffer3D->SetVelocity(m_velocity.X, m_velocity.Y, m_velocity.Z);
 }
 
@@ -305,8 +305,8 @@ int SoundBuffer_DirectSound::SetConeOrientation(float x, float y, float z) {
   if (!m_want3D || !DirectSoundReady()) return 0;
   m_coneOrientation = {x, y, z};
   if (!m_pair.Buffer3D) return 1;
-  // The y component is negated; the 3D classes rely on it.
-  return m_pair.Buffer3D->SetConeOrientation(x, -y, z) >= 0 ? 1 : 0;
+  // In the frame of the positions, as the listener's vectors are.
+  return m_pair.Buffer3D->SetConeOrientation(x, y, z) >= 0 ? 1 : 0;
 }
 
 int SoundBuffer_DirectSound::SetConeAngles(uint32_t inside, uint32_t outside) {

@@ -189,9 +189,10 @@ int SoundDevice_DirectSound::SetListenerPosition(float x, float y, float z) {
 
 int SoundDevice_DirectSound::SetListenerOrientation(float frontX, float frontY, float frontZ, float topX, float topY,
                                                     float topZ) {
-  // The top vector's y is negated; the 3D classes rely on it.
+  // Vectors go unchanged, in the same frame as the positions: negating one component of the
+  // top vector alone would mirror the sound field, a source on the right heard on the left.
   SoundListener* listener = ReadyListener();
-  return listener && listener->SetOrientation(frontX, frontY, frontZ, topX, -topY, topZ) >= 0 ? 1 : 0;
+  return listener && listener->SetOrientation(frontX, frontY, frontZ, topX, topY, topZ) >= 0 ? 1 : 0;
 }
 
 int SoundDevice_DirectSound::GetListenerPosition(float* x, float* y, float* z) {

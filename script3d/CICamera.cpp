@@ -280,6 +280,8 @@ void CICamera::UpdateListener(uint32_t now)
     }
     device->SetListenerVelocity(m_listenerVelocity[0], m_listenerVelocity[1], m_listenerVelocity[2]);
     device->SetListenerPosition(position[0], position[1], position[2]);
+    // The engine's frame is the sound device's: an unturned camera has x to its right, y up and
+    // z ahead (left-handed). Its up vector is the orientation's second column, its front the third.
     const float* m = m_camera->orientationMatrix.m;
     float front[4];
     m_camera->GetDirectionVector(&m_camera->orientationMatrix, front);

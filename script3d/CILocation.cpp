@@ -175,6 +175,13 @@ int ReadObjectArg(CInterpretor* interpretor, int index, Take&& take)
 
 }  // namespace
 
+float ScaleFactorArg(CInterpretor* interpretor, int i)
+{
+    const CValue* v = interpretor->GetArg(i);
+    const bool number = !v->IsDefault() && (v->GetType() == CValue::Int || v->GetType() == CValue::Double);
+    return number ? float(interpretor->GetArgDouble(i)) : 1.0f;
+}
+
 int ReadPositionArgs(CInterpretor* interpretor, L3DLocation& location, int index)
 {
     const int read = ReadObjectArg(interpretor, index, [&](const L3DLocation& l) { location.SetPositionFrom(l); });

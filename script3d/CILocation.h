@@ -134,6 +134,8 @@ void StoreEngineObjectResult(CInterpretor* interpretor, CIWorld* world, L3DObjec
 // Fill a location from the arguments at index on (an object of a location class, or numbers:
 // an omitted one keeps the location's value); the next index, 0 for an object of another class.
 int ReadPositionArgs(CInterpretor* interpretor, L3DLocation& location, int index);
+// A scale factor argument: its number, 1.0 when it is omitted or no number.
+float ScaleFactorArg(CInterpretor* interpretor, int i);
 int ReadAngleArgs(CInterpretor* interpretor, L3DLocation& location, int index);
 int ReadLocationArgs(CInterpretor* interpretor, L3DLocation& location, int index);
 // The first child (then grandchild, depth first) whose name begins with name, case ignored.

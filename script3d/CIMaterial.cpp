@@ -16,6 +16,9 @@
 
 namespace {
 
+// Without a colour argument a material is yellow (0x00RRGGBB).
+constexpr uint32_t kDefaultColour = 0xFFFF00;
+
 enum MaterialMember : uint32_t {
     M_SetColor = 1, M_GetColor, M_SetTexture, M_GetTexture, M_SetNormal, M_SetMat, M_SetMetal,
     M_SetPlastic, M_SetTransparentColor, M_GetTransparentColor, M_SetSemiTransparency,
@@ -92,16 +95,28 @@ CIMaterial* CIMaterial::WrapEngineMaterial(CInterpretor* interpretor, CIWorld* w
     return script;
 }
 
+CIMaterial* CIMaterial::MakeInWorld(CInterpretor* interpretor, CIWorld* world, const char* name, CITexture* texture)
+{
+    auto* script = new (std::nothrow) CIMaterial(interpretor);
+    if (!script)
+        interpretor->RaiseError(15);
+    script->Make(world, name, texture, kDefaultColour);
+    return script;
+}
+
 void CIMaterial::Construct()
 {
     CInterpretor* in = m_interpretor;
     CIWorld* world = nullptr;
+    CITexture* texture = nullptr;
     const char* name = "Material";
-    uint32_t colour = 0xFFFF00;
+    uint32_t colour = kDefaultColour;
     for (int i = 0; i < in->GetArgCount(); ++i) {
         CValue* v = in->GetArg(i);
         if (v->IsObjectOfClass(CLASS_World))
             world = static_cast<CIWorld*>(v->GetObject());
+        else if (v->IsObjectOfClass(CLASS_Texture))
+            texture = static_cast<CITexture*>(v->GetObject());
         else if (v->GetType() == CValue::Text)
             name = v->GetString();
         else if (IsNumber(v))
@@ -109,10 +124,17 @@ void CIMaterial::Construct()
     }
     if (!world)
         in->RaiseError(54);
+    Make(world, name, texture, colour);
+}
+
+void CIMaterial::Make(CIWorld* world, const char* name, CITexture* texture, uint32_t colour)
+{
+    CInterpretor* in = m_interpretor;
     if (!world->Engine())
         in->RaiseError(55);
     m_world = world;
-    m_material = world->Engine()->materials->CreateMaterial(name, nullptr, SwapRedBlue(colour) & 0xFFFFFF, 0, this);
+    m_material = world->Engine()->materials->CreateMaterial(name, texture ? texture->Engine() : nullptr,
+                                                            SwapRedBlue(colour) & 0xFFFFFF, 0, this);
     if (!m_material)
         in->RaiseError(15);
     OnConstructed();

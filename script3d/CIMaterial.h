@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+class CITexture;
 class CIWorld;
 class LMaterial;
 
@@ -27,10 +28,15 @@ public:
 
     // The script material of an engine material, made and linked on first use; null for none.
     static CIMaterial* WrapEngineMaterial(CInterpretor* interpretor, CIWorld* world, LMaterial* material);
+    // A new material of the world with the texture (null: none) in slot 0 and the default colour;
+    // raises 15 when it cannot be made.
+    static CIMaterial* MakeInWorld(CInterpretor* interpretor, CIWorld* world, const char* name, CITexture* texture);
     LMaterial* Engine() const { return m_material; }
     CIWorld* World() const { return m_world; }
 
 private:
+    // Makes the engine material; 15 when it cannot be made.
+    void Make(CIWorld* world, const char* name, CITexture* texture, uint32_t colour);
     void AnimUV(int set);
     void Changed();
 

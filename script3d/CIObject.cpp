@@ -316,8 +316,7 @@ void CIObject::ExecuteMesh(int memberId)
         if (in->GetArgCount() == 1) {
             o->ScaleUniform(in->GetArgFloat(0));
         } else {
-            auto factor = [&](int i) { return IsNumber(in->GetArg(i)) ? float(in->GetArgDouble(i)) : 1.0f; };
-            o->Scale(factor(0), factor(1), factor(2));
+            o->Scale(ScaleFactorArg(in, 0), ScaleFactorArg(in, 1), ScaleFactorArg(in, 2));
         }
         break;
     case O_GetNPolygons: result->SetInt(o->GetPolygonCount(0)); return;

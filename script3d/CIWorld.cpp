@@ -549,6 +549,55 @@ void CIWorld::SetLightVector()
     RefreshViews();
 }
 
+void CIWorld::SetBackgroundMember()
+{
+    CInterpretor* in = m_interpretor;
+    // With exactly six arguments the sixth says whether the background turns with the camera.
+    const int count = in->GetArgCount();
+    const int scanned = count == 6 ? 5 : count;
+    const bool followsCamera = count != 6 || in->GetArg(5)->GetInt() != 0;
+    int text = -1, surface = -1, numbers = 0;
+    float rect[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    for (int i = 0; i < scanned; ++i) {
+        CValue* v = in->GetArg(i);
+        if (v->IsDefault())
+            continue;
+        if (v->GetType() == CValue::Object) {
+            if (!v->IsObjectOfClass(CLASS_Surface))
+                in->RaiseError(14);
+            surface = i;
+        } else if (v->GetType() == CValue::Text) {
+            text = i;
+        } else if (numbers < 4) {
+            rect[numbers++] = float(v->GetDouble());
+        }
+    }
+    const int source = text >= 0 ? text : surface;
+    if (source < 0)
+        in->RaiseError(14);
+    LMaterial* material = m_world->GetBackgroundMaterial();
+    LTexture* shown = material ? material->GetTexture(0) : nullptr;
+    if (shown) {
+        CIMaterial::WrapEngineMaterial(in, this, material);
+        GetTextureObject(in, this, shown)->LoadPicture(source);
+    } else {
+        // A background material without a texture keeps it: the new Texture joins no material.
+        CITexture* texture = CITexture::MakeFromPicture(in, this, source);
+        if (!material)
+            material = CIMaterial::MakeInWorld(in, this, "Background Material", texture)->Engine();
+        shown = texture->Engine();
+    }
+    if (!shown || !material)
+        in->RaiseError(14);
+    int taken = m_world->SetBackground(material);
+    if (taken == 0) {
+        taken = m_world->SetBackgroundRect(rect[0], rect[1], rect[2], rect[3]);
+        m_world->backgroundFollowsCamera = followsCamera ? 1 : 0;
+    }
+    RefreshViews();
+    in->GetResult()->SetInt(taken == 0 ? 1 : 0);
+}
+
 void CIWorld::SetStatic()
 {
     CInterpretor* in = m_interpretor;
@@ -753,6 +802,13 @@ void CIWorld::Execute(int memberId)
     case W_CreateSphere: case W_CreateBrick: case W_CreatePlane: case W_CreatePyramid:
         CreateShape(memberId);
         break;
+    case W_SetBackground: SetBackgroundMember(); break;
+    case W_Scale: {
+        const int scaled = m_world->Scale(ScaleFactorArg(in, 0), ScaleFactorArg(in, 1), ScaleFactorArg(in, 2), -1);
+        result->SetInt(scaled == 0 ? 1 : 0);
+        RefreshViews();
+        break;
+    }
     case W_SetStatic: SetStatic(); break;
     case W_Optimize: Optimize(); break;
     case W_Load: LoadMember(); break;

@@ -83,6 +83,8 @@ private:
     void LoadMember();
     void LoadObjectMember();
     void SaveMember();
+    // The background picture (a file or a Surface) and its rectangle; 1 when the engine took both.
+    void SetBackgroundMember();
     // Every engine texture without a Texture object gets one.
     void BindNewTextures();
 

@@ -17,11 +17,49 @@ namespace {
 constexpr uint32_t kSoftwareId = 0x32335753;  // "SW32"
 constexpr uint32_t kViewFlags = 0x90;
 constexpr uint32_t kAntiAliasFeature = 2;
+constexpr int32_t kKeepValue = -99999;  // a mode value the renderer keeps
+
+// The display device the script chose for the driver (null when none is known) and its
+// display driver: the chosen one, else the device's default.
+struct KnownDisplay {
+    LDisplayDriverInfo* device = nullptr;
+    LDeviceInfo* driver = nullptr;
+};
+
+KnownDisplay KnownDisplayOf(CInterpretor* in, LAPICLBK* driver)
+{
+    KnownDisplay known;
+    // The interpreter's records belong to its current driver; another driver's are not known.
+    if (driver != in->GetRenderAPIDriver())
+        return known;
+    known.device = static_cast<LDisplayDriverInfo*>(in->GetDisplayDeviceInfo());
+    if (!known.device)
+        return known;
+    known.driver = static_cast<LDeviceInfo*>(in->GetDisplayDriverInfo());
+    if (!known.driver)
+        known.driver = known.device->defaultDevice;
+    return known;
+}
+
+// The display driver's mode closest to the size at the depth becomes its chosen mode, the
+// driver the device's, and the renderer takes the device without switching.
+void ChooseClosestMode(LAPICLBK* driver, LRenderAPICLBK* renderer, const KnownDisplay& known, int32_t width,
+                       int32_t height, int32_t depth, int windowed)
+{
+    const uint32_t size[2] = {uint32_t(width), uint32_t(height)};
+    LDisplayModeInfo* mode =
+        known.driver ? driver->FindClosestMode(size, known.device, known.driver, 0, uint8_t(depth)) : nullptr;
+    if (!mode)
+        return;
+    known.device->defaultDevice = known.driver;
+    known.driver->selectedMode = mode;
+    renderer->SetDevice(known.device, windowed, 0);
+}
 
 class WorldView final : public SurfaceView3D {
 public:
-    WorldView(LAPICLBK* driver, LRenderAPICLBK* renderer, CIWorld* world)
-        : m_driver(driver), m_renderer(renderer), m_world(world)
+    WorldView(LAPICLBK* driver, LRenderAPICLBK* renderer, CIWorld* world, bool hasWindow)
+        : m_driver(driver), m_renderer(renderer), m_world(world), m_hasWindow(hasWindow)
     {
     }
     ~WorldView() override
@@ -56,6 +94,13 @@ public:
     int32_t RendererDepth() const override { return m_renderer->depth; }
     int SetMode(uint32_t flags, int32_t width, int32_t height, int32_t depth) override
     {
+        // Full screen takes the known display's closest mode first.
+        if ((flags & kRenderFullScreen) && m_hasWindow) {
+            const KnownDisplay known = KnownDisplayOf(m_world->GetInterpretor(), m_driver);
+            if (known.device)
+                ChooseClosestMode(m_driver, m_renderer, known, width, height,
+                                  depth == kKeepValue ? m_renderer->depth : depth, 0);
+        }
         return m_renderer->SetMode(flags, width, height, depth);
     }
     void SetAntiAlias(bool on) override
@@ -91,6 +136,7 @@ private:
     LAPICLBK* m_driver;
     LRenderAPICLBK* m_renderer;  // made by the driver, destroyed through it
     CIWorld* m_world;
+    bool m_hasWindow;
     CICamera* m_camera = nullptr;
 };
 
@@ -133,14 +179,21 @@ LRenderAPICLBK* AttachWorld(CISurface* surface, CIWorld* world)
     if (!renderer)
         return nullptr;
     void* window = HasWindow(surface) ? surface->Owner()->OwnerWindowHandle() : nullptr;
-    renderer->InitDisplay(surface->Width(), surface->Height(), kRenderWindowed | kViewFlags, surface->Depth(), 0,
-                          window);
+    uint32_t mode = kRenderWindowed;
+    if (const KnownDisplay known = window ? KnownDisplayOf(in, driver) : KnownDisplay{}; known.device) {
+        // A display driver that cannot draw into a window opens the view full screen.
+        if (known.driver && !known.driver->windowed)
+            mode = kRenderFullScreen;
+        ChooseClosestMode(driver, renderer, known, surface->Width(), surface->Height(), surface->Depth(),
+                          mode == kRenderWindowed);
+    }
+    renderer->InitDisplay(surface->Width(), surface->Height(), mode | kViewFlags, surface->Depth(), 0, window);
     renderer->DisableFeature(kAntiAliasFeature);
     if (window) {
         in->SetDisplayDepth(renderer->depth);
         in->SetImageDepth(renderer->GetTextureDepth(renderer->depth), true);
     }
-    auto view = std::unique_ptr<WorldView>(new (std::nothrow) WorldView(driver, renderer, world));
+    auto view = std::unique_ptr<WorldView>(new (std::nothrow) WorldView(driver, renderer, world, window != nullptr));
     if (!view) {
         driver->DestroyRenderer(renderer);
         return nullptr;

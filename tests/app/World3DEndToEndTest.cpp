@@ -343,3 +343,54 @@ TEST(World3DEndToEnd, LightReddensAGouraudBrick)
     RemoveDirectoryA(folder.c_str());
     DeleteFileA(exe);
 }
+
+// The checker of the Pictures bank as the World's background behind a yellow brick, drawn by
+// the software renderer: the view shows its squares (stretched over the view once, shifted by
+// the camera's turn), the brick covers the middle; the screen shows the same.
+TEST(World3DEndToEnd, BackgroundPictureShowsBehindABrick)
+{
+    SetEnvironmentVariableA("PLAYER_ERROR_BOX", "stderr");
+    const ScratchFolder scratch("packed_world3d_background");
+    const std::string& folder = scratch.path;
+    const char* exe = "world3d_background.exe";
+    const std::string script =
+        "D = '" + scratch.script + "';\n"
+        "Display.SetDisplayInterface(Display.SOFTWARE);\n"
+        "win = New Window('World with a background', 320, 240, 10, 10);\n"
+        "w = New World(win); c = New Camera(w, win); c.SetBackgroundColor(0x00FF00);\n"
+        "b = w.CreateBrick(100, 100, 100); b.SetPosition(0, 0, 400); w.GetMaterial(0).SetColor(0xFFFF00);\n"
+        "taken = w.SetBackground('Checker.bmp');\n"
+        "Program.Wait(300);\n"
+        "r = New File(); r.Create(D + '/result.txt');\n"
+        "r.WriteLn(taken + ' ' + win.GetPixel(20, 20) + ' ' + win.GetPixel(200, 20) + ' ' + win.GetPixel(20, 200) + ' ' +"
+        " win.GetPixel(160, 120)); r.Close();\n"
+        "For (n = 0; n < 3000 && Disk.Exist(D + '/looked.txt') == 0; n++) { Program.Wait(10); }\n"
+        "Program.End();\n";
+    PackWorld(script, exe);
+    RunningPlayer player(exe);
+    ASSERT_TRUE(player.Started());
+    if (!WaitForFile(folder + "\\result.txt"))
+        FAIL() << "the application never reported: " << player.Finish();
+    Sleep(300);
+    std::istringstream result(ReadText(folder + "\\result.txt"));
+    uint32_t taken = 0, topLeft = 0, topRight = 0, bottomLeft = 0, middle = 0;
+    result >> taken >> topLeft >> topRight >> bottomLeft >> middle;
+    EXPECT_EQ(taken, 1u);
+    // Both squares of the checker's top row; the bottom left shows the picture too.
+    EXPECT_EQ(topLeft, kRed);
+    EXPECT_EQ(topRight, kBlue);
+    EXPECT_TRUE(bottomLeft == kRed || bottomLeft == kBlue) << std::hex << bottomLeft;
+    EXPECT_EQ(middle, 0xFFFF00u);
+    HWND window = FindWindowA("3DVMainClass", "World with a background");
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(ClientColor(window, 20, 20), topLeft);
+    EXPECT_EQ(ClientColor(window, 200, 20), topRight);
+    EXPECT_EQ(ClientColor(window, 160, 120), middle);
+    Pack::WriteFileBytes(folder + "\\looked.txt", {'1'});
+    EXPECT_EQ(player.Finish(), "");
+    EXPECT_EQ(player.ExitCode(), 0u);
+    for (const char* f : {"result.txt", "looked.txt"})
+        DeleteFileA((folder + "\\" + f).c_str());
+    RemoveDirectoryA(folder.c_str());
+    DeleteFileA(exe);
+}

@@ -240,7 +240,7 @@ TEST(SoundBuffer, MinMaxDistance) {
   buffer->SetConeOrientation(0, 1, 0);
   buffer->SetConeOutsideVolume(500);
   ASSERT_TRUE(buffer->Play());
-  EXPECT_TRUE(f.Platform.Log.Has("3d cone orientation 0 -1 0"));
+  EXPECT_TRUE(f.Platform.Log.Has("3d cone orientation 0 1 0"));
   EXPECT_TRUE(f.Platform.Log.Has("3d cone outside volume -5000"));
   EXPECT_TRUE(f.Platform.Log.Has("3d max distance 1e+09"));
   auto* flat = f.Make(Seconds(3));

@@ -109,10 +109,10 @@ TEST(SoundManager, DeviceNeverOpenedIsReachedNeitherByStopAllNorByTheTimer) {
   f.Manager.DestroyDevice(closed);
 }
 
-TEST(SoundDevice, ListenerOrientationNegatesTheTopVectorsY) {
+TEST(SoundDevice, ListenerOrientationGoesInThePositionsFrame) {
   SoundFixture f(1);
   EXPECT_EQ(f.Device->SetListenerOrientation(0, 0, 1, 0, 1, 0), 1);
-  EXPECT_TRUE(f.Platform.Log.Has("listener orientation 0 0 1 0 -1 0"));
+  EXPECT_TRUE(f.Platform.Log.Has("listener orientation 0 0 1 0 1 0"));
   EXPECT_EQ(f.Device->SetListenerPosition(1, 2, 3), 1);
   float x = 0, y = 0, z = 0;
   EXPECT_EQ(f.Device->GetListenerPosition(&x, &y, &z), 1);

@@ -229,3 +229,25 @@ TEST(Object, ClonesCopiesAndDrawingModes)
     };
     CheckScripts(cases);
 }
+
+// A scaled brick draws scaled (its faces filled flat): one and a half times as wide it reaches
+// further left and right but not higher; 1.3 times in every direction, higher too; three times,
+// across the whole view, and into it from beside it. Scaling before the first frame and after one
+// both show.
+TEST(Object, ScaledBrickDrawsScaled)
+{
+#define BRICK WORLD "c = New Camera(w, s); c.SetBackgroundColor(0x00FF00); b = w.CreateBrick(100, 100, 100); b.SetPosition(0, 0, 400); w.GetMaterial(0).SetFlat(1); "
+#define PROBES "c.Render(); x = s.GetPixel(10, 24) + \",\" + s.GetPixel(53, 24) + \",\" + s.GetPixel(32, 4);"
+    const ScriptCase cases[] = {
+        {BRICK PROBES, "65280,65280,65280"},
+        {BRICK "b.Scale(1.5, 1, 1); " PROBES, "255,255,65280"},
+        {BRICK "b.Scale(1.3); " PROBES, "255,255,255"},
+        {BRICK "c.Render(); b.Scale(, 1.2); " PROBES, "65280,65280,255"},
+        {BRICK "b.Scale(3); c.Render(); x = s.GetPixel(0, 0) + \",\" + s.GetPixel(63, 47);", "255,255"},
+        // Beside the view unscaled, reaching into it scaled: not culled by its unscaled size.
+        {BRICK "b.SetPosition(200, 0, 400); c.Render(); x = s.GetPixel(62, 24); b.Scale(3); c.Render(); x = x + \",\" + s.GetPixel(62, 24);", "65280,255"},
+    };
+#undef PROBES
+#undef BRICK
+    CheckScripts(cases);
+}

@@ -146,6 +146,44 @@ TEST(Camera, RendersABrickIntoTheSurface)
     EXPECT_EQ(run.Global("flat"), "16711680");
 }
 
+// The background picture: a Surface or a file, the rectangle's fractions of the view, a new
+// "Background Material" the first time and the same texture reloaded afterwards; the errors.
+TEST(World, SetBackground)
+{
+#define RED WORLD "c = New Camera(w, s); c.SetBackgroundColor(0x00FF00); p = New Surface(16, 16, 32); p.Clear(0xFF0000); "
+    const ScriptCase cases[] = {
+        {RED "x = w.SetBackground(p); c.Render(); x = x + \",\" + s.GetPixel(0, 0) + \",\" + s.GetPixel(63, 47);", "1,16711680,16711680"},
+        // Half the view's width and height: the renderer's background shows beyond.
+        {RED "w.SetBackground(p, 0.5, 0.5); c.Render(); x = s.GetPixel(10, 10) + \",\" + s.GetPixel(50, 40);", "16711680,65280"},
+        {RED "n = w.GetNMaterials(); w.SetBackground(p); m = w.GetMaterial(\"Background Material\");"
+             "x = (w.GetNMaterials() - n) + \",\" + (m.GetTexture().GetSurface() == p);", "1,1"},
+        // Again: the background's texture takes the new picture; no texture or material is added.
+        {RED "w.SetBackground(p); n = w.GetNTextures() * 10 + w.GetNMaterials(); q = New Surface(8, 8, 32); q.Clear(0x0000FF);"
+             "w.SetBackground(q, 1, 1, 1, 1, 0); c.Render(); x = (w.GetNTextures() * 10 + w.GetNMaterials() - n) + \",\" + s.GetPixel(5, 5);", "0,255"},
+        {RED "x = w.SetBackground(New Vector());", "error 14"},
+        {RED "x = w.SetBackground(1, 1);", "error 14"},
+        {RED "x = w.SetBackground(\"missing.png\");", "error 58"},
+    };
+#undef RED
+    CheckScripts(cases);
+}
+
+// The World's Scale: every object that is not static, by factors that default to 1; a static
+// object keeps its size.
+TEST(World, ScaleScalesTheObjectsThatAreNotStatic)
+{
+#define BRICK CAMERA "c.SetBackgroundColor(0x00FF00); b = w.CreateBrick(100, 100, 100); b.SetPosition(0, 0, 400); w.GetMaterial(0).SetFlat(1); "
+#define PROBES "c.Render(); x = x + \",\" + s.GetPixel(10, 24) + \",\" + s.GetPixel(32, 4);"
+    const ScriptCase cases[] = {
+        {BRICK "x = w.Scale(1.5);" PROBES, "1,255,65280"},
+        {BRICK "x = w.Scale();" PROBES, "1,65280,65280"},
+        {BRICK "b.SetStatic(); w.Optimize(c); x = w.Scale(3);" PROBES, "1,65280,65280"},
+    };
+#undef PROBES
+#undef BRICK
+    CheckScripts(cases);
+}
+
 // Pairs are unordered and queued once; a frame's flush posts one OnCollisions event and
 // empties the queue; without a handler the pairs stay queued and nothing is posted.
 TEST(World, CollisionPairs)

@@ -1,6 +1,6 @@
 // Speakers of a 3D world play in the player under Wine while the ALSA file plug-in records the
-// mix: a bank sound on the camera's DirectSound 3D device comes out of one side for a speaker
-// beside the camera, and of the other side for one on the other side; a file sound plays on the
+// mix: a bank sound on the camera's DirectSound 3D device comes out of the side of the camera
+// the speaker stands on (its right is +x unturned, -x turned back); a file sound plays on the
 // default device without 3D, the same on both channels wherever the speaker stands.
 #include <windows.h>
 
@@ -41,28 +41,38 @@ Loudness CaptureLoudness() {
   return sum;
 }
 
-// A window, its World and Camera at the origin looking along +z, and a speaker at x that plays
-// to its end; the check fails the run (division by zero) unless DirectSound 3D is used.
-std::string SpeakerScript(const std::string& sound, int x) {
+// A window, its World and Camera at the origin looking along +z (or turned back along -z), and a
+// speaker at x that plays to its end; the check fails the run (division by zero) unless
+// DirectSound 3D is used.
+std::string SpeakerScript(const std::string& sound, int x, bool turnedBack = false) {
   return "Program.EnableDirectSound3D(); if (!Program.IsDirectSound3DUsed()) z = 1 / 0;\n"
-         "win = New Window('Speaker', 320, 240, 10, 10); w = New World(win); c = New Camera(w, win);\n"
+         "win = New Window('Speaker', 320, 240, 10, 10); w = New World(win); c = New Camera(w, win);\n" +
+         std::string(turnedBack ? "c.TurnBack();\n" : "") +
          "sp = New Speaker(" + sound + ", c, " + std::to_string(x) + ", 0, 0); sp.PlaySound();\n"
          "while (!sp.IsSoundCompleted()) Program.Wait(20); Program.Wait(300); Program.End();";
 }
 
 } // namespace
 
-TEST(SpeakerCapture, BankSoundBesideTheCameraPlaysInThreeDimensions) {
+TEST(SpeakerCapture, BankSoundIsHeardOnTheSideOfTheCameraItStandsOn) {
   const std::vector<uint8_t> wave = SquareWave(48000);
-  ASSERT_EQ(RunPlayer(SpeakerScript("0", 30), {wave}), 0u);
-  const Loudness plus = CaptureLoudness();
-  ASSERT_EQ(RunPlayer(SpeakerScript("0", -30), {wave}), 0u);
-  const Loudness minus = CaptureLoudness();
-  ASSERT_GT(plus.left + plus.right, 0.0);
-  // One side clearly louder, and the other side when the speaker crosses over.
-  const double plusRatio = plus.right / plus.left, minusRatio = minus.right / minus.left;
-  EXPECT_TRUE((plusRatio > 1.5 && minusRatio < 1 / 1.5) || (plusRatio < 1 / 1.5 && minusRatio > 1.5))
-      << "+x left " << plus.left << " right " << plus.right << ", -x left " << minus.left << " right " << minus.right;
+  struct Case {
+    const char* name;
+    int x;
+    bool turnedBack, onTheRight;
+  };
+  const Case cases[] = {
+      {"+x, camera unturned", 30, false, true},
+      {"-x, camera unturned", -30, false, false},
+      {"+x, camera turned back", 30, true, false},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(RunPlayer(SpeakerScript("0", c.x, c.turnedBack), {wave}), 0u) << c.name;
+    const Loudness sum = CaptureLoudness();
+    ASSERT_GT(sum.left + sum.right, 0.0) << c.name;
+    const double heard = c.onTheRight ? sum.right : sum.left, other = c.onTheRight ? sum.left : sum.right;
+    EXPECT_GT(heard, 1.5 * other) << c.name << ": left " << sum.left << " right " << sum.right;
+  }
 }
 
 TEST(SpeakerCapture, FileSoundPlaysOnTheDefaultDeviceWithoutThreeDimensions) {

@@ -1,6 +1,7 @@
 // Object collision: swept spheres between two objects, the swept sphere against the static
 // polygons near the move, and the responses (none, stop backed off, slide along the plane).
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "engine3d/L3DObject.h"
@@ -39,6 +40,22 @@ void Cross3(const float* a, const float* b, float* out)
 }
 
 void Movement(const L3DObject& o, float out[4]) { Sub3(o.position, o.previousPosition, out); }
+
+// True when two swept spheres cannot touch: at the start they stand farther apart than their
+// radii and one and a half times both moves together. A contact the sweep finds lies within
+// the radii, or, where its quadratic degenerates, within a thirtieth of the longer move beyond
+// them; a thousandth of the distance covers rounding. Values that are not finite are left to
+// the sweep.
+bool SweepsCannotMeet(const L3DObject& a, const float ma[4], const L3DObject& b)
+{
+    float mb[4], d[4];
+    Movement(b, mb);
+    Sub3(a.previousPosition, b.previousPosition, d);
+    const float reach =
+        std::fabs(a.GetCollisionRadius() + b.GetCollisionRadius()) + 1.5f * (Length3(ma) + Length3(mb));
+    const float gap = 0.999f * Length3(d);
+    return gap > reach && gap <= std::numeric_limits<float>::max();
+}
 
 // The response: 2 without a hook, else the hook's low byte.
 int AskHook(L3DObject* o, int kind, L3DObject* other, LPolygon* polygon, const float contact[4])
@@ -151,6 +168,8 @@ int L3DObject::CollideWith(L3DCamera* camera, L3DObject* other)
     float v[4];
     Movement(*this, v);
     if (v[0] == 0.0f && v[1] == 0.0f && v[2] == 0.0f)
+        return 0;
+    if (SweepsCannotMeet(*this, v, *other))
         return 0;
     float mine[4], theirs[4];
     int movedSelf = 0, movedOther = 0;

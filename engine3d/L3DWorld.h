@@ -112,8 +112,9 @@ public:
     int32_t GetObjectCount() const { return objects.count; }
     // The first object of that name, or of one of its children (case ignored).
     L3DObject* FindObject(const char* name) const;
-    // One frame of the world for the camera, through the camera's renderer: background, scene
-    // (when the camera's render mode is 4), axis, grid and sprites, in that order.
+    // One frame of the world for the camera, through the camera's renderer: the camera's own
+    // pre-pass and collisions, background, scene (when the camera's render mode is 4), axis,
+    // grid and sprites, in that order.
     void Render(L3DCamera* camera);
     // Depth list, blobs, the cluster's passes and the depth list drained.
     void RenderScene(L3DCamera* camera);
@@ -180,6 +181,8 @@ private:
     // The scratch shadow polygon's points, made by the first frame of this world.
     void FillShadowScratch();
     void ReleaseShadowScratch();
+    // The camera swept against every dynamic object, then against the geometry around its move.
+    void CollideCamera(L3DCamera* camera);
 
     LMaterial* m_defaultMaterial;
     std::vector<L3DPoint*> m_scratchPoints;

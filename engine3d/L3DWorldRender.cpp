@@ -56,6 +56,9 @@ void L3DWorld::Render(L3DCamera* camera)
 {
     FillShadowScratch();
     currentCamera = camera;
+    camera->BeginFrame(camera);
+    if (camera->IsCollisionEnabled())
+        CollideCamera(camera);
     if (background)
         DrawBackground(camera);
     camera->drawnPolygons = 0;
@@ -69,6 +72,18 @@ void L3DWorld::Render(L3DCamera* camera)
         camera->currentRenderer->DrawGridOfCamera();
     sprites->DrawAll(*camera);
     currentCamera = nullptr;
+}
+
+void L3DWorld::CollideCamera(L3DCamera* camera)
+{
+    for (LDataLinkNode* n = cluster->dynamicList.head; n; n = n->next)
+        if (n->data != camera)
+            camera->CollideWith(camera, static_cast<L3DObject*>(n->data));
+    camera->ResolveCollisions(camera);
+    // The move is resolved: the next frame's move starts where the camera stands (an object's
+    // own update does this for it, and the camera is never updated as an object).
+    for (int i = 0; i < 3; ++i)
+        camera->previousPosition[i] = camera->position[i];
 }
 
 void L3DWorld::RenderScene(L3DCamera* camera)

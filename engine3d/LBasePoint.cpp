@@ -153,11 +153,6 @@ void LBasePoint::RemoveAll()
     Clear();
 }
 
-L3DPoint* LBasePoint::GetPoint(int32_t index) const
-{
-    return index >= 0 && index < count ? EntryAt(index).point : nullptr;
-}
-
 int32_t LBasePoint::IndexOf(const L3DPoint* point) const
 {
     const auto at = m_places.find(point);

@@ -5,6 +5,7 @@
 // removals, as when an object's polygons die), and a table finds a point's entry without a walk.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <unordered_map>
 #include <vector>
@@ -46,8 +47,15 @@ public:
     int RemovePoint(L3DPoint* point);
     // Only when the pool owns its points: destroys those no one else uses and empties the pool.
     void RemoveAll();
-    // The point of entry index, null outside [0, count).
-    L3DPoint* GetPoint(int32_t index) const;
+    // The point of entry index, null outside [0, count). Inline: every vertex pass reads it.
+    L3DPoint* GetPoint(int32_t index) const
+    {
+        if (index < 0 || index >= count)
+            return nullptr;
+        if (index >= m_firstHole)
+            Close();
+        return m_entries[std::size_t(index)].point;
+    }
     int32_t IndexOf(const L3DPoint* point) const;
     // The use count of entry index, which must lie in [0, count).
     int32_t GetUseCount(int32_t index) const { return EntryAt(index).uses; }

@@ -2,6 +2,7 @@
 // submission by view class and planar shadows.
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "engine3d/L3DCamera.h"
@@ -25,16 +26,13 @@ constexpr PlaneBit kClipOrder[] = {
     {kClipFar, 5}, {kClipNear, 4}, {kClipSideX0, 0}, {kClipSideX1, 1}, {kClipSideY1, 3}, {kClipSideY0, 2},
 };
 
-float PlaneSide(const LPlane& p, const L3DPoint& v)
-{
-    return p.nx * v.cameraPos[0] + p.ny * v.cameraPos[1] + p.nz * v.cameraPos[2] - p.d;
-}
-
 // A colour byte between a and b, truncated toward zero; NaN as 0.
 uint8_t Blend(uint8_t a, uint8_t b, float t)
 {
+    // Clamped without branches, so that the four bytes of a colour go together.
     const float v = float(a) + (float(b) - float(a)) * t;
-    return v > 0.0f ? (v < 255.0f ? uint8_t(v) : 255) : 0;
+    const float low = v > 0.0f ? v : 0.0f;
+    return uint8_t(int32_t(low < 255.0f ? low : 255.0f));
 }
 
 // Screen coordinates truncated toward zero, clamped first (NaN as 0).
@@ -57,26 +55,37 @@ float LineSide(int32_t xi, int32_t yi, int32_t xj, int32_t yj, float x, float y)
 
 }  // namespace
 
-bool ClipPolygonAgainstPlane(L3DCamera& camera, L3DPoint* const* in, int32_t n, L3DPoint** out, int32_t room,
-                             int32_t* outCount, const LPlane& plane, int colour)
+namespace {
+
+// ClipPolygonAgainstPlane's work; the new vertices are projected only when project is set
+// (clipping against several planes projects the vertices that last once, at the end).
+bool ClipAgainstPlane(L3DCamera& camera, L3DPoint* const* in, int32_t n, L3DPoint** out, int32_t room,
+                      int32_t* outCount, const LPlane& plane, int colour, bool project)
 {
     *outCount = 0;
     if (n < 1)
         return true;
+    // The plane and the counts are held in locals: the vertices' stores cannot change them.
+    const float nx = plane.nx, ny = plane.ny, nz = plane.nz, d = plane.d;
+    auto side = [=](const L3DPoint& v) { return nx * v.cameraPos[0] + ny * v.cameraPos[1] + nz * v.cameraPos[2] - d; };
+    int32_t count = 0, made = camera.clipVertexCount;
+    bool fits = true;
     const L3DPoint* prev = in[n - 1];
-    float dPrev = PlaneSide(plane, *prev);
+    float dPrev = side(*prev);
     for (int32_t i = 0; i < n; ++i) {
         L3DPoint* cur = in[i];
-        const float dCur = PlaneSide(plane, *cur);
+        const float dCur = side(*cur);
         const bool prevKept = dPrev >= 0.0f, curKept = dCur > 0.0f;
         if (prevKept != curKept) {
             // A new vertex where the edge crosses the plane; an edge lying in the plane gives the
             // current vertex's place.
-            if (*outCount >= room || camera.clipVertexCount >= L3DCamera::kClipVertexCount)
-                return false;
+            if (count >= room || made >= L3DCamera::kClipVertexCount) {
+                fits = false;
+                break;
+            }
             const float span = dPrev - dCur;
             const float t = span != 0.0f ? dPrev / span : 1.0f;
-            L3DPoint& v = camera.clipVertices[camera.clipVertexCount++];
+            L3DPoint& v = camera.clipVertices[made++];
             for (int k = 0; k < 3; ++k)
                 v.cameraPos[k] = prev->cameraPos[k] + (cur->cameraPos[k] - prev->cameraPos[k]) * t;
             for (int k = 0; k < 4; ++k)
@@ -84,35 +93,50 @@ bool ClipPolygonAgainstPlane(L3DCamera& camera, L3DPoint* const* in, int32_t n, 
             if (colour)
                 for (int k = 0; k < 4; ++k)
                     v.colour[k] = Blend(prev->colour[k], cur->colour[k], t);
-            v.ProjectCameraSpace(camera);
-            out[(*outCount)++] = &v;
+            if (project)
+                v.ProjectCameraSpace(camera);
+            out[count++] = &v;
         }
         if (curKept) {
-            if (*outCount >= room)
-                return false;
-            out[(*outCount)++] = cur;
+            if (count >= room) {
+                fits = false;
+                break;
+            }
+            out[count++] = cur;
         }
         prev = cur;
         dPrev = dCur;
     }
-    return true;
+    camera.clipVertexCount = made;
+    *outCount = count;
+    return fits;
+}
+
+}  // namespace
+
+bool ClipPolygonAgainstPlane(L3DCamera& camera, L3DPoint* const* in, int32_t n, L3DPoint** out, int32_t room,
+                             int32_t* outCount, const LPlane& plane, int colour)
+{
+    return ClipAgainstPlane(camera, in, n, out, room, outCount, plane, colour, true);
 }
 
 uint16_t LPolygon::ClassifyAgainstView(const L3DCamera& camera)
 {
-    viewClass = kViewCrossing;
-    // The sum of the vertices not in view is only used when no vertex is in view, so every
-    // vertex is summed, without a branch.
+    // The first vertexCount vertices: the shadow's scratch polygon holds more than it stands for.
+    L3DPoint* const* v = vertices.data();
     int32_t inView = 0;
-    float sum[3] = {0, 0, 0};
-    for (const L3DPoint* v : vertices) {
-        inView += v->inView != 0;
-        for (int k = 0; k < 3; ++k)
-            sum[k] += v->worldPos[k];
-    }
+    for (int32_t i = 0; i < vertexCount; ++i)
+        inView += v[i]->inView != 0;
     if (inView == vertexCount) {
         viewClass = kViewInside;
-    } else if (inView == 0) {
+    } else if (inView > 0) {
+        viewClass = kViewCrossing;
+    } else {
+        // No vertex in view: the sphere about the vertices' centre decides.
+        float sum[3] = {0, 0, 0};
+        for (int32_t i = 0; i < vertexCount; ++i)
+            for (int k = 0; k < 3; ++k)
+                sum[k] += v[i]->worldPos[k];
         UpdateRadius();
         const float sphere[4] = {sum[0] / float(vertexCount), sum[1] / float(vertexCount), sum[2] / float(vertexCount),
                                  radius};
@@ -131,33 +155,49 @@ void LPolygon::ClipToView(L3DCamera& camera, L3DPoint* const* in, L3DPoint** out
     CopyUVsToPoints();
     if (vertexCount < 3)
         return;
-    // The working list holds at most the input and every scratch vertex.
+    if (!mask) {
+        // Within every plane: the input as it stands.
+        if (vertexCount <= room) {
+            std::memcpy(out, in, sizeof(L3DPoint*) * size_t(vertexCount));
+            *outCount = vertexCount;
+        }
+        return;
+    }
+    // The lists between the planes alternate between two buffers, each with room for the input
+    // and every scratch vertex, so that the last plane writes into out.
     constexpr int32_t kWorkRoom = 255 + L3DCamera::kClipVertexCount;
-    L3DPoint* work[kWorkRoom];
+    const int32_t limit = room < kWorkRoom ? room : kWorkRoom;
+    L3DPoint* work[2][kWorkRoom];
+    int planes = 0;
+    for (const PlaneBit& p : kClipOrder)
+        planes += (mask & p.bit) != 0;
+    L3DPoint* const* from = in;
     int32_t n = vertexCount;
-    std::memcpy(work, in, sizeof(L3DPoint*) * size_t(n));
-    bool clipped = false;
     for (const PlaneBit& p : kClipOrder) {
         if (!(mask & p.bit))
             continue;
-        clipped = true;
-        int32_t count = 0;
+        --planes;
+        L3DPoint** to = planes == 0 && from != out ? out : work[planes & 1];
         // A list that would outgrow the caller's room or the scratch vertices (a polygon that is
         // not convex) comes out empty.
-        if (!ClipPolygonAgainstPlane(camera, work, n, out, room < kWorkRoom ? room : kWorkRoom, &count,
-                                     camera.viewPlanes[p.plane], colour))
+        if (!ClipAgainstPlane(camera, from, n, to, limit, &n, camera.viewPlanes[p.plane], colour, false))
             return;
-        *outCount = count;
-        if (count < 3)
+        if (n < 3) {
+            *outCount = n;
             return;
-        std::memcpy(work, out, sizeof(L3DPoint*) * size_t(count));
-        n = count;
+        }
+        from = to;
     }
-    // Within every plane: the input as it stands.
-    if (!clipped && n <= room) {
-        std::memcpy(out, in, sizeof(L3DPoint*) * size_t(n));
-        *outCount = n;
-    }
+    if (from != out)
+        std::memcpy(out, from, sizeof(L3DPoint*) * size_t(n));
+    // The new vertices that last are projected once.
+    const std::less<const L3DPoint*> before;
+    const L3DPoint* first = camera.clipVertices;
+    const L3DPoint* end = first + camera.clipVertexCount;
+    for (int32_t i = 0; i < n; ++i)
+        if (!before(out[i], first) && before(out[i], end))
+            out[i]->ProjectCameraSpace(camera);
+    *outCount = n;
 }
 
 void LPolygon::GetDrawVertices(L3DCamera& camera, L3DPoint* const** list, int32_t* count, L3DPoint** buffer,

@@ -1,6 +1,7 @@
 // Object collision: swept spheres, the responses and their hooks, backing off and sliding.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 #include "RecordingDriver.h"
@@ -58,6 +59,35 @@ TEST(Collision, SweepSpheres)
             EXPECT_NEAR(ca[0], c.aContact, 1e-3);
         }
     }
+}
+
+// The test of pairs that cannot meet never hides a contact the sweep finds: random pairs around
+// the edge of reach, each move in any direction, with the collision answer against the sweep's.
+TEST(Collision, PairsOutOfReachAreTheSweepsMisses)
+{
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> unit(-1, 1), radius(0, 3), length(0, 4);
+    int contacts = 0;
+    for (int i = 0; i < 5000; ++i) {
+        Pair p;
+        p.a.SetCollisionRadius(radius(rng));
+        p.b.SetCollisionRadius(i % 7 == 0 ? -radius(rng) : radius(rng));
+        for (L3DObject* o : {&p.a, &p.b}) {
+            const float l = i % 5 == 0 ? 0.0f : length(rng);
+            for (int k = 0; k < 3; ++k) {
+                o->previousPosition[k] = o == &p.a ? 0.0f : unit(rng) * 8.0f;
+                o->position[k] = o->previousPosition[k] + unit(rng) * l;
+            }
+        }
+        float ca[4], cb[4];
+        int ma = 0, mb = 0;
+        const int swept = L3DObject::SweepSpheres(&p.a, &p.b, ca, cb, &ma, &mb);
+        const bool still = p.a.position[0] == p.a.previousPosition[0] && p.a.position[1] == p.a.previousPosition[1] &&
+                           p.a.position[2] == p.a.previousPosition[2];
+        contacts += swept;
+        ASSERT_EQ(p.a.CollideWith(&p.camera, &p.b), still ? 0 : swept) << i;
+    }
+    EXPECT_GT(contacts, 50);
 }
 
 TEST(Collision, ResponsesAndHooks)

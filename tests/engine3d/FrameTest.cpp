@@ -288,6 +288,36 @@ TEST(WorldFrame, PassOrder)
     }
 }
 
+// The frame starts with the camera's own pre-pass (its frame hook) and, with its collision on,
+// its sweep against the dynamic objects: a camera moved into a brick stops short of it, backed
+// off, and a next frame without a move leaves it there.
+TEST(WorldFrame, CameraPrePassAndCollisions)
+{
+    for (int collision : {0, 1}) {
+        SCOPED_TRACE(collision);
+        Frame f;
+        static int hookCalls;
+        hookCalls = 0;
+        f.camera.SetFrameHook([](L3DObject*, uint32_t) { return ++hookCalls, 0; }, 0);
+        L3DObject* brick = f.Brick(10, 0, 0, 100);
+        f.camera.world = &f.world;
+        f.camera.SetCollision(collision);
+        f.camera.SetCollisionRadius(1);
+        f.world.Render(&f.camera);
+        EXPECT_EQ(hookCalls, 1);
+        f.camera.SetPosition(0, 0, 100);
+        f.world.Render(&f.camera);
+        EXPECT_EQ(hookCalls, 2);
+        const float R = f.camera.GetCollisionRadius() + brick->GetCollisionRadius();
+        const float stop = collision ? 100 - R - f.world.objectBackOff : 100;
+        EXPECT_NEAR(f.camera.position[2], stop, 1e-3);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(f.camera.previousPosition[i], f.camera.position[i]);
+        f.world.Render(&f.camera);
+        EXPECT_NEAR(f.camera.position[2], stop, 1e-3);
+    }
+}
+
 TEST(WorldFrame, BackgroundCoordinatesFollowTheCameraOnlyWhenAsked)
 {
     for (int follows : {0, 1}) {

@@ -107,6 +107,13 @@ TEST(PolygonView, SelfCrossingQuadrangleKeepsToTheRoom)
     CameraFace f(v, 4);
     EXPECT_EQ(f.Clip(10), 6);
     EXPECT_EQ(f.Clip(5), 0);
+    // The far plane first gives five, within the room; the near plane then outgrows it: the
+    // whole clip comes out empty, not with the far plane's count.
+    const float u[][3] = {{0, 0, 2000}, {1, 0, 10}, {2, 0, 100}, {3, 0, 10}};
+    CameraFace e(u, 4);
+    e.camera.SetMaxVisibleDistance(1000);
+    EXPECT_EQ(e.Clip(5), 0);
+    EXPECT_EQ(e.Clip(6), 0);
     // Everything within the view: the input as it is.
     const float w[][3] = {{0, 0, 100}, {10, 0, 100}, {0, 10, 100}};
     CameraFace g(w, 3);

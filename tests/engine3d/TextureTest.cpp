@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <png.h>
 
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <set>
@@ -16,6 +18,7 @@
 #include "engine3d/TextureDirectory.h"
 #include "render/LRenderAPICLBK.h"
 #include "scenefiles/QsbChunkWriter.h"
+#include "surface/filters/ImageFltManager.h"
 
 namespace {
 
@@ -68,6 +71,83 @@ TEST(Texture, FitsToPowersOfTwo)
     EXPECT_EQ(t.height, 256);
     EXPECT_EQ(t.alphaRowPitch, 256);
     ASSERT_NE(t.alphaPlane, nullptr);
+}
+
+namespace {
+
+void AppendPng(png_structp png, png_bytep data, size_t n)
+{
+    auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
+    out->insert(out->end(), data, data + n);
+}
+
+// An RGBA PNG file of w x h pixels with the given alpha per pixel, rows top down.
+void WriteRgbaPng(const std::string& path, uint32_t w, uint32_t h, const std::vector<uint8_t>& alpha)
+{
+    std::vector<uint8_t> bytes;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        FAIL() << "libpng";
+    }
+    png_set_write_fn(png, &bytes, AppendPng, nullptr);
+    png_set_IHDR(png, info, w, h, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    std::vector<uint8_t> row(size_t(w) * 4);
+    for (uint32_t y = 0; y < h; ++y) {
+        for (uint32_t x = 0; x < w; ++x) {
+            row[x * 4] = uint8_t(40 * x);
+            row[x * 4 + 1] = uint8_t(30 * y);
+            row[x * 4 + 2] = 200;
+            row[x * 4 + 3] = alpha[y * w + x];
+        }
+        png_write_row(png, row.data());
+    }
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
+    std::fclose(f);
+}
+
+}  // namespace
+
+// A 32-bit texture loaded from an RGBA PNG keeps the alpha through fitting to powers of two:
+// the PNG filter reports no alpha plane, so the alpha stays the fourth byte of each pixel
+// (blue, green, red, alpha) and is scaled with it.
+TEST(Texture, PngAlphaSurvivesFitting)
+{
+    const uint32_t w = 3, h = 5;
+    std::vector<uint8_t> alpha(w * h);
+    for (uint32_t i = 0; i < w * h; ++i)
+        alpha[i] = uint8_t(i * 17);
+    const std::string path = ::testing::TempDir() + "graded_alpha.png";
+    WriteRgbaPng(path, w, h, alpha);
+    CImageFltManager filters;
+    filters.CreateFilters(nullptr);
+    RecordingWorld world;
+    world.world.imageFilters = &filters;
+    LTexture t(&world.world, "glass", nullptr);
+    t.bitsPerPixel = 32;
+    ASSERT_EQ(world.world.textures->FillTexture(&t, path.c_str()), 1);
+    std::remove(path.c_str());
+    ASSERT_EQ(t.width, 4);
+    ASSERT_EQ(t.height, 8);
+    EXPECT_EQ(t.alphaPlane, nullptr);
+    std::vector<uint8_t> expected(4 * 8);
+    ScaleImage(expected.data(), 4, 8, 4, alpha.data(), w, h, int32_t(w), 8);
+    for (int32_t y = 0; y < 8; ++y)
+        for (int32_t x = 0; x < 4; ++x) {
+            const uint8_t* pixel = t.pixels + y * t.imagePitch + x * 4;
+            EXPECT_EQ(pixel[3], expected[size_t(y * 4 + x)]) << x << "," << y;
+            EXPECT_EQ(pixel[0], 200);
+        }
+    // The corners come through unchanged.
+    EXPECT_EQ(t.pixels[3], alpha[0]);
+    EXPECT_EQ(t.pixels[7 * t.imagePitch + 3 * 4 + 3], alpha[w * h - 1]);
 }
 
 TEST(Texture, ScalesPixelsInEveryDepth)

@@ -59,7 +59,12 @@ LMaterial::LMaterial(L3DWorld* w, const char* text, LTexture* texture, uint32_t 
     InitColorAndReflection(texture, c, type);
 }
 
-LMaterial::~LMaterial() { RemovePolygonAt(-1); }
+LMaterial::~LMaterial()
+{
+    // The world's list of materials with camera textures keeps no freed material.
+    SetSharedPlaneFlag(0);
+    RemovePolygonAt(-1);
+}
 
 void LMaterial::GetName(char* buffer, size_t size) const { CopyName(buffer, size, name); }
 

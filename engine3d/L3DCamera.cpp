@@ -3,6 +3,7 @@
 #include "engine3d/L3DCamera.h"
 
 #include <cmath>
+#include <vector>
 
 #include "engine3d/L3DWorld.h"
 #include "engine3d/LBaseCamera.h"
@@ -62,29 +63,11 @@ void L3DCamera::BuildMarker()
         {0, 1, 2},  {0, 2, 3},  {1, 5, 2},  {5, 2, 6},  {5, 4, 7},   {5, 7, 6},   {0, 4, 5},   {0, 5, 1},
         {4, 0, 3},  {4, 3, 7},  {3, 2, 6},  {3, 6, 7},  {8, 10, 11}, {8, 9, 10},  {8, 12, 9},  {8, 12, 11},
     };
-    LBasePoint* pool = GetPoints();
-    if (!pool || !world->driver)
+    if (!GetPoints() || !world->driver)
         return;
-    pool->DisableMerge();
-    L3DPoint* made[13];
-    for (int i = 0; i < 13; ++i)
-        made[i] = pool->FindOrAddPoint(kPoints[i][0], kPoints[i][1], kPoints[i][2], 0, 0, 0, 0, -1);
-    pool->EnableMerge();
-    for (const auto& t : kTriangles) {
-        LPolygon* p = world->driver->CreatePolygon(this, 2, nullptr);
-        if (!p)
-            continue;
-        for (int v : t)
-            if (made[v])
-                p->AddVertex(made[v]);
-        if (AddPolygon(p, 1) != 0)
-            world->driver->DestroyPolygon(p);
-    }
+    AddTriangleMesh(*this, kPoints, kTriangles, FindOrCreateWireMaterial(world, "$Qsp3D Mat$ Camera Material", 0x0000FF));
     UpdateBoundingBox(1);
     Hide(0);
-    if (LMaterial* m = FindOrCreateWireMaterial(world, "$Qsp3D Mat$ Camera Material", 0x0000FF))
-        for (LDataLinkNode* n = GetPolygonList()->head; n; n = n->next)
-            static_cast<LPolygon*>(n->data)->SetMaterial(m);
     SetCollisionRadius(kMarkerCollisionRadius);
 }
 
@@ -125,8 +108,21 @@ int L3DCamera::ResolveCollisions(L3DCamera* camera)
     if ((locationFlags & kLocChanged) && camera && pool)
         for (int32_t k = 0; k < pool->count; ++k)
             pool->GetPoint(k)->ProjectFromLocal(*this, *camera);
-    // Resolving a camera against the objects around its move is not built: it never collides.
-    return 0;
+    constexpr float kStill = 0.00001f;
+    bool moved = false;
+    float lo[3], hi[3];
+    const float r = GetCollisionRadius();
+    for (int i = 0; i < 3; ++i) {
+        moved = moved || std::fabs(position[i] - previousPosition[i]) > kStill;
+        lo[i] = std::fmin(position[i], previousPosition[i]) - r;
+        hi[i] = std::fmax(position[i], previousPosition[i]) + r;
+    }
+    if (!moved)
+        return 0;
+    // The static geometry around the whole move, grown by the collision radius.
+    std::vector<L3DObject*> nodes;
+    CollectStaticNodes(nodes, lo, hi);
+    return CollidePolygons(camera, nodes);
 }
 
 uint32_t L3DCamera::Save(QsbChunkWriter& writer, uint32_t) const

@@ -61,7 +61,9 @@ public:
     // The box object's corners follow the radius (k = r sqrt 3).
     void SetCollisionRadius(float r) override;
     float GetRadius() const override { return cameraRadius; }
-    // The vertices projected when the camera moved; 0 while it did not move.
+    // The vertices projected when the camera moved; then the static polygons around the whole
+    // move, grown by the collision radius, stop or slide it. 1 when one was touched, 0 while
+    // the camera did not move.
     int ResolveCollisions(L3DCamera* camera) override;
     // "CAME": in-world byte, render mode, focus, fog, name and "OLOC", whatever the save flag;
     // the end position.

@@ -14,11 +14,13 @@
 #include "engine3d/LMaterial.h"
 #include "engine3d/LTexture.h"
 #include "engine3d/LBaseTexture.h"
+#include "engine3d/WireMarker.h"
 #include "render/LAPICLBK.h"
 #include "surface/filters/ImageLoader.h"
 
-L3DWorld::L3DWorld()
-    : cluster(std::make_unique<LBase3DCluster>(this)),
+L3DWorld::L3DWorld(LAPICLBK* d)
+    : driver(d),
+      cluster(std::make_unique<LBase3DCluster>(this)),
       blobs(std::make_unique<LBase3DBlob>(this)),
       sprites(std::make_unique<LBaseSprite>()),
       sounds(std::make_unique<LBaseSound>(this)),
@@ -32,6 +34,43 @@ L3DWorld::L3DWorld()
     m_defaultShadowMaterial = materials->CreateMaterial("$Qsp3D Mat$ Default Shadow Material", nullptr, 0, 0, nullptr);
     const float vector[3] = {-50, -50, 50};
     ambient = std::make_unique<L3DLightAmbiant>(this, vector, 0.0f, 0.0f, 0xFFFFFF);
+    BuildAxis();
+}
+
+void L3DWorld::BuildAxis()
+{
+    static constexpr float kPoints[22][3] = {
+        {0, 0, 0},   {50, 0, 0},  {0, 50, 0},  {0, 0, 50},  {40, 7, 0},  {40, -7, 0}, {-7, 40, 0}, {7, 40, 0},
+        {-7, 0, 40}, {7, 0, 40},  {60, -7, 0}, {70, -7, 0}, {60, 7, 0},  {70, 7, 0},  {0, 60, 0},  {0, 65, 0},
+        {7, 70, 0},  {-7, 70, 0}, {-7, 0, 70}, {7, 0, 70},  {-7, 0, 60}, {7, 0, 60},
+    };
+    // A triangle that repeats its first vertex draws a line: each axis, its arrowhead and its
+    // letter.
+    static constexpr int kTriangles[14][3] = {
+        {0, 1, 0},    {1, 4, 5},    {10, 13, 10}, {11, 12, 11}, {0, 2, 0},    {2, 6, 7},    {14, 15, 14},
+        {17, 15, 17}, {16, 15, 16}, {0, 3, 0},    {3, 8, 9},    {18, 19, 18}, {19, 20, 19}, {20, 21, 20},
+    };
+    axis = std::make_unique<L3DObject>("Axis_Obj", this);
+    AddTriangleMesh(*axis, kPoints, kTriangles, m_defaultMaterial);
+    axis->SetWireframe(1);
+}
+
+void L3DWorld::RemoveAll()
+{
+    lights->RemoveLightAt(-2, 1);
+    background.reset();
+    backgroundMaterial = nullptr;
+    RemoveObjectAt(-1);
+    cameras->RemoveCameraAt(-1);
+    sprites->RemoveSpriteAt(-1);
+    textures->RemoveTextureAt(-1);
+    sounds->RemoveSoundAt(-1, 1);
+    blobs->RemoveBlob(-1, 1);
+    zones->RemoveZoneAt(-1, 1);
+    materials->RemoveMaterialAt(-1);
+    materials->AddMaterial(m_defaultMaterial);
+    materials->AddMaterial(m_defaultShadowMaterial);
+    worldFlags = 0;
 }
 
 void (*L3DWorld::releaseHook)(L3DWorld&) = nullptr;
@@ -42,8 +81,6 @@ L3DWorld::~L3DWorld()
         releaseHook(*this);
     ReleaseShadowScratch();
     lights.reset();
-    // The octree goes while the materials its polygons use still exist.
-    cluster->Reset();
     deleteOnRemove = 1;
     RemoveObjectAt(-1);
     // Their markers use a material of the list.

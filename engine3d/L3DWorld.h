@@ -56,10 +56,15 @@ public:
     using ExportCallback = int (*)(void* user, const LTexture* texture, const char* source, const char* destination,
                                    int failIfExists, char* nameBuffer, size_t nameCapacity);
 
-    L3DWorld();
+    // The axis object's polygons are made by the driver.
+    explicit L3DWorld(LAPICLBK* driver = nullptr);
     ~L3DWorld();
     L3DWorld(const L3DWorld&) = delete;
     L3DWorld& operator=(const L3DWorld&) = delete;
+
+    // Every light, object, camera, sprite, texture, sound, blob and zone removed and destroyed,
+    // the background gone, the material list holding only the two defaults; flags 0.
+    void RemoveAll();
 
     LAPICLBK* GetDriver() const { return driver; }
     // Whether the driver draws material caches (its accelerated flag).
@@ -94,8 +99,9 @@ public:
     // Made on first use from the image filters; null without them.
     CImageLoader* GetImageLoader();
 
-    // Appends the object (a clone goes first), counts it, makes it dynamic and hides it while
-    // objects are not shown; with bounds the object recomputes its bounding box.
+    // Appends the object (a clone goes first), counts it, makes it dynamic, gives its polygons
+    // without material the default one and hides it while objects are not shown; with bounds
+    // the object recomputes its bounding box.
     int AddObject(L3DObject* object, int bounds);
     // Appended whatever its type and made static geometry.
     int AddStaticObject(L3DObject* object, int bounds);
@@ -164,7 +170,7 @@ public:
     float backgroundWidthFraction = 1.0f, backgroundHeightFraction = 1.0f;
     LMaterial* backgroundMaterial = nullptr;  // not owned: the material list has it
     uint32_t userValue = 0;                   // saved in "OUSE"
-    std::unique_ptr<L3DObject> axis;  // null: no axis object to draw
+    std::unique_ptr<L3DObject> axis;  // "Axis_Obj", outside the object list
     std::unique_ptr<LBase3DCluster> cluster;
     std::unique_ptr<LBase3DBlob> blobs;
     std::unique_ptr<LBaseSprite> sprites;
@@ -178,6 +184,8 @@ public:
     std::unique_ptr<L3DLightAmbiant> ambient;
 
 private:
+    // The wireframe axes of 50 units with their arrowheads and letters.
+    void BuildAxis();
     // The scratch shadow polygon's points, made by the first frame of this world.
     void FillShadowScratch();
     void ReleaseShadowScratch();

@@ -6,6 +6,7 @@
 #include "engine3d/L3DObject.h"
 #include "engine3d/L3DWorld.h"
 #include "engine3d/LBase3DCluster.h"
+#include "engine3d/LPolygon.h"
 
 namespace {
 
@@ -25,6 +26,10 @@ int L3DWorld::AddObject(L3DObject* object, int bounds)
     ++objectCounter;
     object->SetDynamic();
     cluster->AddDynamic(object);
+    if (const LDataLink* list = object->GetPolygonList())
+        for (LDataLinkNode* n = list->head; n; n = n->next)
+            if (auto* polygon = static_cast<LPolygon*>(n->data); !polygon->material)
+                polygon->SetMaterial(m_defaultMaterial);
     if (object->IsVisible() && objectsShown == 0)
         object->Hide(0);
     return 0;
@@ -99,6 +104,8 @@ int L3DWorld::RemoveObjectAt(int32_t index)
             return 1;
         return RemoveObject(object);
     }
+    // The octree and its lights' links go while the materials its polygons use still exist.
+    cluster->Reset();
     while (LDataLinkNode* node = objects.head) {
         L3DObject* object = ObjectOf(node);
         objects.RemoveNode(node, 1);

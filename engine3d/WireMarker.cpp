@@ -1,4 +1,4 @@
-// Wireframe markers of lights, sound objects and zones.
+// Wireframe markers of lights, sound objects and zones, and the meshes of the engine's markers.
 #include "engine3d/WireMarker.h"
 
 #include <vector>
@@ -21,6 +21,35 @@ LMaterial* FindOrCreateWireMaterial(L3DWorld* world, const char* name, uint32_t 
     return m;
 }
 
+void AddTriangleMesh(L3DObject& object, const float (*points)[3], size_t pointCount, const int (*triangles)[3],
+                     size_t triangleCount, LMaterial* material)
+{
+    LBasePoint* pool = object.GetPoints();
+    if (!pool)
+        return;
+    LAPICLBK* driver = object.world ? object.world->driver : nullptr;
+    pool->DisableMerge();
+    std::vector<L3DPoint*> made;
+    made.reserve(pointCount);
+    for (size_t i = 0; i < pointCount; ++i)
+        made.push_back(pool->FindOrAddPoint(points[i][0], points[i][1], points[i][2], 0, 0, 0, 0, -1));
+    pool->EnableMerge();
+    for (size_t t = 0; t < triangleCount; ++t) {
+        LPolygon* p = driver ? driver->CreatePolygon(&object, 2, nullptr) : new LPolygon(&object);
+        if (!p)
+            continue;
+        for (int v = 0; v < 3; ++v)
+            if (L3DPoint* point = made[size_t(triangles[t][v])])
+                p->AddVertex(point);
+        if (object.AddPolygon(p, 1) != 0) {
+            driver ? driver->DestroyPolygon(p) : delete p;
+            continue;
+        }
+        if (material)
+            p->SetMaterial(material);
+    }
+}
+
 void BuildWireMarker(L3DObject& object, const char* material, uint32_t colour, const float (*points)[3],
                      size_t pointCount, const int (*triangles)[3], size_t triangleCount)
 {
@@ -30,25 +59,8 @@ void BuildWireMarker(L3DObject& object, const char* material, uint32_t colour, c
         return;
     object.flags &= ~kObjHasBox;
     box->RemovePolygon(-1);
-    LBasePoint* pool = box->GetPoints();
-    pool->RemoveAll();
-    pool->DisableMerge();
-    std::vector<L3DPoint*> made;
-    for (size_t i = 0; i < pointCount; ++i)
-        made.push_back(pool->FindOrAddPoint(points[i][0], points[i][1], points[i][2], 0, 0, 0, 0, -1));
-    pool->EnableMerge();
-    LMaterial* m = FindOrCreateWireMaterial(world, material, colour);
-    for (size_t t = 0; t < triangleCount; ++t) {
-        LPolygon* p = world->driver->CreatePolygon(box, 2, nullptr);
-        for (int v = 0; v < 3; ++v)
-            if (L3DPoint* point = made[size_t(triangles[t][v])])
-                p->AddVertex(point);
-        if (box->AddPolygon(p, 1) != 0) {
-            world->driver->DestroyPolygon(p);
-            continue;
-        }
-        if (m)
-            p->SetMaterial(m);
-    }
+    box->GetPoints()->RemoveAll();
+    AddTriangleMesh(*box, points, pointCount, triangles, triangleCount,
+                    FindOrCreateWireMaterial(world, material, colour));
     box->Set(0, 0, 0, 0, 0, 0);
 }

@@ -502,6 +502,12 @@ void CILocation::StepOrTurn(int memberId)
     } else {
         MovementOf<TimedMovement>()->StartTranslation(end.position, ms);
     }
+    // From the third argument on, an Object names the keyframe sequence to play while it moves.
+    if (count > 2 && GetClassId() == CLASS_Object) {
+        auto* object = static_cast<CIObject*>(this);
+        if (object->PlayAnimation(2, 0) != 0)
+            MovementOf<TimedMovement>()->SetAnimatedObject(object);
+    }
 }
 
 void CILocation::GetDistanceMember()

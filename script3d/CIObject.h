@@ -30,6 +30,8 @@ public:
     // Plays the sequence named by argument a (speed a + 1, flags from a + 2 on) on the channel;
     // the tick-list handle, 0 when nothing plays.
     uint32_t PlayAnimation(int a, int channel);
+    // The channel's tick-list entry removed, its handle and playing flag cleared.
+    void StopChannel(int channel);
     // Appends the vertices given from argument first on: coordinate triples, Point3D and
     // PointArray objects. Raises 120, 83, 57, 53.
     void AddVerticesFromArguments(LPolygon* polygon, int first);
@@ -68,7 +70,6 @@ private:
     // The list of the animation mode's channel; raises 72 or 92 when the kind has none.
     LAnimationList* CheckedList();
     int Current() const { return m_animMode == 2 ? 1 : 0; }
-    void StopChannel(int channel);
     // Raises 126 on a clone.
     void RefuseClone();
     bool IsClone() const;

@@ -186,10 +186,9 @@ void CIWorld::Construct()
     if (!surface)
         in->RaiseError(98);
     LAPICLBK* driver = GetDisplayInterface(surface);
-    m_world.reset(new (std::nothrow) L3DWorld);
+    m_world.reset(new (std::nothrow) L3DWorld(driver));
     if (!m_world)
         in->RaiseError(15);
-    m_world->driver = driver;
     m_world->imageFilters = in->GetImageFilters();
     m_world->exportCallback = CIWorld::ExportTextureFile;
     m_world->exportUser = this;
@@ -219,7 +218,7 @@ void CIWorld::Destroy(int flag)
     if (std::unique_ptr<L3DWorld> world = std::move(m_world)) {
         if (flag) {
             WholesaleRemoval wholesale;
-            world->RemoveObjectAt(-1);
+            world->RemoveAll();
             world.reset();
         } else {
             world.reset();

@@ -3,6 +3,7 @@
 #include "core/Interpretor.h"
 #include "engine3d/L3DLocation.h"
 #include "script3d/CILocation.h"
+#include "script3d/CIObject.h"
 #include "script3d/Clock3D.h"
 
 TimedMovement::TimedMovement(CInterpretor* interpretor, CILocation* owner)
@@ -71,6 +72,11 @@ void TimedMovement::Tick(uint32_t)
         location->SetAngles(v[0], v[1], v[2], 0);
     }
     m_owner->NotifyChanged();
-    if (!m_translation.active && !m_rotation.active)
+    if (!m_translation.active && !m_rotation.active) {
         Stop();
+        if (CIObject* animated = m_animated) {
+            m_animated = nullptr;
+            animated->StopChannel(0);
+        }
+    }
 }

@@ -2,12 +2,14 @@
 // each going from where it started to its end over its duration, ticked every 50 ms by the
 // interpreter's movement list. When every channel with a duration has ended, the movement
 // stops (OnStopMovement once); a channel of duration 0 applies its end value at every tick and
-// never ends.
+// never ends. An animation started with a step or a turn stops with the movement.
 #pragma once
 
 #include "script3d/LocatedMovement.h"
 
 #include <cstdint>
+
+class CIObject;
 
 class TimedMovement final : public LocatedMovement {
 public:
@@ -17,6 +19,9 @@ public:
     // The channel goes from the current position (angles) to the end over ms milliseconds.
     void StartTranslation(const float end[3], uint32_t ms);
     void StartRotation(const float end[3], uint32_t ms);
+    // The owner's keyframe animation, started with a step or a turn, stops when the movement
+    // ends by itself.
+    void SetAnimatedObject(CIObject* object) { m_animated = object; }
     void Tick(uint32_t now) override;
 
 private:
@@ -37,4 +42,5 @@ private:
     Channel m_translation;
     Channel m_rotation;
     uint32_t m_pausedAt = 0;
+    CIObject* m_animated = nullptr;  // the owner itself, or null
 };

@@ -1,6 +1,6 @@
 // End to end: a packed program builds an Object of two quads (one red, one with a Pictures-bank
-// texture) in front of a Camera, clones it lower down, and reads the window's pixels after the
-// software renderer drew the frame; then it appends two mesh frames that move the red quad and
+// texture) and a Blob with another bank texture in front of a Camera, clones the Object lower
+// down, and reads the window's pixels after the software renderer drew the frame; then it appends two mesh frames that move the red quad and
 // plays them, and reads the quad at its new place. A Zone around the camera holds it.
 #include "core/ContainerFormat.h"
 #include "tests/app/PackedPlayer.h"
@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr uint32_t kRed = 0xFF0000, kBlue = 0x0000FF, kGreen = 0x00FF00;
+constexpr uint32_t kRed = 0xFF0000, kBlue = 0x0000FF, kGreen = 0x00FF00, kYellow = 0xFFFF00;
 
 // A 16 x 16 picture at 32 bits of one colour.
 Pack::ElementModel Plain(const char* name, uint32_t color)
@@ -41,7 +41,8 @@ Pack::ElementModel Plain(const char* name, uint32_t color)
 
 // At depth 400 a unit spans about 1.5 pixels of the 320 x 240 view: the red quad's centre
 // (-70, 40) falls at (56, 60), the textured one's (70, 40) at (264, 60), the clone's red quad
-// 90 lower at (56, 195), and the red quad moved 80 to the right at (175, 60).
+// 90 lower at (56, 195), the red quad moved 80 to the right at (175, 60), and the blob at the
+// centre of the view at (160, 120).
 std::string Script(const std::string& folder)
 {
     return "D = '" + folder + "';\n"
@@ -58,11 +59,14 @@ std::string Script(const std::string& folder)
            "}\n"
            "o = New Object(w, 'Panel'); Quads(o, 0); o.SetPosition(0, 0, 400);\n"
            "k = o.Clone(0, -90, 400);\n"
+           "yt = New Texture(w, 'Yellow.bmp'); ym = New Material(w); ym.SetTexture(yt); ym.SetMapped(1);\n"
+           "b = New Blob(w, 0, 0, 400, ym, 30, 30);\n"
            "z = New Zone(w, c, 10, 20);\n"
            "Program.Wait(300);\n"
            "r = New File(); r.Create(D + '/result.txt');\n"
            "r.WriteLn(win.GetPixel(56, 60) + ' ' + win.GetPixel(264, 60) + ' ' + win.GetPixel(56, 195) + ' ' +"
-           " win.GetPixel(2, 2) + ' ' + z.IsIn(c) + ' ' + w.GetNObjects() + ' ' + o.GetNPolygons()); r.Close();\n"
+           " win.GetPixel(2, 2) + ' ' + z.IsIn(c) + ' ' + w.GetNObjects() + ' ' + o.GetNPolygons() + ' ' +"
+           " win.GetPixel(160, 120)); r.Close();\n"
            "f = New Object(w); Quads(f, 40); g = New Object(w); Quads(g, 80);\n"
            "o.AppendObjectAsMeshFrame(f); o.AppendObjectAsMeshFrame(g);\n"
            "o.SetAnimMode(2); o.AddAnimDefinition('Move', 0, 2, 0, 0, 100, 100); o.PlayAnim('Move', 100);\n"
@@ -95,6 +99,7 @@ TEST(Object3DEndToEnd, QuadsCloneAndMeshFramesInTheWindow)
     pictures.head.name = "Pictures";
     pictures.head.version = ContainerFormat::kBankVersion2;
     pictures.elements.push_back(Plain("Blue", kBlue));
+    pictures.elements.push_back(Plain("Yellow", kYellow));
     app.sections[0].banks.push_back(pictures);
     Pack::WritePackedExecutable(WindowsPath(PLAYER_EXE), Pack::WriteContainer(app), Pack::Locator::Trailer, exe);
     RunningPlayer player(exe);
@@ -104,9 +109,9 @@ TEST(Object3DEndToEnd, QuadsCloneAndMeshFramesInTheWindow)
     ASSERT_TRUE(WaitForFile(folder + "\\moved.txt")) << player.Finish();
     Sleep(300);
     std::istringstream result(ReadText(folder + "\\result.txt"));
-    uint32_t redQuad = 0, textured = 0, clone = 0, corner = 0;
+    uint32_t redQuad = 0, textured = 0, clone = 0, corner = 0, blob = 0;
     int inZone = 0, objects = 0, polygons = 0;
-    result >> redQuad >> textured >> clone >> corner >> inZone >> objects >> polygons;
+    result >> redQuad >> textured >> clone >> corner >> inZone >> objects >> polygons >> blob;
     EXPECT_TRUE(Near(redQuad, kRed, 2)) << std::hex << redQuad;
     EXPECT_TRUE(Near(textured, kBlue, 2)) << std::hex << textured;
     EXPECT_TRUE(Near(clone, kRed, 2)) << std::hex << clone;
@@ -114,6 +119,7 @@ TEST(Object3DEndToEnd, QuadsCloneAndMeshFramesInTheWindow)
     EXPECT_EQ(inZone, 1);
     EXPECT_EQ(objects, 2);
     EXPECT_EQ(polygons, 2);
+    EXPECT_TRUE(Near(blob, kYellow, 2)) << std::hex << blob;
 
     std::istringstream moved(ReadText(folder + "\\moved.txt"));
     uint32_t atNewPlace = 0, atOldPlace = 0, cloneAfter = 0;

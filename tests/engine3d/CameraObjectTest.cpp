@@ -12,7 +12,12 @@
 #include "RecordingRenderer.h"
 #include "core/FilePaths.h"
 #include "core/MemoryOutputStream.h"
+#include "engine3d/L3DBlob.h"
 #include "engine3d/L3DCamera.h"
+#include "engine3d/L3DLight.h"
+#include "engine3d/L3DSound.h"
+#include "engine3d/L3DZone.h"
+#include "engine3d/LBase3DCluster.h"
 #include "engine3d/LBaseCamera.h"
 #include "engine3d/LBaseTexture.h"
 #include "engine3d/LMaterial.h"
@@ -190,6 +195,121 @@ TEST(CameraObject, PickingFindsAShownCameraOnlyWithTheCamerasKind)
     EXPECT_EQ(s.world.FindObjectAt(viewer, 320, 240, kPickCameras), ahead);
     EXPECT_EQ(s.world.FindObjectAt(viewer, 320, 240, kPickObjects), nullptr);
     EXPECT_EQ(s.world.FindObjectAt(viewer, 2, 2, kPickCameras), nullptr);
+}
+
+TEST(CameraObject, MoveResolvedAgainstTheStaticPolygonsAroundIt)
+{
+    struct Case {
+        const char* name;
+        float radius, to;
+        int touched;
+    };
+    // A wall across z = 500. The radius grows the box of the move: the marker's 175 reaches the
+    // wall from 400, a radius of 10 does not.
+    const Case cases[] = {
+        {"through the wall", 175, 600, 1},
+        {"radius reaches the wall", 175, 400, 1},
+        {"small radius short of the wall", 10, 400, 0},
+        {"far from the wall", 175, 100, 0},
+        {"not moved", 175, 0, 0},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        RecordingWorld w;
+        auto* wall = new L3DObject("wall", &w.world);  // owned by the world
+        wall->GetPoints()->world = &w.world;
+        const float corners[2][3][3] = {{{-1000, -1000, 500}, {1000, -1000, 500}, {1000, 1000, 500}},
+                                        {{-1000, -1000, 500}, {1000, 1000, 500}, {-1000, 1000, 500}}};
+        for (const auto& t : corners) {
+            LPolygon* p = w.driver.CreatePolygon(wall, 2, nullptr);
+            for (const auto& v : t)
+                p->AddVertexCoords(v[0], v[1], v[2], 0, 0, 0, 0);
+            wall->AddPolygon(p, 1);
+        }
+        w.world.AddObject(wall, 1);
+        wall->SetStatic(0);
+        w.world.cluster->Optimize();
+        L3DCamera* c = L3DCamera::Create(&w.world, nullptr);
+        c->SetCollisionRadius(k.radius);
+        c->previousPosition[0] = c->previousPosition[1] = c->previousPosition[2] = 0;
+        c->position[0] = c->position[1] = 0;
+        c->position[2] = k.to;
+        EXPECT_EQ(c->ResolveCollisions(c), k.touched);
+        if (k.touched)
+            EXPECT_LE(c->position[2], 500.0f - k.radius + 1e-3f) << "stopped in front of the wall";
+        else
+            EXPECT_FLOAT_EQ(c->position[2], k.to);
+    }
+}
+
+TEST(World, AxisObjectIsAWireframeMeshOutsideTheObjectList)
+{
+    RecordingDriver driver;
+    L3DWorld world(&driver);
+    ASSERT_NE(world.axis, nullptr);
+    char name[16];
+    world.axis->GetName(name, sizeof name);
+    EXPECT_STREQ(name, "Axis_Obj");
+    EXPECT_EQ(world.axis->GetPointCount(0), 22);
+    EXPECT_EQ(world.axis->GetPolygonCount(0), 14);
+    EXPECT_EQ(world.GetObjectIndex(world.axis.get()), -1);
+    EXPECT_EQ(world.objectCounter, 0);
+    // The letters and axes are line pieces: a triangle repeating its first vertex.
+    const LPolygon* xAxis = world.axis->GetPolygon(0);
+    EXPECT_EQ(xAxis->GetVertex(0), xAxis->GetVertex(2));
+    EXPECT_FLOAT_EQ(xAxis->GetVertex(1)->localPos[0], 50.0f);
+    for (int32_t i = 0; i < 14; ++i)
+        EXPECT_EQ(world.axis->GetPolygon(i)->material, world.GetDefaultMaterial()) << i;
+    EXPECT_EQ(world.axis->IsWireframe(), 1);
+}
+
+TEST(World, RemoveAllLeavesTheTwoDefaultMaterialsAndAWorkingWorld)
+{
+    RenderingWorld w;
+    L3DWorld& world = w.world;
+    const L3DLocation at;
+    L3DObject* object = new L3DObject("thing", &world);
+    world.AddObject(object, 0);
+    L3DObject* clone = object->Clone(nullptr);
+    ASSERT_NE(clone, nullptr);
+    world.currentCamera = L3DCamera::Create(&world, nullptr);
+    world.lights->CreateLight(L3DLight::kDynamic, &at, 100, 255, 0xFFFFFF);
+    world.sprites->CreateSprite(&world, nullptr);
+    auto* texture = new LTexture(&world, "wood", nullptr);  // owned by the list
+    world.textures->AddTexture(texture);
+    LMaterial* wood = world.materials->CreateMaterial("wood", texture, 0x00FF00, 0, nullptr);
+    world.sounds->CreateSound("bang");
+    world.blobs->CreateBlob(at, "smoke", 10, 10, wood, nullptr);
+    world.zones->CreateZone(&at, 10, 10, 10, 1, nullptr);
+    ASSERT_EQ(world.SetBackground(wood), 0);
+    world.worldFlags = kWorldAxisShown;
+
+    world.RemoveAll();
+    EXPECT_EQ(world.GetObjectCount(), 0);
+    EXPECT_EQ(world.objectCounter, 0);
+    EXPECT_EQ(world.cameras->count, 0);
+    EXPECT_EQ(world.currentCamera, nullptr);
+    EXPECT_EQ(world.lights->all.count, 0);
+    EXPECT_EQ(world.sprites->count, 0);
+    EXPECT_EQ(world.textures->count, 0);
+    EXPECT_EQ(world.sounds->count, 0);
+    EXPECT_EQ(world.blobs->count, 0);
+    EXPECT_EQ(world.zones->count, 0);
+    EXPECT_EQ(world.background, nullptr);
+    EXPECT_EQ(world.GetBackgroundMaterial(), nullptr);
+    EXPECT_EQ(world.worldFlags, 0u);
+    ASSERT_EQ(world.materials->count, 2);
+    EXPECT_EQ(world.materials->GetMaterialAt(0), world.GetDefaultMaterial());
+    EXPECT_EQ(world.materials->GetMaterialAt(1), world.GetDefaultShadowMaterial());
+    EXPECT_EQ(world.materials->materialCount, 2);
+
+    // The world takes new things and draws them.
+    L3DObject* late = L3DObject::CreateBrick(&world, 10, 10, 10);
+    world.AddObject(late, 1);
+    late->SetPosition(0, 0, 100);
+    world.Render(&w.camera);
+    EXPECT_EQ(world.GetObjectCount(), 1);
+    EXPECT_EQ(world.materials->count, 2);
 }
 
 TEST(WorldSave, WorldChunkFieldsAndEmptyBackground)

@@ -2,6 +2,12 @@
 // their sequences played on the fake clock, shadows.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
 #include "tests/script3d/Script3DRun.h"
 
 #include "core/ClassRegistry.h"
@@ -169,6 +175,78 @@ TEST(Object, NoTickEntryOutlivesTheObject)
         EXPECT_EQ(static_cast<CIObject*>(c)->TickHandle(1), 0u);
     }
     EXPECT_EQ(failed.interpretor->GetTickEntryCount(), 0u);
+}
+
+namespace {
+
+// A model of one triangle in two frames named "walk": loaded as a keyframe-animated Object
+// whose "Main" spans both frames.
+void WriteTwoFrameModel(const char* path)
+{
+    std::vector<uint8_t> b;
+    auto i32 = [&](int32_t v) {
+        for (int k = 0; k < 4; ++k)
+            b.push_back(uint8_t(uint32_t(v) >> (8 * k)));
+    };
+    auto i16 = [&](int16_t v) {
+        b.push_back(uint8_t(v));
+        b.push_back(uint8_t(uint16_t(v) >> 8));
+    };
+    b = {'I', 'D', 'P', '2'};
+    // Version, skin 16 x 16, frame size, skins, 3 vertices, 1 coordinate, 1 triangle, no
+    // commands, 2 frames; the offsets of skins, coordinates, triangles, frames, commands, end.
+    for (int32_t v : {8, 16, 16, 52, 0, 3, 1, 1, 0, 2, 68, 68, 72, 84, 188, 188})
+        i32(v);
+    i16(0);
+    i16(0);
+    for (int16_t v : {0, 1, 2, 0, 0, 0})
+        i16(v);
+    for (int f = 0; f < 2; ++f) {
+        for (float v : {1.0f, 1.0f, 1.0f, 0.0f, 0.0f, float(f)}) {
+            uint32_t bits;
+            std::memcpy(&bits, &v, 4);
+            i32(int32_t(bits));
+        }
+        const char name[16] = "walk";
+        b.insert(b.end(), name, name + 16);
+        for (uint8_t v : {0, 0, 0, 0, 10, 0, 0, 0, 0, 10, 0, 0})
+            b.push_back(v);
+    }
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
+}
+
+}  // namespace
+
+// A timed step or turn given a sequence plays it on the keyframe channel until the movement
+// ends by itself.
+TEST(Object, TimedStepsPlayAnAnimationUntilTheyEnd)
+{
+    WriteTwoFrameModel("tm_walk.md2");
+    struct Case {
+        const char* script;
+        bool playing;
+    };
+    const Case cases[] = {
+        {"o.Move(100, 1, \"Main\");", true},
+        {"o.TurnLeft(1.0, 1, \"Main\");", true},
+        {"o.Move(100, 1, \"Main\"); Program.Wait(1500);", false},
+        // Played alone, the sequence (rate 0) plays on.
+        {"o.PlayAnim(\"Main\"); Program.Wait(1500);", true},
+        {"o.Move(100, 1);", false},
+        {"o.Move(100, 1, \"None\");", false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.script);
+        ScriptRun run = Run3D(std::string(WORLD "w.Load(\"tm_walk.md2\"); o = w.GetObject(\"walk\"); ") + k.script + " x = 1;");
+        ASSERT_EQ(Outcome(run), "1");
+        CIObject* walker = nullptr;
+        for (CIBaseClassImpl* c = run.interpretor->FirstObjectOfClass(CLASS_Object); c; c = c->m_liveNext)
+            walker = static_cast<CIObject*>(c);
+        ASSERT_NE(walker, nullptr);
+        EXPECT_EQ(walker->IsPlaying(0), k.playing);
+        EXPECT_EQ(walker->TickHandle(0) != 0, k.playing);
+    }
+    std::filesystem::remove("tm_walk.md2");
 }
 
 // The channel's sequencer on exact times: the script starts the run and ends, the test ticks.

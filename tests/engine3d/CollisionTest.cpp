@@ -38,6 +38,7 @@ TEST(Collision, SweepSpheres)
         float aFrom, aTo, bFrom, bTo;
         int contact;
         float aContact;
+        float radius = 1;
     };
     const Case cases[] = {
         {"one moving at a standing one", 0, 10, 10, 10, 1, 8},
@@ -45,10 +46,17 @@ TEST(Collision, SweepSpheres)
         {"both moves below 0.001", 0, 0.0005f, 5, 5.0005f, 0, 0},
         {"the standing one first", 10, 10, 0, 10, 1, 10},
         {"passing short of it", 0, 5, 10, 10, 0, 0},
+        // Moves that close most of the distance between far starts.
+        {"head-on, touching just before the ends", 0, 10, 13.5f, 11.5f, 1, 9.5833f},
+        {"passing through each other on long moves", 0, 100, 50, -50, 1, 24},
+        {"head-on, still apart at the ends", 0, 10, 25, 15, 0, 0},
+        {"negative radii meet like positive ones", 0, 10, 10, 10, 1, 8, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Pair p;
+        p.a.SetCollisionRadius(c.radius);
+        p.b.SetCollisionRadius(c.radius);
         Pair::Move(p.a, c.aFrom, c.aTo);
         Pair::Move(p.b, c.bFrom, c.bTo);
         float ca[4] = {}, cb[4] = {};
@@ -164,6 +172,21 @@ TEST(Collision, ExplicitRadiusChangesTheSphereTest)
     EXPECT_EQ(L3DObject::SweepSpheres(&p.a, &p.b, ca, cb, &ma, &mb), 1);
     EXPECT_NEAR(ca[0], 4.0f, 1e-3);
     EXPECT_FLOAT_EQ(p.b.GetRadius(), 0.0f);
+}
+
+TEST(Collision, APositionRewrittenBetweenSweepsIsSweptAnew)
+{
+    Pair p;
+    Pair::Move(p.a, 0, 5);
+    Pair::Move(p.b, 10, 10);
+    float ca[4], cb[4];
+    int ma, mb;
+    EXPECT_EQ(L3DObject::SweepSpheres(&p.a, &p.b, ca, cb, &ma, &mb), 0);
+    p.a.position[0] = 10;
+    ASSERT_EQ(L3DObject::SweepSpheres(&p.a, &p.b, ca, cb, &ma, &mb), 1);
+    EXPECT_NEAR(ca[0], 8.0f, 1e-3);
+    p.b.previousPosition[0] = p.b.position[0] = 20;
+    EXPECT_EQ(L3DObject::SweepSpheres(&p.a, &p.b, ca, cb, &ma, &mb), 0);
 }
 
 TEST(Collision, SameHierarchy)

@@ -110,10 +110,10 @@ int L3DObject::SweepMotions(L3DObject* a, const Motion* motionA, L3DObject* b, c
     float D[4], d[4];
     Sub3(a->previousPosition, b->previousPosition, D);
     const float d0 = Length3(D);
-    // Far apart: wherever the sweep below finds a touch (its roots are cut to three decimals
-    // and the near-linear case drops the square), the distance there stays within |R| + 0.5 +
-    // d0 / 4000 + Lb / 30, and the moves close at most La + Lb of d0. The margins take the
-    // rounding; a distance too large for a float goes the long way.
+    // Far apart: wherever the sweep below finds a touch (its discriminant is cut to three
+    // decimals and a float, the near-linear case drops the square), the centres there are at
+    // most |R| + 0.5 + d0 / 2000 + Lb / 30 apart, and the moves close at most La + Lb of d0.
+    // The margins take the rounding; a distance too large for a float goes the long way.
     if (std::isfinite(d0) && d0 * 0.999f > (std::fabs(R) + La + Lb) * 1.05f + 1.0f)
         return 0;
     Sub3(a->position, b->position, d);

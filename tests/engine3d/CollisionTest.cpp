@@ -160,33 +160,33 @@ TEST(Collision, StaticGroundWithoutOctree)
     EXPECT_EQ(p.a.ResolveCollisions(&p.camera), 0);
 }
 
-TEST(Collision, ExplicitRadiusChangesTheSphereTest)
+TEST(Collision, AChangeBetweenSweepsIsSeenByTheNext)
 {
-    Pair p;
-    Pair::Move(p.a, 0, 5);
-    Pair::Move(p.b, 8, 8);
-    float ca[4], cb[4];
-    int ma, mb;
-    EXPECT_EQ(L3DObject::SweepSpheres(&p.a, &p.b, ca, cb, &ma, &mb), 0);
-    p.b.SetCollisionRadius(3);
-    EXPECT_EQ(L3DObject::SweepSpheres(&p.a, &p.b, ca, cb, &ma, &mb), 1);
-    EXPECT_NEAR(ca[0], 4.0f, 1e-3);
-    EXPECT_FLOAT_EQ(p.b.GetRadius(), 0.0f);
-}
-
-TEST(Collision, APositionRewrittenBetweenSweepsIsSweptAnew)
-{
-    Pair p;
-    Pair::Move(p.a, 0, 5);
-    Pair::Move(p.b, 10, 10);
-    float ca[4], cb[4];
-    int ma, mb;
-    EXPECT_EQ(L3DObject::SweepSpheres(&p.a, &p.b, ca, cb, &ma, &mb), 0);
-    p.a.position[0] = 10;
-    ASSERT_EQ(L3DObject::SweepSpheres(&p.a, &p.b, ca, cb, &ma, &mb), 1);
-    EXPECT_NEAR(ca[0], 8.0f, 1e-3);
-    p.b.previousPosition[0] = p.b.position[0] = 20;
-    EXPECT_EQ(L3DObject::SweepSpheres(&p.a, &p.b, ca, cb, &ma, &mb), 0);
+    struct Case {
+        const char* name;
+        float bAt;  // b stands there, out of a's reach
+        void (*change)(Pair& p);
+        float aContact;
+    };
+    const Case cases[] = {
+        {"an explicit radius", 8, [](Pair& p) { p.b.SetCollisionRadius(3); }, 4},
+        {"the mover's position", 10, [](Pair& p) { p.a.position[0] = 10; }, 8},
+        {"both positions of the other", 20, [](Pair& p) { p.b.previousPosition[0] = p.b.position[0] = 6; }, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Pair p;
+        Pair::Move(p.a, 0, 5);
+        Pair::Move(p.b, c.bAt, c.bAt);
+        float ca[4], cb[4];
+        int ma, mb;
+        EXPECT_EQ(L3DObject::SweepSpheres(&p.a, &p.b, ca, cb, &ma, &mb), 0);
+        c.change(p);
+        ASSERT_EQ(L3DObject::SweepSpheres(&p.a, &p.b, ca, cb, &ma, &mb), 1);
+        EXPECT_NEAR(ca[0], c.aContact, 1e-3);
+        // The collision radius is the object's own: the bounding radius stays.
+        EXPECT_FLOAT_EQ(p.b.GetRadius(), 0.0f);
+    }
 }
 
 TEST(Collision, SameHierarchy)

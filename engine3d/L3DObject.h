@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -334,6 +335,23 @@ public:
     virtual int CollideWith(L3DCamera* camera, L3DObject* other);
     // 1 when a static polygon near the swept box was touched.
     virtual int ResolveCollisions(L3DCamera* camera);
+    // The move from the previous position to the position, its length and its direction
+    // ((0, 0, 0) for no move), for the two positions they were computed from.
+    struct Motion {
+        float from[3], to[3];
+        float move[4];
+        float length;
+        float direction[4];
+    };
+    // The motion of the current positions: the collision pass meets every object once for
+    // every other, so the motion is computed again only when a position changed (bit for bit).
+    const Motion& CurrentMotion() const
+    {
+        if (std::memcmp(m_motion.from, previousPosition, sizeof m_motion.from) != 0 ||
+            std::memcmp(m_motion.to, position, sizeof m_motion.to) != 0)
+            RefreshMotion();
+        return m_motion;
+    }
     // Where the two spheres first touch along their moves: 1 with both contact positions and
     // which of the two moved; 0 without contact.
     static int SweepSpheres(L3DObject* a, L3DObject* b, float contactA[4], float contactB[4], int* movedA, int* movedB);
@@ -463,6 +481,9 @@ private:
     // The shared steps of both submission forms, the caches rendering for the cached one.
     void SubmitFrame(L3DCamera* camera, bool cached);
     int Bit(uint32_t bit) const { return (flags & bit) ? 1 : 0; }
+    void RefreshMotion() const;
+    static int SweepMotions(L3DObject* a, const Motion* motionA, L3DObject* b, const Motion* motionB, float contactA[4],
+                            float contactB[4], int* movedA, int* movedB);
     // The material flag that IsFlat, IsWireframe and IsMapped read.
     int MaterialModeBit(uint32_t bit) const;
     float BoxExtent(int axis) const;
@@ -486,4 +507,6 @@ private:
     void SetChangeBit(uint32_t bit, int on);
 
     std::unique_ptr<char[]> m_name;
+    // All zero is the motion of two zero positions.
+    mutable Motion m_motion = {};
 };

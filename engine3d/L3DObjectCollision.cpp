@@ -1,7 +1,7 @@
 // Object collision: swept spheres between two objects, the swept sphere against the static
 // polygons near the move, and the responses (none, stop backed off, slide along the plane).
 #include <cmath>
-#include <limits>
+#include <cstring>
 #include <vector>
 
 #include "engine3d/L3DObject.h"
@@ -41,21 +41,7 @@ void Cross3(const float* a, const float* b, float* out)
 
 void Movement(const L3DObject& o, float out[4]) { Sub3(o.position, o.previousPosition, out); }
 
-// True when two swept spheres cannot touch: at the start they stand farther apart than their
-// radii and one and a half times both moves together. A contact the sweep finds lies within
-// the radii, or, where its quadratic degenerates, within a thirtieth of the longer move beyond
-// them; a thousandth of the distance covers rounding. Values that are not finite are left to
-// the sweep.
-bool SweepsCannotMeet(const L3DObject& a, const float ma[4], const L3DObject& b)
-{
-    float mb[4], d[4];
-    Movement(b, mb);
-    Sub3(a.previousPosition, b.previousPosition, d);
-    const float reach =
-        std::fabs(a.GetCollisionRadius() + b.GetCollisionRadius()) + 1.5f * (Length3(ma) + Length3(mb));
-    const float gap = 0.999f * Length3(d);
-    return gap > reach && gap <= std::numeric_limits<float>::max();
-}
+const float kNoDirection[4] = {0, 0, 0, 0};
 
 // The response: 2 without a hook, else the hook's low byte.
 int AskHook(L3DObject* o, int kind, L3DObject* other, LPolygon* polygon, const float contact[4])
@@ -90,44 +76,62 @@ int L3DObject::IsSameHierarchy(const L3DObject* a, const L3DObject* b)
     return 0;
 }
 
+void L3DObject::RefreshMotion() const
+{
+    Motion& m = m_motion;
+    std::memcpy(m.from, previousPosition, sizeof m.from);
+    std::memcpy(m.to, position, sizeof m.to);
+    Movement(*this, m.move);
+    m.length = Length3(m.move);
+    Normalize3(m.move, m.direction);
+    m.direction[3] = 0.0f;
+}
+
 int L3DObject::SweepSpheres(L3DObject* a, L3DObject* b, float contactA[4], float contactB[4], int* movedA, int* movedB)
 {
-    float ma[4], mb[4];
-    Movement(*a, ma);
-    Movement(*b, mb);
-    float La = Length3(ma), Lb = Length3(mb);
+    return SweepMotions(a, &a->CurrentMotion(), b, &b->CurrentMotion(), contactA, contactB, movedA, movedB);
+}
+
+int L3DObject::SweepMotions(L3DObject* a, const Motion* motionA, L3DObject* b, const Motion* motionB, float contactA[4],
+                            float contactB[4], int* movedA, int* movedB)
+{
     *movedA = *movedB = 0;
-    if (La < kMinMove && Lb < kMinMove)
+    if (motionA->length < kMinMove && motionB->length < kMinMove)
         return 0;
-    if (Lb < kMinMove) {
+    if (motionB->length < kMinMove) {
         std::swap(a, b);
         std::swap(contactA, contactB);
         std::swap(movedA, movedB);
-        std::swap(ma, mb);
-        std::swap(La, Lb);
+        std::swap(motionA, motionB);
     }
+    const float La = motionA->length, Lb = motionB->length;
     *movedB = 1;
     const float R = b->GetCollisionRadius() + a->GetCollisionRadius();
-    float d[4];
-    Sub3(a->previousPosition, b->previousPosition, d);
-    const float d0 = Length3(d);
+    float D[4], d[4];
+    Sub3(a->previousPosition, b->previousPosition, D);
+    const float d0 = Length3(D);
+    // Far apart: wherever the sweep below finds a touch (its discriminant is cut to three
+    // decimals and a float, the near-linear case drops the square), the centres there are at
+    // most |R| + 0.5 + d0 / 2000 + Lb / 30 apart, and the moves close at most La + Lb of d0.
+    // The margins take the rounding; a distance too large for a float goes the long way.
+    if (std::isfinite(d0) && d0 * 0.999f > (std::fabs(R) + La + Lb) * 1.05f + 1.0f)
+        return 0;
     Sub3(a->position, b->position, d);
     const float d1 = Length3(d);
     const bool startOverlap = d0 < R, endOverlap = d1 < R;
     if (startOverlap && d1 > R)
         return 0;
-    float db[4], da[4] = {0, 0, 0, 0};
-    Normalize3(mb, db);
+    const float* db = motionB->direction;
+    const float* da = kNoDirection;
     float k = 0.0f;
     if (!(La < kMinMove)) {
         k = La / Lb;
         *movedA = 1;
-        Normalize3(ma, da);
+        da = motionA->direction;
     }
-    float e[3], D[4];
+    float e[3];
     for (int i = 0; i < 3; ++i)
         e[i] = k * da[i] - db[i];
-    Sub3(a->previousPosition, b->previousPosition, D);
     const float A = Dot3(e, e), B = 2.0f * Dot3(e, D), C = Dot3(D, D) - R * R;
     float s;
     if (std::fabs(A) <= kMinMove) {
@@ -165,15 +169,15 @@ int L3DObject::SweepSpheres(L3DObject* a, L3DObject* b, float contactA[4], float
 
 int L3DObject::CollideWith(L3DCamera* camera, L3DObject* other)
 {
+    // A copy: the hook may move the object.
+    const Motion& motion = CurrentMotion();
     float v[4];
-    Movement(*this, v);
+    std::memcpy(v, motion.move, sizeof v);
     if (v[0] == 0.0f && v[1] == 0.0f && v[2] == 0.0f)
-        return 0;
-    if (SweepsCannotMeet(*this, v, *other))
         return 0;
     float mine[4], theirs[4];
     int movedSelf = 0, movedOther = 0;
-    if (!SweepSpheres(this, other, mine, theirs, &movedSelf, &movedOther))
+    if (!SweepMotions(this, &motion, other, &other->CurrentMotion(), mine, theirs, &movedSelf, &movedOther))
         return 0;
     const int response = AskHook(this, 0, other, nullptr, mine);
     float b = world ? world->objectBackOff : 0.0f;

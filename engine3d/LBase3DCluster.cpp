@@ -194,9 +194,14 @@ void LBase3DCluster::CollideWithTree(L3DCamera* camera, L3DObject* o, L3DObject*
 void LBase3DCluster::CollideObjectTree(L3DCamera* camera, L3DObject* o, LDataLinkNode* further) const
 {
     if (o->IsCollisionEnabled()) {
-        ForEachIn(dynamicList, [&](L3DObject* p) { CollideWithTree(camera, o, p); });
-        for (LDataLinkNode* n = further; n; n = n->next)
-            CollideWithTree(camera, o, static_cast<L3DObject*>(n->data));
+        // An object that did not move meets nothing (CollideWith answers 0 before any hook),
+        // so its walk over the others is skipped.
+        const float* move = o->CurrentMotion().move;
+        if (move[0] != 0.0f || move[1] != 0.0f || move[2] != 0.0f) {
+            ForEachIn(dynamicList, [&](L3DObject* p) { CollideWithTree(camera, o, p); });
+            for (LDataLinkNode* n = further; n; n = n->next)
+                CollideWithTree(camera, o, static_cast<L3DObject*>(n->data));
+        }
         o->ResolveCollisions(camera);
     }
     o->ForEachChild([&](L3DObject* c) { CollideObjectTree(camera, c, further); });

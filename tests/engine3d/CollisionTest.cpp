@@ -39,6 +39,7 @@ TEST(Collision, SweepSpheres)
         float aFrom, aTo, bFrom, bTo;
         int contact;
         float aContact;
+        float radius = 1;
     };
     const Case cases[] = {
         {"one moving at a standing one", 0, 10, 10, 10, 1, 8},
@@ -46,10 +47,17 @@ TEST(Collision, SweepSpheres)
         {"both moves below 0.001", 0, 0.0005f, 5, 5.0005f, 0, 0},
         {"the standing one first", 10, 10, 0, 10, 1, 10},
         {"passing short of it", 0, 5, 10, 10, 0, 0},
+        // Moves that close most of the distance between far starts.
+        {"head-on, touching just before the ends", 0, 10, 13.5f, 11.5f, 1, 9.5833f},
+        {"passing through each other on long moves", 0, 100, 50, -50, 1, 24},
+        {"head-on, still apart at the ends", 0, 10, 25, 15, 0, 0},
+        {"negative radii meet like positive ones", 0, 10, 10, 10, 1, 8, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Pair p;
+        p.a.SetCollisionRadius(c.radius);
+        p.b.SetCollisionRadius(c.radius);
         Pair::Move(p.a, c.aFrom, c.aTo);
         Pair::Move(p.b, c.bFrom, c.bTo);
         float ca[4] = {}, cb[4] = {};
@@ -182,18 +190,33 @@ TEST(Collision, StaticGroundWithoutOctree)
     EXPECT_EQ(p.a.ResolveCollisions(&p.camera), 0);
 }
 
-TEST(Collision, ExplicitRadiusChangesTheSphereTest)
+TEST(Collision, AChangeBetweenSweepsIsSeenByTheNext)
 {
-    Pair p;
-    Pair::Move(p.a, 0, 5);
-    Pair::Move(p.b, 8, 8);
-    float ca[4], cb[4];
-    int ma, mb;
-    EXPECT_EQ(L3DObject::SweepSpheres(&p.a, &p.b, ca, cb, &ma, &mb), 0);
-    p.b.SetCollisionRadius(3);
-    EXPECT_EQ(L3DObject::SweepSpheres(&p.a, &p.b, ca, cb, &ma, &mb), 1);
-    EXPECT_NEAR(ca[0], 4.0f, 1e-3);
-    EXPECT_FLOAT_EQ(p.b.GetRadius(), 0.0f);
+    struct Case {
+        const char* name;
+        float bAt;  // b stands there, out of a's reach
+        void (*change)(Pair& p);
+        float aContact;
+    };
+    const Case cases[] = {
+        {"an explicit radius", 8, [](Pair& p) { p.b.SetCollisionRadius(3); }, 4},
+        {"the mover's position", 10, [](Pair& p) { p.a.position[0] = 10; }, 8},
+        {"both positions of the other", 20, [](Pair& p) { p.b.previousPosition[0] = p.b.position[0] = 6; }, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Pair p;
+        Pair::Move(p.a, 0, 5);
+        Pair::Move(p.b, c.bAt, c.bAt);
+        float ca[4], cb[4];
+        int ma, mb;
+        EXPECT_EQ(L3DObject::SweepSpheres(&p.a, &p.b, ca, cb, &ma, &mb), 0);
+        c.change(p);
+        ASSERT_EQ(L3DObject::SweepSpheres(&p.a, &p.b, ca, cb, &ma, &mb), 1);
+        EXPECT_NEAR(ca[0], c.aContact, 1e-3);
+        // The collision radius is the object's own: the bounding radius stays.
+        EXPECT_FLOAT_EQ(p.b.GetRadius(), 0.0f);
+    }
 }
 
 TEST(Collision, SameHierarchy)

@@ -25,6 +25,7 @@ TEST(SurfacePictureGdi, CapturesAndCopiesFromWindows)
 
 // The whole screen, given as a rectangle and with every argument omitted, into a surface of the
 // screen's size: the window's red client shows where the window is, the desktop around it not.
+// The window stands clear of the top-left corner, where other tests' topmost windows open.
 TEST(SurfacePictureGdi, CaptureScreenOfTheWholeScreen)
 {
     const std::string width = std::to_string(GetSystemMetrics(SM_CXSCREEN));
@@ -32,11 +33,11 @@ TEST(SurfacePictureGdi, CaptureScreenOfTheWholeScreen)
     ScriptRun run = RunPumpedScript(
         "Function Near(a, b) { Return a - b < 40 && b - a < 40; }"
         "Function Red(p) { Return Near((p >> 16) & 255, 255) && Near((p >> 8) & 255, 0) && Near(p & 255, 0); }"
-        "w = New Window(\"Whole\", 200, 120, 30, 40, 0xFF0000); Program.Wait(300);"
+        "w = New Window(\"Whole\", 200, 120, 360, 60, 0xFF0000); Program.Wait(300);"
         "cx = w.GetXScreen(0) + 100; cy = w.GetYScreen(0) + 60;"
         "s = New Surface(" + width + ", " + height + ", 32); s.Clear(0xFF);"
         "a = s.CaptureScreen(0, 0, " + width + ", " + height + ");"
-        "b = Red(s.GetPixel(cx, cy)) + \",\" + Red(s.GetPixel(cx + 300, cy + 300));"
+        "b = Red(s.GetPixel(cx, cy)) + \",\" + Red(s.GetPixel(cx + 300, cy + 150));"
         "s.Clear(0xFF); c = s.CaptureScreen(); d = Red(s.GetPixel(cx, cy)) + \",\" + Red(s.GetPixel(0, 0));"
         "x = a + \",\" + b + \",\" + c + \",\" + d;"
         "Delete w;");

@@ -284,8 +284,12 @@ TEST(World, SaveWritesTextureImages)
     EXPECT_FALSE(std::filesystem::exists(written(plain.c_str())));
     EXPECT_EQ(head(written("Paper.bmp"), 2), "BM");
     EXPECT_EQ(head(written("Shot.JPG"), 3), "\xFF\xD8\xFF");
-    std::ifstream scene("wt_tex.qsb", std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(scene)), std::istreambuf_iterator<char>());
+    std::string bytes;
+    {
+        // Closed before the clean-up: Windows does not remove an open file.
+        std::ifstream scene("wt_tex.qsb", std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(scene), std::istreambuf_iterator<char>());
+    }
     EXPECT_NE(bytes.find(plain + ".png"), std::string::npos);
     EXPECT_EQ(bytes.find("Paper.bmp.png"), std::string::npos);
 

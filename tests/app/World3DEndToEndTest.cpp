@@ -356,7 +356,7 @@ TEST(World3DEndToEnd, BackgroundPictureShowsBehindABrick)
     const std::string script =
         "D = '" + scratch.script + "';\n"
         "Display.SetDisplayInterface(Display.SOFTWARE);\n"
-        "win = New Window('World with a background', 320, 240, 10, 10);\n"
+        "win = New Window('World with a background', 320, 240, " APART_POSITION ");\n"
         "w = New World(win); c = New Camera(w, win); c.SetBackgroundColor(0x00FF00);\n"
         "b = w.CreateBrick(100, 100, 100); b.SetPosition(0, 0, 400); w.GetMaterial(0).SetColor(0xFFFF00);\n"
         "taken = w.SetBackground('Checker.bmp');\n"

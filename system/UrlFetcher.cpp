@@ -61,13 +61,16 @@ FetchRequest::~FetchRequest()
 
 bool FetchRequest::Open()
 {
-    state = FetchFailed;
+    // The state stays queued while the connection opens: a request asked again while it runs
+    // starts over and must not read as failed in between.
     totalSize = 0;
     received = 0;
     expected = 0;
     std::unique_ptr<IFetchConnection> opened = requester->GetTransport().Open(url.c_str());
-    if (!opened)
+    if (!opened) {
+        state = FetchFailed;
         return false;
+    }
     const char* u = url.c_str();
     bool http = StartsWithNoCase(u, "http://") || StartsWithNoCase(u, "https://");
     bool usable = true;
@@ -95,8 +98,10 @@ bool FetchRequest::Open()
         file = CreateFileForWrite(localPath.c_str());
         usable = file != kNoFile;
     }
-    if (!usable)
+    if (!usable) {
+        state = FetchFailed;
         return false;
+    }
     {
         std::lock_guard<std::mutex> hold(connectionLock);
         connection = std::move(opened);

@@ -135,6 +135,21 @@ bool WaitForPopupMenu(bool shown)
     return false;
 }
 
+uint32_t ScreenColor(int x, int y)
+{
+    HDC screen = GetDC(nullptr);
+    const COLORREF c = GetPixel(screen, x, y);
+    ReleaseDC(nullptr, screen);
+    return (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
+}
+
+uint32_t ClientColor(HWND window, int x, int y)
+{
+    POINT p = {x, y};
+    ClientToScreen(window, &p);
+    return ScreenColor(p.x, p.y);
+}
+
 std::string ReadText(const std::string& path)
 {
     std::vector<uint8_t> bytes = Pack::ReadFileBytes(path);

@@ -47,6 +47,10 @@ bool WaitForForeground(const char* title);
 // Waits up to 10 s for a popup menu to be shown (shown) or for none to be (not shown); false
 // when that does not happen.
 bool WaitForPopupMenu(bool shown);
+// The colour the screen shows at a point, as 0xRRGGBB; ClientColor takes a point of the
+// window's client area.
+uint32_t ScreenColor(int x, int y);
+uint32_t ClientColor(HWND window, int x, int y);
 // A whole file as text (empty when it cannot be read).
 std::string ReadText(const std::string& path);
 // Waits up to 20 s for a file to exist.

@@ -35,21 +35,6 @@ std::string Script(const std::string& folder)
            "Program.End();\n";
 }
 
-uint32_t ScreenColor(int x, int y)
-{
-    HDC screen = GetDC(nullptr);
-    const COLORREF c = GetPixel(screen, x, y);
-    ReleaseDC(nullptr, screen);
-    return (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
-}
-
-uint32_t ClientColor(HWND window, int x, int y)
-{
-    POINT p = {x, y};
-    ClientToScreen(window, &p);
-    return ScreenColor(p.x, p.y);
-}
-
 } // namespace
 
 TEST(SpriteAnimationEndToEnd, SpriteMovesAndAnimationPlaysInTheWindow)

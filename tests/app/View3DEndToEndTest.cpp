@@ -18,21 +18,6 @@ namespace {
 
 constexpr uint32_t kGreen = 0x00FF00;
 
-uint32_t ScreenColor(int x, int y)
-{
-    HDC screen = GetDC(nullptr);
-    const COLORREF c = GetPixel(screen, x, y);
-    ReleaseDC(nullptr, screen);
-    return (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
-}
-
-uint32_t ClientColor(HWND window, int x, int y)
-{
-    POINT p = {x, y};
-    ClientToScreen(window, &p);
-    return ScreenColor(p.x, p.y);
-}
-
 // Each step writes the middle and the far corner of the view (and its size) to a file, then
 // waits for the test's go-ahead file.
 std::string Script(const std::string& folder, int screenWidth, int screenHeight)

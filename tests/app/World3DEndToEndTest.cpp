@@ -95,16 +95,6 @@ bool Near(uint32_t a, uint32_t b, int tolerance)
     return true;
 }
 
-uint32_t ClientColor(HWND window, int x, int y)
-{
-    POINT p = {x, y};
-    ClientToScreen(window, &p);
-    HDC screen = GetDC(nullptr);
-    const COLORREF c = GetPixel(screen, p.x, p.y);
-    ReleaseDC(nullptr, screen);
-    return (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
-}
-
 // Packs the player with the script and a Pictures bank holding the checker.
 void PackWorld(const std::string& script, const char* exe)
 {

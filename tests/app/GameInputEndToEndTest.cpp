@@ -196,8 +196,7 @@ TEST(GameInputEndToEnd, SetupDialogAnswersReturnAndEscape)
         DeleteFileA((folder + "\\settings.txt").c_str());
         RunningPlayer player("gamesetup.exe");
         ASSERT_TRUE(player.Started());
-        // The dialog's X window by its name, then its keys once it has the foreground.
-        Xdotool("search --sync --name \"Game Input\"");
+        // The dialog's keys once it has the foreground.
         EXPECT_TRUE(WaitForForeground("R\xE9glages Game Input"));
         Xdotool(std::string("key ") + c.key);
         EXPECT_EQ(player.Finish(), "");

@@ -98,7 +98,8 @@ std::string RunningPlayer::Finish()
 
 void Xdotool(const std::string& arguments)
 {
-    std::string line = "/usr/bin/xdotool " + arguments;
+    // Bounded, so that a search that never matches leaves no process holding the test's output.
+    std::string line = "/usr/bin/timeout 9 /usr/bin/xdotool " + arguments;
     STARTUPINFOA si = {};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi = {};

@@ -186,3 +186,92 @@ void TransparentRow24Sse2(const uint8_t* src, uint8_t* dst, int n)
         if (sp[0] | sp[1] | sp[2]) std::memcpy(dst + 3 * x, sp, 3);
     }
 }
+
+namespace {
+
+inline uint32_t Load32(const uint8_t* p)
+{
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
+// The b bytes of a pixel written twice, for the tails of doubled rows.
+inline void DoublePixel(uint8_t* dst, const uint8_t* pixel, int b)
+{
+    std::memcpy(dst, pixel, b);
+    std::memcpy(dst + b, pixel, b);
+}
+
+inline void StorePair(uint8_t* dst, __m128i lo, __m128i hi)
+{
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), lo);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 16), hi);
+}
+
+} // namespace
+
+void DoubleRowSse2(const uint8_t* src, uint8_t* dst, int n, int bytesPerPixel)
+{
+    // Sixteen source bytes a step, interleaved with themselves at the pixel's width.
+    const int step = 16 / bytesPerPixel;
+    int x = 0;
+    for (; x + step <= n; x += step) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + bytesPerPixel * x));
+        uint8_t* d = dst + 2 * bytesPerPixel * x;
+        switch (bytesPerPixel) {
+        case 1: StorePair(d, _mm_unpacklo_epi8(v, v), _mm_unpackhi_epi8(v, v)); break;
+        case 2: StorePair(d, _mm_unpacklo_epi16(v, v), _mm_unpackhi_epi16(v, v)); break;
+        default: StorePair(d, _mm_unpacklo_epi32(v, v), _mm_unpackhi_epi32(v, v)); break;
+        }
+    }
+    for (; x < n; ++x) DoublePixel(dst + 2 * bytesPerPixel * x, src + bytesPerPixel * x, bytesPerPixel);
+}
+
+void DoubleIndexedRowSse2(const uint8_t* src, const uint8_t* colors, uint8_t* dst, int n,
+                          int bytesPerColor)
+{
+    int x = 0;
+    if (bytesPerColor == 4) {
+        for (; x + 4 <= n; x += 4) {
+            const __m128i v = _mm_setr_epi32(
+                static_cast<int>(Load32(colors + 4 * src[x])), static_cast<int>(Load32(colors + 4 * src[x + 1])),
+                static_cast<int>(Load32(colors + 4 * src[x + 2])), static_cast<int>(Load32(colors + 4 * src[x + 3])));
+            StorePair(dst + 8 * x, _mm_unpacklo_epi32(v, v), _mm_unpackhi_epi32(v, v));
+        }
+    } else {
+        for (; x + 8 <= n; x += 8) {
+            const auto c = [&](int k) { return static_cast<short>(Load16(colors + 2 * src[x + k])); };
+            const __m128i v = _mm_setr_epi16(c(0), c(1), c(2), c(3), c(4), c(5), c(6), c(7));
+            StorePair(dst + 4 * x, _mm_unpacklo_epi16(v, v), _mm_unpackhi_epi16(v, v));
+        }
+    }
+    for (; x < n; ++x) DoublePixel(dst + 2 * bytesPerColor * x, colors + bytesPerColor * src[x], bytesPerColor);
+}
+
+void ConvertRow16BitTo32Sse2(const uint8_t* src, uint8_t* dst, int n, bool green6)
+{
+    // Red, green and blue masks of the source and the left shift that puts each at the top of
+    // its byte of the 0x00RRGGBB pixel.
+    const uint32_t redMask = green6 ? 0xF800 : 0x7C00, greenMask = green6 ? 0x07E0 : 0x03E0;
+    const int redShift = green6 ? 8 : 9, greenShift = green6 ? 5 : 6;
+    const auto convert = [&](uint32_t p) {
+        return (p & redMask) << redShift | (p & greenMask) << greenShift | (p & 0x1F) << 3;
+    };
+    const __m128i red = _mm_set1_epi32(static_cast<int>(redMask)), green = _mm_set1_epi32(static_cast<int>(greenMask));
+    const __m128i blue = _mm_set1_epi32(0x1F), zero = _mm_setzero_si128();
+    const __m128i rs = _mm_cvtsi32_si128(redShift), gs = _mm_cvtsi32_si128(greenShift);
+    const auto convert4 = [&](__m128i p) {
+        return _mm_or_si128(_mm_or_si128(_mm_sll_epi32(_mm_and_si128(p, red), rs), _mm_sll_epi32(_mm_and_si128(p, green), gs)),
+                            _mm_slli_epi32(_mm_and_si128(p, blue), 3));
+    };
+    int x = 0;
+    for (; x + 8 <= n; x += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 2 * x));
+        StorePair(dst + 4 * x, convert4(_mm_unpacklo_epi16(v, zero)), convert4(_mm_unpackhi_epi16(v, zero)));
+    }
+    for (; x < n; ++x) {
+        const uint32_t out = convert(Load16(src + 2 * x));
+        std::memcpy(dst + 4 * x, &out, 4);
+    }
+}

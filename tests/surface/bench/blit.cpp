@@ -147,6 +147,8 @@ BENCHMARK_CAPTURE(StretchBench, smooth_32_640x480_to_1920x1080, 32, 1);
 BENCHMARK_CAPTURE(FrameStretchBench, frame_8_to_32, 8, 32);
 BENCHMARK_CAPTURE(FrameStretchBench, frame_32_to_32, 32, 32);
 BENCHMARK_CAPTURE(FrameStretchBench, frame_8_to_16, 8, 16);
+BENCHMARK_CAPTURE(FrameStretchBench, frame_15_to_32, 15, 32);
+BENCHMARK_CAPTURE(FrameStretchBench, frame_24_to_32, 24, 32);
 BENCHMARK_CAPTURE(RotateBench, rotate30_nearest_32, 32, 0);
 BENCHMARK_CAPTURE(RotateBench, rotate30_bilinear_32, 32, 1);
 

@@ -7,8 +7,8 @@
 // palette); the frame source decoding into its intermediate surface and stretching it over a
 // 640 x 480 32-bit Surface; and that stretch alone. A clock of the seam advances one frame per
 // step, so that every step decodes one frame. Google Benchmark has no Windows build here: this
-// program prints each case's best round and its ratio to the decompressor alone in the same
-// round, best, median and worst over the rounds.
+// program times rounds of the cases in turn and prints each case's best, median and worst
+// round, and its ratio to the decompressor alone.
 #include <windows.h>
 #include <vfw.h>
 
@@ -204,21 +204,27 @@ double StretchAlone(const Clip& clip)
 
 struct Case {
     const char* name;
-    std::vector<double> us;      // per round
-    std::vector<double> ratios;  // to the decompressor alone in the same round
+    std::vector<double> us;  // per round
 };
 
-void Report(const Case& c)
+double Best(const Case& c) { return *std::min_element(c.us.begin(), c.us.end()); }
+
+double Median(const Case& c)
 {
-    std::vector<double> ratios = c.ratios;
-    std::sort(ratios.begin(), ratios.end());
-    const double best = *std::min_element(c.us.begin(), c.us.end());
-    if (ratios.empty()) {
-        std::printf("  %-34s %8.1f\n", c.name, best);
-        return;
-    }
-    std::printf("  %-34s %8.1f  %.2fx  (median %.2fx, worst %.2fx)\n", c.name, best, ratios.front(),
-                ratios[ratios.size() / 2], ratios.back());
+    std::vector<double> sorted = c.us;
+    std::sort(sorted.begin(), sorted.end());
+    return sorted[sorted.size() / 2];
+}
+
+// Best and median round, worst round, and the ratios of the best and of the median rounds to
+// the decompressor's.
+void Report(const Case& c, const Case* alone)
+{
+    std::printf("  %-36s %7.1f %7.1f %7.1f", c.name, Best(c), Median(c),
+                *std::max_element(c.us.begin(), c.us.end()));
+    if (alone)
+        std::printf("  %5.2fx  %5.2fx", Best(c) / Best(*alone), Median(c) / Median(*alone));
+    std::printf("\n");
 }
 
 // Runs the clip's cases in turn for the rounds; false when one did not run.
@@ -226,44 +232,39 @@ bool BenchClip(SteppedPlatform* platform, Clip& clip, const char* label)
 {
     LogPalette streamPalette;
     const bool paletted = StreamPalette(clip, &streamPalette);
-    Case alone{"ICDecompress alone", {}, {}};
-    Case read{"AVIStreamRead, ICDecompress", {}, {}};
-    Case straight{paletted ? "frame source, straight, own palette" : "frame source, straight", {}, {}};
-    Case matched{"  target in the stream's palette", {}, {}};
-    Case stretched{"frame source, stretched x2 to 32", {}, {}};
-    Case stretchOnly{"  the stretch alone", {}, {}};
-    std::vector<Case*> timed = {&read, &straight, &stretched};
-    if (paletted)
-        timed.insert(timed.begin() + 2, &matched);
+    Case alone{"ICDecompress alone", {}};
+    Case read{"AVIStreamRead, ICDecompress", {}};
+    Case straight{paletted ? "frame source, straight, own palette" : "frame source, straight", {}};
+    Case matched{"  target in the stream's palette", {}};
+    Case stretched{"frame source, stretched x2 to 32", {}};
+    Case stretchOnly{"  the stretch alone", {}};
     for (int round = 0; round < kRounds; ++round) {
-        const double base = DecompressAlone(clip, false);
         const double values[] = {
+            DecompressAlone(clip, false),
             DecompressAlone(clip, true),
             FrameSource(platform, clip, kWidth, kHeight, clip.Depth(), nullptr, false),
             paletted ? FrameSource(platform, clip, kWidth, kHeight, 8, &streamPalette, false) : 1,
             FrameSource(platform, clip, 2 * kWidth, 2 * kHeight, 32, nullptr, true),
+            StretchAlone(clip),
         };
-        const double stretch = StretchAlone(clip);
-        if (base <= 0 || stretch <= 0 || *std::min_element(std::begin(values), std::end(values)) <= 0) {
+        if (*std::min_element(std::begin(values), std::end(values)) <= 0) {
             std::printf("%s: a case failed to run\n", label);
             return false;
         }
-        alone.us.push_back(base);
-        stretchOnly.us.push_back(stretch);
-        Case* cases[] = {&read, &straight, &matched, &stretched};
-        for (int k = 0; k < 4; ++k) {
-            if (k == 2 && !paletted)
-                continue;
+        Case* cases[] = {&alone, &read, &straight, &matched, &stretched, &stretchOnly};
+        for (int k = 0; k < 6; ++k)
             cases[k]->us.push_back(values[k]);
-            cases[k]->ratios.push_back(values[k] / base);
-        }
     }
-    std::printf("%s, %d x %d, %zu frames, %d rounds, us per frame (best round); ratio to ICDecompress alone\n",
+    std::printf("%s, %d x %d, %zu frames, %d rounds; us per frame: best, median and worst round; ratio to\n"
+                "ICDecompress alone of the best rounds and of the median rounds\n",
                 label, kWidth, kHeight, clip.frames.size(), kRounds);
-    Report(alone);
-    for (const Case* c : timed)
-        Report(*c);
-    Report(stretchOnly);
+    Report(alone, nullptr);
+    Report(read, &alone);
+    Report(straight, &alone);
+    if (paletted)
+        Report(matched, &alone);
+    Report(stretched, &alone);
+    Report(stretchOnly, nullptr);
     return true;
 }
 

@@ -763,10 +763,17 @@ void StretchConvertNearest(SurfaceInfo* t, int tx, int ty, const SurfaceInfo* s,
         }
         return;
     }
+    const bool doubled = DoublesRows(s, tw, sw, tb);
+    if (doubled && t->formatIndex == 4 && s->formatIndex >= 1 && s->formatIndex <= 3) {
+        // Deep pixels into 32 bits: converted and doubled in one step.
+        const int depth = s->formatIndex == 1 ? 15 : s->formatIndex == 2 ? 16 : 24;
+        StretchRows(t, tx, ty, th, sh, static_cast<size_t>(tw) * 4,
+                    [&](uint8_t* dst, int r) { DoubleRowTo32Sse2(s->At(sx, sy + r), dst, sw, depth); });
+        return;
+    }
     // Otherwise each source row used is converted into a row of the target's format first.
     std::vector<uint8_t> converted(static_cast<size_t>(sw) * tb);
     SurfaceInfo row = RowOfFormat(*t, converted.data(), sw);
-    const bool doubled = DoublesRows(s, tw, sw, tb);
     auto scaleRow = [&](uint8_t* dst, int r) {
         ops->Convert(&row, 0, 0, s, sx, sy + r, sw, 1);
         if (doubled) {

@@ -23,3 +23,6 @@ void DoubleIndexedRowSse2(const uint8_t* src, const uint8_t* colors, uint8_t* ds
                           int bytesPerColor);
 // n 15-bit (5-5-5) or 16-bit (5-6-5) pixels to 32 bits, each channel shifted to its top bits.
 void ConvertRow16BitTo32Sse2(const uint8_t* src, uint8_t* dst, int n, bool green6);
+// n pixels of 15, 16 or 24 bits converted to 32 bits as ConvertRow16BitTo32Sse2 and the plain
+// converter do, each written twice into dst (2n pixels).
+void DoubleRowTo32Sse2(const uint8_t* src, uint8_t* dst, int n, int sourceDepth);

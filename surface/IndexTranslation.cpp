@@ -1,11 +1,19 @@
+// The pair table of an index translation, and rows translated two indices at a time.
 #include "surface/IndexTranslation.h"
 
 #include <cstring>
+#include <new>
 
 void IndexTranslation::Set(const uint8_t* table)
 {
     std::memcpy(m_table, table, sizeof m_table);
-    m_pairs.resize(65536);
+    try {
+        m_pairs.resize(65536);
+    } catch (const std::bad_alloc&) {
+        // Rows then go through the byte table alone.
+        m_pairs.clear();
+        return;
+    }
     // Both bytes of a word go through the table, so the pair table holds whichever byte
     // order the host reads the word in.
     for (uint32_t p = 0; p < 65536; ++p)

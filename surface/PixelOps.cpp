@@ -767,8 +767,13 @@ void StretchConvertNearest(SurfaceInfo* t, int tx, int ty, const SurfaceInfo* s,
     if (doubled && t->formatIndex == 4 && s->formatIndex >= 1 && s->formatIndex <= 3) {
         // Deep pixels into 32 bits: converted and doubled in one step.
         const int depth = s->formatIndex == 1 ? 15 : s->formatIndex == 2 ? 16 : 24;
-        StretchRows(t, tx, ty, th, sh, static_cast<size_t>(tw) * 4,
-                    [&](uint8_t* dst, int r) { DoubleRowTo32Sse2(s->At(sx, sy + r), dst, sw, depth); });
+        const bool shuffle = depth == 24 && HasSsse3();
+        StretchRows(t, tx, ty, th, sh, static_cast<size_t>(tw) * 4, [&](uint8_t* dst, int r) {
+            if (shuffle)
+                DoubleRow24To32Ssse3(s->At(sx, sy + r), dst, sw);
+            else
+                DoubleRowTo32Sse2(s->At(sx, sy + r), dst, sw, depth);
+        });
         return;
     }
     // Otherwise each source row used is converted into a row of the target's format first.

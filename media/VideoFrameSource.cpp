@@ -204,8 +204,10 @@ bool VideoFrameSource::StartDecoder()
         m_savedPalette = cPalette::FindOrCreate(&saved);
         if (!m_savedPalette)
             return false;
+        uint8_t table[256] = {};
         if (m_savedPalette != m_streamPalette &&
-            BuildTranslation(m_restoreTable, m_savedPalette, m_streamPalette, false)) {
+            BuildTranslation(table, m_savedPalette, m_streamPalette, false)) {
+            m_translation.Set(table);
             // Of the target's kind, so that the output format describes it too.
             m_streamFrame.reset(new (std::nothrow) cSurfaceRef);
             if (!m_streamFrame || !m_streamFrame->Create(m_target->Width(), m_target->Height(), m_target) ||
@@ -280,7 +282,7 @@ int VideoFrameSource::Step()
     if (m_streamFrame) {
         // The target keeps its own palette throughout; decoded indices are mapped to it.
         if (decoded)
-            m_target->Surface()->TranslateIndicesFrom(m_streamFrame->Surface(), m_restoreTable);
+            m_target->Surface()->TranslateIndicesFrom(m_streamFrame->Surface(), m_translation);
     } else if (!m_intermediate) {
         if (m_savedPalette)
             m_target->SetPalette(m_savedPalette, 0);
@@ -296,11 +298,14 @@ int VideoFrameSource::Step()
                     cPalette::AddRef(palette);
                     cPalette::Release(m_mappedPalette);
                     m_mappedPalette = palette;
+                    uint8_t table[256] = {};
                     m_mapsTarget = palette != m_streamPalette &&
-                                   BuildTranslation(m_restoreTable, palette, m_streamPalette, false);
+                                   BuildTranslation(table, palette, m_streamPalette, false);
+                    if (m_mapsTarget)
+                        m_translation.Set(table);
                 }
                 if (m_mapsTarget)
-                    m_target->Surface()->TranslateIndices(m_restoreTable);
+                    m_target->Surface()->TranslateIndicesFrom(m_target->Surface(), m_translation);
             }
     }
     return 1;

@@ -5,6 +5,7 @@
 
 #include "media/VideoPlatform.h"
 #include "surface/DibHeader.h"
+#include "surface/IndexTranslation.h"
 #include "surface/Palette.h"
 
 #include <cstdint>
@@ -65,14 +66,14 @@ private:
     // that does not write every pixel then leaves the stream's indices, which a map in place
     // would map a second time.
     std::unique_ptr<cSurfaceRef> m_streamFrame;
-    // The 8-bit target's palette that m_restoreTable maps to, behind an intermediate surface
+    // The 8-bit target's palette that m_translation maps to, behind an intermediate surface
     // (one reference owned), and whether its colours differ from the stream's.
     cPalette* m_mappedPalette = nullptr;
     bool m_mapsTarget = false;
     // The stream's palette, given to the surface that each frame is decoded into (one
-    // reference owned), and the table that maps its indices to the target's own palette.
+    // reference owned), and the map of its indices to the target's own palette.
     cPalette* m_streamPalette = nullptr;
-    uint8_t m_restoreTable[256] = {};
+    IndexTranslation m_translation;
     std::unique_ptr<VideoStream> m_stream;
     std::unique_ptr<VideoDecoder> m_decoder;
     uint32_t m_clockBase = 0;

@@ -382,6 +382,19 @@ void ConvertRowsT(SurfaceInfo* t, int tx, int ty, const SurfaceInfo* s, int sx, 
                 ConvertRow32To16Sse2(sp, tp, w);
                 continue;
             }
+        } else if constexpr ((SF == 1 || SF == 2) && TF == 4) {
+            if (fast) {
+                ConvertRow16BitTo32Sse2(sp, tp, w, SF == 2);
+                continue;
+            }
+        } else if constexpr (SF == 3 && TF == 4) {
+            if (fast) {
+                // Four bytes read a pixel, the fourth masked off; the last pixel's three alone.
+                int x = 0;
+                for (; x + 1 < w; ++x) Px<4>::Store(tp + 4 * x, Px<4>::Load(sp + 3 * x) & 0xFFFFFF);
+                if (x < w) Px<4>::Store(tp + 4 * x, Px<3>::Load(sp + 3 * x));
+                continue;
+            }
         }
         if constexpr (TF == 0) {
             // The inverse table first; the search only for cells not yet filled.
@@ -542,22 +555,39 @@ void StretchRows(SurfaceInfo* t, int tx, int ty, int th, int sh, size_t rowBytes
         std::memcpy(t->At(tx, ty + produced), t->At(tx, ty + produced - 1), rowBytes);
 }
 
+// Whether rows of sw pixels doubled to tw take each source pixel once and write it twice with
+// the fast routines (for 1, 2 and 4-byte pixels), instead of picking through the column map.
+bool DoublesRows(const SurfaceInfo* s, int tw, int sw, int bytesPerPixel)
+{
+    return (s->flags & 1) && tw == 2 * sw && bytesPerPixel != 3;
+}
+
 template <int B>
 void StretchSameT(SurfaceInfo* t, int tx, int ty, const SurfaceInfo* s, int sx, int sy, int tw,
-                  int th, int sh, const int* map)
+                  int th, int sw, int sh, const int* map)
 {
-    StretchRows(t, tx, ty, th, sh, static_cast<size_t>(tw) * B,
-                [&](uint8_t* dst, int r) { ScaleRow<B>(dst, s->At(sx, sy + r), map, tw); });
+    const bool doubled = DoublesRows(s, tw, sw, B);
+    StretchRows(t, tx, ty, th, sh, static_cast<size_t>(tw) * B, [&](uint8_t* dst, int r) {
+        if (doubled)
+            DoubleRowSse2(s->At(sx, sy + r), dst, sw, B);
+        else
+            ScaleRow<B>(dst, s->At(sx, sy + r), map, tw);
+    });
 }
 
 // An 8-bit source into a deeper target: the 256 colours once in the target's format, then
 // each target pixel copied from its index's entry.
 template <int B>
 void StretchIndexedT(SurfaceInfo* t, int tx, int ty, const SurfaceInfo* s, int sx, int sy, int tw,
-                     int th, int sh, const int* map, const uint8_t* colors)
+                     int th, int sw, int sh, const int* map, const uint8_t* colors)
 {
-    StretchRows(t, tx, ty, th, sh, static_cast<size_t>(tw) * B,
-                [&](uint8_t* dst, int r) { ScaleIndexedRow<B>(dst, s->At(sx, sy + r), map, tw, colors); });
+    const bool doubled = DoublesRows(s, tw, sw, B);
+    StretchRows(t, tx, ty, th, sh, static_cast<size_t>(tw) * B, [&](uint8_t* dst, int r) {
+        if (doubled)
+            DoubleIndexedRowSse2(s->At(sx, sy + r), colors, dst, sw, B);
+        else
+            ScaleIndexedRow<B>(dst, s->At(sx, sy + r), map, tw, colors);
+    });
 }
 
 // A row of the target's format over the given memory, for conversions into it.
@@ -694,13 +724,16 @@ void StretchNearest(SurfaceInfo* t, int tx, int ty, const SurfaceInfo* s, int sx
                     int th, int sw, int sh)
 {
     if (tw <= 0 || th <= 0 || sw <= 0 || sh <= 0) return;
-    std::vector<int> map(static_cast<size_t>(tw));
-    BuildColumnMap(map.data(), tw, sw);
+    std::vector<int> map;
+    if (!DoublesRows(s, tw, sw, s->bytesPerPixel)) {
+        map.resize(static_cast<size_t>(tw));
+        BuildColumnMap(map.data(), tw, sw);
+    }
     switch (s->bytesPerPixel) {
-    case 1: StretchSameT<1>(t, tx, ty, s, sx, sy, tw, th, sh, map.data()); break;
-    case 2: StretchSameT<2>(t, tx, ty, s, sx, sy, tw, th, sh, map.data()); break;
-    case 3: StretchSameT<3>(t, tx, ty, s, sx, sy, tw, th, sh, map.data()); break;
-    default: StretchSameT<4>(t, tx, ty, s, sx, sy, tw, th, sh, map.data()); break;
+    case 1: StretchSameT<1>(t, tx, ty, s, sx, sy, tw, th, sw, sh, map.data()); break;
+    case 2: StretchSameT<2>(t, tx, ty, s, sx, sy, tw, th, sw, sh, map.data()); break;
+    case 3: StretchSameT<3>(t, tx, ty, s, sx, sy, tw, th, sw, sh, map.data()); break;
+    default: StretchSameT<4>(t, tx, ty, s, sx, sy, tw, th, sw, sh, map.data()); break;
     }
 }
 
@@ -708,23 +741,39 @@ void StretchConvertNearest(SurfaceInfo* t, int tx, int ty, const SurfaceInfo* s,
                            int tw, int th, int sw, int sh)
 {
     if (tw <= 0 || th <= 0 || sw <= 0 || sh <= 0) return;
-    std::vector<int> map(static_cast<size_t>(tw));
-    BuildColumnMap(map.data(), tw, sw);
     const PixelOpTable* ops = GetPixelOpTable(s->formatIndex);
     const int tb = t->bytesPerPixel;
+    std::vector<int> map;
+    if (!DoublesRows(s, tw, sw, tb)) {
+        map.resize(static_cast<size_t>(tw));
+        BuildColumnMap(map.data(), tw, sw);
+    }
     if (s->formatIndex == 0 && t->formatIndex != 0) {
         // The 256 indices converted as one row give the colour table in the target's format.
         uint8_t indices[256];
         for (int i = 0; i < 256; ++i) indices[i] = static_cast<uint8_t>(i);
         SurfaceInfo ramp = RowOfFormat(*s, indices, 256);
-        std::vector<uint8_t> colors(static_cast<size_t>(256) * tb);
-        SurfaceInfo colorRow = RowOfFormat(*t, colors.data(), 256);
+        uint8_t colors[256 * 4];
+        SurfaceInfo colorRow = RowOfFormat(*t, colors, 256);
         ops->Convert(&colorRow, 0, 0, &ramp, 0, 0, 256, 1);
         switch (tb) {
-        case 2: StretchIndexedT<2>(t, tx, ty, s, sx, sy, tw, th, sh, map.data(), colors.data()); break;
-        case 3: StretchIndexedT<3>(t, tx, ty, s, sx, sy, tw, th, sh, map.data(), colors.data()); break;
-        default: StretchIndexedT<4>(t, tx, ty, s, sx, sy, tw, th, sh, map.data(), colors.data()); break;
+        case 2: StretchIndexedT<2>(t, tx, ty, s, sx, sy, tw, th, sw, sh, map.data(), colors); break;
+        case 3: StretchIndexedT<3>(t, tx, ty, s, sx, sy, tw, th, sw, sh, map.data(), colors); break;
+        default: StretchIndexedT<4>(t, tx, ty, s, sx, sy, tw, th, sw, sh, map.data(), colors); break;
         }
+        return;
+    }
+    const bool doubled = DoublesRows(s, tw, sw, tb);
+    if (doubled && t->formatIndex == 4 && s->formatIndex >= 1 && s->formatIndex <= 3) {
+        // Deep pixels into 32 bits: converted and doubled in one step.
+        const int depth = s->formatIndex == 1 ? 15 : s->formatIndex == 2 ? 16 : 24;
+        const bool shuffle = depth == 24 && HasSsse3();
+        StretchRows(t, tx, ty, th, sh, static_cast<size_t>(tw) * 4, [&](uint8_t* dst, int r) {
+            if (shuffle)
+                DoubleRow24To32Ssse3(s->At(sx, sy + r), dst, sw);
+            else
+                DoubleRowTo32Sse2(s->At(sx, sy + r), dst, sw, depth);
+        });
         return;
     }
     // Otherwise each source row used is converted into a row of the target's format first.
@@ -732,6 +781,10 @@ void StretchConvertNearest(SurfaceInfo* t, int tx, int ty, const SurfaceInfo* s,
     SurfaceInfo row = RowOfFormat(*t, converted.data(), sw);
     auto scaleRow = [&](uint8_t* dst, int r) {
         ops->Convert(&row, 0, 0, s, sx, sy + r, sw, 1);
+        if (doubled) {
+            DoubleRowSse2(converted.data(), dst, sw, tb);
+            return;
+        }
         switch (tb) {
         case 1: ScaleRow<1>(dst, converted.data(), map.data(), tw); break;
         case 2: ScaleRow<2>(dst, converted.data(), map.data(), tw); break;

@@ -186,3 +186,150 @@ void TransparentRow24Sse2(const uint8_t* src, uint8_t* dst, int n)
         if (sp[0] | sp[1] | sp[2]) std::memcpy(dst + 3 * x, sp, 3);
     }
 }
+
+namespace {
+
+inline uint32_t Load32(const uint8_t* p)
+{
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
+// The b bytes of a pixel written twice, for the tails of doubled rows.
+inline void DoublePixel(uint8_t* dst, const uint8_t* pixel, int b)
+{
+    std::memcpy(dst, pixel, b);
+    std::memcpy(dst + b, pixel, b);
+}
+
+inline void StorePair(uint8_t* dst, __m128i lo, __m128i hi)
+{
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), lo);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 16), hi);
+}
+
+} // namespace
+
+void DoubleRowSse2(const uint8_t* src, uint8_t* dst, int n, int bytesPerPixel)
+{
+    // Sixteen source bytes a step, interleaved with themselves at the pixel's width.
+    const int step = 16 / bytesPerPixel;
+    int x = 0;
+    for (; x + step <= n; x += step) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + bytesPerPixel * x));
+        uint8_t* d = dst + 2 * bytesPerPixel * x;
+        switch (bytesPerPixel) {
+        case 1: StorePair(d, _mm_unpacklo_epi8(v, v), _mm_unpackhi_epi8(v, v)); break;
+        case 2: StorePair(d, _mm_unpacklo_epi16(v, v), _mm_unpackhi_epi16(v, v)); break;
+        default: StorePair(d, _mm_unpacklo_epi32(v, v), _mm_unpackhi_epi32(v, v)); break;
+        }
+    }
+    for (; x < n; ++x) DoublePixel(dst + 2 * bytesPerPixel * x, src + bytesPerPixel * x, bytesPerPixel);
+}
+
+void DoubleIndexedRowSse2(const uint8_t* src, const uint8_t* colors, uint8_t* dst, int n,
+                          int bytesPerColor)
+{
+    int x = 0;
+    if (bytesPerColor == 4) {
+        for (; x + 4 <= n; x += 4) {
+            const __m128i v = _mm_setr_epi32(
+                static_cast<int>(Load32(colors + 4 * src[x])), static_cast<int>(Load32(colors + 4 * src[x + 1])),
+                static_cast<int>(Load32(colors + 4 * src[x + 2])), static_cast<int>(Load32(colors + 4 * src[x + 3])));
+            StorePair(dst + 8 * x, _mm_unpacklo_epi32(v, v), _mm_unpackhi_epi32(v, v));
+        }
+    } else {
+        for (; x + 8 <= n; x += 8) {
+            const auto c = [&](int k) { return static_cast<short>(Load16(colors + 2 * src[x + k])); };
+            const __m128i v = _mm_setr_epi16(c(0), c(1), c(2), c(3), c(4), c(5), c(6), c(7));
+            StorePair(dst + 4 * x, _mm_unpacklo_epi16(v, v), _mm_unpackhi_epi16(v, v));
+        }
+    }
+    for (; x < n; ++x) DoublePixel(dst + 2 * bytesPerColor * x, colors + bytesPerColor * src[x], bytesPerColor);
+}
+
+namespace {
+
+// 15-bit (5-5-5) or 16-bit (5-6-5) pixels to 32 bits, each channel shifted to the top of its
+// byte of the 0x00RRGGBB pixel, one or four at a time.
+class SixteenBitTo32 {
+public:
+    explicit SixteenBitTo32(bool green6)
+        : m_redMask(green6 ? 0xF800 : 0x7C00), m_greenMask(green6 ? 0x07E0 : 0x03E0),
+          m_redShift(green6 ? 8 : 9), m_greenShift(green6 ? 5 : 6),
+          m_red(_mm_set1_epi32(static_cast<int>(m_redMask))),
+          m_green(_mm_set1_epi32(static_cast<int>(m_greenMask))),
+          m_rs(_mm_cvtsi32_si128(m_redShift)), m_gs(_mm_cvtsi32_si128(m_greenShift))
+    {
+    }
+    uint32_t One(uint32_t p) const
+    {
+        return (p & m_redMask) << m_redShift | (p & m_greenMask) << m_greenShift | (p & 0x1F) << 3;
+    }
+    // Four pixels in the low halves of the 32-bit lanes.
+    __m128i Four(__m128i p) const
+    {
+        const __m128i r = _mm_sll_epi32(_mm_and_si128(p, m_red), m_rs);
+        const __m128i g = _mm_sll_epi32(_mm_and_si128(p, m_green), m_gs);
+        return _mm_or_si128(_mm_or_si128(r, g), _mm_slli_epi32(_mm_and_si128(p, _mm_set1_epi32(0x1F)), 3));
+    }
+
+private:
+    uint32_t m_redMask, m_greenMask;
+    int m_redShift, m_greenShift;
+    __m128i m_red, m_green, m_rs, m_gs;
+};
+
+// Four 24-bit pixels as 32-bit lanes; the fourth byte of each lane read past its pixel, so
+// the caller keeps a pixel after them.
+inline __m128i Load24x4(const uint8_t* src)
+{
+    const auto p = [src](int k) { return static_cast<int>(Load32(src + 3 * k) & 0xFFFFFF); };
+    return _mm_setr_epi32(p(0), p(1), p(2), p(3));
+}
+
+} // namespace
+
+void ConvertRow16BitTo32Sse2(const uint8_t* src, uint8_t* dst, int n, bool green6)
+{
+    const SixteenBitTo32 to32(green6);
+    const __m128i zero = _mm_setzero_si128();
+    int x = 0;
+    for (; x + 8 <= n; x += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 2 * x));
+        StorePair(dst + 4 * x, to32.Four(_mm_unpacklo_epi16(v, zero)), to32.Four(_mm_unpackhi_epi16(v, zero)));
+    }
+    for (; x < n; ++x) {
+        const uint32_t out = to32.One(Load16(src + 2 * x));
+        std::memcpy(dst + 4 * x, &out, 4);
+    }
+}
+
+void DoubleRowTo32Sse2(const uint8_t* src, uint8_t* dst, int n, int sourceDepth)
+{
+    int x = 0;
+    if (sourceDepth == 24) {
+        for (; x + 5 <= n; x += 4) {
+            const __m128i v = Load24x4(src + 3 * x);
+            StorePair(dst + 8 * x, _mm_unpacklo_epi32(v, v), _mm_unpackhi_epi32(v, v));
+        }
+        for (; x < n; ++x) {
+            const uint32_t out = static_cast<uint32_t>(src[3 * x] | src[3 * x + 1] << 8 | src[3 * x + 2] << 16);
+            DoublePixel(dst + 8 * x, reinterpret_cast<const uint8_t*>(&out), 4);
+        }
+        return;
+    }
+    const SixteenBitTo32 to32(sourceDepth == 16);
+    const __m128i zero = _mm_setzero_si128();
+    for (; x + 8 <= n; x += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 2 * x));
+        const __m128i lo = to32.Four(_mm_unpacklo_epi16(v, zero)), hi = to32.Four(_mm_unpackhi_epi16(v, zero));
+        StorePair(dst + 8 * x, _mm_unpacklo_epi32(lo, lo), _mm_unpackhi_epi32(lo, lo));
+        StorePair(dst + 8 * x + 32, _mm_unpacklo_epi32(hi, hi), _mm_unpackhi_epi32(hi, hi));
+    }
+    for (; x < n; ++x) {
+        const uint32_t out = to32.One(Load16(src + 2 * x));
+        DoublePixel(dst + 8 * x, reinterpret_cast<const uint8_t*>(&out), 4);
+    }
+}

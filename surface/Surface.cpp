@@ -2,6 +2,7 @@
 // per-format routines.
 #include "surface/Surface.h"
 
+#include "surface/IndexTranslation.h"
 #include "surface/Palette.h"
 #include "surface/SurfaceLibrary.h"
 
@@ -477,13 +478,14 @@ void cSurface::TranslateIndices(const uint8_t* table)
     if (lock.Take(this)) TranslateBytes(&m_info, &m_info, m_info.width, m_info.height, table);
 }
 
-bool cSurface::TranslateIndicesFrom(cSurface* source, const uint8_t* table)
+bool cSurface::TranslateIndicesFrom(cSurface* source, const IndexTranslation& translation)
 {
-    if (!source || !table || m_info.depth != 8 || source->m_info.depth != 8) return false;
+    if (!source || m_info.depth != 8 || source->m_info.depth != 8) return false;
     LockGuard ls, lt;
-    if (!ls.Take(source) || !lt.Take(this)) return false;
-    TranslateBytes(&m_info, &source->m_info, std::min(m_info.width, source->m_info.width),
-                   std::min(m_info.height, source->m_info.height), table);
+    if ((source != this && !ls.Take(source)) || !lt.Take(this)) return false;
+    const int w = std::min(m_info.width, source->m_info.width);
+    const int h = std::min(m_info.height, source->m_info.height);
+    for (int y = 0; y < h; ++y) translation.TranslateRow(m_info.Row(y), source->m_info.Row(y), w);
     return true;
 }
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 class cPalette;
+class IndexTranslation;
 struct LogPalette;
 struct PaletteEntry;
 class InputStream;
@@ -104,9 +105,10 @@ public:
     virtual bool ReplaceColor(uint32_t newColor, uint32_t oldColor);
     virtual void RemapToPalette(cPalette* palette);
     virtual void TranslateIndices(const uint8_t* table);
-    // Every index of this surface becomes table[the index at the same place in source], over
-    // the size both have; false when either is not 8-bit or cannot be locked.
-    bool TranslateIndicesFrom(cSurface* source, const uint8_t* table);
+    // Every index of this surface becomes the translation of the index at the same place in
+    // source (which may be this surface), over the size both have; false when either is not
+    // 8-bit or cannot be locked.
+    bool TranslateIndicesFrom(cSurface* source, const IndexTranslation& translation);
     virtual bool SetPalette(cPalette* palette, int remap);
     virtual bool SetPaletteEntries(const LogPalette* lp, int remap);
     virtual bool SetPaletteFrom(cSurface* other, int remap);

@@ -2,6 +2,7 @@
 // that reaches their block and tail paths.
 #include "SurfaceTestUtil.h"
 
+#include "surface/IndexTranslation.h"
 #include "surface/Palette.h"
 #include "surface/PixelOps.h"
 #include "surface/PixelOpsSse2.h"
@@ -155,6 +156,69 @@ TEST_F(SurfaceTest, Convert32To8FastPathMatchesThePlainLoop)
         EXPECT_EQ(results[1], results[0]) << "width " << w;
         EXPECT_EQ(tables[1], tables[0]) << "width " << w;
     }
+}
+
+// The pair table gives each index the plain table's translation, in place and into another
+// row, over widths around its blocks of sixteen and at every alignment; nothing past the row
+// is written.
+TEST(PixelRows, IndexTranslationMatchesThePlainTable)
+{
+    std::mt19937 rng(23);
+    uint8_t table[256];
+    for (uint8_t& entry : table) entry = uint8_t(rng());
+    IndexTranslation translation;
+    translation.Set(table);
+    for (bool inPlace : {false, true})
+        for (int offset = 0; offset < 8; ++offset)
+            for (int n : {0, 1, 15, 16, 17, 31, 33, 320}) {
+                Bytes from(size_t(n + offset + kGuard));
+                for (uint8_t& b : from) b = uint8_t(rng());
+                Bytes to = inPlace ? from : Bytes(from.size(), 0xEE);
+                translation.TranslateRow(to.data() + offset, from.data() + offset, n);
+                for (int x = 0; x < n; ++x)
+                    ASSERT_EQ(to[size_t(offset + x)], table[from[size_t(offset + x)]])
+                        << "in place " << inPlace << " offset " << offset << " width " << n << " at " << x;
+                for (size_t k = size_t(offset + n); k < to.size(); ++k)
+                    ASSERT_EQ(to[k], inPlace ? from[k] : 0xEE) << "after the row, width " << n;
+            }
+}
+
+// Doubling the width with the fast routines picks and converts the pixels that the column map
+// does: every depth pair, widths around the blocks and tails, odd heights and a target offset.
+TEST_F(SurfaceTest, DoubledStretchMatchesTheColumnMap)
+{
+    struct Case {
+        int from, to;
+    };
+    const Case cases[] = {{8, 8},   {8, 15},  {8, 16},  {8, 24},  {8, 32},  {15, 15}, {16, 16},
+                          {24, 24}, {32, 32}, {15, 32}, {16, 32}, {32, 16}, {24, 32}, {32, 15}};
+    std::mt19937 rng(31);
+    LogPalette palette;
+    for (PaletteEntry& e : palette.entries) e = {uint8_t(rng()), uint8_t(rng()), uint8_t(rng()), 0};
+    for (const Case& c : cases)
+        for (int sw : {1, 3, 4, 7, 8, 9, 16, 17, 21}) {
+            const int sh = 3, tw = 2 * sw, th = 7;
+            auto src = MakeSurface(c.from, sw, sh);
+            if (c.from == 8) {
+                ASSERT_TRUE(src->SetPaletteEntries(&palette, 0));
+            }
+            for (int y = 0; y < sh; ++y)
+                for (int x = 0; x < sw; ++x) SetRaw(*src, x, y, rng() % 4 == 0 ? 0 : rng());
+            std::unique_ptr<cSurfaceRef> results[2];
+            for (int fast = 0; fast < 2; ++fast) {
+                results[fast] = MakeSurface(c.to, tw + 3, th + 2);
+                if (c.to == 8) {
+                    ASSERT_TRUE(results[fast]->SetPaletteEntries(&palette, 0));
+                }
+                SurfaceInfo& info = src->Surface()->Info();
+                info.flags = fast ? (info.flags | 1) : (info.flags & ~1u);
+                ASSERT_TRUE(src->StretchBlit(results[fast].get(), 2, 1, tw, th, 0, 0, sw, sh, 0, 0, 0, 0));
+            }
+            for (int y = 0; y < th + 2; ++y)
+                for (int x = 0; x < tw + 3; ++x)
+                    ASSERT_EQ(RawAt(*results[1], x, y), RawAt(*results[0], x, y))
+                        << c.from << "->" << c.to << " width " << sw << " at " << x << "," << y;
+        }
 }
 
 } // namespace

@@ -124,7 +124,7 @@ TEST_F(SurfaceTest, SmoothBlitSoftensInnerCorners)
 TEST_F(SurfaceTest, SimdConvertersMatchThePlainOnesOnRandomData)
 {
     std::mt19937 rng(99);
-    const int pairs[][2] = {{15, 16}, {16, 15}, {32, 16}, {16, 32}, {24, 15}};
+    const int pairs[][2] = {{15, 16}, {16, 15}, {32, 16}, {16, 32}, {15, 32}, {24, 32}, {24, 15}};
     for (const auto& p : pairs) {
         const int w = 61, h = 3;
         auto src = MakeSurface(p[0], w, h);

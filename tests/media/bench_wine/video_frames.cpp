@@ -1,12 +1,14 @@
 // Time per frame of the video frame source under Wine against the decompressor alone, in one
-// run, on 320 x 240 RLE8 frames (runs of 4 pixels): ICDecompress of frames read beforehand
-// into a buffer of the stream's format, and the same with each frame read just before; the
-// frame source decoding straight into an 8-bit Surface of the stream's size, with a palette of
-// its own (each frame's indices mapped to it) and with the stream's palette; the frame source
-// decoding into its intermediate surface and stretching it over a 640 x 480 32-bit Surface. A
-// clock of the seam advances one frame per step, so that every step decodes one frame. Google
-// Benchmark has no Windows build here: this program times rounds of the five cases in turn and
-// prints each case's best round.
+// run, on 320 x 240 clips: RLE8 (runs of 4 pixels, made here) and, when the build made them
+// with ffmpeg, MS Video 1 and Cinepak clips of a moving test picture. For each clip, in rounds: ICDecompress of
+// frames read beforehand into a buffer of the stream's format; the same with each frame read
+// just before; the frame source decoding straight into a Surface of the stream's size and depth
+// (for RLE8 with a palette of its own, each frame's indices mapped to it, and with the stream's
+// palette); the frame source decoding into its intermediate surface and stretching it over a
+// 640 x 480 32-bit Surface; and that stretch alone. A clock of the seam advances one frame per
+// step, so that every step decodes one frame. Google Benchmark has no Windows build here: this
+// program times rounds of the cases in turn and prints each case's best, median and worst
+// round, and its ratio to the decompressor alone.
 #include <windows.h>
 #include <vfw.h>
 
@@ -15,6 +17,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "media/VideoFrameSource.h"
@@ -27,8 +30,8 @@
 namespace {
 
 constexpr int32_t kWidth = 320, kHeight = 240;
-constexpr uint32_t kFrames = 120, kRate = 25;
-constexpr int kRounds = 7;
+constexpr uint32_t kRleFrames = 240, kRleRate = 25;
+constexpr int kRounds = 11;
 
 using Clock = std::chrono::steady_clock;
 
@@ -50,102 +53,219 @@ private:
     VideoPlatform* m_real = GetDefaultVideoPlatform();
 };
 
-// Microseconds per frame of ICDecompress alone over the clip's frames, read beforehand, or
-// with each frame read by AVIStreamRead just before (the calls that the frame source makes).
-double DecompressAlone(const char* path, bool reading)
+// A clip's format block, handler, rate and compressed frames, read once.
+struct Clip {
+    std::string path;
+    std::vector<uint8_t> format;
+    DWORD handler = 0;
+    DWORD rate = 0, scale = 1;
+    std::vector<std::vector<uint8_t>> frames;
+
+    const BITMAPINFOHEADER* Header() const { return reinterpret_cast<const BITMAPINFOHEADER*>(format.data()); }
+    int Depth() const { return Header()->biBitCount == 16 ? 15 : Header()->biBitCount; }
+};
+
+bool LoadClip(const std::string& path, Clip* clip)
 {
     PAVISTREAM stream = nullptr;
-    if (AVIStreamOpenFromFileA(&stream, path, streamtypeVIDEO, 0, OF_READ, nullptr) != 0)
-        return -1;
+    if (AVIStreamOpenFromFileA(&stream, path.c_str(), streamtypeVIDEO, 0, OF_READ, nullptr) != 0)
+        return false;
+    AVISTREAMINFOA info = {};
     LONG formatSize = 0;
-    AVIStreamReadFormat(stream, 0, nullptr, &formatSize);
-    std::vector<uint8_t> format(static_cast<size_t>(formatSize));
-    AVIStreamReadFormat(stream, 0, format.data(), &formatSize);
-    std::vector<std::vector<uint8_t>> frames(kFrames);
-    for (uint32_t k = 0; k < kFrames; ++k) {
-        LONG bytes = 0;
-        AVIStreamRead(stream, static_cast<LONG>(k), 1, nullptr, 0, &bytes, nullptr);
-        frames[k].resize(static_cast<size_t>(bytes));
-        AVIStreamRead(stream, static_cast<LONG>(k), 1, frames[k].data(), bytes, nullptr, nullptr);
+    bool done = AVIStreamInfoA(stream, &info, sizeof info) == 0 &&
+                AVIStreamReadFormat(stream, 0, nullptr, &formatSize) == 0 && formatSize >= 40;
+    if (done) {
+        clip->path = path;
+        clip->format.resize(static_cast<size_t>(formatSize));
+        AVIStreamReadFormat(stream, 0, clip->format.data(), &formatSize);
+        clip->handler = info.fccHandler;
+        clip->rate = info.dwRate;
+        clip->scale = info.dwScale ? info.dwScale : 1;
+        clip->frames.resize(info.dwLength);
+        for (DWORD k = 0; k < info.dwLength && done; ++k) {
+            LONG bytes = 0;
+            AVIStreamRead(stream, static_cast<LONG>(k), 1, nullptr, 0, &bytes, nullptr);
+            clip->frames[k].resize(static_cast<size_t>(bytes));
+            done = bytes == 0 || AVIStreamRead(stream, static_cast<LONG>(k), 1, clip->frames[k].data(), bytes,
+                                               nullptr, nullptr) == 0;
+        }
     }
     AVIStreamRelease(stream);
+    return done && !clip->frames.empty();
+}
 
-    auto* input = reinterpret_cast<BITMAPINFOHEADER*>(format.data());
-    // The output: the same frame unpacked, with the stream's colour table.
-    std::vector<uint8_t> outputFormat(format);
+// Microseconds per frame of ICDecompress alone over the clip's frames, read beforehand, or
+// with each frame read by AVIStreamRead just before (the calls that the frame source makes),
+// into a buffer of the stream's own format.
+double DecompressAlone(Clip& clip, bool reading)
+{
+    std::vector<uint8_t> inputFormat(clip.format);
+    auto* input = reinterpret_cast<BITMAPINFOHEADER*>(inputFormat.data());
+    std::vector<uint8_t> outputFormat(clip.format);
     auto* output = reinterpret_cast<BITMAPINFOHEADER*>(outputFormat.data());
     output->biCompression = BI_RGB;
-    output->biSizeImage = static_cast<DWORD>(kWidth * kHeight);
-    std::vector<uint8_t> bits(static_cast<size_t>(kWidth * kHeight));
-    HIC decoder = ICLocate(ICTYPE_VIDEO, mmioFOURCC('m', 'r', 'l', 'e'), input, output, ICMODE_DECOMPRESS);
-    if (!decoder || ICDecompressBegin(decoder, input, output) != ICERR_OK)
+    const LONG rowBytes = (output->biWidth * output->biBitCount + 31) / 32 * 4;
+    output->biSizeImage = static_cast<DWORD>(rowBytes * std::abs(output->biHeight));
+    std::vector<uint8_t> bits(output->biSizeImage);
+    HIC decoder = ICLocate(ICTYPE_VIDEO, clip.handler, input, output, ICMODE_DECOMPRESS);
+    if (!decoder)
         return -1;
-    if (reading && AVIStreamOpenFromFileA(&stream, path, streamtypeVIDEO, 0, OF_READ, nullptr) != 0)
+    if (ICDecompressBegin(decoder, input, output) != ICERR_OK) {
+        ICClose(decoder);
         return -1;
+    }
+    PAVISTREAM stream = nullptr;
+    if (reading && AVIStreamOpenFromFileA(&stream, clip.path.c_str(), streamtypeVIDEO, 0, OF_READ, nullptr) != 0)
+        stream = nullptr;
     const auto start = Clock::now();
-    for (uint32_t k = 0; k < kFrames; ++k) {
-        std::vector<uint8_t>& frame = frames[k];
-        if (reading)
-            AVIStreamRead(stream, static_cast<LONG>(k), 1, frame.data(), static_cast<LONG>(frame.size()), nullptr, nullptr);
+    for (size_t k = 0; k < clip.frames.size(); ++k) {
+        std::vector<uint8_t>& frame = clip.frames[k];
+        if (stream)
+            AVIStreamRead(stream, static_cast<LONG>(k), 1, frame.data(), static_cast<LONG>(frame.size()), nullptr,
+                          nullptr);
         input->biSizeImage = static_cast<DWORD>(frame.size());
         ICDecompress(decoder, 0, input, frame.data(), output, bits.data());
     }
     const double us = std::chrono::duration<double, std::micro>(Clock::now() - start).count();
-    if (reading)
+    if (stream)
         AVIStreamRelease(stream);
     ICDecompressEnd(decoder);
     ICClose(decoder);
-    return us / kFrames;
+    return reading && !stream ? -1 : us / static_cast<double>(clip.frames.size());
 }
 
 // The stream's colour table as a palette.
-bool StreamPalette(const char* path, LogPalette* palette)
+bool StreamPalette(const Clip& clip, LogPalette* palette)
 {
-    PAVISTREAM stream = nullptr;
-    if (AVIStreamOpenFromFileA(&stream, path, streamtypeVIDEO, 0, OF_READ, nullptr) != 0)
-        return false;
-    LONG formatSize = 0;
-    AVIStreamReadFormat(stream, 0, nullptr, &formatSize);
-    std::vector<uint8_t> format(static_cast<size_t>(formatSize));
-    AVIStreamReadFormat(stream, 0, format.data(), &formatSize);
-    AVIStreamRelease(stream);
-    const size_t header = sizeof(BITMAPINFOHEADER);
-    if (format.size() < header + 4 * 256)
+    const size_t header = clip.Header()->biSize;
+    if (clip.Header()->biBitCount != 8 || clip.format.size() < header + 4 * 256)
         return false;
     for (size_t i = 0; i < 256; ++i) {
-        const uint8_t* quad = format.data() + header + 4 * i;
+        const uint8_t* quad = clip.format.data() + header + 4 * i;
         palette->entries[i] = {quad[2], quad[1], quad[0], 0};
     }
     return true;
 }
 
-// Microseconds per frame of the frame source playing the whole clip into a target of that
-// size and depth (holding the given palette, if any), and whether it went through its
-// intermediate surface.
-double FrameSource(SteppedPlatform* platform, const char* path, int width, int height, int depth,
-                   const LogPalette* palette, bool* intermediate)
+std::unique_ptr<cSurfaceRef> MakeTarget(int width, int height, int depth, const LogPalette* palette)
 {
     cSurfaceRef* prototype = nullptr;
     GetPrototypeSurface(&prototype, depth, 1, 0);
-    cSurfaceRef target;
-    if (!target.Create(width, height, prototype) || (palette && !target.SetPaletteEntries(palette, 0)))
+    auto target = std::make_unique<cSurfaceRef>();
+    if (!target->Create(width, height, prototype) || (palette && !target->SetPaletteEntries(palette, 0)))
+        return nullptr;
+    return target;
+}
+
+// Microseconds per frame of the frame source playing the whole clip into a target of that
+// size and depth (holding the given palette, if any), or -1 when it does not run or goes
+// through its intermediate surface otherwise than expected.
+double FrameSource(SteppedPlatform* platform, const Clip& clip, int width, int height, int depth,
+                   const LogPalette* palette, bool throughIntermediate)
+{
+    std::unique_ptr<cSurfaceRef> target = MakeTarget(width, height, depth, palette);
+    if (!target)
         return -1;
-    VideoFrameSource source(&target);
-    if (source.Open(path) != 0)
+    VideoFrameSource source(target.get());
+    if (source.Open(clip.path.c_str()) != 0 || source.HasIntermediateSurface() != throughIntermediate)
         return -1;
-    *intermediate = source.HasIntermediateSurface();
     source.SetState(VideoFrameSource::Playing);
     source.Step(); // the clock starts here
+    // Whole milliseconds of one frame, rounded up, so that each step advances one frame.
+    const uint32_t frameMs = static_cast<uint32_t>((1000ull * clip.scale + clip.rate - 1) / clip.rate);
     const auto start = Clock::now();
     int32_t decoded = 0;
-    while (source.GetState() == VideoFrameSource::Playing && source.GetCurrentFrame() < static_cast<int32_t>(kFrames)) {
-        platform->now += 1000 / kRate;
+    while (source.GetState() == VideoFrameSource::Playing) {
+        platform->now += frameMs;
         const int32_t before = source.GetCurrentFrame();
         source.Step();
         decoded += source.GetCurrentFrame() - before;
     }
     const double us = std::chrono::duration<double, std::micro>(Clock::now() - start).count();
     return decoded > 0 ? us / decoded : -1;
+}
+
+// Microseconds of one stretch of a surface of the stream's size and depth over the 32-bit
+// target, as the frame source makes it, best of the clip's length in repetitions.
+double StretchAlone(const Clip& clip)
+{
+    LogPalette palette;
+    const bool paletted = StreamPalette(clip, &palette);
+    std::unique_ptr<cSurfaceRef> frame = MakeTarget(kWidth, kHeight, clip.Depth(), paletted ? &palette : nullptr);
+    std::unique_ptr<cSurfaceRef> target = MakeTarget(2 * kWidth, 2 * kHeight, 32, nullptr);
+    if (!frame || !target)
+        return -1;
+    const auto start = Clock::now();
+    for (size_t k = 0; k < clip.frames.size(); ++k)
+        frame->StretchTo(target.get(), 0);
+    return std::chrono::duration<double, std::micro>(Clock::now() - start).count() /
+           static_cast<double>(clip.frames.size());
+}
+
+struct Case {
+    const char* name;
+    std::vector<double> us;  // per round
+};
+
+double Best(const Case& c) { return *std::min_element(c.us.begin(), c.us.end()); }
+
+double Median(const Case& c)
+{
+    std::vector<double> sorted = c.us;
+    std::sort(sorted.begin(), sorted.end());
+    return sorted[sorted.size() / 2];
+}
+
+// Best and median round, worst round, and the ratios of the best and of the median rounds to
+// the decompressor's.
+void Report(const Case& c, const Case* alone)
+{
+    std::printf("  %-36s %7.1f %7.1f %7.1f", c.name, Best(c), Median(c),
+                *std::max_element(c.us.begin(), c.us.end()));
+    if (alone)
+        std::printf("  %5.2fx  %5.2fx", Best(c) / Best(*alone), Median(c) / Median(*alone));
+    std::printf("\n");
+}
+
+// Runs the clip's cases in turn for the rounds; false when one did not run.
+bool BenchClip(SteppedPlatform* platform, Clip& clip, const char* label)
+{
+    LogPalette streamPalette;
+    const bool paletted = StreamPalette(clip, &streamPalette);
+    Case alone{"ICDecompress alone", {}};
+    Case read{"AVIStreamRead, ICDecompress", {}};
+    Case straight{paletted ? "frame source, straight, own palette" : "frame source, straight", {}};
+    Case matched{"  target in the stream's palette", {}};
+    Case stretched{"frame source, stretched x2 to 32", {}};
+    Case stretchOnly{"  the stretch alone", {}};
+    for (int round = 0; round < kRounds; ++round) {
+        const double values[] = {
+            DecompressAlone(clip, false),
+            DecompressAlone(clip, true),
+            FrameSource(platform, clip, kWidth, kHeight, clip.Depth(), nullptr, false),
+            paletted ? FrameSource(platform, clip, kWidth, kHeight, 8, &streamPalette, false) : 1,
+            FrameSource(platform, clip, 2 * kWidth, 2 * kHeight, 32, nullptr, true),
+            StretchAlone(clip),
+        };
+        if (*std::min_element(std::begin(values), std::end(values)) <= 0) {
+            std::printf("%s: a case failed to run\n", label);
+            return false;
+        }
+        Case* cases[] = {&alone, &read, &straight, &matched, &stretched, &stretchOnly};
+        for (int k = 0; k < 6; ++k)
+            cases[k]->us.push_back(values[k]);
+    }
+    std::printf("%s, %d x %d, %zu frames, %d rounds; us per frame: best, median and worst round; ratio to\n"
+                "ICDecompress alone of the best rounds and of the median rounds\n",
+                label, kWidth, kHeight, clip.frames.size(), kRounds);
+    Report(alone, nullptr);
+    Report(read, &alone);
+    Report(straight, &alone);
+    if (paletted)
+        Report(matched, &alone);
+    Report(stretched, &alone);
+    Report(stretchOnly, nullptr);
+    return true;
 }
 
 } // namespace
@@ -155,42 +275,32 @@ int main()
     char folder[MAX_PATH];
     GetTempPathA(sizeof folder, folder);
     const std::string path = std::string(folder) + "video_frames_bench.avi";
-    Pack::WriteFileBytes(path, MakeRle8Avi(kWidth, kHeight, kFrames, kRate, true));
+    Pack::WriteFileBytes(path, MakeRle8Avi(kWidth, kHeight, kRleFrames, kRleRate, true));
     InitSurfaceLibrary();
     AVIFileInit();
     SteppedPlatform platform;
     SetVideoPlatform(&platform);
 
-    LogPalette streamPalette;
-    const bool hasPalette = StreamPalette(path.c_str(), &streamPalette);
-    double alone = 1e30, read = 1e30, direct = 1e30, matched = 1e30, stretched = 1e30;
-    bool directThrough = true, matchedThrough = true, stretchedThrough = false;
-    for (int round = 0; round < kRounds; ++round) {
-        bool through = false;
-        alone = std::min(alone, DecompressAlone(path.c_str(), false));
-        read = std::min(read, DecompressAlone(path.c_str(), true));
-        direct = std::min(direct, FrameSource(&platform, path.c_str(), kWidth, kHeight, 8, nullptr, &through));
-        directThrough = through;
-        matched = std::min(matched, FrameSource(&platform, path.c_str(), kWidth, kHeight, 8, &streamPalette, &through));
-        matchedThrough = through;
-        stretched = std::min(stretched,
-                             FrameSource(&platform, path.c_str(), 2 * kWidth, 2 * kHeight, 32, nullptr, &through));
-        stretchedThrough = through;
+    const std::pair<const char*, std::string> clips[] = {
+        {"RLE8", path},
+#ifdef MSVIDEO1_CLIP
+        {"MS Video 1", MSVIDEO1_CLIP},
+#endif
+#ifdef CINEPAK_CLIP
+        {"Cinepak", CINEPAK_CLIP},
+#endif
+    };
+    bool ran = true;
+    for (const auto& [label, file] : clips) {
+        Clip clip;
+        if (!LoadClip(file, &clip) || !BenchClip(&platform, clip, label)) {
+            std::printf("%s (%s) did not run\n", label, file.c_str());
+            ran = false;
+        }
     }
     SetVideoPlatform(nullptr);
     AVIFileExit();
     ExitSurfaceLibrary();
     DeleteFileA(path.c_str());
-    if (!hasPalette || alone <= 0 || read <= 0 || direct <= 0 || matched <= 0 || stretched <= 0 || directThrough ||
-        matchedThrough || !stretchedThrough) {
-        std::printf("a case failed to run (%.1f, %.1f, %.1f, %.1f, %.1f us)\n", alone, read, direct, matched, stretched);
-        return 1;
-    }
-    std::printf("%d x %d RLE8, %u frames, best of %d rounds, us per frame\n", kWidth, kHeight, kFrames, kRounds);
-    std::printf("ICDecompress alone           %8.1f\n", alone);
-    std::printf("AVIStreamRead, ICDecompress  %8.1f  (%.2fx)\n", read, read / alone);
-    std::printf("frame source, straight       %8.1f  (%.2fx)\n", direct, direct / alone);
-    std::printf("  target in stream's palette %8.1f  (%.2fx)\n", matched, matched / alone);
-    std::printf("frame source, stretched x2   %8.1f  (%.2fx)\n", stretched, stretched / alone);
-    return 0;
+    return ran ? 0 : 1;
 }

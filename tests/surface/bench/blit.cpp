@@ -1,6 +1,8 @@
 // Blits, depth conversions, smoothed stretching and rotation. Blits and conversions report
 // their speed as a fraction of memcpy over the same bytes measured in the same run
 // ("of_memcpy"); stretching and rotation report megapixels per second ("MP/s").
+#include "surface/IndexTranslation.h"
+#include "surface/Surface.h"
 #include "surface/SurfaceLibrary.h"
 #include "surface/SurfaceRef.h"
 
@@ -108,6 +110,26 @@ void FrameStretchBench(benchmark::State& state, int from, int to)
     state.counters["of_memcpy"] = benchmark::Counter(perCopy, benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// A video frame's indices mapped onto another palette, 320 x 240 of random indices: through
+// the byte table alone (in place) or two at a time through the pair table (into a target).
+void TranslateBench(benchmark::State& state, bool pairs)
+{
+    auto src = Make(8, 320, 240, false);
+    auto dst = Make(8, 320, 240, false);
+    uint8_t table[256];
+    std::mt19937 rng(3);
+    for (uint8_t& entry : table) entry = static_cast<uint8_t>(rng());
+    IndexTranslation translation;
+    translation.Set(table);
+    for (auto _ : state) {
+        if (pairs)
+            dst->Surface()->TranslateIndicesFrom(src->Surface(), translation);
+        else
+            dst->Surface()->TranslateIndices(table);
+        benchmark::ClobberMemory();
+    }
+}
+
 void RotateBench(benchmark::State& state, int depth, int mode)
 {
     auto src = Make(depth, kW, kH, false);
@@ -147,6 +169,10 @@ BENCHMARK_CAPTURE(StretchBench, smooth_32_640x480_to_1920x1080, 32, 1);
 BENCHMARK_CAPTURE(FrameStretchBench, frame_8_to_32, 8, 32);
 BENCHMARK_CAPTURE(FrameStretchBench, frame_32_to_32, 32, 32);
 BENCHMARK_CAPTURE(FrameStretchBench, frame_8_to_16, 8, 16);
+BENCHMARK_CAPTURE(FrameStretchBench, frame_15_to_32, 15, 32);
+BENCHMARK_CAPTURE(FrameStretchBench, frame_24_to_32, 24, 32);
+BENCHMARK_CAPTURE(TranslateBench, frame_indices_bytes, false);
+BENCHMARK_CAPTURE(TranslateBench, frame_indices_pairs, true);
 BENCHMARK_CAPTURE(RotateBench, rotate30_nearest_32, 32, 0);
 BENCHMARK_CAPTURE(RotateBench, rotate30_bilinear_32, 32, 1);
 

@@ -24,7 +24,7 @@ void DirtyRectList::Free()
     m_count = 0;
 }
 
-int DirtyRectList::FindFirstOverlap(const Rect& r) const
+inline int DirtyRectList::FindFirstOverlap(const Rect& r) const
 {
     // A short list (often one rectangle that has taken in all the others) is searched one by
     // one.
@@ -95,7 +95,8 @@ bool DirtyRectList::Add(Rect rect)
     }
     // A single pixel that meets an entry lies inside it, whichever comes first: the entry that
     // took the last pixel is tried before the search.
-    const bool pixel = int64_t(rect.right) - rect.left == 1 && int64_t(rect.bottom) - rect.top == 1;
+    // Normalized, a rectangle's sides differ by their width and height, whatever they are.
+    const bool pixel = uint32_t(rect.right) - uint32_t(rect.left) == 1 && uint32_t(rect.bottom) - uint32_t(rect.top) == 1;
     const int h = m_lastHolder;
     if (pixel && h < m_count && Contains(m_left[h], m_top[h], m_right[h], m_bottom[h], rect))
         return true;

@@ -25,6 +25,7 @@ void SpriteMarkCandidates::Build()
     m_cellStart.assign(1, 0);
     m_columns = m_rows = 0;
     const size_t count = m_candidates.size();
+    m_remaining = count;
     if (!count) {
         m_filed.clear();
         return;

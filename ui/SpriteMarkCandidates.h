@@ -24,7 +24,6 @@ public:
     void Add(CISprite* sprite, const Rect& prevBox, const Rect& box)
     {
         m_candidates.push_back(Candidate{{prevBox, box}, sprite});
-        m_remaining = m_candidates.size();
         m_built = false;
     }
     // Calls found(sprite) for every sprite of the set whose previous box or box overlaps r, and
@@ -60,12 +59,12 @@ private:
 
     // Files the candidates under their cells, the larger ones in the wide list.
     void Build();
-    // Calls found for each of the count candidates from at whose boxes overlap r, and takes
-    // them: their boxes are made to overlap nothing.
+    // Calls found for each candidate of [at, end) whose boxes overlap r, and takes them: their
+    // boxes are made to overlap nothing.
     template <typename Found>
-    void TakeFrom(Candidate* at, size_t count, const Rect& r, Found& found)
+    void TakeFrom(Candidate* at, const Candidate* end, const Rect& r, Found& found)
     {
-        for (Candidate* c = at; c != at + count; ++c)
+        for (Candidate* c = at; c != end; ++c)
             if (c->boxes.Overlap(r)) {
                 c->boxes.prevBox.right = c->boxes.box.right = INT32_MIN;
                 --m_remaining;
@@ -74,6 +73,7 @@ private:
     }
 
     std::vector<Candidate> m_candidates;
+    // The candidates not taken yet, counted from the last build.
     size_t m_remaining = 0;
     // The grid: the candidates of cell c = y * m_columns + x are m_filed[m_cellStart[c] ..
     // m_cellStart[c + 1]), over cells of 2^m_cellShift pixels from (m_originX, m_originY).
@@ -99,7 +99,7 @@ void SpriteMarkCandidates::TakeOverlapping(const Rect& r, Found found)
         Build();
     if (!m_remaining)
         return;
-    TakeFrom(m_wide.data(), m_wide.size(), r, found);
+    TakeFrom(m_wide.data(), m_wide.data() + m_wide.size(), r, found);
     // A filed candidate meets r's spans only from a corner no further than its reach before
     // them.
     const Span x = Covered(r.left, r.right, r.left, r.right), y = Covered(r.top, r.bottom, r.top, r.bottom);
@@ -110,13 +110,11 @@ void SpriteMarkCandidates::TakeOverlapping(const Rect& r, Found found)
     if (x1 < 0 || y1 < 0 || x0 >= columns || y0 >= rows)
         return;
     // The cells of a row run on in the filed order.
-    const uint32_t* starts = m_cellStart.data();
     Candidate* filed = m_filed.data();
     const size_t first = static_cast<size_t>(x0 < 0 ? 0 : x0);
     const size_t end = static_cast<size_t>(x1 >= columns ? columns : x1 + 1);
-    const size_t last = static_cast<size_t>(((y1 >= rows ? rows - 1 : y1)) * columns);
-    for (size_t row = static_cast<size_t>((y0 < 0 ? 0 : y0) * columns); row <= last; row += static_cast<size_t>(columns)) {
-        const uint32_t begin = starts[row + first];
-        TakeFrom(filed + begin, starts[row + end] - begin, r, found);
-    }
+    const uint32_t* row = m_cellStart.data() + (y0 < 0 ? 0 : y0) * columns;
+    const uint32_t* lastRow = m_cellStart.data() + (y1 >= rows ? rows - 1 : y1) * columns;
+    for (; row <= lastRow; row += columns)
+        TakeFrom(filed + row[first], filed + row[end], r, found);
 }

@@ -84,7 +84,8 @@ private:
     std::vector<uint32_t> m_cellOf;
     std::vector<Span> m_spans;
     int64_t m_originX = 0, m_originY = 0;
-    // The origin less the reach: where a search's cells begin.
+    // The origin plus the reach (the farthest a filed candidate's pixels lie right of or below
+    // its corner): a search's cells begin at those of its low sides taken from these.
     int64_t m_searchOriginX = 0, m_searchOriginY = 0;
     int m_cellShift = 0;
     int32_t m_columns = 0, m_rows = 0;

@@ -37,8 +37,22 @@ public:
     uint32_t FindHandle(const void* data) const;
     // The data at the cursor, and the cursor moved to the next (or previous) handle, 0 at the
     // end; null for an invalid cursor. Removing the entry just returned is safe.
-    void* Next(uint32_t* cursor) const;
-    void* Prev(uint32_t* cursor) const;
+    void* Next(uint32_t* cursor) const
+    {
+        if (!IsValid(*cursor))
+            return nullptr;
+        const Entry& e = m_entries[*cursor];
+        *cursor = e.next;
+        return e.data;
+    }
+    void* Prev(uint32_t* cursor) const
+    {
+        if (!IsValid(*cursor))
+            return nullptr;
+        const Entry& e = m_entries[*cursor];
+        *cursor = e.prev;
+        return e.data;
+    }
     void RemoveAll();
     void FreeStorage();
 

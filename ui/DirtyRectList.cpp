@@ -1,22 +1,14 @@
 #include "ui/DirtyRectList.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
+
+#include <emmintrin.h>
 
 namespace {
 
-constexpr int kLane = 8;
-typedef int32_t Lanes __attribute__((vector_size(4 * sizeof(int32_t))));
-
-Lanes Load(const int32_t* p)
-{
-    Lanes v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
-Lanes Broadcast(int32_t x) { return Lanes{x, x, x, x}; }
+constexpr int kGroup = 8;
 
 bool Contains(int32_t l, int32_t t, int32_t r, int32_t b, const Rect& in)
 {
@@ -32,28 +24,34 @@ void DirtyRectList::Free()
     m_count = 0;
 }
 
-int DirtyRectList::FindFirstOverlap(const Rect& r) const
+inline int DirtyRectList::FindFirstOverlap(const Rect& r) const
 {
-    // Whole groups of eight are compared as two vectors of four; only a group with a hit is
-    // searched one by one. Entries past the count are never part of a group that is tested in
-    // full.
-    const Lanes left = Broadcast(r.left), top = Broadcast(r.top);
-    const Lanes right = Broadcast(r.right), bottom = Broadcast(r.bottom);
-    auto hits = [&](int at) {
-        return (left < Load(m_right + at)) & (right > Load(m_left + at)) & (top < Load(m_bottom + at)) &
-               (bottom > Load(m_top + at));
-    };
-    int i = 0;
-    const int whole = m_count - m_count % kLane;
-    for (; i < whole; i += kLane) {
-        const Lanes any = hits(i) | hits(i + 4);
-        if (any[0] | any[1] | any[2] | any[3])
-            break;
+    // A short list (often one rectangle that has taken in all the others) is searched one by
+    // one.
+    if (m_count < kGroup) {
+        for (int i = 0; i < m_count; ++i)
+            if (r.left < m_right[i] && r.right > m_left[i] && r.top < m_bottom[i] && r.bottom > m_top[i])
+                return i;
+        return -1;
     }
-    for (; i < m_count; ++i) {
-        if (r.left < m_right[i] && r.right > m_left[i] && r.top < m_bottom[i] &&
-            r.bottom > m_top[i])
-            return i;
+    // Eight entries at a time; the hits past the count are masked off (those lanes hold stale or
+    // zeroed entries, never unwritten ones).
+    const __m128i left = _mm_set1_epi32(r.left), top = _mm_set1_epi32(r.top);
+    const __m128i right = _mm_set1_epi32(r.right), bottom = _mm_set1_epi32(r.bottom);
+    // Bit k set where entry at + k overlaps r, strictly, as the plain rule compares.
+    auto hits4 = [&](int at) {
+        auto load = [at](const int32_t* column) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(column + at)); };
+        const __m128i hits =
+            _mm_and_si128(_mm_and_si128(_mm_cmplt_epi32(left, load(m_right)), _mm_cmpgt_epi32(right, load(m_left))),
+                          _mm_and_si128(_mm_cmplt_epi32(top, load(m_bottom)), _mm_cmpgt_epi32(bottom, load(m_top))));
+        return static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(hits)));
+    };
+    for (int i = 0; i < m_count; i += kGroup) {
+        unsigned hits = hits4(i) | hits4(i + 4) << 4;
+        if (m_count - i < kGroup)
+            hits &= (1u << (m_count - i)) - 1;
+        if (hits)
+            return i + std::countr_zero(hits);
     }
     return -1;
 }
@@ -87,7 +85,7 @@ bool DirtyRectList::Add(Rect rect)
 {
     rect.Normalize();
     if (!m_block) {
-        m_block = static_cast<int32_t*>(std::calloc(4 * kCapacity, sizeof(int32_t)));
+        m_block = static_cast<int32_t*>(std::malloc(4 * kCapacity * sizeof(int32_t)));
         if (!m_block)
             return false;
         m_left = m_block;
@@ -97,7 +95,8 @@ bool DirtyRectList::Add(Rect rect)
     }
     // A single pixel that meets an entry lies inside it, whichever comes first: the entry that
     // took the last pixel is tried before the search.
-    const bool pixel = int64_t(rect.right) - rect.left == 1 && int64_t(rect.bottom) - rect.top == 1;
+    // Normalized, a rectangle's sides differ by their width and height, whatever they are.
+    const bool pixel = uint32_t(rect.right) - uint32_t(rect.left) == 1 && uint32_t(rect.bottom) - uint32_t(rect.top) == 1;
     const int h = m_lastHolder;
     if (pixel && h < m_count && Contains(m_left[h], m_top[h], m_right[h], m_bottom[h], rect))
         return true;
@@ -116,6 +115,11 @@ bool DirtyRectList::Add(Rect rect)
             continue;
         }
         if (m_count < kCapacity) {
+            // A new group of eight starts written whole, so that the search reads no unwritten
+            // entry.
+            if (m_count % kGroup == 0)
+                for (int i = m_count + 1; i < m_count + kGroup; ++i)
+                    m_left[i] = m_top[i] = m_right[i] = m_bottom[i] = 0;
             m_left[m_count] = rect.left;
             m_top[m_count] = rect.top;
             m_right[m_count] = rect.right;

@@ -35,8 +35,8 @@ private:
     void RemoveAt(int i);
     void Collapse();
 
-    // One zeroed 16384-byte block (the size of 1024 RECTs), held as four columns so that the
-    // overlap search reads each coordinate of eight rectangles at a time.
+    // One 16384-byte block (the size of 1024 RECTs), held as four columns so that the overlap
+    // search reads each coordinate of eight rectangles at a time.
     int32_t* m_block = nullptr;
     int32_t* m_left = nullptr;
     int32_t* m_top = nullptr;

@@ -68,22 +68,26 @@ TEST(SpriteMarking, MarksWhatThePlainRuleMarks)
         int maxStep;   // each move is up to this far each way
         int hideEvery; // every n-th sprite is hidden (0: none)
         int frames;    // refreshes between the runs of moves
-        int bigEvery;  // every n-th sprite is scaled 12 times, wider than most (0: none)
+        int bigEvery;  // every n-th sprite is scaled bigScale times (0: none)
+        int bigScale;
     };
     const Layout layouts[] = {
-        {12, "Green", 200, 4, 0, 3, 0},   // sparse: small groups
-        {60, "Green", 120, 6, 5, 4, 0},   // dense, some hidden
-        {90, "Red", 240, 20, 7, 3, 0},    // large images, long moves
-        {40, "Red", 60, 2, 3, 5, 0},      // one crowded heap
-        {25, "Green", 300, 150, 0, 4, 0}, // jumps across the surface
-        {50, "Green", 280, 12, 0, 4, 6},  // a few wide sprites among small ones
+        {12, "Green", 200, 4, 0, 3, 0, 1},        // sparse: small groups
+        {60, "Green", 120, 6, 5, 4, 0, 1},        // dense, some hidden
+        {90, "Red", 240, 20, 7, 3, 0, 1},         // large images, long moves
+        {40, "Red", 60, 2, 3, 5, 0, 1},           // one crowded heap
+        {25, "Green", 300, 150, 0, 4, 0, 1},      // jumps across the surface
+        {50, "Green", 280, 12, 0, 4, 6, 12},      // a few wide sprites among small ones
+        {60, "Green", 160, 5, 0, 4, 2, 3},        // half of them larger than most, by less
+        {30, "Green", 150, 100000, 0, 3, 0, 1},   // jumps far off the surface, every way
     };
     SpriteApp app;
     for (const Layout& layout : layouts) {
         const std::string script = "s = New Surface(320, 240, 32); s.SetAutoRefresh(0); for (k = 0; k < " +
                                    std::to_string(layout.sprites) + "; k++) { p[k] = New Sprite(s, 0, 0, \"" +
                                    layout.image + "\"); if (" + std::to_string(layout.bigEvery) + " && k % " +
-                                   std::to_string(std::max(layout.bigEvery, 1)) + " == 0) p[k].SetScale(12); }";
+                                   std::to_string(std::max(layout.bigEvery, 1)) + " == 0) p[k].SetScale(" +
+                                   std::to_string(layout.bigScale) + "); }";
         ScriptRun run = app.Run(script);
         ASSERT_EQ(run.code, 0) << script;
         CISurface* surface = nullptr;

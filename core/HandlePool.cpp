@@ -179,15 +179,6 @@ uint32_t HandlePool::FindHandle(const void* data) const
     return 0;
 }
 
-void* HandlePool::Next(uint32_t* cursor) const
-{
-    if (!IsValid(*cursor))
-        return nullptr;
-    const Entry& e = m_entries[*cursor];
-    *cursor = e.next;
-    return e.data;
-}
-
 void* HandlePool::Prev(uint32_t* cursor) const
 {
     if (!IsValid(*cursor))

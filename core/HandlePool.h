@@ -37,7 +37,15 @@ public:
     uint32_t FindHandle(const void* data) const;
     // The data at the cursor, and the cursor moved to the next (or previous) handle, 0 at the
     // end; null for an invalid cursor. Removing the entry just returned is safe.
-    void* Next(uint32_t* cursor) const;
+    // Inline: the tick lists walk every entry this way each tick.
+    void* Next(uint32_t* cursor) const
+    {
+        if (!IsValid(*cursor))
+            return nullptr;
+        const Entry& e = m_entries[*cursor];
+        *cursor = e.next;
+        return e.data;
+    }
     void* Prev(uint32_t* cursor) const;
     void RemoveAll();
     void FreeStorage();

@@ -79,7 +79,8 @@ public:
     void UpdateFromEngine() override { NotifyChanged(); }
 
 private:
-    // What a step reads first, in one cache line.
+    // Aligned, so that what a step reads (the sequencer, the list and the rate) shares one
+    // cache line.
     struct alignas(64) Channel {
         CFrameSequencer<CIObject> sequencer;
         // The frame list of the run; null when idle. An Object's engine object is linked once

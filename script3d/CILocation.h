@@ -89,13 +89,14 @@ protected:
         m_object = nullptr;
     }
 
+    // The world and the engine object side by side: an animation step reads both.
     CIWorld* m_world = nullptr;
+    L3DObject* m_object = nullptr;
+    L3DLocation* m_location = nullptr;
     // NONE until a member sets it, so that a collision reads a defined type.
     int32_t m_collisionType = COLLISION_TYPE_NONE;
     CValue m_privateData;
     uint32_t m_onStopMovement = 0;
-    L3DLocation* m_location = nullptr;
-    L3DObject* m_object = nullptr;
     bool m_createdHere = false;
     LocatedMovement* m_movement = nullptr;  // owned; it leaves the tick list when deleted
     std::unique_ptr<GravityStep> m_gravity;

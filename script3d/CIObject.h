@@ -11,9 +11,12 @@
 
 class CIPointArray;
 class LAnimationList;
+struct LAnimationSequence;
 class LPolygon;
 
-class CIObject : public CIWorldObject, public CAnimatedObject, public CPolygonUpdateTarget {
+class CIObject final : public CIWorldObject, public CPolygonUpdateTarget {
+    struct Channel;
+
 public:
     explicit CIObject(CInterpretor* interpretor);
 
@@ -39,17 +42,36 @@ public:
     uint32_t TickHandle(int channel) const { return m_channels[channel].handle; }
     // When the channel's run started.
     uint32_t StartTime(int channel) const { return m_channels[channel].startTime; }
+    // The channel's current frame; 0 when the engine kind has no list for it.
+    int32_t GetCurrentFrame(uint32_t channel) const;
 
-    // The frame stepping of the sequencers; the context is the channel.
-    int32_t GetCurrentFrame(uint32_t channel) override;
-    void SetCurrentFrame(int32_t frame, uint32_t channel) override;
-    void ShowFrame(uint32_t channel) override;
-    void OnSequenceEnd(uint32_t channel) override;
-    uint32_t GetFrameTiming(int32_t frame, uint32_t channel) override;
-    int32_t GetFirstFrame(uint32_t channel) override;
-    int32_t GetLastFrame(uint32_t channel) override;
-    int32_t GetLoopStartFrame(uint32_t channel) override;
-    bool IsPaused(uint32_t) override { return false; }
+    // The frames a channel's sequencer plays (the context is the channel, 0 or 1): the frame
+    // list of the channel's run, asked without a call. Defined beside the animation members,
+    // where the sequencer over this class is made.
+    class ChannelFrames {
+    public:
+        ChannelFrames(CIObject* owner, uint32_t channel);
+        int32_t Current() const;
+        int32_t First() const;
+        int32_t Last() const;
+        int32_t LoopStart() const;
+        // The speed rate.
+        uint32_t Timing(int32_t frame) const;
+        bool Paused() const { return false; }
+        void Set(int32_t frame) const;
+        // The one repaint request of a step.
+        void Show() const;
+        void End() const;
+
+    private:
+        const LAnimationSequence* Sequence() const;
+
+        CIObject* m_owner;
+        const Channel* m_run;    // null for a context that is no channel
+        LAnimationList* m_list;  // null when idle or the engine object is gone
+        uint32_t m_channel;
+    };
+    friend ChannelFrames FramesOf(CIObject* owner, uint32_t channel) { return {owner, channel}; }
 
     // The queued polygon updates.
     void UpdateBounds() override;
@@ -57,12 +79,17 @@ public:
     void UpdateFromEngine() override { NotifyChanged(); }
 
 private:
-    struct Channel {
-        bool playing = false;
-        CAnimSequencer sequencer;
-        uint32_t handle = 0;  // in the animated-object tick list, 0 when not entered
+    // Aligned, so that what a step reads (the sequencer, the list and the rate) shares one
+    // cache line.
+    struct alignas(64) Channel {
+        CFrameSequencer<CIObject> sequencer;
+        // The frame list of the run; null when idle. An Object's engine object is linked once
+        // and only ever dropped (m_object null), so the list lives while m_object is set.
+        LAnimationList* list = nullptr;
         int32_t rate = 0;     // hundredths of a frame per 20 ms step
+        uint32_t handle = 0;  // in the animated-object tick list, 0 when not entered
         uint32_t startTime = 0;
+        bool playing = false;
     };
 
     // The sequence list of the channel; null when the engine kind has none.
@@ -84,12 +111,14 @@ private:
     void CloneOrDuplicate(bool clone);
     void AddAnimDefinition(bool modify);
     void SelectSequence(int a, int channel, bool* selected);
-    static int32_t Rate(const struct LAnimationSequence& s, uint32_t speed);
+    static int32_t Rate(const LAnimationSequence& s, uint32_t speed);
 
     Channel m_channels[2];
     int32_t m_shadowMode = 0;  // 0 projected, 1 texture
     int32_t m_animMode = 1;    // 1 keyframes, 2 mesh frames
 };
+
+extern template class CFrameSequencer<CIObject>;
 
 // The values of point p of a PointArray of kind 3, 5 or 7 as x, y, z, u, v, u2, v2: texture
 // pairs 1.0 for kind 3, the second pair the first for kind 5.

@@ -58,6 +58,7 @@ void CIObject::StopChannel(int channel)
     if (c.handle)
         m_interpretor->RemoveAnimatedObject(c.handle);
     c.handle = 0;
+    c.list = nullptr;
     c.playing = false;
 }
 
@@ -137,6 +138,7 @@ uint32_t CIObject::PlayAnimation(int a, int channel)
     const int32_t endFrame = (flags & kSequenceReverse) ? s->first : s->last;
     if (s->valueA != 0 && s->current == endFrame)
         in->RaiseError(71);
+    c.list = list;
     c.handle = in->AddAnimatedObject(&c.sequencer);
     c.playing = c.handle != 0;
     NotifyChanged();
@@ -255,46 +257,57 @@ void CIObject::ExecuteAnimation(int memberId)
     NotifyChanged();
 }
 
-int32_t CIObject::GetCurrentFrame(uint32_t channel)
+int32_t CIObject::GetCurrentFrame(uint32_t channel) const
 {
     const LAnimationList* list = channel < 2 ? ChannelList(int(channel)) : nullptr;
     return list ? list->currentFrame : 0;
 }
 
-// The sequencer shows every frame it sets: the one repaint request is the showing's.
-void CIObject::SetCurrentFrame(int32_t frame, uint32_t channel)
+CIObject::ChannelFrames::ChannelFrames(CIObject* owner, uint32_t channel)
+    : m_owner(owner), m_run(channel < 2 ? &owner->m_channels[channel] : nullptr),
+      m_list(m_run && owner->m_object ? m_run->list : nullptr), m_channel(channel)
 {
-    if (LAnimationList* list = channel < 2 ? ChannelList(int(channel)) : nullptr)
-        list->SetFrame(frame);
 }
 
-void CIObject::ShowFrame(uint32_t) { NotifyChanged(); }
-
-void CIObject::OnSequenceEnd(uint32_t channel)
+const LAnimationSequence* CIObject::ChannelFrames::Sequence() const
 {
-    if (channel < 2)
-        StopChannel(int(channel));
+    return m_list ? m_list->currentSequence : nullptr;
 }
 
-uint32_t CIObject::GetFrameTiming(int32_t, uint32_t channel)
+int32_t CIObject::ChannelFrames::Current() const { return m_list ? m_list->currentFrame : 0; }
+
+int32_t CIObject::ChannelFrames::First() const
 {
-    return channel < 2 ? uint32_t(m_channels[channel].rate) : 0;
+    const LAnimationSequence* s = Sequence();
+    return s ? s->first : 0;
 }
 
-int32_t CIObject::GetFirstFrame(uint32_t channel)
+int32_t CIObject::ChannelFrames::Last() const
 {
-    const LAnimationList* list = channel < 2 ? ChannelList(int(channel)) : nullptr;
-    return list && list->currentSequence ? list->currentSequence->first : 0;
+    const LAnimationSequence* s = Sequence();
+    return s ? s->last : 0;
 }
 
-int32_t CIObject::GetLastFrame(uint32_t channel)
+int32_t CIObject::ChannelFrames::LoopStart() const
 {
-    const LAnimationList* list = channel < 2 ? ChannelList(int(channel)) : nullptr;
-    return list && list->currentSequence ? list->currentSequence->last : 0;
+    const LAnimationSequence* s = Sequence();
+    return s ? s->current : 0;
 }
 
-int32_t CIObject::GetLoopStartFrame(uint32_t channel)
+uint32_t CIObject::ChannelFrames::Timing(int32_t) const { return m_run ? uint32_t(m_run->rate) : 0; }
+
+void CIObject::ChannelFrames::Set(int32_t frame) const
 {
-    const LAnimationList* list = channel < 2 ? ChannelList(int(channel)) : nullptr;
-    return list && list->currentSequence ? list->currentSequence->current : 0;
+    if (m_list)
+        m_list->SetFrame(frame);
 }
+
+void CIObject::ChannelFrames::Show() const { m_owner->NotifyChanged(); }
+
+void CIObject::ChannelFrames::End() const
+{
+    if (m_run)
+        m_owner->StopChannel(int(m_channel));
+}
+
+template class CFrameSequencer<CIObject>;

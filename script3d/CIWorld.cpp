@@ -272,7 +272,7 @@ void CIWorld::DetachCamera(CICamera* camera)
         }
 }
 
-void CIWorld::RefreshViews()
+void CIWorld::RefreshCameraViews()
 {
     for (CICamera* camera : m_cameras)
         if (camera)

@@ -37,8 +37,13 @@ public:
     // Unlists the camera; when no listed camera is active, the first one left becomes so.
     void DetachCamera(CICamera* camera);
     const std::vector<CICamera*>& Cameras() const { return m_cameras; }
-    // Every listed camera marks its target for redrawing.
-    void RefreshViews();
+    // Every listed camera marks its target for redrawing. Inline: every step of a playing
+    // Object asks it.
+    void RefreshViews()
+    {
+        if (!m_cameras.empty())
+            RefreshCameraViews();
+    }
     // Queues an unordered pair once for OnCollisions (b may be null).
     void AddCollisionPair(CIBaseClassImpl* a, CIBaseClassImpl* b);
     // Posts the queued pairs to OnCollisions and empties the queue; nothing without handler.
@@ -87,6 +92,8 @@ private:
     void SetBackgroundMember();
     // Every engine texture without a Texture object gets one.
     void BindNewTextures();
+
+    void RefreshCameraViews();
 
     std::vector<Pair> m_pairs;
     uint32_t m_onCollide = 0;

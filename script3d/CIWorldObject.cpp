@@ -16,15 +16,12 @@ void CIWorldObject::Link(CIWorld* world, L3DObject* object, bool createdHere)
     AttachEngineObject(object, object, createdHere);
 }
 
-void CIWorldObject::NotifyChanged()
+void CIWorldObject::EnterWorld()
 {
-    if (!m_world)
-        return;
-    if (!m_inWorld && m_object && m_world->Engine()) {
+    if (m_object && m_world->Engine()) {
         m_world->Engine()->AddObject(m_object, 1);
         m_inWorld = true;
     }
-    m_world->RefreshViews();
 }
 
 void CIWorldObject::Destroy(int flag)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "script3d/CILocation.h"
+#include "script3d/CIWorld.h"
 
 class CIWorldObject : public CILocation {
 public:
@@ -14,7 +15,15 @@ public:
     // is still the script object's own.
     void Destroy(int flag) override;
     // Enters the engine object in the world on first use, then repaints the world's views.
-    void NotifyChanged() override;
+    // Inline: every step of a playing Object asks it.
+    void NotifyChanged() override
+    {
+        if (!m_world)
+            return;
+        if (!m_inWorld)
+            EnterWorld();
+        m_world->RefreshViews();
+    }
 
     // The located script object linked to the engine object; null when none.
     static CIWorldObject* Linked(L3DObject* object);
@@ -26,5 +35,8 @@ protected:
     void Link(CIWorld* world, L3DObject* object, bool createdHere);
 
 private:
+    // Enters the engine object in the world's object list when there is one of each.
+    void EnterWorld();
+
     bool m_inWorld = true;
 };

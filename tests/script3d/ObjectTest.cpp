@@ -11,6 +11,7 @@
 #include "tests/script3d/Script3DRun.h"
 
 #include "core/ClassRegistry.h"
+#include "core/HostPlatform.h"
 #include "script3d/CIObject.h"
 
 #define WORLD "s = New Surface(64, 48, 32); w = New World(s); "
@@ -175,6 +176,11 @@ TEST(Object, NoTickEntryOutlivesTheObject)
         EXPECT_EQ(static_cast<CIObject*>(c)->TickHandle(1), 0u);
     }
     EXPECT_EQ(failed.interpretor->GetTickEntryCount(), 0u);
+    // The World deleted under a playing Object takes its engine object: later ticks step nothing.
+    ScriptRun gone = Run3D(FRAMES "o.AddAnimDefinition(\"Run\", 0, 10, -1); o.PlayAnim(\"Run\"); Delete w; x = 1;");
+    ASSERT_EQ(Outcome(gone), "1");
+    gone.interpretor->TickLists(GetHostPlatform().Now() + 1000);
+    EXPECT_EQ(gone.interpretor->GetTickEntryCount(), 0u);
 }
 
 namespace {

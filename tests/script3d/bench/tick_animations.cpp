@@ -6,6 +6,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -32,7 +33,12 @@ void BM_TickMeshSequences(benchmark::State& state)
             state.SkipWithError("not every Object plays");
             return;
         }
-        uint32_t now = players.front()->StartTime(1);
+        // Every Object is brought up to date first, so that each measured tick is one 20 ms
+        // step of all 500 and not the catching up of the time the script took.
+        uint32_t now = 0;
+        for (const CIObject* o : players)
+            now = std::max(now, o->StartTime(1));
+        interpretor.TickLists(now);
         for (auto _ : state) {
             now += 20;
             interpretor.TickLists(now);

@@ -121,6 +121,28 @@ const ScriptCase ShortExpressionCases[] = {
     {"left operand not yet made", "n = 5; r = (m = n + 1) * 10 + m;", "66"},
 };
 
+// Operators on two integers or two doubles and compound assignments of integers, done without
+// their handlers; mixed operands and divisions by zero go to the handlers.
+const ScriptCase OperatorCases[] = {
+    {"integer quotients and remainders keep the sign rules",
+     "a = -7; b = 2; r = (a / b) * 100 + (a % b) * 10 + (7 % -2);", "-309"},
+    {"quotient and remainder by -1", "a = 0x80000000; b = -1; r = (a / b) + (a % b);", "-2147483648"},
+    {"logical operators on integers", "a = 2; b = 0; r = (a && b) * 1000 + (a || b) * 100 + (b || b) * 10 + (a && -1);",
+     "101"},
+    {"double arithmetic", "d = 1.5; e = 0.25; r = (d + e) * (d - e) / e;", "8.75"},
+    {"double comparisons",
+     "d = 1.5; e = 2.5; r = (d < e) + (d <= e) * 2 + (d == e) * 4 + (d != e) * 8 + (d > e) * 16 + (d >= e) * 32;",
+     "11"},
+    {"a double with an integer", "d = 2.5; a = 2; r = (d * a) * 10 + (a < d) + (d && a);", "52"},
+    {"compound assignments of integers",
+     "x = 6; x *= 7; y = 100; y /= -7; z = 100; z %= 7; w = 5; w <<= 3; w |= 3; w ^= 1; w &= 14; "
+     "v = -64; v >>= 2; r = x * 1000000 + y * 10000 + z * 1000 + w * 10 + v;",
+     "41862084"},
+    {"compound assignments of an element", "a[0] = 9; a[0] *= 3; a[0] %= 5; r = a[0];", "2"},
+    {"compound assignment of a double", "x = 3; x *= 0.5; r = x;", "1.5"},
+    {"compound assignment read as an operand", "x = 6; r = (x *= 2) + x;", "24"},
+};
+
 // A member that sets no result leaves its temporary as the statements before left it, so the
 // short ways must leave the temporaries as the general way does.
 const ScriptCase StaleTemporaryCases[] = {
@@ -166,6 +188,8 @@ TEST(ShortPaths, BlockVariablesDieAfterADeeperBlockEnded)
 TEST(ShortPaths, NamesFindWhatAFreshLookupFinds) { ExpectResults(LookupCases); }
 
 TEST(ShortPaths, TwoOperandExpressionsComputeWhatTheOperatorLoopComputes) { ExpectResults(ShortExpressionCases); }
+
+TEST(ShortPaths, OperatorsComputeWhatTheirHandlersCompute) { ExpectResults(OperatorCases); }
 
 TEST(ShortPaths, AssignmentsLeaveTheirValueAndIndependentCopies) { ExpectResults(AssignmentCases); }
 
@@ -275,6 +299,17 @@ const char* const ErrorShapes[] = {
     // linked to its variable; then a member's result stepped in such a temporary.
     "x = 1;\nx;\nb[1] = 7;\nr = x * 10 + b[1];",
     "a[0] = \"ab\";\nx = 1;\nx;\na[0].Length()++;\nr = x;",
+    // Divisions by zero and unset operands where the operators take their short ways.
+    "a = 7;\nb = 0;\nr = a / b;",
+    "a = 7;\nb = 0;\nr = a % b;",
+    "d = 1.5;\ne = 0.0;\nr = d / e;",
+    "d = 1.5;\nr = d % 0.0;",
+    "x = 5;\nz = 0;\nx /= z;",
+    "x = 5;\nz = 0;\nx %= z;",
+    "x = 5;\nx *= u;",
+    // Temporaries left by compound assignments and double operators.
+    "x = 6;\nx *= 7;\ny = 0 + Program.SysDebug();",
+    "d = 0.5;\ne = d * 3.0;\ny = 0 + Program.SysDebug();",
 };
 
 // Every shape of the tables above, run with the short ways and with the general way only: the
@@ -290,6 +325,7 @@ TEST(ShortPaths, EveryShapeRunsAlikeWithoutTheShortWays)
     add(LookupCases);
     add(AssignmentCases);
     add(ShortExpressionCases);
+    add(OperatorCases);
     add(StaleTemporaryCases);
     add(ScopeCases);
     for (const LoopPair& c : ForPassCases) {

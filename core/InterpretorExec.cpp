@@ -193,19 +193,89 @@ VariableRecord* CIBaseObjectVar::AddVariable(uint32_t key, int depth)
     }
     if (depth > m_deepest)
         m_deepest = depth;
+    if (m_tracksBlockMade && depth >= 1)
+        ListBlockVariable(record);
     return record;
+}
+
+// The globals' list of block variables goes with the short ways; block variables alive when it
+// starts are left to walks of the table.
+void CInterpretor::SetShortWays(bool on)
+{
+    m_shortWays = on;
+    m_tracksBlockMade = on;
+    m_blockMade.clear();
+    m_blockMadeInOrder = true;
+    m_unlistedDeepest = 0x7fffffff;
+}
+
+[[gnu::noinline]] void CIBaseObjectVar::ListBlockVariable(VariableRecord* record)
+{
+    if (m_variables.Count() <= SmallTable) {
+        if (record->depth > m_unlistedDeepest)
+            m_unlistedDeepest = record->depth;
+        return;
+    }
+    if (!m_blockMade.empty() && record->depth < m_blockMade.back()->depth)
+        m_blockMadeInOrder = false;
+    m_blockMade.push_back(record);
 }
 
 void CIBaseObjectVar::RemoveVariablesBelow(int depth)
 {
-    CInterpretor* interpretor = m_interpretor;
-    m_variables.RemoveWhere([interpretor, depth](VariableRecord* record) {
-        if (record->depth < depth)
-            return false;
-        interpretor->FreeVariableRecord(record);
-        return true;
-    });
+    if (!m_tracksBlockMade || !TakeBlockVariables(depth)) {
+        CInterpretor* interpretor = m_interpretor;
+        m_variables.RemoveWhere([interpretor, depth](VariableRecord* record) {
+            if (record->depth < depth)
+                return false;
+            interpretor->FreeVariableRecord(record);
+            return true;
+        });
+    }
     m_deepest = depth - 1;
+}
+
+// Destroys the variables made at this depth or deeper from the list of block variables when
+// the table is large enough for that to pay; false, with the list brought up to date, leaves
+// them to a walk of the table.
+[[gnu::noinline]] bool CIBaseObjectVar::TakeBlockVariables(int depth)
+{
+    if (depth < 1 || !m_blockMadeInOrder || depth <= m_unlistedDeepest) {
+        if (!m_blockMade.empty()) {
+            std::erase_if(m_blockMade, [depth](const VariableRecord* record) { return record->depth >= depth; });
+            m_blockMadeInOrder = std::is_sorted(m_blockMade.begin(), m_blockMade.end(),
+                                                [](const VariableRecord* a, const VariableRecord* b) {
+                                                    return a->depth < b->depth;
+                                                });
+        }
+        if (depth <= m_unlistedDeepest)
+            m_unlistedDeepest = depth - 1;
+        return false;
+    }
+    // They end the list, and go in the order a walk of the table takes them (chain by chain, the
+    // newest first within a chain), since a value released may end an object whose end the
+    // script sees.
+    size_t first = m_blockMade.size();
+    while (first > 0 && m_blockMade[first - 1]->depth >= depth)
+        --first;
+    size_t count = m_blockMade.size() - first;
+    if (m_variables.Count() <= 8 * count + SmallTable) {
+        m_blockMade.resize(first);
+        return false;
+    }
+    CInterpretor* interpretor = m_interpretor;
+    for (uint32_t chain = 0; chain < 8; ++chain) {
+        for (size_t i = m_blockMade.size(); i-- > first;) {
+            VariableRecord* record = m_blockMade[i];
+            uint32_t key = record->key;
+            if ((key & 7) != chain)
+                continue;
+            interpretor->FreeVariableRecord(record);
+            m_variables.Remove(key, record);
+        }
+    }
+    m_blockMade.resize(first);
+    return true;
 }
 
 VariableRecord* CInterpretor::NewVariableRecord(uint32_t key, int depth)

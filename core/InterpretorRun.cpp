@@ -23,6 +23,7 @@ CInterpretor::CInterpretor(CAppRunner* runner)
     : CIBaseObjectVar(nullptr, nullptr, false), m_runner(runner), m_scope(this), m_this(this),
       m_omitted(this)
 {
+    m_tracksBlockMade = true;
     m_interpretor = this;
     m_args = new CValue[ArgumentLevels * ArgumentsPerLevel];
     for (int i = 0; i < ArgumentLevels * ArgumentsPerLevel; ++i) {

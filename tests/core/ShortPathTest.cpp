@@ -143,6 +143,22 @@ const ScriptCase OperatorCases[] = {
     {"compound assignment read as an operand", "x = 6; r = (x *= 2) + x;", "24"},
 };
 
+// Block variables among many globals are found at the end of the globals' list of them; those
+// of every depth die with their block, and are made again on the next pass.
+const ScriptCase ManyGlobalsCases[] = {
+    {"nested block variables made again each pass",
+     "g0 = 0; g1 = 0; g2 = 0; g3 = 0; g4 = 0; g5 = 0; g6 = 0; g7 = 0; g8 = 0; g9 = 0; "
+     "h0 = 0; h1 = 0; h2 = 0; h3 = 0; h4 = 0; h5 = 0; h6 = 0; h7 = 0; h8 = 0; h9 = 0; "
+     "r = 0; for (i = 0; i < 4; i++) { a1 = i; { b1 = a1 * 10; { c1 = b1 + 1; r = r + c1; } } }",
+     "64"},
+    {"a block variable made while the globals were few, then more globals",
+     "r = 0; for (i = 0; i < 2; i++) { t = i; "
+     "g0 = 0; g1 = 0; g2 = 0; g3 = 0; g4 = 0; g5 = 0; g6 = 0; g7 = 0; g8 = 0; g9 = 0; "
+     "h0 = 0; h1 = 0; h2 = 0; h3 = 0; h4 = 0; h5 = 0; h6 = 0; h7 = 0; h8 = 0; h9 = 0; "
+     "{ u = t + 1; r = r * 10 + u; } }",
+     "12"},
+};
+
 // A member that sets no result leaves its temporary as the statements before left it, so the
 // short ways must leave the temporaries as the general way does.
 const ScriptCase StaleTemporaryCases[] = {
@@ -190,6 +206,8 @@ TEST(ShortPaths, NamesFindWhatAFreshLookupFinds) { ExpectResults(LookupCases); }
 TEST(ShortPaths, TwoOperandExpressionsComputeWhatTheOperatorLoopComputes) { ExpectResults(ShortExpressionCases); }
 
 TEST(ShortPaths, OperatorsComputeWhatTheirHandlersCompute) { ExpectResults(OperatorCases); }
+
+TEST(ShortPaths, BlockVariablesAmongManyGlobalsDieWithTheirBlock) { ExpectResults(ManyGlobalsCases); }
 
 TEST(ShortPaths, AssignmentsLeaveTheirValueAndIndependentCopies) { ExpectResults(AssignmentCases); }
 
@@ -299,6 +317,13 @@ const char* const ErrorShapes[] = {
     // linked to its variable; then a member's result stepped in such a temporary.
     "x = 1;\nx;\nb[1] = 7;\nr = x * 10 + b[1];",
     "a[0] = \"ab\";\nx = 1;\nx;\na[0].Length()++;\nr = x;",
+    // Block variables among enough globals to be listed: each gone with its block.
+    "g0 = 0; g1 = 0; g2 = 0; g3 = 0; g4 = 0; g5 = 0; g6 = 0; g7 = 0; g8 = 0; g9 = 0;\n"
+    "h0 = 0; h1 = 0; h2 = 0; h3 = 0; h4 = 0; h5 = 0; h6 = 0; h7 = 0; h8 = 0; h9 = 0;\n"
+    "r = 0;\nfor (i = 0; i < 4; i++) {\n  a1 = i;\n  { b1 = a1 * 10; { c1 = b1 + 1; r = r + c1; } q = c1; }\n}",
+    "g0 = 0; g1 = 0; g2 = 0; g3 = 0; g4 = 0; g5 = 0; g6 = 0; g7 = 0; g8 = 0; g9 = 0;\n"
+    "h0 = 0; h1 = 0; h2 = 0; h3 = 0; h4 = 0; h5 = 0; h6 = 0; h7 = 0; h8 = 0; h9 = 0;\n"
+    "r = 0;\nfor (i = 0; i < 3; i++) {\n  { t = i; u = t + 1; v = u; }\n  r = r + v;\n}",
     // Divisions by zero and unset operands where the operators take their short ways.
     "a = 7;\nb = 0;\nr = a / b;",
     "a = 7;\nb = 0;\nr = a % b;",
@@ -326,6 +351,7 @@ TEST(ShortPaths, EveryShapeRunsAlikeWithoutTheShortWays)
     add(AssignmentCases);
     add(ShortExpressionCases);
     add(OperatorCases);
+    add(ManyGlobalsCases);
     add(StaleTemporaryCases);
     add(ScopeCases);
     for (const LoopPair& c : ForPassCases) {

@@ -6,6 +6,7 @@
 #include "core/VariableTable.h"
 
 #include <cstdint>
+#include <vector>
 
 class CInterpretor;
 class CValue;
@@ -107,10 +108,23 @@ public:
 
 protected:
     void RemoveVariablesBelow(int depth);
+    void ListBlockVariable(VariableRecord* record);
+    bool TakeBlockVariables(int depth);
 
     CVariableTable m_variables;
     // No variable is deeper than this, so that leaving a block above every variable of the
     // table (the globals' blocks, mostly) walks nothing.
     int m_deepest = NoDepth;
+    // For the globals, which can be many: the variables made inside blocks (depth 1 and
+    // deeper) while the table was large, in the order they were made, so that leaving a block
+    // finds its variables at the end instead of walking the whole table; in depth order unless
+    // a variable was made below a deeper one still alive. No variable made while the table was
+    // small is deeper than m_unlistedDeepest.
+    bool m_tracksBlockMade = false;
+    std::vector<VariableRecord*> m_blockMade;
+    bool m_blockMadeInOrder = true;
+    int m_unlistedDeepest = NoDepth;
+    // A table this small is walked rather than listed.
+    static constexpr uint32_t SmallTable = 16;
     static constexpr int NoDepth = -0x7fffffff - 1;
 };

@@ -285,7 +285,7 @@ public:
     void SetStatementBudget(uint64_t statements) { m_statementBudget = statements; }
     // For tests only: with false, every name and member is looked up afresh and no short way
     // through the evaluator is taken, the general way that the caches and short ways must match.
-    void SetShortWays(bool on) { m_shortWays = on; }
+    void SetShortWays(bool on);
 
     // Singletons.
     CIBaseClassImpl* m_math = nullptr;

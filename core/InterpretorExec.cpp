@@ -28,37 +28,103 @@ inline bool IsBinaryOperatorKind(uint16_t kind)
            (kind >= TK_Plus && kind <= TK_ShiftRight);
 }
 
-// The operators on two integers that need no handler, done into the left operand: 32-bit
-// wrap, shift counts taken modulo 32. False for other operators and types.
+// An operator on two integers as the value operators do it (32-bit wrap, shift counts taken
+// modulo 32, the one quotient that does not fit wrapping to itself). False for other operators
+// and for a division by zero, which the handler raises.
+inline bool IntegerAnswer(uint16_t op, int32_t a, int32_t b, int32_t* answer)
+{
+    auto ua = static_cast<uint32_t>(a);
+    auto ub = static_cast<uint32_t>(b);
+    switch (op) {
+    case TK_Plus: *answer = static_cast<int32_t>(ua + ub); return true;
+    case TK_Minus: *answer = static_cast<int32_t>(ua - ub); return true;
+    case TK_Multiply: *answer = static_cast<int32_t>(ua * ub); return true;
+    case TK_Divide:
+        if (b == 0)
+            return false;
+        *answer = b == -1 ? static_cast<int32_t>(0u - ua) : a / b;
+        return true;
+    case TK_Modulo:
+        if (b == 0)
+            return false;
+        *answer = b == -1 ? 0 : a % b;
+        return true;
+    case TK_GreaterEqual: *answer = a >= b; return true;
+    case TK_LessEqual: *answer = a <= b; return true;
+    case TK_Equal: *answer = a == b; return true;
+    case TK_Less: *answer = a < b; return true;
+    case TK_Greater: *answer = a > b; return true;
+    case TK_NotEqual: *answer = a != b; return true;
+    case TK_LogicalAnd: *answer = a != 0 && b != 0; return true;
+    case TK_LogicalOr: *answer = a != 0 || b != 0; return true;
+    case TK_BitAnd: *answer = a & b; return true;
+    case TK_BitOr: *answer = a | b; return true;
+    case TK_BitXor: *answer = a ^ b; return true;
+    case TK_ShiftLeft: *answer = static_cast<int32_t>(ua << (b & 31)); return true;
+    case TK_ShiftRight: *answer = a >> (b & 31); return true;
+    default: return false;
+    }
+}
+
+// The operators on two integers that need no handler, done into the left operand. False for
+// other operators and types.
 inline bool IntegerOperation(uint16_t op, CValue* left, const CValue& right)
 {
     if (left->GetType() != CValue::Int || right.GetType() != CValue::Int)
         return false;
-    int32_t a = left->GetInt();
-    int32_t b = right.GetInt();
-    auto ua = static_cast<uint32_t>(a);
-    auto ub = static_cast<uint32_t>(b);
     int32_t answer;
-    switch (op) {
-    case TK_Plus: answer = static_cast<int32_t>(ua + ub); break;
-    case TK_Minus: answer = static_cast<int32_t>(ua - ub); break;
-    case TK_Multiply: answer = static_cast<int32_t>(ua * ub); break;
-    case TK_GreaterEqual: answer = a >= b; break;
-    case TK_LessEqual: answer = a <= b; break;
-    case TK_Equal: answer = a == b; break;
-    case TK_Less: answer = a < b; break;
-    case TK_Greater: answer = a > b; break;
-    case TK_NotEqual: answer = a != b; break;
-    case TK_BitAnd: answer = a & b; break;
-    case TK_BitOr: answer = a | b; break;
-    case TK_BitXor: answer = a ^ b; break;
-    case TK_ShiftLeft: answer = static_cast<int32_t>(ua << (b & 31)); break;
-    case TK_ShiftRight: answer = a >> (b & 31); break;
-    default: return false;
-    }
+    if (!IntegerAnswer(op, left->GetInt(), right.GetInt(), &answer))
+        return false;
     left->SetInt(answer);
     left->SetLink(nullptr);
     return true;
+}
+
+// The same on two doubles: arithmetic but the remainder, and comparisons. False for other
+// operators and types, and for a division by zero.
+inline bool DoubleOperation(uint16_t op, CValue* left, const CValue& right)
+{
+    if (left->GetType() != CValue::Double || right.GetType() != CValue::Double)
+        return false;
+    double a = left->GetDouble();
+    double b = right.GetDouble();
+    switch (op) {
+    case TK_Plus: left->SetDouble(a + b); break;
+    case TK_Minus: left->SetDouble(a - b); break;
+    case TK_Multiply: left->SetDouble(a * b); break;
+    case TK_Divide:
+        if (b == 0.0)
+            return false;
+        left->SetDouble(a / b);
+        break;
+    case TK_GreaterEqual: left->SetInt(a >= b); break;
+    case TK_LessEqual: left->SetInt(a <= b); break;
+    case TK_Equal: left->SetInt(a == b); break;
+    case TK_Less: left->SetInt(a < b); break;
+    case TK_Greater: left->SetInt(a > b); break;
+    case TK_NotEqual: left->SetInt(a != b); break;
+    default: return false;
+    }
+    left->SetLink(nullptr);
+    return true;
+}
+
+// The operator a compound assignment applies.
+inline uint16_t OperatorOfAssignment(uint16_t op)
+{
+    switch (op) {
+    case TK_AddAssign: return TK_Plus;
+    case TK_SubAssign: return TK_Minus;
+    case TK_MulAssign: return TK_Multiply;
+    case TK_DivAssign: return TK_Divide;
+    case TK_AndAssign: return TK_BitAnd;
+    case TK_OrAssign: return TK_BitOr;
+    case TK_XorAssign: return TK_BitXor;
+    case TK_ModAssign: return TK_Modulo;
+    case TK_ShlAssign: return TK_ShiftLeft;
+    case TK_ShrAssign: return TK_ShiftRight;
+    default: return 0;
+    }
 }
 
 }  // namespace
@@ -127,19 +193,89 @@ VariableRecord* CIBaseObjectVar::AddVariable(uint32_t key, int depth)
     }
     if (depth > m_deepest)
         m_deepest = depth;
+    if (m_tracksBlockMade && depth >= 1)
+        ListBlockVariable(record);
     return record;
+}
+
+// The globals' list of block variables goes with the short ways; block variables alive when it
+// starts are left to walks of the table.
+void CInterpretor::SetShortWays(bool on)
+{
+    m_shortWays = on;
+    m_tracksBlockMade = on;
+    m_blockMade.clear();
+    m_blockMadeInOrder = true;
+    m_unlistedDeepest = 0x7fffffff;
+}
+
+[[gnu::noinline]] void CIBaseObjectVar::ListBlockVariable(VariableRecord* record)
+{
+    if (m_variables.Count() <= SmallTable) {
+        if (record->depth > m_unlistedDeepest)
+            m_unlistedDeepest = record->depth;
+        return;
+    }
+    if (!m_blockMade.empty() && record->depth < m_blockMade.back()->depth)
+        m_blockMadeInOrder = false;
+    m_blockMade.push_back(record);
 }
 
 void CIBaseObjectVar::RemoveVariablesBelow(int depth)
 {
-    CInterpretor* interpretor = m_interpretor;
-    m_variables.RemoveWhere([interpretor, depth](VariableRecord* record) {
-        if (record->depth < depth)
-            return false;
-        interpretor->FreeVariableRecord(record);
-        return true;
-    });
+    if (!m_tracksBlockMade || !TakeBlockVariables(depth)) {
+        CInterpretor* interpretor = m_interpretor;
+        m_variables.RemoveWhere([interpretor, depth](VariableRecord* record) {
+            if (record->depth < depth)
+                return false;
+            interpretor->FreeVariableRecord(record);
+            return true;
+        });
+    }
     m_deepest = depth - 1;
+}
+
+// Destroys the variables made at this depth or deeper from the list of block variables when
+// the table is large enough for that to pay; false, with the list brought up to date, leaves
+// them to a walk of the table.
+[[gnu::noinline]] bool CIBaseObjectVar::TakeBlockVariables(int depth)
+{
+    if (depth < 1 || !m_blockMadeInOrder || depth <= m_unlistedDeepest) {
+        if (!m_blockMade.empty()) {
+            std::erase_if(m_blockMade, [depth](const VariableRecord* record) { return record->depth >= depth; });
+            m_blockMadeInOrder = std::is_sorted(m_blockMade.begin(), m_blockMade.end(),
+                                                [](const VariableRecord* a, const VariableRecord* b) {
+                                                    return a->depth < b->depth;
+                                                });
+        }
+        if (depth <= m_unlistedDeepest)
+            m_unlistedDeepest = depth - 1;
+        return false;
+    }
+    // They end the list, and go in the order a walk of the table takes them (chain by chain, the
+    // newest first within a chain), since a value released may end an object whose end the
+    // script sees.
+    size_t first = m_blockMade.size();
+    while (first > 0 && m_blockMade[first - 1]->depth >= depth)
+        --first;
+    size_t count = m_blockMade.size() - first;
+    if (m_variables.Count() <= 8 * count + SmallTable) {
+        m_blockMade.resize(first);
+        return false;
+    }
+    CInterpretor* interpretor = m_interpretor;
+    for (uint32_t chain = 0; chain < 8; ++chain) {
+        for (size_t i = m_blockMade.size(); i-- > first;) {
+            VariableRecord* record = m_blockMade[i];
+            uint32_t key = record->key;
+            if ((key & 7) != chain)
+                continue;
+            interpretor->FreeVariableRecord(record);
+            m_variables.Remove(key, record);
+        }
+    }
+    m_blockMade.resize(first);
+    return true;
 }
 
 VariableRecord* CInterpretor::NewVariableRecord(uint32_t key, int depth)
@@ -254,7 +390,7 @@ void CInterpretor::CallSingletonMember(uint16_t classId)
     CallMember(object);
 }
 
-void CInterpretor::ExecuteStatement()
+[[gnu::always_inline]] inline void CInterpretor::ExecuteStatement()
 {
     uint16_t kind = Kind();
     switch (kind) {
@@ -324,6 +460,32 @@ void CInterpretor::ExecuteStatement()
     default:
         RaiseError(16);
     }
+}
+
+// Beside ExecuteStatement, which it takes inline: a statement's call costs a good part of a
+// simple statement.
+void CInterpretor::RunLoop(uint8_t* start, CValue* resultTarget)
+{
+    bool savedExit = m_loopExit;
+    CValue* savedTarget = m_resultTarget;
+    m_loopExit = false;
+    m_resultTarget = resultTarget;
+    m_ip = start;
+    do {
+        if (Kind() == TK_Semicolon)
+            Step();
+        ExecuteStatement();
+        if (m_loopExit) {
+            m_loopExit = savedExit;
+            m_resultTarget = savedTarget;
+            return;
+        }
+        if (m_eventHead && m_eventsEnabled && !m_runningHandlers)
+            RunNextEvent();
+        if (--m_countdown < 0)
+            Housekeeping();
+    } while (m_endCode < 0);
+    RaiseError(m_endCode);
 }
 
 void CInterpretor::StatementIf()
@@ -1041,8 +1203,8 @@ inline CValue* CInterpretor::LoneOperand(uint16_t end, uint16_t otherEnd)
     return m_temps[k];
 }
 
-// Operators on two integers, assignments of numbers, additions to a variable and increments,
-// without the general handler. False leaves the operator to ApplyOperator.
+// Operators on two integers or two doubles, assignments of numbers, additions to a variable,
+// compound assignments of integers and increments, without the general handler. False leaves the operator to ApplyOperator.
 inline bool CInterpretor::QuickOperator(int k)
 {
     CValue* left = m_temps[k];
@@ -1050,7 +1212,7 @@ inline bool CInterpretor::QuickOperator(int k)
     uint16_t op = m_pendingOps[k];
     if (!m_shortWays)
         return false;
-    if (IntegerOperation(op, left, *right))
+    if (IntegerOperation(op, left, *right) || DoubleOperation(op, left, *right))
         return true;
     return QuickStore(k, op);
 }
@@ -1097,8 +1259,17 @@ inline bool CInterpretor::QuickStore(int k, uint16_t op)
             variable->Decrement();
         left->SetLink(nullptr);
         return true;
-    default:
-        return false;
+    default: {
+        // The other compound assignments of an integer to an integer variable.
+        uint16_t binary = OperatorOfAssignment(op);
+        int32_t answer;
+        if (!binary || variable->GetType() != CValue::Int || right->GetType() != CValue::Int ||
+            !IntegerAnswer(binary, variable->GetInt(), right->GetInt(), &answer))
+            return false;
+        variable->SetInt(answer);
+        left->CopyFrom(*variable);
+        return true;
+    }
     }
 }
 

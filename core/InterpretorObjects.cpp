@@ -113,6 +113,9 @@ void CIBaseObjectVar::RemoveAllVariables()
         return true;
     });
     m_deepest = NoDepth;
+    m_blockMade.clear();
+    m_blockMadeInOrder = true;
+    m_unlistedDeepest = NoDepth;
 }
 
 // ---- guarded calls ------------------------------------------------------------------------

@@ -23,6 +23,7 @@ CInterpretor::CInterpretor(CAppRunner* runner)
     : CIBaseObjectVar(nullptr, nullptr, false), m_runner(runner), m_scope(this), m_this(this),
       m_omitted(this)
 {
+    m_tracksBlockMade = true;
     m_interpretor = this;
     m_args = new CValue[ArgumentLevels * ArgumentsPerLevel];
     for (int i = 0; i < ArgumentLevels * ArgumentsPerLevel; ++i) {
@@ -314,30 +315,6 @@ void CInterpretor::ShowProgramError(CTokenInfos* program)
 }
 
 // ---- main loop ----------------------------------------------------------------------------
-
-void CInterpretor::RunLoop(uint8_t* start, CValue* resultTarget)
-{
-    bool savedExit = m_loopExit;
-    CValue* savedTarget = m_resultTarget;
-    m_loopExit = false;
-    m_resultTarget = resultTarget;
-    m_ip = start;
-    do {
-        if (Kind() == TK_Semicolon)
-            Step();
-        ExecuteStatement();
-        if (m_loopExit) {
-            m_loopExit = savedExit;
-            m_resultTarget = savedTarget;
-            return;
-        }
-        if (m_eventHead && m_eventsEnabled && !m_runningHandlers)
-            RunNextEvent();
-        if (--m_countdown < 0)
-            Housekeeping();
-    } while (m_endCode < 0);
-    RaiseError(m_endCode);
-}
 
 void CInterpretor::Housekeeping()
 {

@@ -121,6 +121,44 @@ const ScriptCase ShortExpressionCases[] = {
     {"left operand not yet made", "n = 5; r = (m = n + 1) * 10 + m;", "66"},
 };
 
+// Operators on two integers or two doubles and compound assignments of integers, done without
+// their handlers; mixed operands and divisions by zero go to the handlers.
+const ScriptCase OperatorCases[] = {
+    {"integer quotients and remainders keep the sign rules",
+     "a = -7; b = 2; r = (a / b) * 100 + (a % b) * 10 + (7 % -2);", "-309"},
+    {"quotient and remainder by -1", "a = 0x80000000; b = -1; r = (a / b) + (a % b);", "-2147483648"},
+    {"logical operators on integers", "a = 2; b = 0; r = (a && b) * 1000 + (a || b) * 100 + (b || b) * 10 + (a && -1);",
+     "101"},
+    {"double arithmetic", "d = 1.5; e = 0.25; r = (d + e) * (d - e) / e;", "8.75"},
+    {"double comparisons",
+     "d = 1.5; e = 2.5; r = (d < e) + (d <= e) * 2 + (d == e) * 4 + (d != e) * 8 + (d > e) * 16 + (d >= e) * 32;",
+     "11"},
+    {"a double with an integer", "d = 2.5; a = 2; r = (d * a) * 10 + (a < d) + (d && a);", "52"},
+    {"compound assignments of integers",
+     "x = 6; x *= 7; y = 100; y /= -7; z = 100; z %= 7; w = 5; w <<= 3; w |= 3; w ^= 1; w &= 14; "
+     "v = -64; v >>= 2; r = x * 1000000 + y * 10000 + z * 1000 + w * 10 + v;",
+     "41862084"},
+    {"compound assignments of an element", "a[0] = 9; a[0] *= 3; a[0] %= 5; r = a[0];", "2"},
+    {"compound assignment of a double", "x = 3; x *= 0.5; r = x;", "1.5"},
+    {"compound assignment read as an operand", "x = 6; r = (x *= 2) + x;", "24"},
+};
+
+// Block variables among many globals are found at the end of the globals' list of them; those
+// of every depth die with their block, and are made again on the next pass.
+const ScriptCase ManyGlobalsCases[] = {
+    {"nested block variables made again each pass",
+     "g0 = 0; g1 = 0; g2 = 0; g3 = 0; g4 = 0; g5 = 0; g6 = 0; g7 = 0; g8 = 0; g9 = 0; "
+     "h0 = 0; h1 = 0; h2 = 0; h3 = 0; h4 = 0; h5 = 0; h6 = 0; h7 = 0; h8 = 0; h9 = 0; "
+     "r = 0; for (i = 0; i < 4; i++) { a1 = i; { b1 = a1 * 10; { c1 = b1 + 1; r = r + c1; } } }",
+     "64"},
+    {"a block variable made while the globals were few, then more globals",
+     "r = 0; for (i = 0; i < 2; i++) { t = i; "
+     "g0 = 0; g1 = 0; g2 = 0; g3 = 0; g4 = 0; g5 = 0; g6 = 0; g7 = 0; g8 = 0; g9 = 0; "
+     "h0 = 0; h1 = 0; h2 = 0; h3 = 0; h4 = 0; h5 = 0; h6 = 0; h7 = 0; h8 = 0; h9 = 0; "
+     "{ u = t + 1; r = r * 10 + u; } }",
+     "12"},
+};
+
 // A member that sets no result leaves its temporary as the statements before left it, so the
 // short ways must leave the temporaries as the general way does.
 const ScriptCase StaleTemporaryCases[] = {
@@ -166,6 +204,10 @@ TEST(ShortPaths, BlockVariablesDieAfterADeeperBlockEnded)
 TEST(ShortPaths, NamesFindWhatAFreshLookupFinds) { ExpectResults(LookupCases); }
 
 TEST(ShortPaths, TwoOperandExpressionsComputeWhatTheOperatorLoopComputes) { ExpectResults(ShortExpressionCases); }
+
+TEST(ShortPaths, OperatorsComputeWhatTheirHandlersCompute) { ExpectResults(OperatorCases); }
+
+TEST(ShortPaths, BlockVariablesAmongManyGlobalsDieWithTheirBlock) { ExpectResults(ManyGlobalsCases); }
 
 TEST(ShortPaths, AssignmentsLeaveTheirValueAndIndependentCopies) { ExpectResults(AssignmentCases); }
 
@@ -275,6 +317,24 @@ const char* const ErrorShapes[] = {
     // linked to its variable; then a member's result stepped in such a temporary.
     "x = 1;\nx;\nb[1] = 7;\nr = x * 10 + b[1];",
     "a[0] = \"ab\";\nx = 1;\nx;\na[0].Length()++;\nr = x;",
+    // Block variables among enough globals to be listed: each gone with its block.
+    "g0 = 0; g1 = 0; g2 = 0; g3 = 0; g4 = 0; g5 = 0; g6 = 0; g7 = 0; g8 = 0; g9 = 0;\n"
+    "h0 = 0; h1 = 0; h2 = 0; h3 = 0; h4 = 0; h5 = 0; h6 = 0; h7 = 0; h8 = 0; h9 = 0;\n"
+    "r = 0;\nfor (i = 0; i < 4; i++) {\n  a1 = i;\n  { b1 = a1 * 10; { c1 = b1 + 1; r = r + c1; } q = c1; }\n}",
+    "g0 = 0; g1 = 0; g2 = 0; g3 = 0; g4 = 0; g5 = 0; g6 = 0; g7 = 0; g8 = 0; g9 = 0;\n"
+    "h0 = 0; h1 = 0; h2 = 0; h3 = 0; h4 = 0; h5 = 0; h6 = 0; h7 = 0; h8 = 0; h9 = 0;\n"
+    "r = 0;\nfor (i = 0; i < 3; i++) {\n  { t = i; u = t + 1; v = u; }\n  r = r + v;\n}",
+    // Divisions by zero and unset operands where the operators take their short ways.
+    "a = 7;\nb = 0;\nr = a / b;",
+    "a = 7;\nb = 0;\nr = a % b;",
+    "d = 1.5;\ne = 0.0;\nr = d / e;",
+    "d = 1.5;\nr = d % 0.0;",
+    "x = 5;\nz = 0;\nx /= z;",
+    "x = 5;\nz = 0;\nx %= z;",
+    "x = 5;\nx *= u;",
+    // Temporaries left by compound assignments and double operators.
+    "x = 6;\nx *= 7;\ny = 0 + Program.SysDebug();",
+    "d = 0.5;\ne = d * 3.0;\ny = 0 + Program.SysDebug();",
 };
 
 // Every shape of the tables above, run with the short ways and with the general way only: the
@@ -290,6 +350,8 @@ TEST(ShortPaths, EveryShapeRunsAlikeWithoutTheShortWays)
     add(LookupCases);
     add(AssignmentCases);
     add(ShortExpressionCases);
+    add(OperatorCases);
+    add(ManyGlobalsCases);
     add(StaleTemporaryCases);
     add(ScopeCases);
     for (const LoopPair& c : ForPassCases) {

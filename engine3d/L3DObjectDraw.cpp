@@ -269,21 +269,9 @@ void L3DObject::SubmitFrame(L3DCamera* camera, bool cached)
             caches->Render(camera, this);
         // The caches hold triangles only: quadrangles are drawn one by one on both paths. A frame
         // of triangles only is not walked again until a polygon or the list changes shape.
-        if (!caches || !caches->HoldsOnlyTriangles()) {
-            bool onlyTriangles = true;
-            LPolygonSubmitter submitter(*camera);
-            ForEachPolygonOf(GetPolygonList(), [&](LPolygon& p) {
-                if (cached && p.GetVertexCount() == 3)
-                    return;
-                onlyTriangles = false;
-                if (kept)
-                    SubmitVisiblePolygon(p, *camera);
-                else
-                    submitter.Submit(p);
-            });
-            if (caches && onlyTriangles)
-                caches->MarkOnlyTriangles();
-        }
+        if ((!caches || !caches->HoldsOnlyTriangles()) &&
+            LPolygonSubmitter(*camera).SubmitList(GetPolygonList(), kept, cached) && caches)
+            caches->MarkOnlyTriangles();
     }
     if ((flags & kObjBoxShown) && boundingBox)
         ForEachPolygonOf(boundingBox->GetPolygonList(), [&](LPolygon& p) {

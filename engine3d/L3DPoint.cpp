@@ -61,7 +61,7 @@ void L3DPoint::TransformToWorld(const L3DLocation& location, const L3DCamera* ca
     worldPos[0] = M[0] * qx + M[1] * qy + M[2] * qz + location.position[0];
     worldPos[1] = M[4] * qx + M[5] * qy + M[6] * qz + location.position[1];
     worldPos[2] = M[8] * qx + M[9] * qy + M[10] * qz + location.position[2];
-    if (camera && material && rendererVertex)
+    if (camera && rendererVertex && material)  // the record first: its cache line is read anyway
         MapEnvironment(M, *camera);
 }
 
@@ -224,7 +224,7 @@ public:
         p.worldPos[0] = w[0];
         p.worldPos[1] = w[1];
         p.worldPos[2] = w[2];
-        if (p.material && p.rendererVertex)
+        if (p.rendererVertex && p.material)
             p.MapEnvironment(m_location, *m_camera);
     }
 

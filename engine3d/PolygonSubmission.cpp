@@ -6,13 +6,14 @@
 #include "engine3d/L3DCamera.h"
 #include "engine3d/L3DObject.h"
 #include "engine3d/L3DWorld.h"
+#include "engine3d/LDataLink.h"
 #include "engine3d/LMaterial.h"
 #include "engine3d/LPolygon.h"
 
 namespace {
 
 // Opaque polygons and those of one-plane materials are drawn at once.
-bool DrawnAtOnce(const LMaterial& m) { return !m.IsTranslucent() || (m.flags & kMaterialOnePlane); }
+bool MaterialDrawnAtOnce(const LMaterial& m) { return !m.IsTranslucent() || (m.flags & kMaterialOnePlane); }
 
 // So are those of objects with clones; the others go to the depth list.
 void ChooseList(LPolygon& p, L3DCamera& camera, bool atOnce)
@@ -59,6 +60,11 @@ int IsPolygonFrontFacing(const float normal[3], const L3DPoint& vertex, const L3
     return FacesCamera(LFacingTurn(owner), normal, vertex.cameraPos);
 }
 
+int IsPolygonFrontFacing(const LFacingTurn& turn, const float normal[3], const L3DPoint& vertex)
+{
+    return FacesCamera(turn, normal, vertex.cameraPos);
+}
+
 void LPolygonSubmitter::TakeOwner(const L3DObject* owner)
 {
     m_owner = owner;
@@ -70,7 +76,7 @@ void LPolygonSubmitter::TakeOwner(const L3DObject* owner)
         m_turn = LFacingTurn(*owner);
 }
 
-int LPolygonSubmitter::Visibility(LPolygon& p)
+inline int LPolygonSubmitter::Visibility(LPolygon& p)
 {
     if (!p.material) {
         p.visible = 0;
@@ -94,17 +100,40 @@ int LPolygonSubmitter::Visibility(LPolygon& p)
     return cls;
 }
 
+inline bool LPolygonSubmitter::DrawnAtOnce(const LMaterial* material)
+{
+    if (material != m_material) {
+        m_material = material;
+        m_atOnce = MaterialDrawnAtOnce(*material);
+    }
+    return m_atOnce;
+}
+
 int LPolygonSubmitter::Submit(LPolygon& p)
 {
     const int cls = Visibility(p);
-    if (!p.visible || !p.material)
-        return cls;
-    if (p.material != m_material) {
-        m_material = p.material;
-        m_atOnce = DrawnAtOnce(*p.material);
-    }
-    ChooseList(p, m_camera, m_clones || m_atOnce);
+    if (p.visible && p.material)
+        ChooseList(p, m_camera, m_clones || DrawnAtOnce(p.material));
     return cls;
+}
+
+bool LPolygonSubmitter::SubmitList(const LDataLink* list, bool kept, bool cacheDrawsTriangles)
+{
+    bool onlyTriangles = true;
+    for (LDataLinkNode* n = list ? list->head : nullptr; n; n = n->next) {
+        LPolygon& p = *static_cast<LPolygon*>(n->data);
+        if (cacheDrawsTriangles && p.GetVertexCount() == 3)
+            continue;
+        onlyTriangles = false;
+        if (!kept) {
+            Submit(p);
+        } else if (p.material && p.visible) {
+            if (!m_haveOwner || p.owner != m_owner)
+                TakeOwner(p.owner);
+            ChooseList(p, m_camera, m_clones || DrawnAtOnce(p.material));
+        }
+    }
+    return onlyTriangles;
 }
 
 int UpdatePolygonVisibility(LPolygon& polygon, L3DCamera& camera)
@@ -117,7 +146,7 @@ int SubmitPolygonForDrawing(LPolygon& polygon, L3DCamera& camera) { return LPoly
 void SubmitVisiblePolygon(LPolygon& polygon, L3DCamera& camera)
 {
     if (polygon.material && polygon.visible)
-        ChooseList(polygon, camera, HasClones(polygon) || DrawnAtOnce(*polygon.material));
+        ChooseList(polygon, camera, HasClones(polygon) || MaterialDrawnAtOnce(*polygon.material));
 }
 
 void SubmitPolygonDepthSorted(LPolygon& polygon, L3DCamera& camera)

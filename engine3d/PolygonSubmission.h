@@ -7,6 +7,7 @@
 class L3DCamera;
 class L3DObject;
 class L3DPoint;
+class LDataLink;
 class LMaterial;
 class LPolygon;
 
@@ -22,6 +23,8 @@ struct LFacingTurn {
 // The face normal turned into camera space by the owner's object-to-camera matrix, against the
 // vertex's camera position: 1 when the product is not negative.
 int IsPolygonFrontFacing(const float normal[3], const L3DPoint& vertex, const L3DObject& owner);
+// The same with the owner's matrix taken once for many polygons.
+int IsPolygonFrontFacing(const LFacingTurn& turn, const float normal[3], const L3DPoint& vertex);
 // The view class, or 0 for a back face or a polygon without material; submits nothing.
 int UpdatePolygonVisibility(LPolygon& polygon, L3DCamera& camera);
 // The visibility step, then the material list or the depth list; 0 or 128 when nothing went.
@@ -36,8 +39,14 @@ public:
     // UpdatePolygonVisibility and SubmitPolygonForDrawing.
     int Visibility(LPolygon& polygon);
     int Submit(LPolygon& polygon);
+    // The list's polygons in order: submitted, or with kept (the projection of an earlier frame
+    // stands) through SubmitVisiblePolygon; triangles are passed over when a cache draws them.
+    // True when every polygon was a triangle passed over.
+    bool SubmitList(const LDataLink* list, bool kept, bool cacheDrawsTriangles);
 
 private:
+    // The material's choice of list, from the run's answer when the material is the run's.
+    bool DrawnAtOnce(const LMaterial* material);
     void TakeOwner(const L3DObject* owner);
 
     L3DCamera& m_camera;

@@ -184,7 +184,6 @@ void L3DPoint::ComputeFog(const L3DCamera& camera)
 namespace {
 
 typedef float F4 __attribute__((vector_size(16)));
-typedef int32_t I4 __attribute__((vector_size(16)));
 
 F4 Load3(const float* a) { return F4{a[0], a[1], a[2], 0.0f}; }
 
@@ -236,10 +235,8 @@ public:
         // IsInsideView over all four side planes at once: "not behind" plane 0 or 1 by the sign
         // of x, "in front of" plane 2 or 3 by the sign of y.
         const F4 side = m_sides[0] * x + m_sides[1] * y + m_sides[2] * z;
-        const F4 zero = {0.0f, 0.0f, 0.0f, 0.0f};
-        const I4 ok = (~(side <= zero) & I4{-1, -1, 0, 0}) | ((side > zero) & I4{0, 0, -1, -1});
-        const int32_t okX = x < 0.0f ? ok[0] : ok[1], okY = y <= 0.0f ? ok[2] : ok[3];
-        const bool visible = (z < m_far) & (z >= m_near) & (okX != 0) & (okY != 0);
+        const float sx = x < 0.0f ? side[0] : side[1], sy = y <= 0.0f ? side[2] : side[3];
+        const bool visible = (z < m_far) & (z >= m_near) & !(sx <= 0.0f) & (sy > 0.0f);
         p.ProjectToScreen(*m_camera, m_screen, x, y, z, visible);
     }
 

@@ -76,7 +76,7 @@ void LPolygonSubmitter::TakeOwner(const L3DObject* owner)
         m_turn = LFacingTurn(*owner);
 }
 
-inline int LPolygonSubmitter::Visibility(LPolygon& p)
+inline int LPolygonSubmitter::Step(LPolygon& p)
 {
     if (!p.material) {
         p.visible = 0;
@@ -109,9 +109,11 @@ inline bool LPolygonSubmitter::DrawnAtOnce(const LMaterial* material)
     return m_atOnce;
 }
 
+int LPolygonSubmitter::Visibility(LPolygon& p) { return Step(p); }
+
 int LPolygonSubmitter::Submit(LPolygon& p)
 {
-    const int cls = Visibility(p);
+    const int cls = Step(p);
     if (p.visible && p.material)
         ChooseList(p, m_camera, m_clones || DrawnAtOnce(p.material));
     return cls;

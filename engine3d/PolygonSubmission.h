@@ -45,6 +45,8 @@ public:
     bool SubmitList(const LDataLink* list, bool kept, bool cacheDrawsTriangles);
 
 private:
+    // Visibility, inline in the loops.
+    int Step(LPolygon& polygon);
     // The material's choice of list, from the run's answer when the material is the run's.
     bool DrawnAtOnce(const LMaterial* material);
     void TakeOwner(const L3DObject* owner);

@@ -27,14 +27,6 @@ void ForEachPolygonOf(const LDataLink* list, F&& f)
             f(*static_cast<LPolygon*>(n->data));
 }
 
-template <class F>
-void ForEachPointOf(const LBasePoint* pool, F&& f)
-{
-    if (pool)
-        for (int32_t k = 0; k < pool->count; ++k)
-            f(*pool->GetPoint(k));
-}
-
 void AverageColoursIfLambert(const L3DObject& o)
 {
     if (o.flags & kObjLambert)
@@ -124,10 +116,10 @@ void L3DObject::ProjectPoints(L3DCamera* camera)
     if (boundingBox) {
         const LBasePoint* box = boundingBox->GetPoints();
         if (locationFlags & kLocChanged) {
-            ForEachPointOf(box, [&](L3DPoint& p) { p.ProjectFromLocal(*this, *camera); });
+            L3DPoint::ProjectAllFromLocal(box, *this, *camera);
         } else if (camera->locationFlags & kLocChanged) {
             boundingBox->worldMatrix = worldMatrix;
-            ForEachPointOf(box, [&](L3DPoint& p) { p.Project(*camera); });
+            L3DPoint::ProjectAll(box, *camera);
         }
     }
     if (!boundsValid) {
@@ -170,7 +162,7 @@ void L3DObject::TransformPoints(L3DCamera* camera)
     for (int i = 0; i < 3; ++i)
         previousPosition[i] = position[i];
     if (!(flags & kObjHidden))
-        ForEachPointOf(GetPoints(), [&](L3DPoint& p) { p.TransformToWorld(*this, camera); });
+        L3DPoint::TransformAllToWorld(GetPoints(), *this, camera);
     ForEachChild([&](L3DObject* c) { c->TransformPoints(camera); });
 }
 
@@ -204,7 +196,7 @@ void L3DObject::ProjectVertices(L3DCamera* camera)
 {
     if (inView) {
         if (!(flags & kObjHidden)) {
-            ForEachPointOf(GetPoints(), [&](L3DPoint& p) { p.Project(*camera); });
+            L3DPoint::ProjectAll(GetPoints(), *camera);
             projectionState = 2;
         }
         SetOrientationChanged(0);
@@ -277,20 +269,9 @@ void L3DObject::SubmitFrame(L3DCamera* camera, bool cached)
             caches->Render(camera, this);
         // The caches hold triangles only: quadrangles are drawn one by one on both paths. A frame
         // of triangles only is not walked again until a polygon or the list changes shape.
-        if (!caches || !caches->HoldsOnlyTriangles()) {
-            bool onlyTriangles = true;
-            ForEachPolygonOf(GetPolygonList(), [&](LPolygon& p) {
-                if (cached && p.GetVertexCount() == 3)
-                    return;
-                onlyTriangles = false;
-                if (kept)
-                    SubmitVisiblePolygon(p, *camera);
-                else
-                    SubmitPolygonForDrawing(p, *camera);
-            });
-            if (caches && onlyTriangles)
-                caches->MarkOnlyTriangles();
-        }
+        if ((!caches || !caches->HoldsOnlyTriangles()) &&
+            LPolygonSubmitter(*camera).SubmitList(GetPolygonList(), kept, cached) && caches)
+            caches->MarkOnlyTriangles();
     }
     if ((flags & kObjBoxShown) && boundingBox)
         ForEachPolygonOf(boundingBox->GetPolygonList(), [&](LPolygon& p) {

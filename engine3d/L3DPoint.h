@@ -10,6 +10,7 @@
 
 class L3DCamera;
 class L3DLocation;
+class LBasePoint;
 class LMaterial;
 struct LRendererVertex;
 
@@ -42,6 +43,12 @@ public:
     void ProjectCameraSpace(const L3DCamera& camera);
     void ComputeFog(const L3DCamera& camera);
 
+    // The same stages for every point of a pool (none when it is null), bit for bit, with what
+    // they read of the location and the camera taken once.
+    static void TransformAllToWorld(const LBasePoint* pool, const L3DLocation& location, const L3DCamera* camera);
+    static void ProjectAll(const LBasePoint* pool, const L3DCamera& camera);
+    static void ProjectAllFromLocal(const LBasePoint* pool, const L3DLocation& location, const L3DCamera& camera);
+
     // What every projection reads and writes comes first, within the first two cache lines.
     float localPos[3] = {0, 0, 0};
     float worldPos[3] = {0, 0, 0};
@@ -68,6 +75,9 @@ private:
     // second pair copies the first unless texture 1 is one.
     void MapEnvironment(const float* M, const L3DCamera& camera);
     void ProjectCamera(const L3DCamera& camera);
+    struct ScreenValues;
+    class Pass;
     // Stores the camera-space position and visibility and the screen values, fills the record.
-    void ProjectToScreen(const L3DCamera& camera, float x, float y, float depth, uint8_t visible);
+    void ProjectToScreen(const L3DCamera& camera, const ScreenValues& screen, float x, float y, float depth,
+                         uint8_t visible);
 };

@@ -201,16 +201,16 @@ void LCacheMaterial::BuildFrameIndices(uint32_t clip, L3DCamera* camera, L3DObje
 {
     if (object->cloneCount == 0 && material->IsTranslucent()) {
         indexCount = 0;
-        for (LDataLinkNode* n = head; n; n = n->next)
-            SubmitPolygonForDrawing(*static_cast<LPolygon*>(n->data), *camera);
+        LPolygonSubmitter(*camera).SubmitList(this, false, false);
         return;
     }
     if (clip) {
         indexCount = 0;
         const bool cull = object->world && object->world->culling;
+        const LFacingTurn turn(*object);
         for (LDataLinkNode* n = head; n; n = n->next) {
             auto* t = static_cast<LPolygon*>(n->data);
-            if (cull && !IsPolygonFrontFacing(t->FaceNormal(), *t->GetVertex(0), *object))
+            if (cull && !IsPolygonFrontFacing(turn, t->FaceNormal(), *t->GetVertex(0)))
                 continue;
             switch (t->ClassifyAgainstView(*camera)) {
             case kViewInside:

@@ -151,12 +151,13 @@ public:
     float radius = 0.0f;
     int32_t visible = 1;
     std::vector<float> planes;
-    L3DObject* owner;  // not owned
+    // What every frame's submission reads comes first, within the first two cache lines.
+    LMaterial* material = nullptr;  // not owned
+    L3DObject* owner;               // not owned
     std::vector<L3DPoint*> vertices;
     std::vector<float> uvs;  // u1, v1, u2, v2 per vertex
     float boundsMax[4] = {0, 0, 0, 0};
     float boundsMin[4] = {0, 0, 0, 0};
-    LMaterial* material = nullptr;           // not owned
     LDataLinkNode* materialEntry = nullptr;  // the node in the material's list
     LCLBKObject* callback = nullptr;         // the script object of the polygon, not owned
 

@@ -1,94 +1,160 @@
 // Polygon visibility and the choice of drawing list.
 #include "engine3d/PolygonSubmission.h"
 
+#include <cstring>
+
 #include "engine3d/L3DCamera.h"
 #include "engine3d/L3DObject.h"
 #include "engine3d/L3DWorld.h"
+#include "engine3d/LDataLink.h"
 #include "engine3d/LMaterial.h"
 #include "engine3d/LPolygon.h"
 
 namespace {
 
-bool CullingOn(const LPolygon& p)
-{
-    const L3DWorld* w = p.GetWorld();
-    return w && w->culling;
-}
+// Opaque polygons and those of one-plane materials are drawn at once.
+bool MaterialDrawnAtOnce(const LMaterial& m) { return !m.IsTranslucent() || (m.flags & kMaterialOnePlane); }
 
-// 0 for a back face (visible cleared by the facing test), else the view class.
-int VisibilityStep(LPolygon& p, L3DCamera& camera)
+// So are those of objects with clones; the others go to the depth list.
+void ChooseList(LPolygon& p, L3DCamera& camera, bool atOnce)
 {
-    const bool culling = CullingOn(p);
-    if (culling) {
-        p.visible = (p.owner && p.vertexCount > 0) ? IsPolygonFrontFacing(p.FaceNormal(), *p.vertices[0], *p.owner) : 1;
-        if (!p.visible)
-            return 0;
-    }
-    const uint16_t cls = p.ClassifyAgainstView(camera);
-    if (cls == kViewOutside) {
-        p.visible = 0;
-        return kViewOutside;
-    }
-    if (!culling)
-        p.visible = 1;
-    return cls;
-}
-
-// Opaque polygons, those of objects with clones and one-plane materials are drawn at once.
-void ChooseList(LPolygon& p, L3DCamera& camera)
-{
-    if ((p.owner && p.owner->cloneCount > 0) || !p.material->IsTranslucent() || (p.material->flags & kMaterialOnePlane))
+    if (atOnce)
         p.SubmitToRenderList(camera);
     else
         camera.AddToDepthList(&p);
 }
 
+bool HasClones(const LPolygon& p) { return p.owner && p.owner->cloneCount > 0; }
+
+typedef double D2 __attribute__((vector_size(16)));
+
+// MatrixRotateVector's turned normal against the camera position; the x and y rows go together,
+// each lane summing in MatrixRotateVector's order.
+int FacesCamera(const LFacingTurn& t, const float normal[3], const float c[3])
+{
+    const double x = normal[0], y = normal[1], z = normal[2];
+    D2 c0, c1, c2;
+    std::memcpy(&c0, t.xy[0], sizeof c0);
+    std::memcpy(&c1, t.xy[1], sizeof c1);
+    std::memcpy(&c2, t.xy[2], sizeof c2);
+    const D2 xy = c0 * x + c1 * y + c2 * z;
+    const float n0 = float(xy[0]), n1 = float(xy[1]);
+    const float n2 = float(t.z[0] * x + t.z[1] * y + t.z[2] * z);
+    return n0 * c[0] + n1 * c[1] + n2 * c[2] >= 0.0f ? 1 : 0;
+}
+
 }  // namespace
+
+LFacingTurn::LFacingTurn(const L3DObject& owner)
+{
+    const float* M = owner.viewMatrix.m;
+    for (int c = 0; c < 3; ++c) {
+        xy[c][0] = M[c];
+        xy[c][1] = M[4 + c];
+        z[c] = M[8 + c];
+    }
+}
 
 int IsPolygonFrontFacing(const float normal[3], const L3DPoint& vertex, const L3DObject& owner)
 {
-    float n[3];
-    MatrixRotateVector(&owner.viewMatrix, normal, n);
-    const float* c = vertex.cameraPos;
-    return n[0] * c[0] + n[1] * c[1] + n[2] * c[2] >= 0.0f ? 1 : 0;
+    return FacesCamera(LFacingTurn(owner), normal, vertex.cameraPos);
+}
+
+int IsPolygonFrontFacing(const LFacingTurn& turn, const float normal[3], const L3DPoint& vertex)
+{
+    return FacesCamera(turn, normal, vertex.cameraPos);
+}
+
+void LPolygonSubmitter::TakeOwner(const L3DObject* owner)
+{
+    m_owner = owner;
+    m_haveOwner = true;
+    const L3DWorld* w = owner ? owner->world : nullptr;
+    m_culling = w && w->culling;
+    m_clones = owner && owner->cloneCount > 0;
+    if (owner)
+        m_turn = LFacingTurn(*owner);
+}
+
+inline int LPolygonSubmitter::Step(LPolygon& p)
+{
+    if (!p.material) {
+        p.visible = 0;
+        return 0;
+    }
+    if (!m_haveOwner || p.owner != m_owner)
+        TakeOwner(p.owner);
+    // Culling first: a back face is not classified.
+    if (m_culling) {
+        p.visible = (p.owner && p.vertexCount > 0) ? FacesCamera(m_turn, p.FaceNormal(), p.vertices[0]->cameraPos) : 1;
+        if (!p.visible)
+            return 0;
+    }
+    const uint16_t cls = p.ClassifyAgainstView(m_camera);
+    if (cls == kViewOutside) {
+        p.visible = 0;
+        return kViewOutside;
+    }
+    if (!m_culling)
+        p.visible = 1;
+    return cls;
+}
+
+inline bool LPolygonSubmitter::DrawnAtOnce(const LMaterial* material)
+{
+    if (material != m_material) {
+        m_material = material;
+        m_atOnce = MaterialDrawnAtOnce(*material);
+    }
+    return m_atOnce;
+}
+
+int LPolygonSubmitter::Visibility(LPolygon& p) { return Step(p); }
+
+int LPolygonSubmitter::Submit(LPolygon& p)
+{
+    const int cls = Step(p);
+    if (p.visible && p.material)
+        ChooseList(p, m_camera, m_clones || DrawnAtOnce(p.material));
+    return cls;
+}
+
+bool LPolygonSubmitter::SubmitList(const LDataLink* list, bool kept, bool cacheDrawsTriangles)
+{
+    bool onlyTriangles = true;
+    for (LDataLinkNode* n = list ? list->head : nullptr; n; n = n->next) {
+        LPolygon& p = *static_cast<LPolygon*>(n->data);
+        if (cacheDrawsTriangles && p.GetVertexCount() == 3)
+            continue;
+        onlyTriangles = false;
+        if (!kept) {
+            Submit(p);
+        } else if (p.material && p.visible) {
+            if (!m_haveOwner || p.owner != m_owner)
+                TakeOwner(p.owner);
+            ChooseList(p, m_camera, m_clones || DrawnAtOnce(p.material));
+        }
+    }
+    return onlyTriangles;
 }
 
 int UpdatePolygonVisibility(LPolygon& polygon, L3DCamera& camera)
 {
-    if (!polygon.material) {
-        polygon.visible = 0;
-        return 0;
-    }
-    return VisibilityStep(polygon, camera);
+    return LPolygonSubmitter(camera).Visibility(polygon);
 }
 
-int SubmitPolygonForDrawing(LPolygon& polygon, L3DCamera& camera)
-{
-    if (!polygon.material) {
-        polygon.visible = 0;
-        return 0;
-    }
-    const int cls = VisibilityStep(polygon, camera);
-    if (!polygon.visible)
-        return cls;
-    ChooseList(polygon, camera);
-    return cls;
-}
+int SubmitPolygonForDrawing(LPolygon& polygon, L3DCamera& camera) { return LPolygonSubmitter(camera).Submit(polygon); }
 
 void SubmitVisiblePolygon(LPolygon& polygon, L3DCamera& camera)
 {
     if (polygon.material && polygon.visible)
-        ChooseList(polygon, camera);
+        ChooseList(polygon, camera, HasClones(polygon) || MaterialDrawnAtOnce(*polygon.material));
 }
 
 void SubmitPolygonDepthSorted(LPolygon& polygon, L3DCamera& camera)
 {
-    if (!polygon.material) {
-        polygon.visible = 0;
-        return;
-    }
-    VisibilityStep(polygon, camera);
-    if (polygon.visible)
+    LPolygonSubmitter(camera).Visibility(polygon);
+    if (polygon.material && polygon.visible)
         camera.AddToDepthList(&polygon);
 }
 

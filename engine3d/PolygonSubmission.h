@@ -7,15 +7,59 @@
 class L3DCamera;
 class L3DObject;
 class L3DPoint;
+class LDataLink;
+class LMaterial;
 class LPolygon;
+
+// The 3x3 part of an object-to-camera matrix widened to double, as MatrixRotateVector turns a
+// normal with it: the x and y rows by columns, then the z row.
+struct LFacingTurn {
+    LFacingTurn() = default;
+    explicit LFacingTurn(const L3DObject& owner);
+    alignas(16) double xy[3][2] = {};
+    double z[3] = {};
+};
 
 // The face normal turned into camera space by the owner's object-to-camera matrix, against the
 // vertex's camera position: 1 when the product is not negative.
 int IsPolygonFrontFacing(const float normal[3], const L3DPoint& vertex, const L3DObject& owner);
+// The same with the owner's matrix taken once for many polygons.
+int IsPolygonFrontFacing(const LFacingTurn& turn, const float normal[3], const L3DPoint& vertex);
 // The view class, or 0 for a back face or a polygon without material; submits nothing.
 int UpdatePolygonVisibility(LPolygon& polygon, L3DCamera& camera);
 // The visibility step, then the material list or the depth list; 0 or 128 when nothing went.
 int SubmitPolygonForDrawing(LPolygon& polygon, L3DCamera& camera);
+// The visibility step and the submission for the polygons of a frame one after another: the
+// culling switch, the clone count and the facing test's matrix are read once for each run of
+// polygons of one owner, the material's choice of list once for each run of one material. The
+// owner's matrix and the material's transparency must not change while a run lasts.
+class LPolygonSubmitter {
+public:
+    explicit LPolygonSubmitter(L3DCamera& camera) : m_camera(camera) {}
+    // UpdatePolygonVisibility and SubmitPolygonForDrawing.
+    int Visibility(LPolygon& polygon);
+    int Submit(LPolygon& polygon);
+    // The list's polygons in order: submitted, or with kept (the projection of an earlier frame
+    // stands) through SubmitVisiblePolygon; triangles are passed over when a cache draws them.
+    // True when every polygon was a triangle passed over.
+    bool SubmitList(const LDataLink* list, bool kept, bool cacheDrawsTriangles);
+
+private:
+    // Visibility, inline in the loops.
+    int Step(LPolygon& polygon);
+    // The material's choice of list, from the run's answer when the material is the run's.
+    bool DrawnAtOnce(const LMaterial* material);
+    void TakeOwner(const L3DObject* owner);
+
+    L3DCamera& m_camera;
+    const L3DObject* m_owner = nullptr;
+    bool m_haveOwner = false;
+    bool m_culling = false;
+    bool m_clones = false;
+    LFacingTurn m_turn;
+    const LMaterial* m_material = nullptr;
+    bool m_atOnce = false;
+};
 // The same choice of list, trusting the visible flag of an earlier step.
 void SubmitVisiblePolygon(LPolygon& polygon, L3DCamera& camera);
 // The visibility step, then always the depth list.

@@ -3,11 +3,15 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <random>
 #include <thread>
 #include <vector>
 
 #include "engine3d/L3DCamera.h"
+#include "engine3d/LBasePoint.h"
+#include "engine3d/LRendererVertex.h"
 #include "engine3d/NormalizeAngle.h"
 #include "engine3d/RendererLock.h"
 
@@ -251,6 +255,100 @@ TEST(Camera, PointProjection)
     EXPECT_EQ(q.screenPos[1], 236.0f);
     EXPECT_EQ(q.screenPos[3], 1.0f);
     EXPECT_EQ(q.light, 255);
+}
+
+namespace {
+
+// Everything a projection writes of a point and its record, for comparisons bit for bit.
+std::vector<uint8_t> ProjectedState(const L3DPoint& p)
+{
+    std::vector<uint8_t> bytes;
+    auto add = [&](const void* data, size_t n) {
+        const auto* b = static_cast<const uint8_t*>(data);
+        bytes.insert(bytes.end(), b, b + n);
+    };
+    add(p.worldPos, sizeof p.worldPos);
+    add(p.cameraPos, sizeof p.cameraPos);
+    add(p.screenPos, sizeof p.screenPos);
+    add(&p.inView, 1);
+    add(&p.light, 1);
+    if (p.rendererVertex)
+        add(p.rendererVertex, sizeof *p.rendererVertex);
+    return bytes;
+}
+
+}  // namespace
+
+// The passes over a pool give every point what the single-point stages give it, on random
+// cameras, locations and points with zeros, infinities, NaNs and points on the view planes.
+TEST(Camera, PoolPassesMatchTheSinglePointStages)
+{
+    std::mt19937 rng(35);
+    const float inf = std::numeric_limits<float>::infinity();
+    const float specials[] = {0.0f, -0.0f, kNaN, inf, -inf, 1e-30f, 1e30f, 1.0f, -1.0f, 20.0f};
+    std::uniform_real_distribution<float> wide(-2000.0f, 2000.0f), angle(-4.0f, 4.0f), unit(0.0f, 1.0f);
+    auto value = [&](float scale) {
+        return unit(rng) < 0.08f ? specials[rng() % (sizeof specials / sizeof *specials)] : wide(rng) * scale;
+    };
+    const uint8_t fogs[] = {kFogOff, kFogLinear, kFogExponential, kFogExponentialSquared};
+    constexpr int kPoints = 64;
+    for (int round = 0; round < 40; ++round) {
+        L3DCamera cam;
+        cam.SetViewSize(int32_t(rng() % 800), int32_t(rng() % 600));
+        cam.SetFocus(10.0f + unit(rng) * 170.0f);
+        cam.SetMaxVisibleDistance(int32_t(rng() % 5000) + 1);
+        cam.SetFog(fogs[round % 4], 0, 0.1f, 0.5f, unit(rng) * 0.01f);
+        cam.SetPosition(value(0.1f), value(0.1f), value(0.1f));
+        cam.SetAngles(angle(rng), angle(rng), angle(rng), 0);
+        L3DLocation object(value(1), value(1), value(1));
+        object.StoreHotSpot(value(0.01f), value(0.01f), value(0.01f));
+        for (float& s : object.scale)
+            s = value(0.001f);
+        MatrixFromEuler(angle(rng), angle(rng), angle(rng), &object.worldMatrix, nullptr);
+        if (round % 5 == 0)
+            object.worldMatrix.m[1] = value(1);  // any matrix, not only a rotation
+
+        LBasePoint pool;
+        pool.DisableMerge();
+        std::vector<L3DPoint> single(kPoints);
+        std::vector<LRendererVertex> records(2 * kPoints);
+        for (int i = 0; i < kPoints; ++i) {
+            auto* p = new L3DPoint;
+            pool.AddPoint(p);
+            // Some on the camera's axis or at its position, the others anywhere.
+            const float x = i % 7 == 0 ? cam.position[0] : value(1);
+            const float y = i % 11 == 0 ? cam.position[1] : value(1);
+            p->SetValues(x, y, value(1), 0, 0, 0, 0);
+            single[size_t(i)].SetValues(x, y, p->localPos[2], 0, 0, 0, 0);
+            if (i % 3 == 0) {
+                p->rendererVertex = &records[size_t(2 * i)];
+                single[size_t(i)].rendererVertex = &records[size_t(2 * i + 1)];
+            }
+            for (L3DPoint* q : {p, &single[size_t(i)]}) {
+                q->light = uint8_t(i * 37);
+                q->colour[0] = uint8_t(i);
+                q->colour[3] = uint8_t(255 - i);
+            }
+        }
+        auto compare = [&](const char* stage) {
+            for (int i = 0; i < kPoints; ++i)
+                ASSERT_EQ(ProjectedState(*pool.GetPoint(i)), ProjectedState(single[size_t(i)]))
+                    << stage << ", round " << round << ", point " << i;
+        };
+        L3DPoint::TransformAllToWorld(&pool, object, &cam);
+        for (L3DPoint& p : single)
+            p.TransformToWorld(object, &cam);
+        compare("transform");
+        L3DPoint::ProjectAll(&pool, cam);
+        for (L3DPoint& p : single)
+            p.Project(cam);
+        compare("projection");
+        object.SetPosition(value(1), value(1), value(1));
+        L3DPoint::ProjectAllFromLocal(&pool, object, cam);
+        for (L3DPoint& p : single)
+            p.ProjectFromLocal(object, cam);
+        compare("projection from local");
+    }
 }
 
 TEST(Camera, Fog)

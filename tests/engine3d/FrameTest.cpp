@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "RecordingRenderer.h"
 #include "engine3d/L3DBlob.h"
@@ -10,6 +11,7 @@
 #include "engine3d/L3DPoint.h"
 #include "engine3d/L3DWorld.h"
 #include "engine3d/LBase3DCluster.h"
+#include "engine3d/LMaterial.h"
 #include "engine3d/LPlane.h"
 #include "engine3d/LPolygon.h"
 #include "engine3d/LSprite.h"
@@ -108,6 +110,54 @@ TEST(PolygonSubmission, ChoosesTheList)
             EXPECT_EQ(p->visible, 0);
         }
     }
+}
+
+// One submitter over a run that changes owner and material answers each polygon as a
+// submission of its own: what it takes once per owner or material is taken again.
+TEST(PolygonSubmission, OneSubmitterAcrossOwnersAndMaterials)
+{
+    Frame f;
+    LPolygon* opaque = f.Square(100, 10);
+    LPolygon* translucent = f.Square(200, 10);
+    LPolygon* cloned = f.Square(300, 10);
+    LPolygon* back = f.Square(400, 10);
+    LPolygon* unculled = f.Square(500, 10);
+    back->Invert();
+    back->BuildPlanes(0);
+    unculled->Invert();
+    unculled->BuildPlanes(0);
+    LMaterial* glass = f.world.materials->CreateMaterial("glass", nullptr, 0xFFFFFF, 0, nullptr);
+    glass->SetSemiTransparency(128);
+    RecordingRenderer::Route(glass);
+    for (LPolygon* p : {translucent, cloned})
+        p->SetMaterial(glass);
+    cloned->owner->cloneCount = 1;
+    for (LPolygon* p : {opaque, translucent, cloned, back, unculled}) {
+        L3DObject* o = p->owner;
+        o->Update(&f.camera);
+        o->LightPass(&f.camera);
+        MatrixMultiply(&f.camera.viewMatrix, &o->worldMatrix, &o->viewMatrix);
+    }
+    // The last polygon's owner belongs to a world without culling.
+    L3DWorld unculledWorld;
+    unculled->owner->world = &unculledWorld;
+    unculledWorld.culling = 0;
+    f.camera.BeginDepthList();
+    LPolygonSubmitter submitter(f.camera);
+    const LPolygon* order[] = {opaque, translucent, cloned, opaque, back, translucent, unculled};
+    for (const LPolygon* p : order)
+        submitter.Submit(*const_cast<LPolygon*>(p));
+    unculled->owner->world = &f.world;
+    std::vector<void*> listed;
+    f.camera.WalkDepthList([&](void* q) { listed.push_back(q); });
+    EXPECT_EQ(f.renderer.CountPolygon(opaque), 2);
+    EXPECT_EQ(f.renderer.CountPolygon(translucent), 0);
+    EXPECT_EQ(f.renderer.CountPolygon(cloned), 1);
+    EXPECT_EQ(f.renderer.CountPolygon(back), 0);
+    EXPECT_EQ(back->visible, 0);
+    EXPECT_EQ(f.renderer.CountPolygon(unculled), 1);
+    EXPECT_EQ(unculled->visible, 1);
+    EXPECT_EQ(listed, (std::vector<void*>{translucent, translucent}));
 }
 
 TEST(PolygonSubmission, FacingAndTrustedFlags)

@@ -40,6 +40,7 @@ void LDataLink::FreeNodes()
     }
     head = tail = nullptr;
     count = 0;
+    ++m_changes;
 }
 
 int LDataLink::RemoveAll()
@@ -86,6 +87,7 @@ void LDataLink::RefreshIndex() const
 
 void LDataLink::LinkAfter(LDataLinkNode* n, LDataLinkNode* after)
 {
+    ++m_changes;
     n->prev = after;
     n->next = after ? after->next : head;
     if (n->next)
@@ -100,6 +102,7 @@ void LDataLink::LinkAfter(LDataLinkNode* n, LDataLinkNode* after)
 
 void LDataLink::LinkBefore(LDataLinkNode* n, LDataLinkNode* before)
 {
+    ++m_changes;
     n->next = before;
     n->prev = before ? before->prev : tail;
     if (n->prev)
@@ -114,6 +117,7 @@ void LDataLink::LinkBefore(LDataLinkNode* n, LDataLinkNode* before)
 
 void LDataLink::Unlink(LDataLinkNode* n)
 {
+    ++m_changes;
     if (n->prev)
         n->prev->next = n->next;
     else

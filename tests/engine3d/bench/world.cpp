@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "CountingWorld.h"
+#include "FloorCandidate.h"
 #include "SweepLoop.h"
 #include "engine3d/L3DObject.h"
 #include "engine3d/L3DOctreeNode.h"
@@ -155,25 +156,9 @@ struct FloorScene : StaticWorld {
     {
         const float q4[4] = {p[0], p[1], p[2], 0.0f};
         *lower = *higher = L3DOctreeNode::kNoDistance;
-        for (const LPolygon* polygon : polygons) {
-            if (!(polygon->axisFlags & kAxisNegY) || !polygon->BoundsContainXZ(q4))
-                continue;
-            float q[4];
-            float* out = nullptr;
-            if (polygon->FindPlanePoint(q4, -1.0f, q, 0))
-                out = lower;
-            else if (polygon->FindPlanePoint(q4, 1.0f, q, 0))
-                out = higher;
-            if (!out)
-                continue;
-            const float d[3] = {q[0] - p[0], q[1] - p[1], q[2] - p[2]};
-            *out = std::min(*out, std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]));
-        }
-        *lower = float(TruncateTo3Decimals(*lower));
-        *higher = float(TruncateTo3Decimals(*higher));
-        const float none = L3DOctreeNode::kNoDistance;
-        if ((*lower == none && *higher <= 0.0f) || (*higher == none && *lower <= 0.0f))
-            *lower = *higher = 0.0f;
+        for (const LPolygon* polygon : polygons)
+            OfferFloorCandidate(*polygon, q4, lower, higher);
+        FinishFloorQuery(lower, higher);
     }
     std::vector<const LPolygon*> polygons;
     std::vector<std::array<float, 3>> points;

@@ -1,0 +1,38 @@
+// One polygon's part in a floor query, as the tree defines it, for the plain loops that the
+// tree's answers are checked and measured against.
+#pragma once
+
+#include <cmath>
+
+#include "engine3d/LPolygon.h"
+
+// A floor polygon whose box holds p in x and z offers its distance from p to the lower output
+// when its plane lies below p, else to the higher one; each output keeps the smaller value.
+inline void OfferFloorCandidate(const LPolygon& polygon, const float p[4], float* lower, float* higher)
+{
+    if (!(polygon.axisFlags & kAxisNegY) || !polygon.BoundsContainXZ(p))
+        return;
+    float q[4];
+    float* out = nullptr;
+    if (polygon.FindPlanePoint(p, -1.0f, q, 0))
+        out = lower;
+    else if (polygon.FindPlanePoint(p, 1.0f, q, 0))
+        out = higher;
+    if (!out)
+        return;
+    const float d[3] = {q[0] - p[0], q[1] - p[1], q[2] - p[2]};
+    const float distance = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+    if (distance < *out)
+        *out = distance;
+}
+
+// The end of every query call: both outputs truncated to three decimals, and both 0 when one
+// found nothing and the other is at most 0.
+inline void FinishFloorQuery(float* lower, float* higher)
+{
+    *lower = float(TruncateTo3Decimals(*lower));
+    *higher = float(TruncateTo3Decimals(*higher));
+    const float none = 9999999.0f;
+    if ((*lower == none && *higher <= 0.0f) || (*higher == none && *lower <= 0.0f))
+        *lower = *higher = 0.0f;
+}

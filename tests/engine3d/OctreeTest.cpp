@@ -222,17 +222,6 @@ TEST(Octree, FloorDistances)
 
 namespace {
 
-// The floor query as the tree defines it, walking every polygon of every node in list order.
-void PlainFloorWalk(const L3DObject* node, const float p[4], float* lower, float* higher)
-{
-    if (node->PointInWorldBoundsXZ(p)) {
-        for (int32_t i = 0; i < node->GetPolygonCount(0); ++i)
-            OfferFloorCandidate(*node->GetPolygon(i), p, lower, higher);
-        node->ForEachChild([&](L3DObject* c) { PlainFloorWalk(c, p, lower, higher); });
-    }
-    FinishFloorQuery(lower, higher);
-}
-
 // Every node of the tree with at least the given number of polygons.
 void NodesWithPolygons(L3DObject* node, int32_t atLeast, std::vector<L3DObject*>& out)
 {

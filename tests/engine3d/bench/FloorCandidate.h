@@ -1,22 +1,24 @@
-// One polygon's part in a floor query, as the tree defines it, for the plain loops that the
-// tree's answers are checked and measured against.
+// The floor query as the tree defines it, by every polygon, for the plain loops that the tree's
+// answers are checked and measured against.
 #pragma once
 
 #include <cmath>
 
+#include "engine3d/L3DObject.h"
 #include "engine3d/LPolygon.h"
 
 // A floor polygon whose box holds p in x and z offers its distance from p to the lower output
 // when its plane lies below p, else to the higher one; each output keeps the smaller value.
-inline void OfferFloorCandidate(const LPolygon& polygon, const float p[4], float* lower, float* higher)
+inline void OfferFloorCandidate(const LPolygon& polygon, const float p[4], float* lower, float* higher,
+                                float tolerance = 0)
 {
     if (!(polygon.axisFlags & kAxisNegY) || !polygon.BoundsContainXZ(p))
         return;
     float q[4];
     float* out = nullptr;
-    if (polygon.FindPlanePoint(p, -1.0f, q, 0))
+    if (polygon.FindPlanePoint(p, -1.0f, q, tolerance))
         out = lower;
-    else if (polygon.FindPlanePoint(p, 1.0f, q, 0))
+    else if (polygon.FindPlanePoint(p, 1.0f, q, tolerance))
         out = higher;
     if (!out)
         return;
@@ -35,4 +37,16 @@ inline void FinishFloorQuery(float* lower, float* higher)
     const float none = 9999999.0f;
     if ((*lower == none && *higher <= 0.0f) || (*higher == none && *lower <= 0.0f))
         *lower = *higher = 0.0f;
+}
+
+// The tree's query walking every polygon of every node in list order; both outputs start at
+// 9999999.0.
+inline void PlainFloorWalk(const L3DObject* node, const float p[4], float* lower, float* higher, float tolerance = 0)
+{
+    if (node->PointInWorldBoundsXZ(p)) {
+        for (int32_t i = 0; i < node->GetPolygonCount(0); ++i)
+            OfferFloorCandidate(*node->GetPolygon(i), p, lower, higher, tolerance);
+        node->ForEachChild([&](L3DObject* c) { PlainFloorWalk(c, p, lower, higher, tolerance); });
+    }
+    FinishFloorQuery(lower, higher);
 }

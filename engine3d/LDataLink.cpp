@@ -1,6 +1,7 @@
 // Indexed linked list.
 #include "engine3d/LDataLink.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "core/Memory.h"
@@ -8,6 +9,8 @@
 namespace {
 
 constexpr int32_t kIndexStep = 10;
+
+std::atomic<uint64_t> g_lastIdentity{0};
 
 LDataLinkNode* NewNode(void* data, const LDataLink* list)
 {
@@ -20,6 +23,7 @@ LDataLinkNode* NewNode(void* data, const LDataLink* list)
 }  // namespace
 
 LDataLink::LDataLink(uint32_t initialIndexCapacity)
+    : m_identity(g_lastIdentity.fetch_add(1, std::memory_order_relaxed) + 1)
 {
     if (initialIndexCapacity != 0 && AllocZeroed(initialIndexCapacity * sizeof(LDataLinkNode*), &m_index))
         indexCapacity = int32_t(initialIndexCapacity);

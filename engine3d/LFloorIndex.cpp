@@ -38,7 +38,7 @@ bool LFloorIndex::CellOf(const float p[3], int32_t* cell) const
 
 void LFloorIndex::Build(const LDataLink* list)
 {
-    m_list = list;
+    m_identity = list->Identity();
     m_changes = list->Changes();
     m_cells.clear();
     m_polygons.clear();

@@ -14,17 +14,17 @@ class LPolygon;
 class LFloorIndex {
 public:
     // The polygons' world boxes were recomputed: the next query builds the grid again.
-    void Invalidate() { m_list = nullptr; }
+    void Invalidate() { m_identity = 0; }
 
     // Calls f once on every polygon of the list whose world box may hold p in x and z: every
     // polygon for which LPolygon::BoundsContainXZ holds is among them. The grid is (re)built
-    // first when the list changed since it was built.
+    // first for another list, or when the list changed since it was built.
     template <class F>
     void ForEachCandidate(const LDataLink* list, const float p[3], F&& f)
     {
         if (!list)
             return;
-        if (list != m_list || m_changes != list->Changes())
+        if (m_identity != list->Identity() || m_changes != list->Changes())
             Build(list);
         for (const LPolygon* polygon : m_wide)
             f(polygon);
@@ -41,7 +41,8 @@ private:
     // The clamped column or row of a coordinate along axis a (0 x, 1 z).
     int32_t Column(int a, float v) const;
 
-    const LDataLink* m_list = nullptr;
+    // The list the grid was built from, and its change count then; identity 0 is no list's.
+    uint64_t m_identity = 0;
     uint64_t m_changes = 0;
     float m_origin[2] = {0, 0};
     float m_scale[2] = {0, 0};  // cells per unit

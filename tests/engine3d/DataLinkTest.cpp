@@ -257,3 +257,16 @@ TEST(DataLink, EveryChangeOfTheNodesRaisesTheChangeCount)
         EXPECT_EQ(list.Changes() != before, c.changes);
     }
 }
+
+TEST(DataLink, ListsMadeOneAfterAnotherHaveTheirOwnIdentity)
+{
+    uint64_t gone = 0;
+    {
+        LDataLink first;
+        gone = first.Identity();
+    }
+    LDataLink second, third;
+    EXPECT_NE(gone, 0u);
+    EXPECT_NE(second.Identity(), gone);
+    EXPECT_NE(second.Identity(), third.Identity());
+}

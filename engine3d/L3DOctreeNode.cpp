@@ -277,6 +277,7 @@ void L3DOctreeNode::Finalize(int flag)
                 caches->AddPolygon(polygon->material, polygon);
             polygon->UpdateWorldBounds();
         });
+        m_floorIndex.Invalidate();
         for (int32_t k = pool->count - 1; k >= 0; --k) {
             L3DPoint* p = pool->GetPoint(k);
             if (p->useCount != 0)
@@ -350,7 +351,7 @@ void L3DOctreeNode::QueryDistances(const float p[3], float* lower, float* higher
 void L3DOctreeNode::QueryPlaneDistances(const float p[4], float* lower, float* higher, float tolerance) const
 {
     if (PointInWorldBoundsXZ(p)) {
-        ForEachPolygonIn(GetPolygonList(), [&](const LPolygon* polygon) {
+        m_floorIndex.ForEachCandidate(GetPolygonList(), p, [&](const LPolygon* polygon) {
             if (!(polygon->axisFlags & kAxisNegY) || !polygon->BoundsContainXZ(p))
                 return;
             float q[4];

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine3d/L3DObject.h"
+#include "engine3d/LFloorIndex.h"
 #include "engine3d/LPlane.h"
 
 enum : uint32_t { kTypeOctreeNode = 0x20002 };
@@ -57,4 +58,8 @@ private:
     // The polygon's vertices re-created in the target's pool; it moves there.
     void MovePolygon(L3DObject* source, LPolygon* polygon, L3DOctreeNode* target);
     int32_t Depth() const;
+
+    // The node's polygons by x/z cell, for the floor queries; built on the first query after
+    // a change of the polygon list or of the polygons' world boxes.
+    mutable LFloorIndex m_floorIndex;
 };

@@ -1,6 +1,7 @@
 // Indexed linked list.
 #include "engine3d/LDataLink.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "core/Memory.h"
@@ -8,6 +9,8 @@
 namespace {
 
 constexpr int32_t kIndexStep = 10;
+
+std::atomic<uint64_t> g_lastIdentity{0};
 
 LDataLinkNode* NewNode(void* data, const LDataLink* list)
 {
@@ -20,6 +23,7 @@ LDataLinkNode* NewNode(void* data, const LDataLink* list)
 }  // namespace
 
 LDataLink::LDataLink(uint32_t initialIndexCapacity)
+    : m_identity(g_lastIdentity.fetch_add(1, std::memory_order_relaxed) + 1)
 {
     if (initialIndexCapacity != 0 && AllocZeroed(initialIndexCapacity * sizeof(LDataLinkNode*), &m_index))
         indexCapacity = int32_t(initialIndexCapacity);
@@ -40,6 +44,7 @@ void LDataLink::FreeNodes()
     }
     head = tail = nullptr;
     count = 0;
+    ++m_changes;
 }
 
 int LDataLink::RemoveAll()
@@ -86,6 +91,7 @@ void LDataLink::RefreshIndex() const
 
 void LDataLink::LinkAfter(LDataLinkNode* n, LDataLinkNode* after)
 {
+    ++m_changes;
     n->prev = after;
     n->next = after ? after->next : head;
     if (n->next)
@@ -100,6 +106,7 @@ void LDataLink::LinkAfter(LDataLinkNode* n, LDataLinkNode* after)
 
 void LDataLink::LinkBefore(LDataLinkNode* n, LDataLinkNode* before)
 {
+    ++m_changes;
     n->next = before;
     n->prev = before ? before->prev : tail;
     if (n->prev)
@@ -114,6 +121,7 @@ void LDataLink::LinkBefore(LDataLinkNode* n, LDataLinkNode* before)
 
 void LDataLink::Unlink(LDataLinkNode* n)
 {
+    ++m_changes;
     if (n->prev)
         n->prev->next = n->next;
     else

@@ -50,6 +50,12 @@ public:
 
     // Entry k of the index, brought up to date first: the node at position 64 k, or null.
     LDataLinkNode* IndexEntry(int32_t k) const;
+    // Rises with every link and unlink, so that a structure built from the list can tell
+    // that it no longer holds the same nodes.
+    uint64_t Changes() const { return m_changes; }
+    // Distinct for every list the process makes, so that a list made where a freed one lay is
+    // not taken for it.
+    uint64_t Identity() const { return m_identity; }
 
     int32_t indexCapacity = 0;
     int32_t count = 0;
@@ -70,4 +76,6 @@ private:
 
     mutable LDataLinkNode** m_index = nullptr;  // entry k: the node at position 64 k
     mutable bool m_indexStale = false;
+    uint64_t m_changes = 0;
+    uint64_t m_identity;
 };

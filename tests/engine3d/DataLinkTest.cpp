@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 #include "engine3d/LDataLink.h"
@@ -217,4 +218,55 @@ TEST(DataLink, RandomEditsKeepPositionsOfAPlainList)
         }
     }
     EXPECT_EQ(other.count, 1);
+}
+
+TEST(DataLink, EveryChangeOfTheNodesRaisesTheChangeCount)
+{
+    struct Case {
+        const char* name;
+        std::function<void(LDataLink&, std::vector<LDataLinkNode*>&)> edit;
+        bool changes;
+    };
+    const Case cases[] = {
+        {"append", [](LDataLink& l, auto&) { l.InsertAfter(Item(9), nullptr); }, true},
+        {"insert after", [](LDataLink& l, auto& n) { l.InsertAfter(Item(9), n[1]); }, true},
+        {"insert before", [](LDataLink& l, auto& n) { l.InsertBefore(Item(9), n[0]); }, true},
+        {"move", [](LDataLink& l, auto& n) { l.MoveNode(n[2], n[0]); }, true},
+        {"relink", [](LDataLink& l, auto& n) {
+             const std::vector<LDataLinkNode*> reversed(n.rbegin(), n.rend());
+             l.Relink(reversed.data(), 3);
+         }, true},
+        {"remove", [](LDataLink& l, auto& n) { l.RemoveNode(n[1], 1); }, true},
+        {"remove all", [](LDataLink& l, auto&) { l.RemoveAll(); }, true},
+        {"unforced removal of a shared node", [](LDataLink& l, auto& n) {
+             n[1]->useCount = 2;
+             l.RemoveNode(n[1], 0);
+         }, false},
+        {"reads", [](LDataLink& l, auto&) {
+             l.NodeAt(2);
+             l.IndexOf(Item(1));
+             l.RebuildIndex();
+         }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LDataLink list;
+        auto nodes = Fill(list, 3);
+        const uint64_t before = list.Changes();
+        c.edit(list, nodes);
+        EXPECT_EQ(list.Changes() != before, c.changes);
+    }
+}
+
+TEST(DataLink, ListsMadeOneAfterAnotherHaveTheirOwnIdentity)
+{
+    uint64_t gone = 0;
+    {
+        LDataLink first;
+        gone = first.Identity();
+    }
+    LDataLink second, third;
+    EXPECT_NE(gone, 0u);
+    EXPECT_NE(second.Identity(), gone);
+    EXPECT_NE(second.Identity(), third.Identity());
 }

@@ -2,10 +2,13 @@
 // floor distances, the shading switches of static geometry and the saves "OCTR" and "BCLU".
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <functional>
+#include <random>
 
 #include "ChunkBytes.h"
+#include "bench/FloorCandidate.h"
 #include "RecordingRenderer.h"
 #include "core/MemoryOutputStream.h"
 #include "engine3d/L3DObject.h"
@@ -214,6 +217,117 @@ TEST(Octree, FloorDistances)
         s.Root()->QueryDistances(p, &lower, &higher, 0);
         EXPECT_FLOAT_EQ(lower, c.lower);
         EXPECT_FLOAT_EQ(higher, c.higher);
+    }
+}
+
+namespace {
+
+// Every node of the tree with at least the given number of polygons.
+void NodesWithPolygons(L3DObject* node, int32_t atLeast, std::vector<L3DObject*>& out)
+{
+    if (node->GetPolygonCount(0) >= atLeast)
+        out.push_back(node);
+    node->ForEachChild([&](L3DObject* c) { NodesWithPolygons(c, atLeast, out); });
+}
+
+}  // namespace
+
+TEST(Octree, FloorQueriesMatchTheWalkOfEveryPolygonAfterEdits)
+{
+    using Terrain = std::function<float(float, float, std::mt19937&)>;
+    struct Case {
+        const char* name;
+        Terrain height;
+    };
+    const Case cases[] = {
+        {"flat", [](float, float, std::mt19937&) { return 0.0f; }},
+        {"hills", [](float x, float z, std::mt19937&) { return 10.0f * std::sin(x / 10) * std::cos(z / 10); }},
+        {"rough", [](float, float, std::mt19937& r) { return std::uniform_real_distribution<float>(-30, 30)(r); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Static s;
+        std::mt19937 rng(11);
+        // 60 by 40 quads of side 2 and 3 in eight objects, and some steep walls and overhangs.
+        for (int o = 0; o < 8; ++o) {
+            std::vector<std::array<float, 9>> t;
+            for (int r = o * 5; r < o * 5 + 5; ++r)
+                for (int k = 0; k < 60; ++k) {
+                    const float x0 = float(k) * 2 - 60, x1 = x0 + 2, z0 = float(r) * 3 - 60, z1 = z0 + 3;
+                    const float a = c.height(x0, z0, rng), b = c.height(x1, z0, rng);
+                    const float d = c.height(x0, z1, rng), e = c.height(x1, z1, rng);
+                    t.push_back({x0, a, z0, x1, b, z0, x0, d, z1});
+                    t.push_back({x1, b, z0, x1, e, z1, x0, d, z1});
+                }
+            std::uniform_real_distribution<float> at(-60, 60);
+            for (int k = 0; k < 40; ++k) {
+                const float x = at(rng), z = at(rng), y = at(rng) / 2;
+                t.push_back({x, y + 20, z, x + 5, y + 20, z, x, y + 20, z + 5});  // a ceiling, facing down
+                t.push_back({x, y, z, x + 5, y, z, x, y + 5, z});                 // a wall
+            }
+            s.StaticObject("part", t);
+        }
+        s.world.cluster->Optimize();
+        L3DOctreeNode* root = s.Root();
+        ASSERT_NE(root, nullptr);
+        ASSERT_NE(root->children, nullptr);
+        std::uniform_real_distribution<float> xz(-65, 65), y(-40, 40);
+        std::uniform_int_distribution<int> vertex(0, 2);
+        std::vector<L3DObject*> nodes;
+        NodesWithPolygons(root, 1, nodes);
+        auto check = [&](const char* stage) {
+            SCOPED_TRACE(stage);
+            int mismatches = 0;
+            for (int i = 0; i < 600; ++i) {
+                float p[4] = {xz(rng), y(rng), xz(rng), 0};
+                if (i % 3 == 0) {
+                    // On a vertex's x and z: the edge of several polygons' boxes.
+                    const L3DObject* node = nodes[size_t(i) % nodes.size()];
+                    if (const LPolygon* q = node->GetPolygon(i % std::max(1, node->GetPolygonCount(0)))) {
+                        p[0] = q->GetVertex(vertex(rng))->worldPos[0];
+                        p[2] = q->GetVertex(vertex(rng))->worldPos[2];
+                    }
+                }
+                float lower, higher;
+                root->QueryDistances(p, &lower, &higher, 0);
+                float plainLower = L3DOctreeNode::kNoDistance, plainHigher = L3DOctreeNode::kNoDistance;
+                PlainFloorWalk(root, p, &plainLower, &plainHigher);
+                if ((lower != plainLower || higher != plainHigher) && ++mismatches <= 5)
+                    ADD_FAILURE() << "at (" << p[0] << ", " << p[1] << ", " << p[2] << "): " << lower << ", " << higher
+                                  << " against " << plainLower << ", " << plainHigher;
+            }
+            EXPECT_EQ(mismatches, 0);
+        };
+        check("built");
+        // Removals from every node, and new polygons in some, after the grids were built.
+        for (L3DObject* node : nodes) {
+            for (int k = 0; k < 3 && node->GetPolygonCount(0) > 0; ++k)
+                node->RemovePolygon(int32_t(rng() % uint32_t(node->GetPolygonCount(0))));
+        }
+        for (size_t n = 0; n < nodes.size(); n += 2) {
+            L3DObject* node = nodes[n];
+            const float x = xz(rng), z = xz(rng), h = y(rng);
+            LPolygon* added = s.driver.CreatePolygon(node, 2, nullptr);
+            added->AddVertexCoords(x, h, z, 0, 0, 0, 0);
+            added->AddVertexCoords(x + 8, h, z, 0, 0, 0, 0);
+            added->AddVertexCoords(x, h, z + 8, 0, 0, 0, 0);
+            for (int v = 0; v < 3; ++v)
+                for (int k = 0; k < 3; ++k)
+                    added->GetVertex(v)->worldPos[k] = added->GetVertex(v)->localPos[k];
+            node->AddPolygon(added, 1);
+            added->UpdateWorldBounds();
+        }
+        nodes.clear();
+        NodesWithPolygons(root, 1, nodes);
+        check("edited");
+        // Every polygon of a large node goes: its grid must not be read again.
+        nodes.clear();
+        NodesWithPolygons(root, 100, nodes);
+        ASSERT_FALSE(nodes.empty());
+        nodes.front()->RemovePolygon(-1);
+        nodes.clear();
+        NodesWithPolygons(root, 1, nodes);
+        check("emptied");
     }
 }
 

@@ -1,9 +1,10 @@
 // The world's static octree, floor queries, dynamic collisions and material caches against plain
 // loops of the same work, in the same run: 100 000 static triangles of which the camera sees about
-// an eighth, drawn through the tree, against classifying every triangle's sphere; 1000 floor
-// queries over 50 000 floor triangles through the tree, against every triangle's plane point;
-// a frame of 200 colliding dynamic objects against the same sweep of every pair; and an unchanged
-// frame of an object wholly in view through its caches, against copying its index arrays.
+// an eighth, drawn through the tree, against classifying every triangle's sphere (alone, and with
+// the drawing of those in view); 1000 floor queries over 50 000 floor triangles through the tree,
+// against every triangle's plane point; a frame of 200 colliding dynamic objects against the same
+// sweep of every pair; and an unchanged frame of an object wholly in view through its caches,
+// against copying its index arrays.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -15,12 +16,14 @@
 #include <vector>
 
 #include "CountingWorld.h"
+#include "FloorCandidate.h"
 #include "SweepLoop.h"
 #include "engine3d/L3DObject.h"
 #include "engine3d/L3DOctreeNode.h"
 #include "engine3d/L3DPoint.h"
 #include "engine3d/LBase3DCluster.h"
 #include "engine3d/LPolygon.h"
+#include "engine3d/PolygonSubmission.h"
 
 namespace {
 
@@ -82,10 +85,12 @@ struct ScatteredScene : StaticWorld {
                                           (q[2] - c[2]) * (q[2] - c[2])));
             }
             spheres.push_back({c[0], c[1], c[2], r});
+            triangles.push_back(const_cast<LPolygon*>(p));
         }
         world.Render(&camera);
     }
     std::vector<std::array<float, 4>> spheres;
+    std::vector<LPolygon*> triangles;  // of the spheres, in the same order
 };
 
 ScatteredScene& TheScatteredScene()
@@ -121,6 +126,26 @@ void BM_ViewPlainLoop(benchmark::State& state)
 }
 BENCHMARK(BM_ViewPlainLoop)->Unit(benchmark::kMicrosecond);
 
+// The same classification, and the same drawing as the tree's of every triangle in view: its
+// vertices projected and the triangle submitted.
+void BM_ViewPlainLoopDrawing(benchmark::State& state)
+{
+    ScatteredScene& s = TheScatteredScene();
+    s.renderer.polygons = 0;
+    for (auto _ : state) {
+        for (size_t i = 0; i < s.spheres.size(); ++i) {
+            if (s.camera.ClassifySphere(s.spheres[i].data()) == kSphereOutside)
+                continue;
+            LPolygon& p = *s.triangles[i];
+            for (int v = 0; v < 3; ++v)
+                p.GetVertex(v)->Project(s.camera);
+            SubmitPolygonForDrawing(p, s.camera);
+        }
+    }
+    state.counters["drawn"] = double(s.renderer.polygons) / double(state.iterations());
+}
+BENCHMARK(BM_ViewPlainLoopDrawing)->Unit(benchmark::kMicrosecond);
+
 // A terrain of 50 000 triangles facing up over x, z in [-1000, 1000] (200 by 125 quads, one
 // object per row), and 1000 query points above and below it. A hilly terrain crosses the
 // tree's middle plane y = 0 everywhere, so most triangles straddle it; a flat one lies on it.
@@ -155,25 +180,9 @@ struct FloorScene : StaticWorld {
     {
         const float q4[4] = {p[0], p[1], p[2], 0.0f};
         *lower = *higher = L3DOctreeNode::kNoDistance;
-        for (const LPolygon* polygon : polygons) {
-            if (!(polygon->axisFlags & kAxisNegY) || !polygon->BoundsContainXZ(q4))
-                continue;
-            float q[4];
-            float* out = nullptr;
-            if (polygon->FindPlanePoint(q4, -1.0f, q, 0))
-                out = lower;
-            else if (polygon->FindPlanePoint(q4, 1.0f, q, 0))
-                out = higher;
-            if (!out)
-                continue;
-            const float d[3] = {q[0] - p[0], q[1] - p[1], q[2] - p[2]};
-            *out = std::min(*out, std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]));
-        }
-        *lower = float(TruncateTo3Decimals(*lower));
-        *higher = float(TruncateTo3Decimals(*higher));
-        const float none = L3DOctreeNode::kNoDistance;
-        if ((*lower == none && *higher <= 0.0f) || (*higher == none && *lower <= 0.0f))
-            *lower = *higher = 0.0f;
+        for (const LPolygon* polygon : polygons)
+            OfferFloorCandidate(*polygon, q4, lower, higher);
+        FinishFloorQuery(lower, higher);
     }
     std::vector<const LPolygon*> polygons;
     std::vector<std::array<float, 3>> points;

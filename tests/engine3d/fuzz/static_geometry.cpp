@@ -1,6 +1,7 @@
 // Fuzz target: static objects of triangles and quadrangles at any float positions optimised
 // into the octree, the tree checked (every polygon's vertices live in its node's pool), frames
-// drawn from input camera positions, distance and box queries, zones and sound objects, and
+// drawn from input camera positions, distance queries (equal to the walk of every polygon, also
+// after polygons leave nodes) and box queries, zones and sound objects, and
 // the saves "BCLU", "BZON" and "BSOU" walked: their counts equal the chunks or records that
 // follow.
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "../RecordingRenderer.h"
+#include "../bench/FloorCandidate.h"
 #include "FuzzBytes.h"
 #include "core/MemoryOutputStream.h"
 #include "engine3d/L3DOctreeNode.h"
@@ -165,11 +167,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         s.world.Render(&s.camera);
         s.world.sounds->UpdateFromListener(s.camera);
         const float p[3] = {in.Value() * 40.0f, in.Value() * 40.0f, in.Value() * 40.0f};
+        const float tolerance = in.Value();
         float d1 = 0, d2 = 0;
-        s.world.cluster->QueryDistances(p, in.Value(), &d1, &d2);
+        s.world.cluster->QueryDistances(p, tolerance, &d1, &d2);
+        if (const L3DOctreeNode* root = s.world.cluster->GetRoot()) {
+            const float p4[4] = {p[0], p[1], p[2], 0};
+            float lower = L3DOctreeNode::kNoDistance, higher = L3DOctreeNode::kNoDistance;
+            PlainFloorWalk(root, p4, &lower, &higher, tolerance);
+            Check(lower == d1 && higher == d2);
+        }
         std::vector<L3DObject*> nodes;
         const float hi[3] = {p[0] + 100, p[1] + 100, p[2] + 100};
         s.world.cluster->CollectStaticNodes(nodes, p, hi);
+        // A polygon leaves a node between queries: the node's floor grid must follow.
+        if (!nodes.empty() && (in.U8() & 1)) {
+            L3DObject* node = nodes[in.U16() % nodes.size()];
+            if (const int32_t n = node->GetPolygonCount(0); n > 0)
+                node->RemovePolygon(int32_t(in.U16() % uint32_t(n)));
+        }
         Check(s.renderer.badIndices == 0);
     }
     CheckSaves(s.world);

@@ -24,8 +24,6 @@ float Clamp01(float v) { return v > 1.0f ? 1.0f : (v > 0.0f ? v : 0.0f); }
 
 int32_t ClampInt(int32_t v, int32_t low, int32_t high) { return v < low ? low : (v > high ? high : v); }
 
-constexpr uint32_t kLocChanged = kLocPositionChanged | kLocOrientationChanged;
-
 // Side value of a plane through the eye.
 inline float Side(const LPlane& p, float x, float y, float z) { return x * p.nx + y * p.ny + z * p.nz; }
 

@@ -21,6 +21,7 @@ enum : uint32_t {
     kLocFullLight = 0x4,
     kLocPositionChanged = 0x8,
     kLocOrientationChanged = 0x10,
+    kLocChanged = kLocPositionChanged | kLocOrientationChanged,
 };
 
 // The record of a follow behaviour.

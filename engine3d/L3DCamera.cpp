@@ -5,6 +5,10 @@
 #include <cmath>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "engine3d/L3DWorld.h"
 #include "engine3d/LBaseCamera.h"
 #include "engine3d/LMaterial.h"
@@ -19,8 +23,6 @@ namespace {
 float Clamp01(float v) { return v > 1.0f ? 1.0f : (v > 0.0f ? v : 0.0f); }
 
 int32_t ClampInt(int32_t v, int32_t low, int32_t high) { return v < low ? low : (v > high ? high : v); }
-
-constexpr uint32_t kLocChanged = kLocPositionChanged | kLocOrientationChanged;
 
 // Side value of a plane through the eye.
 inline float Side(const LPlane& p, float x, float y, float z) { return x * p.nx + y * p.ny + z * p.nz; }
@@ -306,8 +308,27 @@ int L3DCamera::ClassifySphere(const float sphere[4]) const
 
 uint8_t L3DCamera::GetClipCodes(const L3DPoint* const* points, int32_t count) const
 {
-    uint8_t codes = 0;
+    uint32_t codes = 0;
     const float farD = float(farDistance), nearD = float(nearDistance);
+#if defined(__SSE2__)
+    // The four side planes at once, each in the lane of its code's bit less one: Y0 (plane 2),
+    // Y1 (3), X0 (0), X1 (1). Lane by lane the side value is Side's.
+    const LPlane* p = viewPlanes;
+    const __m128 nx = _mm_setr_ps(p[2].nx, p[3].nx, p[0].nx, p[1].nx);
+    const __m128 ny = _mm_setr_ps(p[2].ny, p[3].ny, p[0].ny, p[1].ny);
+    const __m128 nz = _mm_setr_ps(p[2].nz, p[3].nz, p[0].nz, p[1].nz);
+    const __m128 zero = _mm_setzero_ps();
+    int sides = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        const float x = points[i]->cameraPos[0], y = points[i]->cameraPos[1], z = points[i]->cameraPos[2];
+        const __m128 s = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(x), nx), _mm_mul_ps(_mm_set1_ps(y), ny)),
+                                    _mm_mul_ps(_mm_set1_ps(z), nz));
+        sides |= _mm_movemask_ps(_mm_cmple_ps(s, zero));
+        codes |= (z >= farD ? uint32_t(kClipFar) : 0u) | (z < nearD ? uint32_t(kClipNear) : 0u);
+    }
+    static_assert(kClipSideY0 == 2 && kClipSideY1 == 4 && kClipSideX0 == 8 && kClipSideX1 == 16, "lane order");
+    codes |= uint32_t(sides) << 1;
+#else
     for (int32_t i = 0; i < count; ++i) {
         const float x = points[i]->cameraPos[0], y = points[i]->cameraPos[1], z = points[i]->cameraPos[2];
         if (z >= farD)
@@ -323,7 +344,8 @@ uint8_t L3DCamera::GetClipCodes(const L3DPoint* const* points, int32_t count) co
         if (Side(viewPlanes[3], x, y, z) <= 0.0f)
             codes |= kClipSideY1;
     }
-    return codes;
+#endif
+    return uint8_t(codes);
 }
 
 void L3DCamera::AddToDepthList(LPolygon* polygon) { AddToDepthList(polygon, polygon->GetMaxDepth()); }

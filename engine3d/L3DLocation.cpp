@@ -2,6 +2,7 @@
 #include "engine3d/L3DLocation.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "engine3d/NormalizeAngle.h"
 #include "scenefiles/QsbChunkWriter.h"
@@ -88,13 +89,16 @@ int L3DLocation::Rotate(float ax, float ay, float az, int relative)
         for (int i = 0; i < 3; ++i)
             r[i] = NormalizeAngle(r[i] - cachedAngles[i]);
     const LMatrix old = orientationMatrix;
-    LMatrix turn = kIdentityMatrix;
-    MatrixFromEuler(r[0], r[1], r[2], &turn, nullptr);
+    const LMatrix& turn = TurnMatrix(r);
     if (relative) {
         MatrixMultiply(&old, &turn, &orientationMatrix);
         MatrixToEuler(&orientationMatrix, angles);
     } else {
-        MatrixMultiply(&turn, &old, &orientationMatrix);
+        // From a reset orientation, the identity, the product is the turn itself.
+        if (std::memcmp(old.m, kIdentityMatrix.m, 12 * sizeof(float)) == 0)
+            MatrixTimesIdentity(&turn, &orientationMatrix);
+        else
+            MatrixMultiply(&turn, &old, &orientationMatrix);
         angles[0] = ax;
         angles[1] = ay;
         angles[2] = az;
@@ -103,6 +107,18 @@ int L3DLocation::Rotate(float ax, float ay, float az, int relative)
         cachedAngles[i] = angles[i];
     orientationValid = 1;
     return 1;
+}
+
+const LMatrix& L3DLocation::TurnMatrix(const float r[3])
+{
+    // Compared bit for bit: equal bits give the same matrix.
+    if (!m_turnValid || std::memcmp(r, m_turnAngles, sizeof m_turnAngles) != 0) {
+        m_turn = kIdentityMatrix;
+        MatrixFromEuler(r[0], r[1], r[2], &m_turn, nullptr);
+        std::memcpy(m_turnAngles, r, sizeof m_turnAngles);
+        m_turnValid = true;
+    }
+    return m_turn;
 }
 
 int L3DLocation::SetAnglesFromMatrix(const LMatrix* m)

@@ -21,6 +21,7 @@ enum : uint32_t {
     kLocFullLight = 0x4,
     kLocPositionChanged = 0x8,
     kLocOrientationChanged = 0x10,
+    kLocChanged = kLocPositionChanged | kLocOrientationChanged,
 };
 
 // The record of a follow behaviour.
@@ -164,4 +165,11 @@ private:
     void OffsetPositionBy(const L3DLocation& other, float sign);
     // The other's angles in this location's convention.
     void ConvertedAngles(const L3DLocation& other, float out[3]) const;
+    // MatrixFromEuler of r over the identity. The last turn is kept: an object that follows
+    // its parent turns by the same angles again whenever the parent only moves.
+    const LMatrix& TurnMatrix(const float r[3]);
+
+    float m_turnAngles[3] = {0, 0, 0};
+    LMatrix m_turn = kIdentityMatrix;
+    bool m_turnValid = false;
 };

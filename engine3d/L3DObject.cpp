@@ -126,16 +126,20 @@ L3DObject::~L3DObject()
     children.reset();
     if (parent)
         parent->RemoveChild(this);
-    // The clones die first, wherever they stand: listed or under a parent. One at a time, since
-    // a clone may hold another among its children. A listed clone goes even while the world
-    // only moves objects: it cannot outlive its source.
-    while (world && cloneCount >= 1) {
-        L3DObject* clone = nullptr;
-        for (LDataLinkNode* n = world->objects.head; n && !clone; n = n->next)
+    // The clones die first, wherever they stand: listed, under a parent, or in this object's
+    // own tree, which leaves the list before it is destroyed. One at a time, since a clone may
+    // hold another among its children. A listed clone goes even while the world only moves
+    // objects: it cannot outlive its source.
+    L3DObject* root = this;
+    while (root->parent)
+        root = root->parent;
+    while (cloneCount >= 1) {
+        L3DObject* clone = root != this ? FindCloneOf(this, root) : nullptr;
+        for (LDataLinkNode* n = world ? world->objects.head : nullptr; n && !clone; n = n->next)
             clone = FindCloneOf(this, static_cast<L3DObject*>(n->data));
         if (!clone)
             break;
-        if (world->objects.FindNode(clone)) {
+        if (world && world->objects.FindNode(clone)) {
             const int32_t saved = world->deleteOnRemove;
             world->deleteOnRemove = 1;
             world->RemoveObject(clone);

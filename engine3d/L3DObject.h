@@ -505,8 +505,22 @@ private:
     void RefreshTransform();
     // The position and orientation bits set or cleared on the subtree and every ancestor.
     void SetChangeBit(uint32_t bit, int on);
+    // What the transform pass derives from the parent's rotation and the attachment frame: the
+    // offset turned, the rotation part of the world matrix and its angles (MatrixToEuler).
+    struct Attachment {
+        float parentRotation[9];  // the inputs, compared bit for bit
+        float attach[12];
+        float orientation[12];
+        float turned[3];
+        float rotation[9];
+        float angles[3];
+    };
+    // Derived again only when an input changed: a parent that only moves leaves them as they were.
+    const Attachment& CurrentAttachment();
 
     std::unique_ptr<char[]> m_name;
     // All zero is the motion of two zero positions.
     mutable Motion m_motion = {};
+    Attachment m_attachment = {};
+    bool m_attachmentValid = false;
 };

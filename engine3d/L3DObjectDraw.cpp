@@ -17,8 +17,6 @@
 
 namespace {
 
-constexpr uint32_t kLocChanged = kLocPositionChanged | kLocOrientationChanged;
-
 template <class F>
 void ForEachPolygonOf(const LDataLink* list, F&& f)
 {

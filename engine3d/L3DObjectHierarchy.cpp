@@ -307,22 +307,15 @@ void L3DObject::ComputeTransform()
 {
     const int32_t frame = SourceFrame();
     if (parent && !CaptureUnchanged(frame)) {
-        const LMatrix& w = parent->worldMatrix;
-        LMatrix d;
-        MatrixMultiply(&w, &attachMatrix, &d);
-        // The offset from the parent, turned by the parent's rotation since the capture.
-        const float offset[3] = {attachMatrix.m[3], attachMatrix.m[7], attachMatrix.m[11]};
-        float turned[3];
-        MatrixRotateVector(&d, offset, turned);
-        const float moved[3] = {turned[0] + w.m[3], turned[1] + w.m[7], turned[2] + w.m[11]};
-        SetTranslation(d, moved);
-        MatrixMultiply(&d, &attachOrientation, &worldMatrix);
+        const Attachment& a = CurrentAttachment();
+        const float* w = parent->worldMatrix.m;
+        const float moved[3] = {a.turned[0] + w[3], a.turned[1] + w[7], a.turned[2] + w[11]};
+        for (int row = 0; row < 3; ++row)
+            Copy3(&worldMatrix.m[4 * row], &a.rotation[3 * row]);
         Copy3(position, moved);
         SetTranslation(worldMatrix, position);
-        float newAngles[3];
-        MatrixToEuler(&worldMatrix, newAngles);
         ResetOrientation();
-        Rotate(newAngles[0], newAngles[1], newAngles[2], 0);
+        Rotate(a.angles[0], a.angles[1], a.angles[2], 0);
         Copy3(attachParentAngles, parent->angles);
         Copy3(attachParentPosition, parent->position);
         Copy3(attachAngles, angles);
@@ -334,6 +327,32 @@ void L3DObject::ComputeTransform()
     }
     if (boundingBox)
         Copy3(boundingBox->position, position);
+}
+
+const L3DObject::Attachment& L3DObject::CurrentAttachment()
+{
+    const float* w = parent->worldMatrix.m;
+    const float parentRotation[9] = {w[0], w[1], w[2], w[4], w[5], w[6], w[8], w[9], w[10]};
+    Attachment& a = m_attachment;
+    if (m_attachmentValid && std::memcmp(a.parentRotation, parentRotation, sizeof parentRotation) == 0 &&
+        std::memcmp(a.attach, attachMatrix.m, sizeof a.attach) == 0 &&
+        std::memcmp(a.orientation, attachOrientation.m, sizeof a.orientation) == 0)
+        return a;
+    std::memcpy(a.parentRotation, parentRotation, sizeof parentRotation);
+    std::memcpy(a.attach, attachMatrix.m, sizeof a.attach);
+    std::memcpy(a.orientation, attachOrientation.m, sizeof a.orientation);
+    // The offset from the parent, turned by the parent's rotation since the capture. Neither
+    // the turn nor the rotation of the product reads a translation.
+    LMatrix d, m;
+    MatrixMultiply(&parent->worldMatrix, &attachMatrix, &d);
+    const float offset[3] = {attachMatrix.m[3], attachMatrix.m[7], attachMatrix.m[11]};
+    MatrixRotateVector(&d, offset, a.turned);
+    MatrixMultiply(&d, &attachOrientation, &m);
+    for (int row = 0; row < 3; ++row)
+        Copy3(&a.rotation[3 * row], &m.m[4 * row]);
+    MatrixToEuler(&m, a.angles);
+    m_attachmentValid = true;
+    return a;
 }
 
 void L3DObject::RefreshTransform()

@@ -89,10 +89,21 @@ void L3DWorld::CollideCamera(L3DCamera* camera)
 void L3DWorld::RenderScene(L3DCamera* camera)
 {
     camera->BeginDepthList();
+    // The markers, with back-face culling off. Every camera is marked changed before and after:
+    // this frame projects the objects for this camera, which another camera's next frame must
+    // not take for its own. The drawing camera keeps its own change bits, so that an unchanged
+    // view keeps its projections.
+    const int32_t culled = culling;
+    culling = 0;
+    const uint32_t own = camera->locationFlags & kLocChanged;
+    cameras->InvalidateAll(1);
     cameras->DrawOtherCameras(camera);
     lights->ProjectLights(camera);
     zones->UpdateAll(camera);
     sounds->DrawAll(camera);
+    cameras->InvalidateAll(1);
+    camera->locationFlags = (camera->locationFlags & ~kLocChanged) | own;
+    culling = culled;
     blobs->TurnBlobsToCamera(camera);
     cluster->Render(camera);
     blobs->RunBlobPass(camera, objects.head);

@@ -10,8 +10,6 @@ namespace {
 
 L3DCamera* CameraOf(const LDataLinkNode* node) { return node ? static_cast<L3DCamera*>(node->data) : nullptr; }
 
-constexpr uint32_t kLocChanged = kLocPositionChanged | kLocOrientationChanged;
-
 }  // namespace
 
 LDataLinkNode* LBaseCamera::AddCamera(L3DCamera* camera)

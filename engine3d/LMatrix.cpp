@@ -2,6 +2,7 @@
 #include "engine3d/LMatrix.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "engine3d/NormalizeAngle.h"
 
@@ -16,6 +17,30 @@ double RowLengthSquared(const float* S, int row)
 }
 
 }  // namespace
+
+void MatrixTimesIdentity(const LMatrix* a, LMatrix* out)
+{
+    uint32_t bits[12];
+    std::memcpy(bits, a->m, sizeof bits);
+    // Infinities and NaN make NaN products: the product itself gives them.
+    uint32_t finite = 1;
+    for (uint32_t b : bits)
+        finite &= (b & 0x7F800000u) != 0x7F800000u;
+    if (!finite) {
+        MatrixMultiply(a, &kIdentityMatrix, out);
+        return;
+    }
+    for (int row = 0; row < 3; ++row) {
+        uint32_t* x = &bits[4 * row];
+        // Each sum adds the entry to the others times 0, which carry their signs; a sum of zeros
+        // is -0 only when every term is.
+        const uint32_t zero = x[0] & x[1] & x[2] & 0x80000000u;
+        for (int c = 0; c < 3; ++c)
+            x[c] = (x[c] & 0x7FFFFFFFu) ? x[c] : zero;
+        x[3] = (x[3] & 0x7FFFFFFFu) ? x[3] : (zero & x[3]);
+    }
+    std::memcpy(out->m, bits, sizeof bits);
+}
 
 int MatrixInverse(const LMatrix* source, LMatrix* out)
 {

@@ -38,6 +38,10 @@ inline void MatrixMultiply(const LMatrix* a, const LMatrix* b, LMatrix* out)
         out->m[i] = r[i];
 }
 
+// out = A I as MatrixMultiply gives it, without its products: an entry of A that is not zero,
+// else the sign its sum of zero terms takes; out may be A.
+void MatrixTimesIdentity(const LMatrix* a, LMatrix* out);
+
 // 1, or 0 with out the identity when a row of the 3x3 part has length 0. Exact for a rotation
 // with uniform scale. out may be source.
 int MatrixInverse(const LMatrix* source, LMatrix* out);

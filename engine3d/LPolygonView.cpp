@@ -5,6 +5,10 @@
 #include <functional>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "engine3d/L3DCamera.h"
 #include "engine3d/L3DLightAmbiant.h"
 #include "engine3d/L3DObject.h"
@@ -26,13 +30,44 @@ constexpr PlaneBit kClipOrder[] = {
     {kClipFar, 5}, {kClipNear, 4}, {kClipSideX0, 0}, {kClipSideX1, 1}, {kClipSideY1, 3}, {kClipSideY0, 2},
 };
 
-// A colour byte between a and b, truncated toward zero; NaN as 0.
-uint8_t Blend(uint8_t a, uint8_t b, float t)
+// The values of the new vertex v where the edge from a to b crosses a plane at t: camera
+// position, drawing pairs and, with colour, the colour bytes, each byte a + (b - a) t clamped to
+// 0 .. 255 (NaN as 0) and truncated toward zero. The pairs and the bytes go four to an SSE
+// register; lane by lane the arithmetic is the scalar form's.
+void Interpolate(L3DPoint& v, const L3DPoint& a, const L3DPoint& b, float t, int colour)
 {
-    // Clamped without branches, so that the four bytes of a colour go together.
-    const float v = float(a) + (float(b) - float(a)) * t;
-    const float low = v > 0.0f ? v : 0.0f;
-    return uint8_t(int32_t(low < 255.0f ? low : 255.0f));
+    for (int k = 0; k < 3; ++k)
+        v.cameraPos[k] = a.cameraPos[k] + (b.cameraPos[k] - a.cameraPos[k]) * t;
+#if defined(__SSE2__)
+    const __m128 tt = _mm_set1_ps(t);
+    const __m128 ua = _mm_loadu_ps(a.drawUV);
+    _mm_storeu_ps(v.drawUV, _mm_add_ps(ua, _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(b.drawUV), ua), tt)));
+    if (!colour)
+        return;
+    const __m128i zero = _mm_setzero_si128();
+    auto widen = [zero](const uint8_t* c) {
+        int32_t bytes;
+        std::memcpy(&bytes, c, 4);
+        return _mm_cvtepi32_ps(_mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(bytes), zero), zero));
+    };
+    const __m128 ca = widen(a.colour);
+    const __m128 c = _mm_add_ps(ca, _mm_mul_ps(_mm_sub_ps(widen(b.colour), ca), tt));
+    // maxps and minps answer their second operand for NaN, as v > 0 ? v : 0 does.
+    const __m128i n = _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(c, _mm_setzero_ps()), _mm_set1_ps(255.0f)));
+    const __m128i words = _mm_packs_epi32(n, n);
+    const int32_t bytes = _mm_cvtsi128_si32(_mm_packus_epi16(words, words));
+    std::memcpy(v.colour, &bytes, 4);
+#else
+    for (int k = 0; k < 4; ++k)
+        v.drawUV[k] = a.drawUV[k] + (b.drawUV[k] - a.drawUV[k]) * t;
+    if (!colour)
+        return;
+    for (int k = 0; k < 4; ++k) {
+        const float c = float(a.colour[k]) + (float(b.colour[k]) - float(a.colour[k])) * t;
+        const float low = c > 0.0f ? c : 0.0f;
+        v.colour[k] = uint8_t(int32_t(low < 255.0f ? low : 255.0f));
+    }
+#endif
 }
 
 // Screen coordinates truncated toward zero, clamped first (NaN as 0).
@@ -86,13 +121,7 @@ bool ClipAgainstPlane(L3DCamera& camera, L3DPoint* const* in, int32_t n, L3DPoin
             const float span = dPrev - dCur;
             const float t = span != 0.0f ? dPrev / span : 1.0f;
             L3DPoint& v = camera.clipVertices[made++];
-            for (int k = 0; k < 3; ++k)
-                v.cameraPos[k] = prev->cameraPos[k] + (cur->cameraPos[k] - prev->cameraPos[k]) * t;
-            for (int k = 0; k < 4; ++k)
-                v.drawUV[k] = prev->drawUV[k] + (cur->drawUV[k] - prev->drawUV[k]) * t;
-            if (colour)
-                for (int k = 0; k < 4; ++k)
-                    v.colour[k] = Blend(prev->colour[k], cur->colour[k], t);
+            Interpolate(v, *prev, *cur, t, colour);
             if (project)
                 v.ProjectCameraSpace(camera);
             out[count++] = &v;

@@ -219,6 +219,17 @@ TEST(ObjectClone, ClonesDieBeforeTheirSourceWhereverTheyStand)
     EXPECT_FALSE(s.Listed(a));
     EXPECT_EQ(other->children, nullptr);
     s.world.Render(&s.camera);
+
+    // A clone in its source's own tree, beside it: the tree leaves the list before it is
+    // destroyed, and the clone still goes before the source (ASan).
+    L3DObject* root = s.Make("Root");
+    L3DObject* inner = s.Brick(10, 0, 0, 0);
+    inner->SetParent(root, 1);
+    L3DObject* beside = inner->Clone(nullptr);
+    beside->callback = &told;
+    ASSERT_EQ(beside->SetParent(root, 1), 0);
+    s.world.RemoveObject(root);
+    EXPECT_EQ(told.deleted, 4);
 }
 
 TEST(ObjectCopy, MeshesTracksNamesAndChildren)

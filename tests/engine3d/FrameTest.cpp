@@ -7,10 +7,12 @@
 
 #include "RecordingRenderer.h"
 #include "engine3d/L3DBlob.h"
+#include "engine3d/L3DCamera.h"
 #include "engine3d/L3DObject.h"
 #include "engine3d/L3DPoint.h"
 #include "engine3d/L3DWorld.h"
 #include "engine3d/LBase3DCluster.h"
+#include "engine3d/LBaseCamera.h"
 #include "engine3d/LMaterial.h"
 #include "engine3d/LPlane.h"
 #include "engine3d/LPolygon.h"
@@ -336,6 +338,49 @@ TEST(WorldFrame, PassOrder)
         }
         f.world.background->texture = nullptr;
     }
+}
+
+// Cameras taking turns each draw the objects projected for themselves: a frame leaves every
+// other camera marked changed, even one whose marker it drew (which clears the marks). A
+// camera alone keeps the projection of an unchanged view.
+TEST(WorldFrame, CamerasTakingTurnsEachProjectTheirOwnView)
+{
+    Frame f;
+    L3DObject* o = f.Brick(10, 0, 0, 200);
+    L3DCamera* a = L3DCamera::Create(&f.world, nullptr);
+    L3DCamera* b = L3DCamera::Create(&f.world, nullptr);
+    for (L3DCamera* c : {a, b}) {
+        c->SetViewSize(640, 480);
+        c->SetMaxVisibleDistance(2000);
+        c->currentRenderer = &f.renderer;
+    }
+    // Facing each other across the brick, markers shown: each draws the other's.
+    b->SetPosition(20, 0, 400);
+    b->SetAngles(0, 3.1415927f, 0, 0);
+    f.world.ShowCameras(1);
+    const L3DPoint* v = o->GetPoints()->GetPoint(0);
+    f.world.Render(a);
+    const float fromA = v->screenPos[0];
+    f.world.Render(b);
+    const float fromB = v->screenPos[0];
+    ASSERT_NE(fromA, fromB);
+    for (int round = 0; round < 2; ++round) {
+        f.world.Render(a);
+        EXPECT_EQ(v->screenPos[0], fromA) << round;
+        EXPECT_EQ(b->locationFlags & kLocChanged, uint32_t(kLocOrientationChanged)) << round;
+        EXPECT_EQ(a->locationFlags & kLocChanged, 0u) << round;
+        f.world.Render(b);
+        EXPECT_EQ(v->screenPos[0], fromB) << round;
+    }
+
+    // Alone, an unchanged camera draws what it projected before.
+    f.world.cameras->RemoveCamera(b);
+    f.world.Render(a);
+    L3DPoint* p = o->GetPoints()->GetPoint(0);
+    p->screenPos[0] = kSentinel;
+    f.world.Render(a);
+    EXPECT_EQ(p->screenPos[0], kSentinel);
+    EXPECT_EQ(f.world.culling, 1);  // off for the markers only
 }
 
 // The frame starts with the camera's own pre-pass (its frame hook) and, with its collision on,

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <initializer_list>
 
 #include "RecordingDriver.h"
@@ -8,6 +9,7 @@
 #include "engine3d/L3DPoint.h"
 #include "engine3d/L3DWorld.h"
 #include "engine3d/LPolygon.h"
+#include "engine3d/NormalizeAngle.h"
 
 namespace {
 
@@ -35,6 +37,36 @@ void Settle(std::initializer_list<L3DObject*> objects)
     for (L3DObject* o : objects)
         for (int i = 0; i < 3; ++i)
             o->previousPosition[i] = o->position[i];
+}
+
+bool SameBits(const float* a, const float* b, int n) { return std::memcmp(a, b, sizeof(float) * size_t(n)) == 0; }
+
+// The child's transform as the products give it from its parent's world matrix and its
+// attachment frame: the offset turned, the world matrix, its angles and the orientation
+// rebuilt from them.
+void ExpectPlainTransform(const L3DObject& child, const char* step)
+{
+    const LMatrix& w = child.parent->worldMatrix;
+    LMatrix d, world = child.worldMatrix;
+    MatrixMultiply(&w, &child.attachMatrix, &d);
+    const float offset[3] = {child.attachMatrix.m[3], child.attachMatrix.m[7], child.attachMatrix.m[11]};
+    float turned[3];
+    MatrixRotateVector(&d, offset, turned);
+    const float moved[3] = {turned[0] + w.m[3], turned[1] + w.m[7], turned[2] + w.m[11]};
+    for (int i = 0; i < 3; ++i)
+        d.m[4 * i + 3] = moved[i];
+    MatrixMultiply(&d, &child.attachOrientation, &world);
+    for (int i = 0; i < 3; ++i)
+        world.m[4 * i + 3] = moved[i];
+    float angles[3];
+    MatrixToEuler(&world, angles);
+    LMatrix turn = kIdentityMatrix, orientation = kIdentityMatrix;
+    MatrixFromEuler(NormalizeAngle(angles[0]), NormalizeAngle(angles[1]), NormalizeAngle(angles[2]), &turn, nullptr);
+    MatrixMultiply(&turn, &kIdentityMatrix, &orientation);
+    EXPECT_TRUE(SameBits(child.position, moved, 3)) << step;
+    EXPECT_TRUE(SameBits(child.worldMatrix.m, world.m, 16)) << step;
+    EXPECT_TRUE(SameBits(child.angles, angles, 3)) << step;
+    EXPECT_TRUE(SameBits(child.orientationMatrix.m, orientation.m, 16)) << step;
 }
 
 }  // namespace
@@ -128,6 +160,43 @@ TEST(Hierarchy, ParentTurnCarriesChild)
     // Moving the parent carries the child by the same delta.
     parent->SetPosition(10, 0, 0);
     ExpectPosition(*child, 10 + turned[0], turned[1], turned[2]);
+}
+
+TEST(Hierarchy, ChildTransformIsThePlainProductAfterEveryParentMove)
+{
+    // The transform pass keeps what it derives while the parent's rotation and the attachment
+    // frame stay as they were: each step changes one of them, or only the position.
+    Tree t;
+    L3DObject* parent = t.Make("Parent");
+    L3DObject* child = t.Make("Child");
+    child->SetPosition(3, -2, 5);
+    child->SetAngles(0.4f, 1.1f, 2.5f, 0);
+    child->SetParent(parent, 0);
+    struct Step {
+        const char* name;
+        void (*apply)(L3DObject*);
+    };
+    const Step steps[] = {
+        {"turn", [](L3DObject* p) { p->SetAngles(0.3f, 0.6f, 0, 0); }},
+        {"move", [](L3DObject* p) { p->SetPosition(1, 2, 3); }},
+        {"turn and move", [](L3DObject* p) { p->Set(0.3f, 0.7f, 0.1f, -4, 0, 9); }},
+        {"move again", [](L3DObject* p) { p->SetPosition(-6, 2, 0); }},
+        {"the first turn again", [](L3DObject* p) { p->SetAngles(0.3f, 0.6f, 0, 0); }},
+        {"scale", [](L3DObject* p) { p->Scale(2, 1, 0.5f); }},
+        {"move after the scale", [](L3DObject* p) { p->SetPosition(5, 5, 5); }},
+        {"relative turn", [](L3DObject* p) { p->TurnLeft(0.25f); }},
+        {"forward", [](L3DObject* p) { p->MoveForward(7); }},
+    };
+    for (const Step& s : steps) {
+        s.apply(parent);
+        ExpectPlainTransform(*child, s.name);
+    }
+    // The child's own turn is captured as a new attachment frame.
+    child->SetAngles(1, 2, 3, 0);
+    parent->SetAngles(0.5f, 0.5f, 0.5f, 0);
+    ExpectPlainTransform(*child, "after the child's own turn");
+    parent->SetPosition(0, 0, 0);
+    ExpectPlainTransform(*child, "moved after the child's own turn");
 }
 
 TEST(Hierarchy, ChildMovesItsRoot)

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <random>
 
 #include "engine3d/LMatrix.h"
 #include "engine3d/LPlane.h"
@@ -135,6 +137,36 @@ TEST(Matrix, MultiplyAppliesTheRightOperandFirstAndMayAlias)
     MatrixTransformXY(&a, v, xy);
     EXPECT_NEAR(xy[1], 1, 1e-6f);
     EXPECT_EQ(xy[2], 77);
+}
+
+TEST(Matrix, TimesIdentityIsTheProductBitForBit)
+{
+    // Signed zeros in every mix, with infinities, NaN and subnormals now and then.
+    const float special[] = {0.0f, -0.0f, 1.0f, -1.0f, 1e-42f, -1e-42f, INFINITY, NAN};
+    std::mt19937 rng(31);
+    std::uniform_real_distribution<float> value(-3, 3);
+    std::uniform_int_distribution<int> pick(0, 15);
+    for (int round = 0; round < 20000; ++round) {
+        LMatrix a, product, shortcut;
+        for (int i = 0; i < 16; ++i) {
+            const int s = pick(rng);
+            a.m[i] = s < 8 && (s < 6 || round % 16 == 0) ? special[s] : value(rng);
+            product.m[i] = shortcut.m[i] = float(i);  // the fourth row is left as it was
+        }
+        MatrixMultiply(&a, &kIdentityMatrix, &product);
+        MatrixTimesIdentity(&a, &shortcut);
+        for (int i = 0; i < 16; ++i) {
+            const bool same = std::memcmp(&product.m[i], &shortcut.m[i], sizeof(float)) == 0 ||
+                              (std::isnan(product.m[i]) && std::isnan(shortcut.m[i]));
+            ASSERT_TRUE(same) << "round " << round << " element " << i << ": " << product.m[i] << " "
+                              << shortcut.m[i];
+        }
+    }
+    LMatrix alias = kIdentityMatrix;
+    alias.m[1] = -0.0f;
+    alias.m[4] = -0.0f;
+    MatrixTimesIdentity(&alias, &alias);
+    EXPECT_FALSE(std::signbit(alias.m[1]));  // +0 from 1 x 0
 }
 
 TEST(Plane, FromPoints)

@@ -1,7 +1,7 @@
 // What the end-to-end tests share: packed applications and running the packed players.
 #include "tests/app/PackedPlayer.h"
-#include "tools/pack/ContainerWriter.h"
 
+#include "core/ContainerFormat.h"
 #include "tests/app/WindowsPath.h"
 #include "tools/pack/ContainerWriter.h"
 
@@ -28,6 +28,26 @@ Pack::AppModel PackedApplication(const char* mainSource)
     s.banks.push_back(sources);
     app.sections.push_back(s);
     return app;
+}
+
+Pack::ElementModel PictureElement(const char* name, int side, const std::function<uint32_t(int x, int y)>& colorAt)
+{
+    Pack::ElementModel e;
+    e.head.name = name;
+    e.image.width = uint32_t(side);
+    e.image.height = uint32_t(side);
+    e.image.depth = 32;
+    const uint32_t pitch = ContainerFormat::ImagePitch(uint32_t(side), 32);
+    e.data.assign(size_t(pitch) * size_t(side), 0);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+            const uint32_t color = colorAt(x, y);
+            uint8_t* p = e.data.data() + size_t(y) * pitch + size_t(x) * 4;
+            p[0] = uint8_t(color);
+            p[1] = uint8_t(color >> 8);
+            p[2] = uint8_t(color >> 16);
+        }
+    return e;
 }
 
 ScratchFolder::ScratchFolder(const std::string& tag)
@@ -185,14 +205,16 @@ std::string ScriptPath(std::string path)
 
 std::string RunReporting(const std::string& tag, const std::string& program,
                          std::initializer_list<const char*> files,
-                         void (*before)(const std::string& folder))
+                         void (*before)(const std::string& folder), const std::vector<Pack::BankModel>& banks)
 {
     SetEnvironmentVariableA("PLAYER_ERROR_BOX", "stderr");
     const std::string folder = MakeTestFolder((tag + "_").c_str());
     const std::string source = "D = '" + ScriptPath(folder) + "';\n" + program;
     const std::string exe = tag + ".exe";
-    Pack::WritePackedExecutable(WindowsPath(PLAYER_EXE), Pack::WriteContainer(PackedApplication(source.c_str())),
-                                Pack::Locator::OffsetWord, exe);
+    Pack::AppModel app = PackedApplication(source.c_str());
+    for (const Pack::BankModel& bank : banks)
+        app.sections[0].banks.push_back(bank);
+    Pack::WritePackedExecutable(WindowsPath(PLAYER_EXE), Pack::WriteContainer(app), Pack::Locator::OffsetWord, exe);
     if (before)
         before(folder);
     RunningPlayer player(exe);
@@ -201,8 +223,11 @@ std::string RunReporting(const std::string& tag, const std::string& program,
     EXPECT_EQ(player.ExitCode(), 0u);
     std::vector<uint8_t> result = Pack::ReadFileBytes(folder + "\\result.txt");
     DeleteFileA((folder + "\\result.txt").c_str());
-    for (const char* name : files)
-        DeleteFileA((folder + "\\" + name).c_str());
+    for (const char* name : files) {
+        const std::string path = folder + "\\" + name;
+        if (!DeleteFileA(path.c_str()))
+            RemoveDirectoryA(path.c_str());
+    }
     RemoveDirectoryA(folder.c_str());
     DeleteFileA(exe.c_str());
     return std::string(result.begin(), result.end());

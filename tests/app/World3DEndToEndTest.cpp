@@ -366,15 +366,18 @@ TEST(World3DEndToEnd, BackgroundPictureShowsBehindABrick)
     uint32_t taken = 0, topLeft = 0, topRight = 0, bottomLeft = 0, middle = 0;
     result >> taken >> topLeft >> topRight >> bottomLeft >> middle;
     EXPECT_EQ(taken, 1u);
-    // Both squares of the checker's top row; the bottom left shows the picture too.
+    // Both squares of the checker's top row. The picture's corners are shifted by its size over
+    // 2 pi (2.5 texels) and rounded to whole texels, rows 3 to 19 over the 240 lines, so from
+    // line 195 down its top row shows again: red at the bottom left.
     EXPECT_EQ(topLeft, kRed);
     EXPECT_EQ(topRight, kBlue);
-    EXPECT_TRUE(bottomLeft == kRed || bottomLeft == kBlue) << std::hex << bottomLeft;
+    EXPECT_EQ(bottomLeft, kRed);
     EXPECT_EQ(middle, 0xFFFF00u);
     HWND window = FindWindowA("3DVMainClass", "World with a background");
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(ClientColor(window, 20, 20), topLeft);
     EXPECT_EQ(ClientColor(window, 200, 20), topRight);
+    EXPECT_EQ(ClientColor(window, 20, 200), bottomLeft);
     EXPECT_EQ(ClientColor(window, 160, 120), middle);
     Pack::WriteFileBytes(folder + "\\looked.txt", {'1'});
     EXPECT_EQ(player.Finish(), "");

@@ -1,7 +1,6 @@
 // What the end-to-end tests share: packed applications and running the packed players.
 #include "tests/app/PackedPlayer.h"
 
-#include "core/ContainerFormat.h"
 #include "tests/app/WindowsPath.h"
 #include "tools/pack/ContainerWriter.h"
 
@@ -28,26 +27,6 @@ Pack::AppModel PackedApplication(const char* mainSource)
     s.banks.push_back(sources);
     app.sections.push_back(s);
     return app;
-}
-
-Pack::ElementModel PictureElement(const char* name, int side, const std::function<uint32_t(int x, int y)>& colorAt)
-{
-    Pack::ElementModel e;
-    e.head.name = name;
-    e.image.width = uint32_t(side);
-    e.image.height = uint32_t(side);
-    e.image.depth = 32;
-    const uint32_t pitch = ContainerFormat::ImagePitch(uint32_t(side), 32);
-    e.data.assign(size_t(pitch) * size_t(side), 0);
-    for (int y = 0; y < side; ++y)
-        for (int x = 0; x < side; ++x) {
-            const uint32_t color = colorAt(x, y);
-            uint8_t* p = e.data.data() + size_t(y) * pitch + size_t(x) * 4;
-            p[0] = uint8_t(color);
-            p[1] = uint8_t(color >> 8);
-            p[2] = uint8_t(color >> 16);
-        }
-    return e;
 }
 
 ScratchFolder::ScratchFolder(const std::string& tag)

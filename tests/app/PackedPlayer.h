@@ -5,17 +5,12 @@
 
 #include <windows.h>
 
-#include <cstdint>
-#include <functional>
 #include <initializer_list>
 #include <string>
 #include <vector>
 
 // An application of one section whose sources are the given main source and a second one.
 Pack::AppModel PackedApplication(const char* mainSource);
-
-// A square picture element at 32 bits, each pixel's colour (0xRRGGBB) given by its place.
-Pack::ElementModel PictureElement(const char* name, int side, const std::function<uint32_t(int x, int y)>& colorAt);
 
 // A folder made in the temporary folder for one run, named tag_<process id>: its path, and
 // the same with forward slashes for scripts.

@@ -15,6 +15,7 @@
 #include "scenefiles/QsbScene.h"
 #include "scenefiles/QspTextWriter.h"
 #include "tests/app/PackedPlayer.h"
+#include "tests/core/AppModels.h"
 #include "tests/scenefiles/SceneBytes.h"
 #include "tests/scenefiles/SceneWorld.h"
 #include "tools/pack/ContainerWriter.h"
@@ -52,7 +53,7 @@ constexpr uint32_t kQuadrants[2][2] = {{0xFF0000, 0x0000FF}, {0xFFFF00, 0xFF00FF
 
 Pack::ElementModel Quadrants()
 {
-    return PictureElement("Quads", 16, [](int x, int y) { return kQuadrants[y / 8][x / 8]; });
+    return MakePicture("Quads", 16, [](uint32_t x, uint32_t y) { return kQuadrants[y / 8][x / 8]; });
 }
 
 // Three bricks side by side, their front faces at z 760, and below them a plane mapped once
@@ -167,17 +168,6 @@ std::vector<uint8_t> ThreeDsModel()
     return f.EndEditor().Bytes();
 }
 
-Pack::BankModel Bank(uint32_t type, const char* name, std::vector<Pack::ElementModel> elements)
-{
-    Pack::BankModel b;
-    b.head.type = type;
-    b.head.name = name;
-    b.head.version = type == ContainerFormat::kBankPictures ? ContainerFormat::kBankVersion2 : ContainerFormat::kBankVersion1;
-    for (auto& e : elements)
-        b.elements.emplace_back(std::move(e));
-    return b;
-}
-
 Pack::ElementModel Element(const char* name, std::vector<uint8_t> data)
 {
     Pack::ElementModel e;
@@ -289,10 +279,10 @@ TEST(SceneFilesEndToEnd, BankScenesOfEveryFormatDrawAndTheSavedOneDrawsAgain)
         SceneRun("saved", "Load(D + '/level.qsb', D + '/level_textures/')", 0, 0, 0, levelPoints) +
         "r.Close();\nProgram.End();\n";
     std::vector<Pack::BankModel> banks;
-    banks.push_back(Bank(ContainerFormat::kBankPictures, "Pictures", {Quadrants()}));
-    banks.push_back(Bank(ContainerFormat::kBank3D, "3D",
-                         {Element("Level", BinaryScene()), Element("Room", TextScene()), Element("Model", Model()),
-                          Element("Ship", ThreeDsModel())}));
+    banks.push_back(MakeBank(ContainerFormat::kBankPictures, "Pictures", {Quadrants()}));
+    banks.push_back(MakeBank(ContainerFormat::kBank3D, "3D",
+                             {Element("Level", BinaryScene()), Element("Room", TextScene()), Element("Model", Model()),
+                              Element("Ship", ThreeDsModel())}));
     const std::string result = RunReporting("packed_scene_banks", program,
                                             {"level.qsb", "level_textures\\Quads.bmp", "level_textures"}, nullptr, banks);
     std::istringstream in(result);

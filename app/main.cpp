@@ -4,6 +4,7 @@
 #ifndef PLAYER_2D
 #include "core/DisplayInterface.h"
 #include "core/Interpretor.h"
+#include "engine3d/TextureDirectory.h"
 #include "render/LAPIRegistry.h"
 #include "render/RenderPlatform.h"
 #include "render/direct3d/LAPI_Direct3D.h"
@@ -12,6 +13,7 @@
 #include "render/opengl/OpenGLLoader.h"
 #include "render/opengl/win32/GLPlatformWin32.h"
 #include "render/win32/RenderPlatformWin32.h"
+#include "script3d/TextureDisk.h"
 #endif
 
 #include <windows.h>
@@ -32,6 +34,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int)
     SetD3DPlatform(Win32D3DPlatform());
     SetDirectXVersionProbe(Win32D3DPlatform()->directXVersion);
     SetRenderApiRegistry(RenderApiRegistryTable());
+    // Scenes read from disk find their texture images through the Windows file search.
+    SetTextureDisk(&Win32TextureDirectory());
 #endif
     CAppRunner runner(commandLine);
     g_moduleInstance = instance;

@@ -11,7 +11,11 @@
 
 LPolygon* NewPolygon(L3DWorld* world, L3DObject* owner, int32_t kind)
 {
-    return world && world->driver ? world->driver->CreatePolygon(owner, kind, nullptr) : new LPolygon(owner);
+    LPolygon* polygon = world && world->driver ? world->driver->CreatePolygon(owner, kind, nullptr) : new LPolygon(owner);
+    // A new polygon holds three vertices; the files' quadrangles need the fourth.
+    if (polygon)
+        polygon->maxVertices = 4;
+    return polygon;
 }
 
 void DiscardPolygon(L3DWorld* world, LPolygon* polygon)

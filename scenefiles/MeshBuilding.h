@@ -11,7 +11,8 @@ class L3DWorld;
 class LMaterial;
 class LPolygon;
 
-// A polygon of the object made by the world's driver (a plain one without a driver).
+// A polygon of the object made by the world's driver (a plain one without a driver), with room
+// for four vertices.
 LPolygon* NewPolygon(L3DWorld* world, L3DObject* owner, int32_t kind);
 // Destroys a polygon the object did not take.
 void DiscardPolygon(L3DWorld* world, LPolygon* polygon);

@@ -491,7 +491,7 @@ void Loader::ReadPolygons(L3DObject* object)
             inside = inside && idx[k] >= 0 && idx[k] < points;
         if (!inside)
             continue;
-        LPolygon* polygon = NewPolygon(&m_world, object, corners);
+        LPolygon* polygon = NewPolygon(&m_world, object, 4);
         for (int32_t k = 0; k < corners; ++k)
             polygon->AddVertex(pool->GetPoint(idx[k]));
         if (!AddOrDiscardPolygon(&m_world, object, polygon))

@@ -27,6 +27,7 @@
 #include "script3d/CITexture.h"
 #include "script3d/CIObject.h"
 #include "script3d/CISpeaker.h"
+#include "script3d/TextureDisk.h"
 #include "script3d/WorldView.h"
 #include "system/CIVector.h"
 #include "ui/CISurface.h"
@@ -190,6 +191,7 @@ void CIWorld::Construct()
     if (!m_world)
         in->RaiseError(15);
     m_world->imageFilters = in->GetImageFilters();
+    m_world->textures->disk = GetTextureDisk();
     m_world->exportCallback = CIWorld::ExportTextureFile;
     m_world->exportUser = this;
     int32_t depth = in->GetImageDepth();

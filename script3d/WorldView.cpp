@@ -180,6 +180,11 @@ LRenderAPICLBK* AttachWorld(CISurface* surface, CIWorld* world)
         return nullptr;
     void* window = HasWindow(surface) ? surface->Owner()->OwnerWindowHandle() : nullptr;
     uint32_t mode = kRenderWindowed;
+    // A surface in 2D full screen gives the display back, and its view opens full screen.
+    if (surface->IsFullScreen()) {
+        surface->LeaveFullScreen(false);
+        mode = kRenderFullScreen;
+    }
     if (const KnownDisplay known = window ? KnownDisplayOf(in, driver) : KnownDisplay{}; known.device) {
         // A display driver that cannot draw into a window opens the view full screen.
         if (known.driver && !known.driver->windowed)

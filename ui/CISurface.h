@@ -96,6 +96,8 @@ public:
     int32_t Height() const { return m_height; }
     int32_t Depth() const { return m_depth; }
     bool IsDirty() const { return m_dirty; }
+    // In 2D full screen: the back surface switched the display.
+    bool IsFullScreen() const { return m_fullScreen; }
     bool IsLocked() const { return m_locked; }
     bool IsAutoBack() const { return m_autoBack; }
     bool IsAutoRefresh() const { return m_autoRefresh; }

@@ -4,6 +4,7 @@
 // plays them, and reads the quad at its new place. A Zone around the camera holds it.
 #include "core/ContainerFormat.h"
 #include "tests/app/PackedPlayer.h"
+#include "tests/core/AppModels.h"
 #include "tests/app/WindowsPath.h"
 #include "tools/pack/ContainerWriter.h"
 
@@ -22,21 +23,7 @@ constexpr uint32_t kRed = 0xFF0000, kBlue = 0x0000FF, kGreen = 0x00FF00, kYellow
 // A 16 x 16 picture at 32 bits of one colour.
 Pack::ElementModel Plain(const char* name, uint32_t color)
 {
-    Pack::ElementModel e;
-    e.head.name = name;
-    e.image.width = 16;
-    e.image.height = 16;
-    e.image.depth = 32;
-    const uint32_t pitch = ContainerFormat::ImagePitch(16, 32);
-    e.data.assign(size_t(pitch) * 16, 0);
-    for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 16; ++x) {
-            uint8_t* p = e.data.data() + size_t(y) * pitch + x * 4;
-            p[0] = uint8_t(color);
-            p[1] = uint8_t(color >> 8);
-            p[2] = uint8_t(color >> 16);
-        }
-    return e;
+    return MakePicture(name, 16, [color](uint32_t, uint32_t) { return color; });
 }
 
 // At depth 400 a unit spans about 1.5 pixels of the 320 x 240 view: the red quad's centre

@@ -1,6 +1,5 @@
 // What the end-to-end tests share: packed applications and running the packed players.
 #include "tests/app/PackedPlayer.h"
-#include "tools/pack/ContainerWriter.h"
 
 #include "tests/app/WindowsPath.h"
 #include "tools/pack/ContainerWriter.h"
@@ -186,14 +185,16 @@ std::string ScriptPath(std::string path)
 
 std::string RunReporting(const std::string& tag, const std::string& program,
                          std::initializer_list<const char*> files,
-                         void (*before)(const std::string& folder))
+                         void (*before)(const std::string& folder), const std::vector<Pack::BankModel>& banks)
 {
     SetEnvironmentVariableA("PLAYER_ERROR_BOX", "stderr");
     const std::string folder = MakeTestFolder((tag + "_").c_str());
     const std::string source = "D = '" + ScriptPath(folder) + "';\n" + program;
     const std::string exe = tag + ".exe";
-    Pack::WritePackedExecutable(WindowsPath(PLAYER_EXE), Pack::WriteContainer(PackedApplication(source.c_str())),
-                                Pack::Locator::OffsetWord, exe);
+    Pack::AppModel app = PackedApplication(source.c_str());
+    for (const Pack::BankModel& bank : banks)
+        app.sections[0].banks.push_back(bank);
+    Pack::WritePackedExecutable(WindowsPath(PLAYER_EXE), Pack::WriteContainer(app), Pack::Locator::OffsetWord, exe);
     if (before)
         before(folder);
     RunningPlayer player(exe);
@@ -202,8 +203,11 @@ std::string RunReporting(const std::string& tag, const std::string& program,
     EXPECT_EQ(player.ExitCode(), 0u);
     std::vector<uint8_t> result = Pack::ReadFileBytes(folder + "\\result.txt");
     DeleteFileA((folder + "\\result.txt").c_str());
-    for (const char* name : files)
-        DeleteFileA((folder + "\\" + name).c_str());
+    for (const char* name : files) {
+        const std::string path = folder + "\\" + name;
+        if (!DeleteFileA(path.c_str()))
+            RemoveDirectoryA(path.c_str());
+    }
     RemoveDirectoryA(folder.c_str());
     DeleteFileA(exe.c_str());
     return std::string(result.begin(), result.end());

@@ -7,6 +7,7 @@
 
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 // An application of one section whose sources are the given main source and a second one.
 Pack::AppModel PackedApplication(const char* mainSource);
@@ -63,8 +64,9 @@ std::string ScriptPath(std::string path);
 
 // Packs the program text after a line that sets D to a fresh folder (forward slashes), runs it
 // in the player, and answers what it wrote in D/result.txt; it must end normally and silently.
-// The folder and the files named are removed; before is called with the folder (backslashes)
-// before the player starts.
+// The folder and the files and folders named are removed, in their order; before is called
+// with the folder (backslashes) before the player starts. The banks join the application's.
 std::string RunReporting(const std::string& tag, const std::string& program,
                          std::initializer_list<const char*> files,
-                         void (*before)(const std::string& folder) = nullptr);
+                         void (*before)(const std::string& folder) = nullptr,
+                         const std::vector<Pack::BankModel>& banks = {});

@@ -114,3 +114,27 @@ TEST(View3DEndToEnd, FollowsTheWindowSizeAndFullScreen)
     RemoveDirectoryA(folder.c_str());
     DeleteFileA(exe);
 }
+
+// A World made on a Window in 2D full screen: the display and the window return to their
+// saved mode and place first, and the view opens in the window's size, drawing the brick;
+// the return to windowed mode afterwards leaves the window there.
+TEST(View3DEndToEnd, ViewOnAFullScreenWindowGivesTheDisplayBackFirst)
+{
+    const std::string full = std::to_string(GetSystemMetrics(SM_CXSCREEN)) + ", " + std::to_string(GetSystemMetrics(SM_CYSCREEN));
+    const std::string program =
+        "Display.SetDisplayInterface(Display.SOFTWARE);\n"
+        "win = New Window('View after full screen', 320, 240, 10, 10);\n"
+        "Function Place() { Return win.GetX() + ' ' + win.GetY() + ' ' + win.GetWidth() + ' ' + win.GetHeight(); }\n"
+        "before = Place(); win.SetFullScreenMode(" + full + "); Program.Wait(200);"
+        " during = win.GetWidth() + ' ' + win.GetHeight();\n"
+        "w = New World(win); c = New Camera(w, win); c.SetBackgroundColor(0x00FF00);\n"
+        "b = w.CreateBrick(100, 100, 100); b.SetPosition(0, 0, 400);\n"
+        "m = w.GetMaterial(0); m.SetFlat(1); m.SetColor(0xFFFF00);\n"
+        "Program.Wait(400); after = Place(); pixels = win.GetPixel(160, 120) + ' ' + win.GetPixel(317, 237);\n"
+        "win.SetWindowedMode(); Program.Wait(200);\n"
+        "r = New File(); r.Create(D + '/result.txt');\n"
+        "r.WriteLn((before == after) + '|' + during + '|' + pixels + '|' + (Place() == before)); r.Close();\n"
+        "Program.End();\n";
+    const std::string screen = std::to_string(GetSystemMetrics(SM_CXSCREEN)) + " " + std::to_string(GetSystemMetrics(SM_CYSCREEN));
+    EXPECT_EQ(RunReporting("packed_view3d_full", program, {}), "1|" + screen + "|16776960 65280|1\r\n");
+}

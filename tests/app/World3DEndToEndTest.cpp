@@ -6,6 +6,7 @@
 // the same brick shows on the screen.
 #include "core/ContainerFormat.h"
 #include "tests/app/PackedPlayer.h"
+#include "tests/core/AppModels.h"
 #include "tests/app/WindowsPath.h"
 #include "tools/pack/ContainerWriter.h"
 
@@ -29,22 +30,7 @@ constexpr uint32_t kRed = 0xFF0000, kBlue = 0x0000FF, kGreen = 0x00FF00;
 // A 16 x 16 picture at 32 bits of 8 x 8 squares, red where x and y fall on the same side.
 Pack::ElementModel Checker()
 {
-    Pack::ElementModel e;
-    e.head.name = "Checker";
-    e.image.width = 16;
-    e.image.height = 16;
-    e.image.depth = 32;
-    const uint32_t pitch = ContainerFormat::ImagePitch(16, 32);
-    e.data.assign(size_t(pitch) * 16, 0);
-    for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 16; ++x) {
-            const uint32_t color = ((x < 8) == (y < 8)) ? kRed : kBlue;
-            uint8_t* p = e.data.data() + size_t(y) * pitch + x * 4;
-            p[0] = uint8_t(color);
-            p[1] = uint8_t(color >> 8);
-            p[2] = uint8_t(color >> 16);
-        }
-    return e;
+    return MakePicture("Checker", 16, [](uint32_t x, uint32_t y) { return ((x < 8) == (y < 8)) ? kRed : kBlue; });
 }
 
 std::string Script(const std::string& folder)
@@ -366,15 +352,18 @@ TEST(World3DEndToEnd, BackgroundPictureShowsBehindABrick)
     uint32_t taken = 0, topLeft = 0, topRight = 0, bottomLeft = 0, middle = 0;
     result >> taken >> topLeft >> topRight >> bottomLeft >> middle;
     EXPECT_EQ(taken, 1u);
-    // Both squares of the checker's top row; the bottom left shows the picture too.
+    // Both squares of the checker's top row. The picture's corners are shifted by its size over
+    // 2 pi (2.5 texels) and rounded to whole texels, rows 3 to 19 over the 240 lines, so from
+    // line 195 down its top row shows again: red at the bottom left.
     EXPECT_EQ(topLeft, kRed);
     EXPECT_EQ(topRight, kBlue);
-    EXPECT_TRUE(bottomLeft == kRed || bottomLeft == kBlue) << std::hex << bottomLeft;
+    EXPECT_EQ(bottomLeft, kRed);
     EXPECT_EQ(middle, 0xFFFF00u);
     HWND window = FindWindowA("3DVMainClass", "World with a background");
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(ClientColor(window, 20, 20), topLeft);
     EXPECT_EQ(ClientColor(window, 200, 20), topRight);
+    EXPECT_EQ(ClientColor(window, 20, 200), bottomLeft);
     EXPECT_EQ(ClientColor(window, 160, 120), middle);
     Pack::WriteFileBytes(folder + "\\looked.txt", {'1'});
     EXPECT_EQ(player.Finish(), "");

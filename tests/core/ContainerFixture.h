@@ -4,6 +4,7 @@
 
 #include "core/AppContainer.h"
 #include "core/ContainerPalette.h"
+#include "tests/core/AppModels.h"
 #include "tests/core/ScratchFiles.h"
 #include "tools/pack/ContainerWriter.h"
 
@@ -72,41 +73,6 @@ private:
         explicit Install(FakePalettes* p) { Current() = p; }
     } m_install{this};
 };
-
-inline Pack::ElementModel MakeElement(const std::string& name, const std::string& data, bool compress = true,
-                                      const std::string& group = "")
-{
-    Pack::ElementModel e;
-    e.head.name = name;
-    e.head.group = group;
-    e.data.assign(data.begin(), data.end());
-    e.compress = compress;
-    return e;
-}
-
-inline Pack::BankModel MakeBank(uint32_t type, const std::string& name, std::vector<Pack::ElementModel> elements)
-{
-    Pack::BankModel b;
-    b.head.type = type;
-    b.head.name = name;
-    b.head.version = type == ContainerFormat::kBankPictures || type == ContainerFormat::kBankAnimations
-        ? ContainerFormat::kBankVersion2
-        : ContainerFormat::kBankVersion1;
-    for (auto& e : elements)
-        b.elements.emplace_back(std::move(e));
-    return b;
-}
-
-inline Pack::AppModel MakeApp(const std::string& name, std::vector<Pack::BankModel> banks)
-{
-    Pack::AppModel app;
-    app.classNames = Pack::CurrentClassNames();
-    Pack::SectionModel s;
-    s.header.name = name;
-    s.banks = std::move(banks);
-    app.sections.push_back(std::move(s));
-    return app;
-}
 
 inline std::string WriteContainerFile(const std::string& file, const Pack::AppModel& app)
 {

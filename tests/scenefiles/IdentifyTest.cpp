@@ -32,7 +32,7 @@ std::vector<uint8_t> QsbHeader(uint32_t version)
 
 std::vector<uint8_t> Text(const char* s) { return std::vector<uint8_t>(s, s + std::strlen(s)); }
 
-std::vector<uint8_t> ThreeDs(uint8_t at28, size_t size)
+std::vector<uint8_t> ThreeDsBytes(uint8_t at28, size_t size)
 {
     std::vector<uint8_t> v = Padded(SceneBytes().U16(0x4D4D), size);
     if (size > 28)
@@ -55,9 +55,9 @@ TEST(Identify, KindsFromFirstBytes)
         uint32_t kind;
     };
     const Case cases[] = {
-        {"3DS", ThreeDs(3, 64), kFile3DS},
-        {"3DS byte 28 is 2", ThreeDs(2, 64), kFileUnsupported},
-        {"under 30 bytes starting 4D 4D", ThreeDs(3, 20), kFileUnsupported},
+        {"3DS", ThreeDsBytes(3, 64), kFile3DS},
+        {"3DS byte 28 is 2", ThreeDsBytes(2, 64), kFileUnsupported},
+        {"under 30 bytes starting 4D 4D", ThreeDsBytes(3, 20), kFileUnsupported},
         {"MD2", Md2Header(8, 68), kFileMD2},
         {"MD2 version 7", Md2Header(7, 68), kFileUnsupported},
         {"67-byte IDP2", Md2Header(8, 67), kFileUnsupported},

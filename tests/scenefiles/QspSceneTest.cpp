@@ -282,6 +282,32 @@ TEST(QspScene, NestedAnimatedObjectAndChildren)
     EXPECT_NE(Named(v.world, "Legs"), nullptr);
 }
 
+// A quadrangle keeps its four corners through the text reader, and through a binary scene
+// saved from the world and loaded again; a triangle keeps three.
+TEST(QspScene, QuadranglesKeepTheirFourthCorner)
+{
+    Text t;
+    Cluster(t, 0, 1);
+    t.Object("Default", "Panel", "OBJ_DYNAMIC", "3DWORLD", 0, {"POLDEF(0,1,2,3,Wood)", "POLDEF(0,1,2,Wood)"});
+    SceneWorld text;
+    ASSERT_EQ(LoadWorld(text.world, t.Bytes(), kAll, nullptr), 1);
+    MemoryOutputStream out;
+    ASSERT_EQ(SaveWorldQSB(out, &text.world, kAll), 1);
+    const std::vector<uint8_t> bytes(out.GetData(), out.GetData() + out.GetSize());
+    SceneWorld binary;
+    QsbContext context;
+    auto stream = StreamOver(bytes);
+    ASSERT_EQ(LoadWorldQSB(context, stream.get(), &binary.world, kAll, nullptr), 1);
+    for (SceneWorld* w : {&text, &binary}) {
+        L3DObject* panel = Named(w->world, "Panel");
+        ASSERT_NE(panel, nullptr);
+        ASSERT_EQ(panel->GetPolygonCount(0), 2);
+        EXPECT_EQ(panel->GetPolygon(0)->GetVertexCount(), 4);
+        EXPECT_EQ(panel->GetPolygon(1)->GetVertexCount(), 3);
+        EXPECT_EQ(panel->GetPolygon(0)->GetVertex(3), panel->GetPoints()->GetPoint(3));
+    }
+}
+
 TEST(QspScene, CountsBeyondTheLinesAndTracks)
 {
     Text t;

@@ -1,5 +1,5 @@
 // Test-side writers of scene file bytes: little-endian fields, 3DS chunks with their lengths
-// patched when closed, MD2 models from frames of packed vertices, and streams over them.
+// patched when closed, 3DS files of materials and meshes, MD2 models from frames of packed vertices, and streams over them.
 #pragma once
 
 #include <cstdint>
@@ -63,6 +63,79 @@ public:
 
 private:
     std::vector<size_t> m_open;
+};
+
+// A file: the main chunk, its version, and the editor chunk opened for the caller's chunks.
+struct ThreeDs {
+    ThreeDs()
+    {
+        b.Open(0x4D4D).Open(0x0002).U32(3).Close();
+        b.Open(0x3D3D).Open(0x3D3E).U32(3).Close();
+    }
+    // Closes the editor; the keyframer chunks follow.
+    ThreeDs& EndEditor()
+    {
+        b.Close();
+        return *this;
+    }
+    std::vector<uint8_t> Bytes()
+    {
+        b.Close();
+        return b.bytes;
+    }
+    // Colour 0x00BBGGRR; a shading of s sets bit s of the shading chunk (1 flat, 3 Gouraud).
+    ThreeDs& Material(const char* name, int colour, int transparency, int shading = -1)
+    {
+        b.Open(0xAFFF).Open(0xA000).Name(name).Close();
+        if (shading >= 0)
+            b.Open(0xA100).U16(uint16_t(shading)).Close();
+        if (colour >= 0)
+            b.Open(0xA020).Open(0x0011).U8(uint8_t(colour)).U8(uint8_t(colour >> 8)).U8(uint8_t(colour >> 16)).Close().Close();
+        if (transparency >= 0)
+            b.Open(0xA050).Open(0x0030).U16(uint16_t(transparency)).Close().Close();
+        b.Close();
+        return *this;
+    }
+    // Opens a named object and its mesh with the vertices; the caller adds chunks and calls
+    // EndMesh.
+    ThreeDs& Mesh(const char* name, const std::vector<float>& xyz)
+    {
+        b.Open(0x4000).Name(name).Open(0x4100).Open(0x4110).U16(uint16_t(xyz.size() / 3));
+        for (float f : xyz)
+            b.F32(f);
+        b.Close();
+        return *this;
+    }
+    ThreeDs& Mapping(const std::vector<float>& uv)
+    {
+        b.Open(0x4140).U16(uint16_t(uv.size() / 2));
+        for (float f : uv)
+            b.F32(f);
+        b.Close();
+        return *this;
+    }
+    // Faces, then a material group over every face when material is given.
+    ThreeDs& Faces(const std::vector<uint16_t>& corners, const char* material = nullptr)
+    {
+        const uint16_t n = uint16_t(corners.size() / 3);
+        b.Open(0x4120).U16(n);
+        for (size_t i = 0; i + 2 < corners.size(); i += 3)
+            b.U16(corners[i]).U16(corners[i + 1]).U16(corners[i + 2]).U16(0);
+        if (material) {
+            b.Open(0x4130).Name(material).U16(n);
+            for (uint16_t i = 0; i < n; ++i)
+                b.U16(i);
+            b.Close();
+        }
+        b.Close();
+        return *this;
+    }
+    ThreeDs& EndMesh()
+    {
+        b.Close().Close();
+        return *this;
+    }
+    SceneBytes b;
 };
 
 // A stream over bytes the caller keeps alive.

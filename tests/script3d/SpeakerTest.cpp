@@ -18,6 +18,7 @@
 #include "tests/media/SoundApp.h"
 #include "tests/media/SoundFixture.h"
 #include "tests/script3d/Register3D.h"
+#include "tests/script3d/StandInWindow.h"
 #include "tools/pack/ContainerWriter.h"
 
 namespace {
@@ -26,15 +27,6 @@ SoundManager* g_manager = nullptr;
 FakePlatform* g_host = nullptr;
 
 // The window of every Surface of 16 pixels or wider.
-class StandInWindow final : public ISurfaceOwner {
-public:
-    CIBaseClassImpl* OwnerObject() override { return nullptr; }
-    void* OwnerWindowHandle() override { return this; }
-    void OwnerSetTextColor(uint32_t) override {}
-    void OwnerSetBackColor(uint32_t) override {}
-    void OwnerClientSize(int32_t* width, int32_t* height) override { *width = *height = 0; }
-    void OwnerSurfaceGone() override {}
-};
 StandInWindow g_window;
 
 class ShownSurface final : public CISurface {

@@ -1,14 +1,19 @@
 // The renderer side of a surface with a 3D view: a new window size gives the renderer and the
 // back surface that size, full screen through the renderer resizes the back surface to the
-// mode and keeps it while the window changes, and anti-aliasing follows the renderer's feature.
+// mode and keeps it while the window changes, views on a window take the chosen display
+// device's closest mode, and anti-aliasing follows the renderer's feature.
 #include <gtest/gtest.h>
 
 #include "core/ClassRegistry.h"
+#include "render/LAPICLBK.h"
 #include "render/LRenderAPICLBK.h"
+#include "render/RenderPlatform.h"
+#include "script3d/CIWorld.h"
 #include "script3d/WorldView.h"
 #include "surface/SurfaceRef.h"
 #include "tests/core/ScriptGlobalObject.h"
 #include "tests/script3d/Script3DRun.h"
+#include "tests/script3d/StandInWindow.h"
 #include "ui/CISurface.h"
 
 namespace {
@@ -31,7 +36,53 @@ constexpr uint32_t kGreen = 0x00FF00;
 const char kScene[] = "s = New Surface(64, 48, 32); w = New World(s); c = New Camera(w, s); c.SetBackgroundColor(0x00FF00);"
                       "b = w.CreateBrick(100, 100, 100); b.SetPosition(0, 0, 400); c.Render();";
 
+// A desktop of three display settings at 32 bits.
+const RenderPlatform kThreeModes = {
+    [] { return int32_t(32); },
+    [](void (*add)(void*, uint32_t, uint32_t, uint32_t), void* context) {
+        add(context, 640, 480, 32);
+        add(context, 800, 600, 32);
+        add(context, 1024, 768, 32);
+    },
+    [] { return 0u; },
+    [](void*, cSurfaceRef&, const char*) {},
+};
+
 }  // namespace
+
+// With a display device chosen, a view opened on a window takes the device's mode closest to
+// the surface (by area, at its depth) as the chosen mode, and so does its switch to full screen
+// for the size asked; the renderer takes the device.
+TEST(SurfaceView3D, ViewsTakeTheClosestModeOfTheChosenDevice)
+{
+    ScriptRun run = Run3D("Display.SetDisplayInterface(Display.SOFTWARE, 0, 0); s = New Surface(900, 700, 32);"
+                          "t = New Surface(64, 48, 32); w = New World(t);",
+                          [](CInterpretor&) { SetRenderPlatform(&kThreeModes); });
+    ASSERT_EQ(run.code, 0) << run.message;
+    CISurface* s = SurfaceOf(run, "s");
+    auto* world = static_cast<CIWorld*>(GlobalObject(run, "w", CLASS_World));
+    ASSERT_NE(world, nullptr);
+    StandInWindow window;
+    s->SetWindow(&window);
+    LRenderAPICLBK* renderer = AttachWorld(s, world);
+    ASSERT_NE(renderer, nullptr);
+    LDisplayDriverInfo* device = renderer->displayDriver;
+    ASSERT_NE(device, nullptr);
+    ASSERT_NE(device->defaultDevice, nullptr);
+    const auto chosen = [&] {
+        const LDisplayModeInfo* m = device->defaultDevice->selectedMode;
+        return m ? std::to_string(m->width) + "x" + std::to_string(m->height) : std::string("none");
+    };
+    EXPECT_EQ(chosen(), "800x600");
+    EXPECT_FALSE(renderer->modeFlags & kRenderFullScreen);
+
+    ASSERT_EQ(s->EnterFullScreen(1000, 760, 0), 1);
+    EXPECT_EQ(chosen(), "1024x768");
+    EXPECT_TRUE(renderer->modeFlags & kRenderFullScreen);
+    s->LeaveFullScreen(true);
+    s->SetWindow(nullptr);
+    SetRenderPlatform(nullptr);
+}
 
 TEST(SurfaceView3D, FollowsTheWindowSizeAndFullScreen)
 {

@@ -10,12 +10,23 @@
 
 #include "core/ClassRegistry.h"
 #include "core/InterpretorServices.h"
+#include "core/MemoryOutputStream.h"
+#include "core/RunProgram.h"
 #include "engine3d/L3DCamera.h"
 #include "engine3d/L3DWorld.h"
 #include "engine3d/LBaseCamera.h"
+#include "engine3d/LBaseTexture.h"
+#include "engine3d/LMaterial.h"
+#include "engine3d/LPolygon.h"
+#include "engine3d/LTexture.h"
+#include "render/RenderPlatform.h"
+#include "scenefiles/QsbScene.h"
 #include "script3d/CICamera.h"
 #include "script3d/CIWorld.h"
 #include "surface/filters/ImageFltManager.h"
+#include "tests/core/AppModels.h"
+#include "tests/scenefiles/SceneWorld.h"
+#include "tests/script3d/Register3D.h"
 #include "tests/script3d/Script3DRun.h"
 
 #define WORLD "s = New Surface(64, 48, 32); w = New World(s); "
@@ -308,6 +319,83 @@ TEST(World, SaveWritesTextureImages)
     for (const std::string& f : {plain + ".png", std::string("Paper.bmp"), std::string("Shot.JPG")})
         std::filesystem::remove(written(f.c_str()));
     std::filesystem::remove_all("wt_tex_textures");
+}
+
+namespace {
+
+// A binary scene of one brick whose material shows the texture file "Paper.bmp".
+std::vector<uint8_t> PaperBrickScene()
+{
+    SceneWorld scene;
+    scene.world.textures->loaderCallback = [](LTexture* t, const char*, void*) {
+        t->SetPixels(new uint8_t[8](), 4, nullptr, 0, 2, 2, 1, 16, nullptr);
+        return 1;
+    };
+    LTexture* paper = scene.world.textures->LoadTexture("Paper", "Paper.bmp");
+    LMaterial* m = scene.world.materials->CreateMaterial("Paper", paper, 0xFFFFFF, 0, nullptr);
+    m->SetMapped(1);
+    L3DObject* brick = L3DObject::CreateBrick(&scene.world, 10, 10, 10);
+    for (LDataLinkNode* n = brick->GetPolygonList()->head; n; n = n->next)
+        static_cast<LPolygon*>(n->data)->SetMaterial(m);
+    scene.world.AddObject(brick, 1);
+    MemoryOutputStream out;
+    EXPECT_EQ(SaveWorldQSB(out, &scene.world, 0xFFFE), 1);
+    return std::vector<uint8_t>(out.GetData(), out.GetData() + out.GetSize());
+}
+
+const RenderPlatform kPackedDesktop = {
+    [] { return int32_t(32); },
+    [](void (*add)(void*, uint32_t, uint32_t, uint32_t), void* context) { add(context, 640, 480, 32); },
+    [] { return 0u; },
+    [](void*, cSurfaceRef&, const char*) {},
+};
+
+}  // namespace
+
+// A scene loaded from the 3D bank takes its texture from the Pictures bank; its Texture shows
+// no Surface, so a save writes the texture folder's image from the bank's picture.
+TEST(World, SaveExportsABankScenesTextureFromThePicturesBank)
+{
+    std::remove("wb_level_textures\\Paper.bmp");
+    static CImageFltManager filters;
+    ASSERT_EQ(filters.CreateFilters(nullptr), 0);
+    InterpretorServices services = {};
+    services.createImageFilters = [] { return &filters; };
+    services.deleteImageFilters = [](CImageFltManager*) {};
+    SetInterpretorServices(&services);
+    FakePlatform host;
+    SetHostPlatform(&host);
+    Register3DScriptClasses();
+    SetRenderPlatform(&kPackedDesktop);
+    const std::string script = "s = New Surface(64, 48, 32); w = New World(s); w.Load('Level'); w.Save('wb_level.qsb');";
+    Pack::ElementModel level;
+    level.head.name = "Level";
+    level.data = PaperBrickScene();
+    const Pack::AppModel app =
+        MakeApp("Scenes", {MakeBank(ContainerFormat::kBankSources, "Sources", {MakeElement("Main.src", script)}),
+                           MakeBank(ContainerFormat::kBankPictures, "Pictures",
+                                    {MakePicture("Paper", 16, [](uint32_t, uint32_t y) { return y < 8 ? 0xFF0000u : 0x0000FFu; })}),
+                           MakeBank(ContainerFormat::kBank3D, "3D", {level})});
+    const std::string path = testing::TempDir() + "world-bank-export.app";
+    Pack::WriteFileBytes(path, Pack::WriteContainer(app));
+    EXPECT_EQ(RunInterpreter(nullptr, "", path.c_str()), 0) << (host.log.empty() ? "" : host.log.back());
+    std::remove(path.c_str());
+    SetHostPlatform(nullptr);
+
+    // The engine joins the folder and the name with a backslash: on the host that is one name.
+    std::error_code failed;
+    std::filesystem::rename("wb_level_textures\\Paper.bmp", "wb_paper.bmp", failed);
+    ASSERT_FALSE(failed) << "no exported image";
+    const ScriptCase cases[] = {
+        {"q = New Surface(16, 16, 32); q.LoadImage(\"wb_paper.bmp\"); x = q.GetPixel(3, 2) + \",\" + q.GetPixel(12, 12);",
+         "16711680,255"},
+    };
+    for (const ScriptCase& c : cases)
+        EXPECT_EQ(Outcome(Run3D(c.script, [](CInterpretor& in) { in.SetImageFilters(&filters); })), c.expected);
+    SetInterpretorServices(nullptr);
+    for (const char* f : {"wb_level.qsb", "wb_paper.bmp"})
+        std::remove(f);
+    std::filesystem::remove_all("wb_level_textures");
 }
 
 // The group switches act on every object, or on the one at an index (0 when there is none);

@@ -84,7 +84,19 @@ inline ScriptRun RunPumpedScript(const std::string& text, std::function<void(int
     return run;
 }
 
-inline HWND FindScriptWindow(const char* title) { return FindWindowA("3DVMainClass", title); }
+// The script window of a title in this process: tests running beside this one open windows
+// of the same titles. Null when there is none.
+inline HWND FindScriptWindow(const char* title)
+{
+    for (HWND w = FindWindowExA(nullptr, nullptr, "3DVMainClass", title); w;
+         w = FindWindowExA(nullptr, w, "3DVMainClass", title)) {
+        DWORD process = 0;
+        GetWindowThreadProcessId(w, &process);
+        if (process == GetCurrentProcessId())
+            return w;
+    }
+    return nullptr;
+}
 
 // A run of RunPumpedScript with its pass count.
 struct WindowRun {

@@ -182,7 +182,9 @@ TEST(Window, PaintsItsBackgroundAndKeepsItsCursor)
                 wait = SendMessageA(w, WM_SETCURSOR, reinterpret_cast<WPARAM>(w), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
                 shown = GetCursor();
             }
-            if (pass == 40)
+            // Asked on every later pass, so that the answer kept is the last one before the
+            // window goes, well after SetCursor(11) however fast the passes come.
+            if (pass > 4)
                 none = SendMessageA(w, WM_SETCURSOR, reinterpret_cast<WPARAM>(w), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
         });
     EXPECT_EQ(r.run.code, 0) << r.run.message;

@@ -260,7 +260,14 @@ public:
 
     // Hierarchy and transforms.
     int SetParent(L3DObject* newParent, int keep);
+    // 0 when the new parent can be reached from the object by a path of children and clone
+    // links that takes at least one clone link: drawing (clone to source) or saving and
+    // destruction (source to clones) would then come back to the object without end.
     static int CanAttach(const L3DObject* object, const L3DObject* newParent);
+    // Whether `to` is reached from `from` along children and clone links, by a path that takes
+    // at least one clone link: with toClones from an object to the clones bound to it, else
+    // from a clone to its source. Walked with a work list, so a deep tree cannot overflow it.
+    static bool ReachesThroughClones(const L3DObject* from, const L3DObject* to, bool toClones);
     void RemoveChild(L3DObject* child);
     L3DObject* GetRoot();
     void CaptureParentFrame();

@@ -25,6 +25,23 @@ void CopyLocationState(L3DLocation& to, const L3DLocation& from)
     to.locationFlags = from.locationFlags;
 }
 
+bool InTreeOf(const L3DObject* root, const L3DObject* o)
+{
+    for (; o; o = o->parent)
+        if (o == root)
+            return true;
+    return false;
+}
+
+// Bound to source, the clone would lead back to itself: saving and destruction go from the
+// source to its clones, drawing from the clone to its source, each on through children.
+bool BindingMakesCycle(const L3DObject* clone, const L3DObject* source)
+{
+    return InTreeOf(clone, source) || InTreeOf(source, clone) ||
+           L3DObject::ReachesThroughClones(clone, source, true) ||
+           L3DObject::ReachesThroughClones(source, clone, false);
+}
+
 void MarkCamera(L3DCamera* camera)
 {
     if (camera)
@@ -47,7 +64,7 @@ L3DObjectClone::~L3DObjectClone()
 
 int L3DObjectClone::SetSource(L3DObject* source)
 {
-    if (!source || !source->IsDynamic())
+    if (!source || !source->IsDynamic() || BindingMakesCycle(this, source))
         return 0;
     m_source = source;
     L3DLocation::CopyFrom(*source);

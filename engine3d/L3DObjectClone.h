@@ -11,8 +11,10 @@ public:
     L3DObjectClone(const char* name, L3DWorld* world, LCLBKObject* callback = nullptr);
     ~L3DObjectClone() override;
 
-    // 1 when bound; 0 for a null or non-dynamic source. The source is named without its
-    // "$$$DUMMY" prefix and made dynamic; its clone count rises.
+    // 1 when bound; 0 for a null or non-dynamic source, and for one that the binding would
+    // join to the clone in a cycle (the clone itself, above or below it, or reached through
+    // clone links). The source is named without its "$$$DUMMY" prefix and made dynamic; its
+    // clone count rises.
     int SetSource(L3DObject* source);
     L3DObject* GetSource() const { return m_source; }
     L3DObject* CloneSource() const override { return m_source; }

@@ -2,6 +2,9 @@
 // transform pass, the propagation of movements and change flags, scaling, and the conversion
 // of a dynamic object into static geometry.
 #include <cstring>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 #include "engine3d/KeyframeEvaluation.h"
 #include "engine3d/L3DCamera.h"
@@ -43,16 +46,84 @@ int L3DObject::CanAttach(const L3DObject* object, const L3DObject* newParent)
 {
     if (!newParent)
         return 1;
-    if ((object->type & kTypeCloneBit) && IsAncestorOrSelf(object->CloneSource(), newParent))
-        return 0;
-    // Nor may a source go under one of its own clones: drawing and saving the clone would
-    // reach the clone again through the source.
-    for (const L3DObject* a = newParent; a; a = a->parent)
-        if ((a->type & kTypeCloneBit) && a->CloneSource() && IsAncestorOrSelf(object, a->CloneSource()))
-            return 0;
-    int ok = 1;
-    object->ForEachChild([&](L3DObject* c) { ok = ok && CanAttach(c, newParent); });
-    return ok;
+    // A path of children alone (a descendant) is refused by SetParent itself.
+    return ReachesThroughClones(object, newParent, false) || ReachesThroughClones(object, newParent, true) ? 0 : 1;
+}
+
+bool L3DObject::ReachesThroughClones(const L3DObject* from, const L3DObject* to, bool toClones)
+{
+    // Each source's bound clones, gathered when the walk first meets an object with clones.
+    std::unordered_multimap<const L3DObject*, const L3DObject*> clonesOf;
+    bool indexed = false;
+    auto links = [&](const L3DObject* o, auto&& f) {
+        if (!toClones) {
+            if (const L3DObject* source = o->CloneSource())
+                f(source);
+            return;
+        }
+        // The clone count is only raised by binding: an object without it has no clone.
+        if (o->cloneCount < 1)
+            return;
+        if (!indexed) {
+            // Every bound clone of the trees of both objects' worlds and roots.
+            std::vector<const L3DObject*> roots;
+            for (const L3DObject* end : {from, to}) {
+                const L3DObject* root = end;
+                while (root->parent)
+                    root = root->parent;
+                roots.push_back(root);
+                if (end->world)
+                    for (LDataLinkNode* n = end->world->objects.head; n; n = n->next)
+                        roots.push_back(static_cast<const L3DObject*>(n->data));
+            }
+            std::unordered_set<const L3DObject*> scanned;
+            std::vector<const L3DObject*> work;
+            for (const L3DObject* root : roots)
+                if (scanned.insert(root).second)
+                    work.push_back(root);
+            while (!work.empty()) {
+                const L3DObject* c = work.back();
+                work.pop_back();
+                if (const L3DObject* source = c->CloneSource())
+                    clonesOf.emplace(source, c);
+                c->ForEachChild([&](const L3DObject* child) {
+                    if (scanned.insert(child).second)
+                        work.push_back(child);
+                });
+            }
+            indexed = true;
+        }
+        const auto range = clonesOf.equal_range(o);
+        for (auto it = range.first; it != range.second; ++it)
+            f(it->second);
+    };
+    // First the object's own tree, then from every clone link out of it, children and links.
+    std::unordered_set<const L3DObject*> tree{from};
+    std::unordered_set<const L3DObject*> seen;
+    std::vector<const L3DObject*> work{from};
+    std::vector<const L3DObject*> linked;
+    auto link = [&](const L3DObject* o) {
+        if (seen.insert(o).second)
+            linked.push_back(o);
+    };
+    while (!work.empty()) {
+        const L3DObject* o = work.back();
+        work.pop_back();
+        o->ForEachChild([&](const L3DObject* child) {
+            if (tree.insert(child).second)
+                work.push_back(child);
+        });
+        links(o, link);
+    }
+    while (!linked.empty()) {
+        const L3DObject* o = linked.back();
+        linked.pop_back();
+        if (o == to)
+            return true;
+        o->ForEachChild(link);
+        links(o, link);
+    }
+    return false;
 }
 
 void L3DObject::AppendChild(L3DObject* child)

@@ -6,12 +6,14 @@
 #include <string>
 
 #include "RecordingRenderer.h"
+#include "core/MemoryOutputStream.h"
 #include "engine3d/L3DObjectClone.h"
 #include "engine3d/L3DWorld.h"
 #include "engine3d/LMaterial.h"
 #include "engine3d/LPolygon.h"
 #include "engine3d/LTexture.h"
 #include "engine3d/LTrack.h"
+#include "scenefiles/QsbChunkWriter.h"
 
 namespace {
 
@@ -230,6 +232,73 @@ TEST(ObjectClone, ClonesDieBeforeTheirSourceWhereverTheyStand)
     ASSERT_EQ(beside->SetParent(root, 1), 0);
     s.world.RemoveObject(root);
     EXPECT_EQ(told.deleted, 4);
+}
+
+// A source may not go under a clone of something below one of its clones: saving it would walk
+// source, clone, child, the child's clone and the source again without end.
+TEST(ObjectClone, NoCycleThroughClonesOfDescendants)
+{
+    Scene s;
+    L3DObject* source = s.Brick(10, 0, 0, 0);
+    L3DObject* clone = source->Clone(nullptr);
+    L3DObject* below = s.Brick(10, 0, 0, 0);
+    ASSERT_EQ(below->SetParent(clone, 1), 0);
+    L3DObject* belowClone = below->Clone(nullptr);
+    ASSERT_NE(belowClone, nullptr);
+    EXPECT_EQ(L3DObject::CanAttach(source, belowClone), 0);
+    EXPECT_EQ(source->SetParent(belowClone, 1), kStatusAttachRefused);
+    // Refused, the tree is as it was.
+    EXPECT_EQ(source->parent, nullptr);
+    EXPECT_TRUE(s.Listed(source));
+    EXPECT_EQ(belowClone->children, nullptr);
+    EXPECT_EQ(below->parent, clone);
+    MemoryOutputStream stream;
+    {
+        QsbChunkWriter writer(stream);
+        EXPECT_GT(source->Save(writer, 0), 0u);
+    }
+    // A clone under a clone of the same source makes no cycle.
+    L3DObject* sibling = source->Clone(nullptr);
+    EXPECT_EQ(sibling->SetParent(clone, 1), 0);
+}
+
+// Bindings that would close a cycle are refused and keep the clone's source.
+TEST(ObjectClone, BindingThatWouldCloseACycleIsRefused)
+{
+    // The clone, bound to its first source, has a child and stands under a parent beside
+    // another object.
+    struct Family {
+        Scene s;
+        L3DObject* first = s.Brick(10, 0, 0, 0);
+        L3DObjectClone* clone = static_cast<L3DObjectClone*>(first->Clone(nullptr));
+        L3DObject* child = s.Brick(10, 0, 0, 0);
+        L3DObject* parent = s.Brick(10, 0, 0, 0);
+        L3DObject* other = s.Brick(10, 0, 0, 0);
+    };
+    struct Case {
+        const char* name;
+        L3DObject* (*to)(Family&);
+        int bound;
+    };
+    const Case cases[] = {
+        {"itself", [](Family& f) -> L3DObject* { return f.clone; }, 0},
+        {"its child", [](Family& f) { return f.child; }, 0},
+        {"its parent", [](Family& f) { return f.parent; }, 0},
+        {"a clone of its child", [](Family& f) { return f.child->Clone(nullptr); }, 0},
+        {"a clone of the object beside it", [](Family& f) { return f.other->Clone(nullptr); }, 1},
+        {"an unrelated object", [](Family& f) { return f.s.Brick(10, 0, 0, 0); }, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Family f;
+        ASSERT_EQ(f.child->SetParent(f.clone, 1), 0);
+        ASSERT_EQ(f.clone->SetParent(f.parent, 1), 0);
+        ASSERT_EQ(f.other->SetParent(f.parent, 1), 0);
+        L3DObject* to = c.to(f);
+        ASSERT_NE(to, nullptr);
+        EXPECT_EQ(f.clone->SetSource(to), c.bound);
+        EXPECT_EQ(f.clone->GetSource(), c.bound ? to : f.first);
+    }
 }
 
 TEST(ObjectCopy, MeshesTracksNamesAndChildren)

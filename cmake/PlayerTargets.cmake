@@ -57,12 +57,23 @@ function(player_add_test name)
 endfunction()
 
 # player_add_fuzzer(NAME SOURCES src... LIBS lib...)
+# With libFuzzer in the fuzz build. In the native test build the same entry point is linked
+# with a plain driver, and a test runs it over the target's kept seeds (tests/fuzz-seeds/NAME).
 function(player_add_fuzzer name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   if(PLAYER_FUZZ)
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS})
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  elseif(PLAYER_TESTS AND NOT WIN32 AND EXISTS ${PROJECT_SOURCE_DIR}/tests/fuzz-seeds/${name})
+    if(NOT TARGET fuzz_seed_main)
+      add_library(fuzz_seed_main OBJECT ${PROJECT_SOURCE_DIR}/tests/FuzzSeedMain.cpp)
+    endif()
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} fuzz_seed_main)
+    target_compile_definitions(${name} PRIVATE PLAYER_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data")
+    add_test(NAME ${name}.Seeds COMMAND ${name} ${PROJECT_SOURCE_DIR}/tests/fuzz-seeds/${name})
+    set_tests_properties(${name}.Seeds PROPERTIES TIMEOUT 120)
   endif()
 endfunction()
 

@@ -2,9 +2,8 @@
 // brick's face: each frame lands in the Surface the Texture keeps, and the camera's frame in
 // the window shows it on the brick.
 #include "tests/app/PackedPlayer.h"
-#include "tests/app/WindowsPath.h"
+#include "tests/core/AppModels.h"
 #include "tests/ui/SolidElements.h"
-#include "tools/pack/ContainerWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -17,10 +16,9 @@ namespace {
 
 const uint32_t kFrames[] = {0x00FC00, 0xF8FC00, 0x00FCF8, 0xF800F8};
 
-std::string Script(const std::string& folder)
+std::string Script()
 {
-    return "D = '" + folder + "';\n"
-           "Display.SetDisplayInterface(Display.SOFTWARE);\n"
+    return "Display.SetDisplayInterface(Display.SOFTWARE);\n"
            "win = New Window('Animated texture', 320, 240, 10, 10);\n"
            "w = New World(win); c = New Camera(w, win); c.SetBackgroundColor(0x000000);\n"
            "b = w.CreateBrick(100, 100, 100); b.SetPosition(0, 0, 400);\n"
@@ -40,38 +38,23 @@ std::string Script(const std::string& folder)
 
 TEST(AnimationTextureEndToEnd, FramesDressTheBrick)
 {
-    SetEnvironmentVariableA("PLAYER_ERROR_BOX", "stderr");
-    const ScratchFolder scratch("packed_animtexture");
-    const std::string& folder = scratch.path;
-    Pack::AppModel app = PackedApplication(Script(scratch.script).c_str());
-    Pack::BankModel animations;
-    animations.head.type = ContainerFormat::kBankAnimations;
-    animations.head.name = "Animations";
-    animations.head.version = ContainerFormat::kBankVersion2;
-    animations.elements.emplace_back(AnimationElement("Anim", SolidAnm(8, 8, {kFrames, kFrames + 4}, 100)));
-    app.sections[0].banks.push_back(animations);
-    const char* exe = "animtexture.exe";
-    Pack::WriteFileBytes(exe, Pack::PackExecutable(Pack::ReadFileBytes(WindowsPath(PLAYER_EXE)),
-                                                   Pack::WriteContainer(app), Pack::Locator::Trailer));
-    RunningPlayer player(exe);
-    ASSERT_TRUE(player.Started());
-    ASSERT_TRUE(WaitForFile(folder + "\\deleted.txt")) << player.Finish();
+    PackedRun run("packed_animtexture", Script(),
+                  {MakeBank(ContainerFormat::kBankAnimations, "Animations",
+                            {AnimationElement("Anim", SolidAnm(8, 8, {kFrames, kFrames + 4}, 100))})});
+    ASSERT_TRUE(run.Player().Started());
+    ASSERT_TRUE(run.WaitFor("deleted.txt")) << run.Player().Finish();
     Sleep(200);
-    std::istringstream first(ReadText(folder + "\\result.txt"));
+    std::istringstream first(run.Read("result.txt"));
     uint32_t texel = 0, shown = 0, frame = 0;
     first >> texel >> shown >> frame;
     EXPECT_EQ(texel, kFrames[3]);
     EXPECT_EQ(shown, kFrames[3]);
     EXPECT_EQ(frame, 3u);
-    std::istringstream second(ReadText(folder + "\\second.txt"));
+    std::istringstream second(run.Read("second.txt"));
     second >> texel >> shown;
     EXPECT_EQ(texel, kFrames[1]);
     EXPECT_EQ(shown, kFrames[1]);
     // The Animation dies with its Texture.
-    EXPECT_EQ(ReadText(folder + "\\deleted.txt"), "1\r\n");
-    EXPECT_EQ(player.Finish(), "");
-    for (const char* f : {"result.txt", "second.txt", "deleted.txt"})
-        DeleteFileA((folder + "\\" + f).c_str());
-    RemoveDirectoryA(folder.c_str());
-    DeleteFileA(exe);
+    EXPECT_EQ(run.Read("deleted.txt"), "1\r\n");
+    EXPECT_EQ(run.Player().Finish(), "");
 }

@@ -207,14 +207,6 @@ std::vector<uint32_t> ScreenPixels(int left, int top)
     return pixels;
 }
 
-bool Near(uint32_t a, uint32_t b, int tolerance)
-{
-    for (int shift = 0; shift < 24; shift += 8)
-        if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > tolerance)
-            return false;
-    return true;
-}
-
 } // namespace
 
 TEST(DrawingEndToEnd, BankPicturesShapesAndAClickReachTheWindowAndTheSavedPicture)
@@ -282,7 +274,7 @@ TEST(DrawingEndToEnd, BankPicturesShapesAndAClickReachTheWindowAndTheSavedPictur
     int differing = 0;
     for (int y = 0; y < kHeight; ++y)
         for (int x = 0; x < kWidth; ++x)
-            differing += !Near(screen[size_t(y) * kWidth + x], saved.At(x, y), 8);
+            differing += !NearColor(screen[size_t(y) * kWidth + x], saved.At(x, y), 8);
     EXPECT_EQ(differing, 0);
 
     Pack::WriteFileBytes(folder + "\\done.txt", {'1'});

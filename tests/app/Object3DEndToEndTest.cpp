@@ -5,14 +5,11 @@
 #include "core/ContainerFormat.h"
 #include "tests/app/PackedPlayer.h"
 #include "tests/core/AppModels.h"
-#include "tests/app/WindowsPath.h"
-#include "tools/pack/ContainerWriter.h"
 
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
-#include <cstdlib>
 #include <sstream>
 #include <string>
 
@@ -30,10 +27,9 @@ Pack::ElementModel Plain(const char* name, uint32_t color)
 // (-70, 40) falls at (56, 60), the textured one's (70, 40) at (264, 60), the clone's red quad
 // 90 lower at (56, 195), the red quad moved 80 to the right at (175, 60), and the blob at the
 // centre of the view at (160, 120).
-std::string Script(const std::string& folder)
+std::string Script()
 {
-    return "D = '" + folder + "';\n"
-           "Display.SetDisplayInterface(Display.SOFTWARE);\n"
+    return "Display.SetDisplayInterface(Display.SOFTWARE);\n"
            "win = New Window('Objects end to end', 320, 240, 10, 10);\n"
            "w = New World(win); c = New Camera(w, win); c.SetBackgroundColor(0x00FF00);\n"
            "w.SetBackFacesCulling(0);\n"
@@ -64,64 +60,40 @@ std::string Script(const std::string& folder)
            "Program.End();\n";
 }
 
-bool Near(uint32_t a, uint32_t b, int tolerance)
-{
-    for (int shift = 0; shift < 24; shift += 8)
-        if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > tolerance)
-            return false;
-    return true;
-}
-
 }  // namespace
 
 TEST(Object3DEndToEnd, QuadsCloneAndMeshFramesInTheWindow)
 {
-    SetEnvironmentVariableA("PLAYER_ERROR_BOX", "stderr");
-    const ScratchFolder scratch("packed_object3d");
-    const std::string& folder = scratch.path;
-    const char* exe = "object3d.exe";
-    Pack::AppModel app = PackedApplication(Script(scratch.script).c_str());
-    Pack::BankModel pictures;
-    pictures.head.type = ContainerFormat::kBankPictures;
-    pictures.head.name = "Pictures";
-    pictures.head.version = ContainerFormat::kBankVersion2;
-    pictures.elements.push_back(Plain("Blue", kBlue));
-    pictures.elements.push_back(Plain("Yellow", kYellow));
-    app.sections[0].banks.push_back(pictures);
-    Pack::WritePackedExecutable(WindowsPath(PLAYER_EXE), Pack::WriteContainer(app), Pack::Locator::Trailer, exe);
-    RunningPlayer player(exe);
-    ASSERT_TRUE(player.Started());
-    if (!WaitForFile(folder + "\\result.txt"))
-        FAIL() << "the application never reported: " << player.Finish();
-    ASSERT_TRUE(WaitForFile(folder + "\\moved.txt")) << player.Finish();
+    PackedRun run("packed_object3d", Script(),
+                  {MakeBank(ContainerFormat::kBankPictures, "Pictures", {Plain("Blue", kBlue), Plain("Yellow", kYellow)})});
+    ASSERT_TRUE(run.Player().Started());
+    if (!run.WaitFor("result.txt"))
+        FAIL() << "the application never reported: " << run.Player().Finish();
+    ASSERT_TRUE(run.WaitFor("moved.txt")) << run.Player().Finish();
     Sleep(300);
-    std::istringstream result(ReadText(folder + "\\result.txt"));
+    std::istringstream result(run.Read("result.txt"));
     uint32_t redQuad = 0, textured = 0, clone = 0, corner = 0, blob = 0;
     int inZone = 0, objects = 0, polygons = 0;
     result >> redQuad >> textured >> clone >> corner >> inZone >> objects >> polygons >> blob;
-    EXPECT_TRUE(Near(redQuad, kRed, 2)) << std::hex << redQuad;
-    EXPECT_TRUE(Near(textured, kBlue, 2)) << std::hex << textured;
-    EXPECT_TRUE(Near(clone, kRed, 2)) << std::hex << clone;
+    EXPECT_TRUE(NearColor(redQuad, kRed, 2)) << std::hex << redQuad;
+    EXPECT_TRUE(NearColor(textured, kBlue, 2)) << std::hex << textured;
+    EXPECT_TRUE(NearColor(clone, kRed, 2)) << std::hex << clone;
     EXPECT_EQ(corner, kGreen);
     EXPECT_EQ(inZone, 1);
     EXPECT_EQ(objects, 2);
     EXPECT_EQ(polygons, 2);
-    EXPECT_TRUE(Near(blob, kYellow, 2)) << std::hex << blob;
+    EXPECT_TRUE(NearColor(blob, kYellow, 2)) << std::hex << blob;
 
-    std::istringstream moved(ReadText(folder + "\\moved.txt"));
+    std::istringstream moved(run.Read("moved.txt"));
     uint32_t atNewPlace = 0, atOldPlace = 0, cloneAfter = 0;
     int frame = -1, frames = 0;
     moved >> atNewPlace >> atOldPlace >> cloneAfter >> frame >> frames;
-    EXPECT_TRUE(Near(atNewPlace, kRed, 2)) << std::hex << atNewPlace;
+    EXPECT_TRUE(NearColor(atNewPlace, kRed, 2)) << std::hex << atNewPlace;
     EXPECT_EQ(atOldPlace, kGreen) << std::hex << atOldPlace;
     // The clone keeps its own frame 0.
-    EXPECT_TRUE(Near(cloneAfter, kRed, 2)) << std::hex << cloneAfter;
+    EXPECT_TRUE(NearColor(cloneAfter, kRed, 2)) << std::hex << cloneAfter;
     EXPECT_EQ(frame, 2);
     EXPECT_EQ(frames, 3);
-    EXPECT_EQ(player.Finish(), "");
-    EXPECT_EQ(player.ExitCode(), 0u);
-    for (const char* f : {"result.txt", "moved.txt"})
-        DeleteFileA((folder + "\\" + f).c_str());
-    RemoveDirectoryA(folder.c_str());
-    DeleteFileA(exe);
+    EXPECT_EQ(run.Player().Finish(), "");
+    EXPECT_EQ(run.Player().ExitCode(), 0u);
 }

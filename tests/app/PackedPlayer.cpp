@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -32,6 +33,73 @@ Pack::AppModel PackedApplication(const char* mainSource)
 ScratchFolder::ScratchFolder(const std::string& tag)
     : path(MakeTestFolder((tag + "_").c_str())), script(ScriptPath(path))
 {
+}
+
+namespace {
+
+// Removes a folder with everything it holds.
+void RemoveTree(const std::string& folder)
+{
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            const std::string name = found.cFileName;
+            if (name == "." || name == "..")
+                continue;
+            const std::string path = folder + "\\" + name;
+            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                RemoveTree(path);
+            else
+                DeleteFileA(path.c_str());
+        } while (FindNextFileA(search, &found));
+        FindClose(search);
+    }
+    RemoveDirectoryA(folder.c_str());
+}
+
+}  // namespace
+
+PackedRun::PackedRun(const std::string& tag, const std::string& program, const std::vector<Pack::BankModel>& banks)
+    : m_folder(tag), m_exe(tag + ".exe")
+{
+    SetEnvironmentVariableA("PLAYER_ERROR_BOX", "stderr");
+    const std::string source = "D = '" + m_folder.script + "';\n" + program;
+    Pack::AppModel app = PackedApplication(source.c_str());
+    for (const Pack::BankModel& bank : banks)
+        app.sections[0].banks.push_back(bank);
+    Pack::WritePackedExecutable(WindowsPath(PLAYER_EXE), Pack::WriteContainer(app), Pack::Locator::Trailer, m_exe);
+    m_player = std::make_unique<RunningPlayer>(m_exe);
+}
+
+PackedRun::~PackedRun()
+{
+    m_player.reset();
+    RemoveTree(m_folder.path);
+    DeleteFileA(m_exe.c_str());
+}
+
+bool PackedRun::WaitFor(const char* name) const
+{
+    return WaitForFile(Path(name));
+}
+
+std::string PackedRun::Read(const char* name) const
+{
+    return ReadText(Path(name));
+}
+
+void PackedRun::Signal(const char* name) const
+{
+    Pack::WriteFileBytes(Path(name), {'1'});
+}
+
+bool NearColor(uint32_t a, uint32_t b, int tolerance)
+{
+    for (int shift = 0; shift < 24; shift += 8)
+        if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > tolerance)
+            return false;
+    return true;
 }
 
 RunningPlayer::RunningPlayer(const std::string& exe)

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,37 @@ private:
     HANDLE m_readEnd = nullptr;
     DWORD m_exitCode = 0xdeadbeef;
 };
+
+// A packed player run that the test talks with through files of a scratch folder. The program
+// text follows a first line that sets D to the folder (forward slashes); with the banks given,
+// the application is packed as TAG.exe beside the test and started, its error boxes going to
+// standard error. When the run goes, a player still running is ended, and the folder with all
+// it holds and the executable are removed.
+class PackedRun {
+public:
+    PackedRun(const std::string& tag, const std::string& program, const std::vector<Pack::BankModel>& banks = {});
+    ~PackedRun();
+    PackedRun(const PackedRun&) = delete;
+    PackedRun& operator=(const PackedRun&) = delete;
+
+    RunningPlayer& Player() { return *m_player; }
+    const std::string& Folder() const { return m_folder.path; }
+    // A file of the folder, as the test names it (backslashes).
+    std::string Path(const char* name) const { return m_folder.path + "\\" + name; }
+    // Waits up to 20 s for the file to exist.
+    bool WaitFor(const char* name) const;
+    std::string Read(const char* name) const;
+    // Writes the file, for a script that waits for it.
+    void Signal(const char* name) const;
+
+private:
+    ScratchFolder m_folder;
+    std::string m_exe;
+    std::unique_ptr<RunningPlayer> m_player;
+};
+
+// Whether two colours 0xRRGGBB differ by at most tolerance in each channel.
+bool NearColor(uint32_t a, uint32_t b, int tolerance);
 
 // Runs xdotool (a Unix program: Wine starts it as one) and waits for it, then a moment for the
 // events to arrive.

@@ -197,14 +197,6 @@ std::string SceneRun(const std::string& label, const std::string& load, float ca
     return s.str();
 }
 
-bool Near(uint32_t a, uint32_t b)
-{
-    for (int shift = 0; shift < 24; shift += 8)
-        if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > 2)
-            return false;
-    return true;
-}
-
 // Checks one result line: the label, the load's answer and object count, then the colours.
 void CheckLine(std::istream& in, const char* label, int objects, const std::vector<uint32_t>& colours)
 {
@@ -217,7 +209,7 @@ void CheckLine(std::istream& in, const char* label, int objects, const std::vect
     for (size_t i = 0; i < colours.size(); ++i) {
         uint32_t c = 0;
         in >> c;
-        EXPECT_TRUE(Near(c, colours[i])) << label << " point " << i << ": " << std::hex << c << " for " << colours[i];
+        EXPECT_TRUE(NearColor(c, colours[i], 2)) << label << " point " << i << ": " << std::hex << c << " for " << colours[i];
     }
 }
 

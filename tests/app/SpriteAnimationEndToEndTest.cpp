@@ -2,9 +2,8 @@
 // its Window, moves it and plays an Animation once; the test reads the window's pixels from
 // the screen while the player waits, and then lets it end.
 #include "tests/app/PackedPlayer.h"
-#include "tests/app/WindowsPath.h"
+#include "tests/core/AppModels.h"
 #include "tests/ui/SolidElements.h"
-#include "tools/pack/ContainerWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -19,10 +18,9 @@ constexpr uint32_t kRed = 0xF80000;
 // The animation's four frames; the last one stays.
 const uint32_t kFrames[] = {0x00FC00, 0xF8FC00, 0x00FCF8, 0xF800F8};
 
-std::string Script(const std::string& folder)
+std::string Script()
 {
-    return "D = '" + folder + "';\n"
-           "w = New Window('Sprites end to end', 320, 240, 10, 10, 0x0000F8);\n"
+    return "w = New Window('Sprites end to end', 320, 240, 10, 10, 0x0000F8);\n"
            "p = New Sprite(w, 60, 60, 'Red'); Program.Wait(200);\n"
            "p.Set(200, 120);\n"
            "a = New Animation(w, 'Anim', 20, 150, 40, 40); a.Play();\n"
@@ -39,31 +37,15 @@ std::string Script(const std::string& folder)
 
 TEST(SpriteAnimationEndToEnd, SpriteMovesAndAnimationPlaysInTheWindow)
 {
-    SetEnvironmentVariableA("PLAYER_ERROR_BOX", "stderr");
-    const ScratchFolder scratch("packed_sprites");
-    const std::string& folder = scratch.path;
-    const std::string& scriptFolder = scratch.script;
-    Pack::AppModel app = PackedApplication(Script(scriptFolder).c_str());
-    Pack::BankModel pictures;
-    pictures.head.type = ContainerFormat::kBankPictures;
-    pictures.head.name = "Pictures";
-    pictures.head.version = ContainerFormat::kBankVersion2;
-    pictures.elements.emplace_back(SolidPicture("Red", 32, 16, kRed, 16, 8));
-    Pack::BankModel animations;
-    animations.head.type = ContainerFormat::kBankAnimations;
-    animations.head.name = "Animations";
-    animations.head.version = ContainerFormat::kBankVersion2;
-    animations.elements.emplace_back(AnimationElement("Anim", SolidAnm(8, 8, {kFrames, kFrames + 4}, 100)));
-    app.sections[0].banks.push_back(pictures);
-    app.sections[0].banks.push_back(animations);
-    const char* exe = "sprites.exe";
-    Pack::WritePackedExecutable(WindowsPath(PLAYER_EXE), Pack::WriteContainer(app), Pack::Locator::Trailer, exe);
-    RunningPlayer player(exe);
-    ASSERT_TRUE(player.Started());
-    if (!WaitForFile(folder + "\\result.txt"))
-        FAIL() << "the application never reported: " << player.Finish();
+    PackedRun run("packed_sprites", Script(),
+                  {MakeBank(ContainerFormat::kBankPictures, "Pictures", {SolidPicture("Red", 32, 16, kRed, 16, 8)}),
+                   MakeBank(ContainerFormat::kBankAnimations, "Animations",
+                            {AnimationElement("Anim", SolidAnm(8, 8, {kFrames, kFrames + 4}, 100))})});
+    ASSERT_TRUE(run.Player().Started());
+    if (!run.WaitFor("result.txt"))
+        FAIL() << "the application never reported: " << run.Player().Finish();
     Sleep(200);
-    EXPECT_EQ(ReadText(folder + "\\result.txt"), "184 112 216 128 " + std::to_string(kWindowColor) + " 3 0\r\n");
+    EXPECT_EQ(run.Read("result.txt"), "184 112 216 128 " + std::to_string(kWindowColor) + " 3 0\r\n");
 
     HWND window = FindWindowA("3DVMainClass", "Sprites end to end");
     ASSERT_NE(window, nullptr);
@@ -76,11 +58,7 @@ TEST(SpriteAnimationEndToEnd, SpriteMovesAndAnimationPlaysInTheWindow)
     EXPECT_EQ(ClientColor(animation, 1, 1), kFrames[3]);
     EXPECT_EQ(ClientColor(animation, 38, 38), kFrames[3]);
 
-    Pack::WriteFileBytes(folder + "\\done.txt", {'1'});
-    EXPECT_EQ(player.Finish(), "");
-    EXPECT_EQ(player.ExitCode(), 0u);
-    DeleteFileA((folder + "\\result.txt").c_str());
-    DeleteFileA((folder + "\\done.txt").c_str());
-    RemoveDirectoryA(folder.c_str());
-    DeleteFileA(exe);
+    run.Signal("done.txt");
+    EXPECT_EQ(run.Player().Finish(), "");
+    EXPECT_EQ(run.Player().ExitCode(), 0u);
 }

@@ -7,8 +7,6 @@
 #include "core/ContainerFormat.h"
 #include "tests/app/PackedPlayer.h"
 #include "tests/core/AppModels.h"
-#include "tests/app/WindowsPath.h"
-#include "tools/pack/ContainerWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -33,10 +31,9 @@ Pack::ElementModel Checker()
     return MakePicture("Checker", 16, [](uint32_t x, uint32_t y) { return ((x < 8) == (y < 8)) ? kRed : kBlue; });
 }
 
-std::string Script(const std::string& folder)
+std::string Script()
 {
-    return "D = '" + folder + "';\n"
-           // The software renderer is the one this test reads back; OpenGL comes first when
+    return // The software renderer is the one this test reads back; OpenGL comes first when
            // its libraries load.
            "Display.SetDisplayInterface(Display.SOFTWARE);\n"
            "win = New Window('World end to end', 320, 240, " APART_POSITION ");\n"
@@ -58,10 +55,9 @@ std::string Script(const std::string& folder)
 // The same world through OpenGL (selected: Direct3D comes first where DirectX answers, as
 // under Wine): the frame reaches the window only, so the script reports the interface it got
 // and waits while the test reads the screen.
-std::string OpenGLScript(const std::string& folder)
+std::string OpenGLScript()
 {
-    return "D = '" + folder + "';\n"
-           "Display.SetDisplayInterface(Display.OPENGL);\n"
+    return "Display.SetDisplayInterface(Display.OPENGL);\n"
            "win = New Window('World through OpenGL', 320, 240, " APART_POSITION ");\n"
            "w = New World(win); c = New Camera(w, win); c.SetBackgroundColor(0x00FF00);\n"
            "b = w.CreateBrick(100, 100, 100); b.SetPosition(0, 0, 400);\n"
@@ -73,42 +69,22 @@ std::string OpenGLScript(const std::string& folder)
            "Program.End();\n";
 }
 
-bool Near(uint32_t a, uint32_t b, int tolerance)
+// A Pictures bank holding the checker.
+std::vector<Pack::BankModel> CheckerBank()
 {
-    for (int shift = 0; shift < 24; shift += 8)
-        if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > tolerance)
-            return false;
-    return true;
-}
-
-// Packs the player with the script and a Pictures bank holding the checker.
-void PackWorld(const std::string& script, const char* exe)
-{
-    Pack::AppModel app = PackedApplication(script.c_str());
-    Pack::BankModel pictures;
-    pictures.head.type = ContainerFormat::kBankPictures;
-    pictures.head.name = "Pictures";
-    pictures.head.version = ContainerFormat::kBankVersion2;
-    pictures.elements.push_back(Checker());
-    app.sections[0].banks.push_back(pictures);
-    Pack::WritePackedExecutable(WindowsPath(PLAYER_EXE), Pack::WriteContainer(app), Pack::Locator::Trailer, exe);
+    return {MakeBank(ContainerFormat::kBankPictures, "Pictures", {Checker()})};
 }
 
 }  // namespace
 
 TEST(World3DEndToEnd, CameraDrawsATexturedBrickIntoTheWindow)
 {
-    SetEnvironmentVariableA("PLAYER_ERROR_BOX", "stderr");
-    const ScratchFolder scratch("packed_world3d");
-    const std::string& folder = scratch.path;
-    const char* exe = "world3d.exe";
-    PackWorld(Script(scratch.script), exe);
-    RunningPlayer player(exe);
-    ASSERT_TRUE(player.Started());
-    if (!WaitForFile(folder + "\\result.txt"))
-        FAIL() << "the application never reported: " << player.Finish();
+    PackedRun run("packed_world3d", Script(), CheckerBank());
+    ASSERT_TRUE(run.Player().Started());
+    if (!run.WaitFor("result.txt"))
+        FAIL() << "the application never reported: " << run.Player().Finish();
     Sleep(300);
-    std::istringstream result(ReadText(folder + "\\result.txt"));
+    std::istringstream result(run.Read("result.txt"));
     uint32_t a = 0, b = 0, c = 0, d = 0, corner = 0;
     std::string name;
     result >> a >> b >> c >> d >> corner >> name;
@@ -129,65 +105,48 @@ TEST(World3DEndToEnd, CameraDrawsATexturedBrickIntoTheWindow)
     EXPECT_EQ(ClientColor(window, 200, 50), b);
     EXPECT_EQ(ClientColor(window, 2, 2), kGreen);
 
-    Pack::WriteFileBytes(folder + "\\looked.txt", {'1'});
-    ASSERT_TRUE(WaitForFile(folder + "\\moved.txt")) << player.Finish();
+    run.Signal("looked.txt");
+    ASSERT_TRUE(run.WaitFor("moved.txt")) << run.Player().Finish();
     Sleep(200);
-    EXPECT_EQ(ReadText(folder + "\\moved.txt"), std::to_string(kGreen) + " 1 300\r\n");
-    EXPECT_EQ(player.Finish(), "");
-    EXPECT_EQ(player.ExitCode(), 0u);
-    for (const char* f : {"result.txt", "looked.txt", "moved.txt"})
-        DeleteFileA((folder + "\\" + f).c_str());
-    RemoveDirectoryA(folder.c_str());
-    DeleteFileA(exe);
+    EXPECT_EQ(run.Read("moved.txt"), std::to_string(kGreen) + " 1 300\r\n");
+    EXPECT_EQ(run.Player().Finish(), "");
+    EXPECT_EQ(run.Player().ExitCode(), 0u);
 }
 
 TEST(World3DEndToEnd, OpenGLDrawsTheTexturedBrickIntoTheWindow)
 {
-    SetEnvironmentVariableA("PLAYER_ERROR_BOX", "stderr");
-    const ScratchFolder scratch("packed_world3d_gl");
-    const std::string& folder = scratch.path;
-    const char* exe = "world3d_gl.exe";
-    PackWorld(OpenGLScript(scratch.script), exe);
-    RunningPlayer player(exe);
-    ASSERT_TRUE(player.Started());
-    if (!WaitForFile(folder + "\\result.txt"))
-        FAIL() << "the application never reported: " << player.Finish();
+    PackedRun run("packed_world3d_gl", OpenGLScript(), CheckerBank());
+    ASSERT_TRUE(run.Player().Started());
+    if (!run.WaitFor("result.txt"))
+        FAIL() << "the application never reported: " << run.Player().Finish();
     Sleep(300);
-    const std::string result = ReadText(folder + "\\result.txt");
+    const std::string result = run.Read("result.txt");
     HWND window = FindWindowA("3DVMainClass", "World through OpenGL");
     ASSERT_NE(window, nullptr);
     const uint32_t a = ClientColor(window, 96, 50), b = ClientColor(window, 200, 50);
     const uint32_t c = ClientColor(window, 100, 190), d = ClientColor(window, 220, 190);
     const uint32_t corner = ClientColor(window, 2, 2);
-    Pack::WriteFileBytes(folder + "\\looked.txt", {'1'});
+    run.Signal("looked.txt");
     EXPECT_NE(result.find(" OpenGL 1.1"), std::string::npos) << result;
     // The points of the software frame (CameraDrawsATexturedBrickIntoTheWindow), within the
     // comparison's tolerances: 24 per channel on the filtered texture, 8 on the background.
-    const bool redFirst = Near(a, kRed, 24);
-    EXPECT_TRUE(redFirst || Near(a, kBlue, 24)) << std::hex << a;
-    EXPECT_TRUE(Near(b, redFirst ? kBlue : kRed, 24)) << std::hex << b;
-    EXPECT_TRUE(Near(c, redFirst ? kBlue : kRed, 24)) << std::hex << c;
-    EXPECT_TRUE(Near(d, redFirst ? kRed : kBlue, 24)) << std::hex << d;
-    EXPECT_TRUE(Near(corner, kGreen, 8)) << std::hex << corner;
-    EXPECT_EQ(player.Finish(), "");
-    EXPECT_EQ(player.ExitCode(), 0u);
-    for (const char* f : {"result.txt", "looked.txt"})
-        DeleteFileA((folder + "\\" + f).c_str());
-    RemoveDirectoryA(folder.c_str());
-    DeleteFileA(exe);
+    const bool redFirst = NearColor(a, kRed, 24);
+    EXPECT_TRUE(redFirst || NearColor(a, kBlue, 24)) << std::hex << a;
+    EXPECT_TRUE(NearColor(b, redFirst ? kBlue : kRed, 24)) << std::hex << b;
+    EXPECT_TRUE(NearColor(c, redFirst ? kBlue : kRed, 24)) << std::hex << c;
+    EXPECT_TRUE(NearColor(d, redFirst ? kRed : kBlue, 24)) << std::hex << d;
+    EXPECT_TRUE(NearColor(corner, kGreen, 8)) << std::hex << corner;
+    EXPECT_EQ(run.Player().Finish(), "");
+    EXPECT_EQ(run.Player().ExitCode(), 0u);
 }
 
 namespace {
 
 // The same brick through a DirectX display interface: the frame reaches the window by a copy
 // into the primary surface, read from the screen.
-void BrickThroughDirectX(const std::string& interfaceName, const std::string& title, const char* exe)
+void BrickThroughDirectX(const std::string& interfaceName, const std::string& title, const std::string& tag)
 {
-    SetEnvironmentVariableA("PLAYER_ERROR_BOX", "stderr");
-    const ScratchFolder scratch(std::string("packed_") + exe);
-    const std::string& folder = scratch.path;
     const std::string script =
-        "D = '" + scratch.script + "';\n"
         "Display.SetDisplayInterface(Display." + interfaceName + ");\n"
         "kind = Display.GetDisplayInterface() == Display." + interfaceName + ";\n"
         "win = New Window('" + title + "', 320, 240, " APART_POSITION ");\n"
@@ -198,13 +157,12 @@ void BrickThroughDirectX(const std::string& interfaceName, const std::string& ti
         "r = New File(); r.Create(D + '/result.txt'); r.WriteLn(kind + ' ' + t.GetName()); r.Close();\n"
         "For (n = 0; n < 3000 && Disk.Exist(D + '/looked.txt') == 0; n++) { Program.Wait(10); }\n"
         "Program.End();\n";
-    PackWorld(script, exe);
-    RunningPlayer player(exe);
-    ASSERT_TRUE(player.Started());
-    if (!WaitForFile(folder + "\\result.txt"))
-        FAIL() << "the application never reported: " << player.Finish();
+    PackedRun run(tag, script, CheckerBank());
+    ASSERT_TRUE(run.Player().Started());
+    if (!run.WaitFor("result.txt"))
+        FAIL() << "the application never reported: " << run.Player().Finish();
     Sleep(300);
-    EXPECT_EQ(ReadText(folder + "\\result.txt"), "1 Checker\r\n");
+    EXPECT_EQ(run.Read("result.txt"), "1 Checker\r\n");
     HWND window = FindWindowA("3DVMainClass", title.c_str());
     ASSERT_NE(window, nullptr);
     const uint32_t a = ClientColor(window, 96, 50), b = ClientColor(window, 200, 50);
@@ -212,25 +170,21 @@ void BrickThroughDirectX(const std::string& interfaceName, const std::string& ti
     EXPECT_TRUE(checker.count(a) && checker.count(b)) << a << " " << b;
     EXPECT_NE(a, b);
     EXPECT_EQ(ClientColor(window, 2, 2), kGreen);
-    Pack::WriteFileBytes(folder + "\\looked.txt", {'1'});
-    EXPECT_EQ(player.Finish(), "");
-    EXPECT_EQ(player.ExitCode(), 0u);
-    for (const char* f : {"result.txt", "looked.txt"})
-        DeleteFileA((folder + "\\" + f).c_str());
-    RemoveDirectoryA(folder.c_str());
-    DeleteFileA(exe);
+    run.Signal("looked.txt");
+    EXPECT_EQ(run.Player().Finish(), "");
+    EXPECT_EQ(run.Player().ExitCode(), 0u);
 }
 
 }  // namespace
 
 TEST(World3DEndToEnd, Direct3DDrawsTheTexturedBrick)
 {
-    BrickThroughDirectX("DIRECT3D", "World through Direct3D", "world3d_d3d.exe");
+    BrickThroughDirectX("DIRECT3D", "World through Direct3D", "packed_world3d_d3d");
 }
 
 TEST(World3DEndToEnd, DirectDrawPresentsTheTexturedBrick)
 {
-    BrickThroughDirectX("SOFTWARE_DIRECTDRAW", "World through DirectDraw", "world3d_ddraw.exe");
+    BrickThroughDirectX("SOFTWARE_DIRECTDRAW", "World through DirectDraw", "packed_world3d_ddraw");
 }
 
 // Program.End from the OnStopMovement handler, called while the world's frames run through
@@ -239,12 +193,7 @@ TEST(World3DEndToEnd, DirectDrawPresentsTheTexturedBrick)
 // manager, which the headless X server lacks, before the process ends: the window is timed.)
 TEST(World3DEndToEnd, Direct3DEndsDuringAFrame)
 {
-    SetEnvironmentVariableA("PLAYER_ERROR_BOX", "stderr");
-    const char* exe = "world3d_d3d_end.exe";
-    const ScratchFolder scratch("packed_world3d_d3d_end");
-    const std::string& folder = scratch.path;
     const std::string script =
-        "D = '" + scratch.script + "';\n"
         "Display.SetDisplayInterface(Display.DIRECT3D);\n"
         "kind = Display.GetDisplayInterface() == Display.DIRECT3D;\n"
         "win = New Window('World ends through Direct3D', 320, 240, 10, 10);\n"
@@ -256,38 +205,28 @@ TEST(World3DEndToEnd, Direct3DEndsDuringAFrame)
         "Program.Wait(300); b.SetPosition(300, 0, 400, 1);\n"
         "For (n = 0; n < 1000; n++) { Program.Wait(10); }\n"
         "r = New File(); r.Create(D + '/late.txt'); r.Close();\n";
-    PackWorld(script, exe);
-    RunningPlayer player(exe);
-    ASSERT_TRUE(player.Started());
+    PackedRun run("packed_world3d_d3d_end", script, CheckerBank());
+    ASSERT_TRUE(run.Player().Started());
     HWND window = nullptr;
     for (int i = 0; i < 500 && !window; ++i, Sleep(20))
         window = FindWindowA("3DVMainClass", "World ends through Direct3D");
-    if (!window || !WaitForFile(folder + "\\ending.txt"))
-        FAIL() << "the handler never ran: " << player.Finish();
+    if (!window || !run.WaitFor("ending.txt"))
+        FAIL() << "the handler never ran: " << run.Player().Finish();
     const DWORD start = GetTickCount();
     while (IsWindow(window) && IsWindowVisible(window) && GetTickCount() - start < 5000)
         Sleep(10);
     EXPECT_LT(GetTickCount() - start, 2000u);
-    EXPECT_EQ(player.Finish(), "");
-    EXPECT_EQ(player.ExitCode(), 0u);
-    EXPECT_EQ(ReadText(folder + "\\ending.txt"), "1\r\n");
-    EXPECT_EQ(GetFileAttributesA((folder + "\\late.txt").c_str()), INVALID_FILE_ATTRIBUTES);
-    for (const char* f : {"ending.txt", "late.txt"})
-        DeleteFileA((folder + "\\" + f).c_str());
-    RemoveDirectoryA(folder.c_str());
-    DeleteFileA(exe);
+    EXPECT_EQ(run.Player().Finish(), "");
+    EXPECT_EQ(run.Player().ExitCode(), 0u);
+    EXPECT_EQ(run.Read("ending.txt"), "1\r\n");
+    EXPECT_EQ(GetFileAttributesA(run.Path("late.txt").c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
 // A red Light placed before a white, flat-filled Gouraud brick drawn by the software renderer
 // turns the face red: the pixel the script reads back is grey before the light, red after it.
 TEST(World3DEndToEnd, LightReddensAGouraudBrick)
 {
-    SetEnvironmentVariableA("PLAYER_ERROR_BOX", "stderr");
-    const ScratchFolder scratch("packed_world3d_light");
-    const std::string& folder = scratch.path;
-    const char* exe = "world3d_light.exe";
     const std::string script =
-        "D = '" + scratch.script + "';\n"
         "Display.SetDisplayInterface(Display.SOFTWARE);\n"
         "win = New Window('World lit by a Light', 320, 240, 10, 10);\n"
         "w = New World(win); c = New Camera(w, win); c.SetBackgroundColor(0x00FF00);\n"
@@ -298,13 +237,12 @@ TEST(World3DEndToEnd, LightReddensAGouraudBrick)
         "Program.Wait(300);\n"
         "r = New File(); r.Create(D + '/result.txt'); r.WriteLn(before + ' ' + win.GetPixel(160, 100)); r.Close();\n"
         "Program.End();\n";
-    PackWorld(script, exe);
-    RunningPlayer player(exe);
-    ASSERT_TRUE(player.Started());
-    if (!WaitForFile(folder + "\\result.txt"))
-        FAIL() << "the application never reported: " << player.Finish();
+    PackedRun run("packed_world3d_light", script, CheckerBank());
+    ASSERT_TRUE(run.Player().Started());
+    if (!run.WaitFor("result.txt"))
+        FAIL() << "the application never reported: " << run.Player().Finish();
     Sleep(200);
-    std::istringstream result(ReadText(folder + "\\result.txt"));
+    std::istringstream result(run.Read("result.txt"));
     uint32_t before = 0, after = 0;
     result >> before >> after;
     const auto red = [](uint32_t c) { return int(c >> 16) & 0xFF; };
@@ -313,11 +251,8 @@ TEST(World3DEndToEnd, LightReddensAGouraudBrick)
     EXPECT_LE(std::abs(red(before) - green(before)), 2) << std::hex << before;
     EXPECT_GE(red(after), green(after) + 40) << std::hex << after;
     EXPECT_GT(red(after), red(before)) << std::hex << before << " " << after;
-    EXPECT_EQ(player.Finish(), "");
-    EXPECT_EQ(player.ExitCode(), 0u);
-    DeleteFileA((folder + "\\result.txt").c_str());
-    RemoveDirectoryA(folder.c_str());
-    DeleteFileA(exe);
+    EXPECT_EQ(run.Player().Finish(), "");
+    EXPECT_EQ(run.Player().ExitCode(), 0u);
 }
 
 // The checker of the Pictures bank as the World's background behind a yellow brick, drawn by
@@ -325,12 +260,7 @@ TEST(World3DEndToEnd, LightReddensAGouraudBrick)
 // the camera's turn), the brick covers the middle; the screen shows the same.
 TEST(World3DEndToEnd, BackgroundPictureShowsBehindABrick)
 {
-    SetEnvironmentVariableA("PLAYER_ERROR_BOX", "stderr");
-    const ScratchFolder scratch("packed_world3d_background");
-    const std::string& folder = scratch.path;
-    const char* exe = "world3d_background.exe";
     const std::string script =
-        "D = '" + scratch.script + "';\n"
         "Display.SetDisplayInterface(Display.SOFTWARE);\n"
         "win = New Window('World with a background', 320, 240, " APART_POSITION ");\n"
         "w = New World(win); c = New Camera(w, win); c.SetBackgroundColor(0x00FF00);\n"
@@ -342,13 +272,12 @@ TEST(World3DEndToEnd, BackgroundPictureShowsBehindABrick)
         " win.GetPixel(160, 120)); r.Close();\n"
         "For (n = 0; n < 3000 && Disk.Exist(D + '/looked.txt') == 0; n++) { Program.Wait(10); }\n"
         "Program.End();\n";
-    PackWorld(script, exe);
-    RunningPlayer player(exe);
-    ASSERT_TRUE(player.Started());
-    if (!WaitForFile(folder + "\\result.txt"))
-        FAIL() << "the application never reported: " << player.Finish();
+    PackedRun run("packed_world3d_background", script, CheckerBank());
+    ASSERT_TRUE(run.Player().Started());
+    if (!run.WaitFor("result.txt"))
+        FAIL() << "the application never reported: " << run.Player().Finish();
     Sleep(300);
-    std::istringstream result(ReadText(folder + "\\result.txt"));
+    std::istringstream result(run.Read("result.txt"));
     uint32_t taken = 0, topLeft = 0, topRight = 0, bottomLeft = 0, middle = 0;
     result >> taken >> topLeft >> topRight >> bottomLeft >> middle;
     EXPECT_EQ(taken, 1u);
@@ -365,11 +294,7 @@ TEST(World3DEndToEnd, BackgroundPictureShowsBehindABrick)
     EXPECT_EQ(ClientColor(window, 200, 20), topRight);
     EXPECT_EQ(ClientColor(window, 20, 200), bottomLeft);
     EXPECT_EQ(ClientColor(window, 160, 120), middle);
-    Pack::WriteFileBytes(folder + "\\looked.txt", {'1'});
-    EXPECT_EQ(player.Finish(), "");
-    EXPECT_EQ(player.ExitCode(), 0u);
-    for (const char* f : {"result.txt", "looked.txt"})
-        DeleteFileA((folder + "\\" + f).c_str());
-    RemoveDirectoryA(folder.c_str());
-    DeleteFileA(exe);
+    run.Signal("looked.txt");
+    EXPECT_EQ(run.Player().Finish(), "");
+    EXPECT_EQ(run.Player().ExitCode(), 0u);
 }

@@ -178,12 +178,14 @@ Pack::ElementModel Element(const char* name, std::vector<uint8_t> data)
 
 // A scene's lines: a Window, a World that loads the file, a Camera at the place given with a
 // green background, a white Light beside it, and after the frames one result line with the
-// load's answer, the object count and the pixels at the points.
+// load's answer, the object count and the pixels at the points. The pixels are the window's
+// own, so the window stands at the top left, away from the place where the tests that read
+// the screen put theirs.
 std::string SceneRun(const std::string& label, const std::string& load, float cameraX, float cameraY,
                      float cameraZ, const std::vector<Pixel>& points, const std::string& after = "")
 {
     std::ostringstream s;
-    s << "win = New Window('Scene " << label << "', 320, 240, 600, 420);\n"
+    s << "win = New Window('Scene " << label << "', 320, 240, 10, 10);\n"
       << "w = New World(win); w.SetBackFacesCulling(0); n = w." << load << ";\n"
       << "c = New Camera(w, win); c.SetBackgroundColor(0x00FF00); c.SetPosition(" << cameraX << ", " << cameraY
       << ", " << cameraZ << ");\n"

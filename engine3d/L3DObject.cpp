@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine3d/AsciiNames.h"
+#include "engine3d/L3DObjectClone.h"
 #include "engine3d/L3DPoint.h"
 #include "engine3d/L3DWorld.h"
 #include "engine3d/LBase3DCluster.h"
@@ -44,19 +45,6 @@ void RemoveLight(L3DLight** lights, uint8_t& count, L3DLight* light)
         lights[--count] = nullptr;
         return;
     }
-}
-
-// The first clone of source in the tree of o, depth first.
-L3DObject* FindCloneOf(const L3DObject* source, L3DObject* o)
-{
-    if ((o->type & kTypeCloneBit) && o->CloneSource() == source)
-        return o;
-    L3DObject* found = nullptr;
-    o->ForEachChild([&](L3DObject* c) {
-        if (!found)
-            found = FindCloneOf(source, c);
-    });
-    return found;
 }
 
 }  // namespace
@@ -126,19 +114,10 @@ L3DObject::~L3DObject()
     children.reset();
     if (parent)
         parent->RemoveChild(this);
-    // The clones die first, wherever they stand: listed, under a parent, or in this object's
-    // own tree, which leaves the list before it is destroyed. One at a time, since a clone may
-    // hold another among its children. A listed clone goes even while the world only moves
-    // objects: it cannot outlive its source.
-    L3DObject* root = this;
-    while (root->parent)
-        root = root->parent;
-    while (cloneCount >= 1) {
-        L3DObject* clone = root != this ? FindCloneOf(this, root) : nullptr;
-        for (LDataLinkNode* n = world ? world->objects.head : nullptr; n && !clone; n = n->next)
-            clone = FindCloneOf(this, static_cast<L3DObject*>(n->data));
-        if (!clone)
-            break;
+    // The clones die first, wherever they stand: listed, under a parent, in a tree that is being
+    // destroyed or out of the world; each leaves this object's list as it dies. A listed clone
+    // goes even while the world only moves objects: it cannot outlive its source.
+    while (L3DObjectClone* clone = firstClone) {
         if (world && world->objects.FindNode(clone)) {
             const int32_t saved = world->deleteOnRemove;
             world->deleteOnRemove = 1;

@@ -20,6 +20,7 @@ class L3DCamera;
 class L3DLight;
 class L3DObject;
 class L3DObject_Animation;
+class L3DObjectClone;
 class L3DOctreeNode;
 class LBase3DCluster;
 class LMaterial;
@@ -461,6 +462,7 @@ public:
     uint32_t flags = 0x2002800;
     uint8_t inView = 1;
     int32_t cloneCount = 0;
+    L3DObjectClone* firstClone = nullptr;  // the clones bound to this object, linked through them
     std::unique_ptr<LDataLink> children;  // null while there are none
     L3DObject* parent = nullptr;
     L3DObject* boundingBox = nullptr;  // owned

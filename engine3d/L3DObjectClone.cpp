@@ -58,15 +58,31 @@ L3DObjectClone::L3DObjectClone(const char* name, L3DWorld* w, LCLBKObject* callb
 
 L3DObjectClone::~L3DObjectClone()
 {
-    if (m_source)
-        --m_source->cloneCount;
+    Unbind();
+}
+
+void L3DObjectClone::Unbind()
+{
+    if (!m_source)
+        return;
+    (m_prevClone ? m_prevClone->m_nextClone : m_source->firstClone) = m_nextClone;
+    if (m_nextClone)
+        m_nextClone->m_prevClone = m_prevClone;
+    m_nextClone = m_prevClone = nullptr;
+    --m_source->cloneCount;
+    m_source = nullptr;
 }
 
 int L3DObjectClone::SetSource(L3DObject* source)
 {
     if (!source || !source->IsDynamic() || BindingMakesCycle(this, source))
         return 0;
+    Unbind();
     m_source = source;
+    m_nextClone = source->firstClone;
+    if (m_nextClone)
+        m_nextClone->m_prevClone = this;
+    source->firstClone = this;
     L3DLocation::CopyFrom(*source);
     source->StripPlaceholderName();
     source->SetDynamic();

@@ -14,7 +14,7 @@ public:
     // 1 when bound; 0 for a null or non-dynamic source, and for one that the binding would
     // join to the clone in a cycle (the clone itself, above or below it, or reached through
     // clone links). The source is named without its "$$$DUMMY" prefix and made dynamic; its
-    // clone count rises.
+    // clone count rises, and that of the source it leaves falls.
     int SetSource(L3DObject* source);
     L3DObject* GetSource() const { return m_source; }
     L3DObject* CloneSource() const override { return m_source; }
@@ -61,6 +61,11 @@ protected:
     L3DObject* m_source = nullptr;
 
 private:
+    // Leaves the source's list of its clones and lowers its count.
+    void Unbind();
+
+    L3DObjectClone* m_nextClone = nullptr;  // on the source's list
+    L3DObjectClone* m_prevClone = nullptr;
     L3DLocation m_sourceLocation;
     uint32_t m_savedFlags = 0;
     int32_t m_savedFrame = 0;

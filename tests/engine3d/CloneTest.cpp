@@ -232,6 +232,24 @@ TEST(ObjectClone, ClonesDieBeforeTheirSourceWhereverTheyStand)
     ASSERT_EQ(beside->SetParent(root, 1), 0);
     s.world.RemoveObject(root);
     EXPECT_EQ(told.deleted, 4);
+
+    // A tree being destroyed whose clone stands in another tree, under which stands a source
+    // of a clone in the first tree: destroying the first source's clone reaches the second
+    // source, whose clone is in a tree no longer listed nor above it (ASan).
+    L3DObject* first = s.Make("First");
+    L3DObject* firstSource = s.Brick(10, 0, 0, 0);
+    ASSERT_EQ(firstSource->SetParent(first, 1), 0);
+    L3DObject* away = s.Make("Away");
+    L3DObject* firstClone = firstSource->Clone(nullptr);
+    ASSERT_EQ(firstClone->SetParent(away, 1), 0);
+    L3DObject* secondSource = s.Brick(10, 0, 0, 0);
+    ASSERT_EQ(secondSource->SetParent(firstClone, 1), 0);
+    L3DObject* secondClone = secondSource->Clone(nullptr);
+    secondClone->callback = &told;
+    ASSERT_EQ(secondClone->SetParent(first, 1), 0);
+    s.world.RemoveObject(first);
+    EXPECT_EQ(told.deleted, 5);
+    EXPECT_EQ(away->children, nullptr);
 }
 
 // A source may not go under a clone of something below one of its clones: saving it would walk

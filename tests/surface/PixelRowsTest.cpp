@@ -221,4 +221,64 @@ TEST_F(SurfaceTest, DoubledStretchMatchesTheColumnMap)
         }
 }
 
+// A source row that covers one, two or more target rows gives each of them the pixels of that
+// row stretched alone, whichever routine scales it (doubled or through the column map, SIMD or
+// plain), and nothing outside the target rectangle changes.
+TEST_F(SurfaceTest, StretchedRowsEachEqualTheirSourceRowStretchedAlone)
+{
+    struct Depths {
+        int from, to;
+    };
+    const Depths depths[] = {{8, 8},   {8, 16},  {8, 32},  {8, 24},  {15, 15},
+                             {16, 32}, {24, 32}, {32, 32}, {32, 16}, {24, 24}};
+    struct Rows {
+        int sh, th;
+        std::vector<int> sourceRow;  // of each target row
+    };
+    const Rows rows[] = {{3, 7, {0, 0, 1, 1, 2, 2, 2}}, {2, 7, {0, 0, 0, 1, 1, 1, 1}},
+                         {4, 9, {0, 0, 1, 1, 2, 2, 3, 3, 3}}, {1, 5, {0, 0, 0, 0, 0}},
+                         {3, 3, {0, 1, 2}}, {7, 3, {2, 4, 4}}};
+    constexpr uint32_t kSentinel = 0x5A5A5A5A;
+    std::mt19937 rng(37);
+    LogPalette palette;
+    for (PaletteEntry& e : palette.entries) e = {uint8_t(rng()), uint8_t(rng()), uint8_t(rng()), 0};
+    for (const Depths& d : depths)
+        for (const Rows& r : rows)
+            for (int sw : {1, 5, 9, 17})
+                for (int tw : {2 * sw, 2 * sw + 1})
+                    for (int fast = 0; fast < 2; ++fast) {
+                        auto src = MakeSurface(d.from, sw, r.sh);
+                        if (d.from == 8) {
+                            ASSERT_TRUE(src->SetPaletteEntries(&palette, 0));
+                        }
+                        for (int y = 0; y < r.sh; ++y)
+                            for (int x = 0; x < sw; ++x) SetRaw(*src, x, y, rng());
+                        SurfaceInfo& info = src->Surface()->Info();
+                        info.flags = fast ? (info.flags | 1) : (info.flags & ~1u);
+                        auto target = MakeSurface(d.to, tw + 3, r.th + 2);
+                        auto alone = MakeSurface(d.to, tw, 1);
+                        for (cSurfaceRef* t : {target.get(), alone.get()})
+                            if (d.to == 8) {
+                                ASSERT_TRUE(t->SetPaletteEntries(&palette, 0));
+                            }
+                        const uint32_t sentinel = kSentinel & ((d.to + 1) / 8 == 4 ? 0xFFFFFFFF : (1u << d.to) - 1);
+                        for (int y = 0; y < r.th + 2; ++y)
+                            for (int x = 0; x < tw + 3; ++x) SetRaw(*target, x, y, sentinel);
+                        ASSERT_TRUE(src->StretchBlit(target.get(), 2, 1, tw, r.th, 0, 0, sw, r.sh, 0, 0, 0, 0));
+                        for (int y = 0; y < r.th + 2; ++y) {
+                            const bool inside = y >= 1 && y <= r.th;
+                            if (inside) {
+                                ASSERT_TRUE(src->StretchBlit(alone.get(), 0, 0, tw, 1, 0, r.sourceRow[size_t(y - 1)], sw, 1,
+                                                             0, 0, 0, 0));
+                            }
+                            for (int x = 0; x < tw + 3; ++x) {
+                                const bool in = inside && x >= 2 && x < tw + 2;
+                                ASSERT_EQ(RawAt(*target, x, y), in ? RawAt(*alone, x - 2, 0) : sentinel)
+                                    << d.from << "->" << d.to << " " << sw << "x" << r.sh << " to " << tw << "x"
+                                    << r.th << (fast ? " fast" : " plain") << " at " << x << "," << y;
+                            }
+                        }
+                    }
+}
+
 } // namespace

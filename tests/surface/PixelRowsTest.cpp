@@ -7,6 +7,7 @@
 #include "surface/PixelOps.h"
 #include "surface/PixelOpsSse2.h"
 #include "surface/PixelOpsSsse3.h"
+#include "surface/SurfaceKinds.h"
 
 #include <random>
 #include <vector>
@@ -279,6 +280,56 @@ TEST_F(SurfaceTest, StretchedRowsEachEqualTheirSourceRowStretchedAlone)
                             }
                         }
                     }
+}
+
+// A surface's indices mapped from another's: every pixel through the table, row y from row y
+// whichever way each surface stores its rows, in place too, and the padding after each row of
+// the target left as it was.
+TEST_F(SurfaceTest, IndicesTranslatedFromASurfaceMapEveryPixelAndNoPadding)
+{
+    struct Case {
+        int width, height;
+        bool sourceBottomUp, targetBottomUp, inPlace;
+    };
+    const Case cases[] = {{16, 3, false, false, false}, {16, 3, true, true, false}, {16, 3, false, true, false},
+                          {16, 3, true, false, false},  {5, 4, true, true, false},  {21, 3, false, false, false},
+                          {16, 3, true, true, true},    {5, 4, false, false, true}};
+    std::mt19937 rng(43);
+    uint8_t table[256];
+    for (uint8_t& entry : table) entry = uint8_t(rng());
+    IndexTranslation translation;
+    translation.Set(table);
+    for (const Case& c : cases) {
+        const int pitch = (c.width + 3) / 4 * 4;
+        const auto header = [&](bool bottomUp) {
+            BitmapInfoHeader h{};
+            h.biSize = 40;
+            h.biWidth = c.width;
+            h.biHeight = bottomUp ? c.height : -c.height;
+            h.biPlanes = 1;
+            h.biBitCount = 8;
+            return h;
+        };
+        const BitmapInfoHeader sourceHeader = header(c.sourceBottomUp), targetHeader = header(c.targetBottomUp);
+        Bytes sourceBytes(size_t(pitch * c.height));
+        for (uint8_t& b : sourceBytes) b = uint8_t(rng());
+        Bytes targetBytes = c.inPlace ? sourceBytes : Bytes(sourceBytes.size(), 0xEE);
+        const Bytes before = targetBytes;
+        cViewSurface source(&sourceHeader, sourceBytes.data(), false);
+        cViewSurface target(&targetHeader, c.inPlace ? sourceBytes.data() : targetBytes.data(), false);
+        const Bytes original = sourceBytes;
+        cViewSurface originalView(&sourceHeader, const_cast<uint8_t*>(original.data()), false);
+        ASSERT_TRUE(target.TranslateIndicesFrom(c.inPlace ? &target : &source, translation));
+        const Bytes& result = c.inPlace ? sourceBytes : targetBytes;
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < pitch; ++x) {
+                const size_t at = size_t(target.Info().At(x, y) - (c.inPlace ? sourceBytes.data() : targetBytes.data()));
+                const uint8_t expected = x < c.width ? table[*originalView.Info().At(x, y)] : before[at];
+                ASSERT_EQ(result[at], expected) << c.width << "x" << c.height << " bottom-up " << c.sourceBottomUp
+                                                << c.targetBottomUp << " in place " << c.inPlace << " at " << x
+                                                << "," << y;
+            }
+    }
 }
 
 } // namespace

@@ -63,11 +63,11 @@ void VideoFrameSource::Close()
     m_decoder.reset();
     m_stream.reset();
     m_intermediate.reset();
+    m_mappedFrame.reset();
     m_streamFrame.reset();
     cPalette::Release(m_mappedPalette);
     m_mappedPalette = nullptr;
     m_mapsTarget = false;
-    m_hasPalette = false;
     cPalette::Release(m_savedPalette);
     m_savedPalette = nullptr;
     cPalette::Release(m_streamPalette);
@@ -150,6 +150,12 @@ bool VideoFrameSource::SetUpDestination()
             !m_intermediate->IsValid())
             return false;
         destination = m_intermediate.get();
+        if (depth == 8) {
+            m_mappedFrame.reset(new (std::nothrow) cSurfaceRef);
+            if (!m_mappedFrame || !m_mappedFrame->Create(width, height, prototype) ||
+                !m_mappedFrame->IsValid())
+                return false;
+        }
     }
     if (!Resize(&m_outputFormat, static_cast<size_t>(GetDIBHeaderSize(depth))) ||
         !destination->CopyToPackedDIB(m_outputFormat.data(), nullptr, 1))
@@ -175,7 +181,6 @@ bool VideoFrameSource::StartDecoder()
         m_palette = LogPalette();
         for (size_t i = 0; i < count; ++i)
             m_palette.entries[i] = {table[4 * i + 2], table[4 * i + 1], table[4 * i], 0};
-        m_hasPalette = true;
         // One palette object for every frame, so that the target is seen to hold it.
         m_streamPalette = cPalette::FindOrCreate(&m_palette);
         if (!m_streamPalette)
@@ -287,12 +292,11 @@ int VideoFrameSource::Step()
         if (m_savedPalette)
             m_target->SetPalette(m_savedPalette, 0);
     } else {
-        // Across depths too: the stretch converts each target pixel once. The intermediate
-        // keeps the stream's indices (a frame need not write every pixel); the stretch writes
-        // every target pixel, so an 8-bit target's indices are then mapped to its own palette
-        // in place, through a table built again only when that palette changes.
-        m_intermediate->StretchTo(m_target, 0);
-        if (m_hasPalette && m_target->IsPaletted())
+        // Across depths too: the stretch converts each target pixel once. An 8-bit stream's
+        // indices are mapped to an 8-bit target's own palette first, through a table built
+        // again only when that palette changes.
+        cSurfaceRef* stretched = m_intermediate.get();
+        if (m_mappedFrame && m_target->IsPaletted())
             if (cPalette* palette = m_target->GetPalette()) {
                 if (palette != m_mappedPalette) {
                     cPalette::AddRef(palette);
@@ -301,12 +305,17 @@ int VideoFrameSource::Step()
                     uint8_t table[256] = {};
                     m_mapsTarget = palette != m_streamPalette &&
                                    BuildTranslation(table, palette, m_streamPalette, false);
-                    if (m_mapsTarget)
+                    // The mapped frame holds the target's colours, for a stretch through GDI.
+                    if (m_mapsTarget) {
                         m_translation.Set(table);
+                        m_mappedFrame->SetPalette(palette, 0);
+                    }
                 }
-                if (m_mapsTarget)
-                    m_target->Surface()->TranslateIndicesFrom(m_target->Surface(), m_translation);
+                if (m_mapsTarget &&
+                    m_mappedFrame->Surface()->TranslateIndicesFrom(m_intermediate->Surface(), m_translation))
+                    stretched = m_mappedFrame.get();
             }
+        stretched->StretchTo(m_target, 0);
     }
     return 1;
 }

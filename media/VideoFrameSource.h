@@ -58,7 +58,6 @@ private:
     cSurfaceRef* m_target;
     std::unique_ptr<cSurfaceRef> m_intermediate;
     LogPalette m_palette;
-    bool m_hasPalette = false;
     // The target's own palette, put back after each decode (one reference owned).
     cPalette* m_savedPalette = nullptr;
     // A target of the stream's size and depth whose own palette differs from the stream's:
@@ -66,6 +65,11 @@ private:
     // that does not write every pixel then leaves the stream's indices, which a map in place
     // would map a second time.
     std::unique_ptr<cSurfaceRef> m_streamFrame;
+    // Behind the intermediate surface of an 8-bit stream: for an 8-bit target of a palette of
+    // its own, each frame's indices mapped to that palette at the stream's size (a quarter of a
+    // doubled target's pixels), then stretched. The intermediate keeps the stream's indices, as
+    // a frame need not write every pixel.
+    std::unique_ptr<cSurfaceRef> m_mappedFrame;
     // The 8-bit target's palette that m_translation maps to, behind an intermediate surface
     // (one reference owned), and whether its colours differ from the stream's.
     cPalette* m_mappedPalette = nullptr;

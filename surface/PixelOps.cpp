@@ -510,47 +510,62 @@ void BuildColumnMap(int* map, int tw, int sw)
     }
 }
 
-// Target pixel x takes the B bytes of pixel map[x] of src.
-template <int B> void ScaleRow(uint8_t* dst, const uint8_t* src, const int* map, int tw)
+// Target pixel x takes the B bytes of pixel map[x] of src, in dst and, unless it is null, in
+// second.
+template <int B> void ScaleRow(uint8_t* dst, uint8_t* second, const uint8_t* src, const int* map, int tw)
 {
+    if (second) {
+        for (int x = 0; x < tw; ++x) {
+            std::memcpy(dst + x * B, src + map[x] * B, B);
+            std::memcpy(second + x * B, src + map[x] * B, B);
+        }
+        return;
+    }
     for (int x = 0; x < tw; ++x) std::memcpy(dst + x * B, src + map[x] * B, B);
 }
 
-// Target pixel x takes the B bytes of the colour entry that index map[x] of src names.
+// Target pixel x takes the B bytes of the colour entry that index map[x] of src names, in dst
+// and, unless it is null, in second.
 template <int B>
-void ScaleIndexedRow(uint8_t* dst, const uint8_t* src, const int* map, int tw, const uint8_t* colors)
+void ScaleIndexedRow(uint8_t* dst, uint8_t* second, const uint8_t* src, const int* map, int tw,
+                     const uint8_t* colors)
 {
+    if (second) {
+        for (int x = 0; x < tw; ++x) {
+            std::memcpy(dst + x * B, colors + src[map[x]] * B, B);
+            std::memcpy(second + x * B, colors + src[map[x]] * B, B);
+        }
+        return;
+    }
     for (int x = 0; x < tw; ++x) std::memcpy(dst + x * B, colors + src[map[x]] * B, B);
 }
 
-// The rows of the stretch: scaleRow(dst, r) fills a target row from source row r (relative to
-// the source rectangle); a source row that covers several target rows is scaled once and its
-// first target row copied to the others.
+// The rows of the stretch: scaleRow(dst, second, r) fills a target row from source row r
+// (relative to the source rectangle), and the row below it too when second is not null; a
+// source row that covers more target rows is scaled once into its first two and the second
+// copied to the others.
 template <typename ScaleSourceRow>
 void StretchRows(SurfaceInfo* t, int tx, int ty, int th, int sh, size_t rowBytes,
                  ScaleSourceRow scaleRow)
 {
-    const uint64_t ys = (static_cast<uint64_t>(th) << 16) / sh;
     int produced = 0;
+    // The count target rows from produced on, all from source row r.
+    auto emit = [&](int r, int count) {
+        uint8_t* first = t->At(tx, ty + produced);
+        scaleRow(first, count >= 2 ? t->At(tx, ty + produced + 1) : nullptr, r);
+        for (int k = 2; k < count; ++k)
+            std::memcpy(t->At(tx, ty + produced + k), t->At(tx, ty + produced + k - 1), rowBytes);
+        produced += count;
+    };
+    const uint64_t ys = (static_cast<uint64_t>(th) << 16) / sh;
     uint64_t acc = ys;
     for (int r = 0; r < sh && produced < th; ++r) {
-        bool first = true;
-        while (acc >= 0x10000 && produced < th) {
-            uint8_t* dst = t->At(tx, ty + produced);
-            if (first)
-                scaleRow(dst, r);
-            else
-                std::memcpy(dst, t->At(tx, ty + produced - 1), rowBytes);
-            first = false;
-            ++produced;
-            acc -= 0x10000;
-        }
+        int count = 0;
+        for (; acc >= 0x10000 && produced + count < th; acc -= 0x10000) ++count;
+        if (count > 0) emit(r, count);
         acc += ys;
     }
-    if (produced == 0) {
-        scaleRow(t->At(tx, ty), sh - 1);
-        produced = 1;
-    }
+    if (produced == 0) emit(sh - 1, th);
     for (; produced < th; ++produced)
         std::memcpy(t->At(tx, ty + produced), t->At(tx, ty + produced - 1), rowBytes);
 }
@@ -567,26 +582,33 @@ void StretchSameT(SurfaceInfo* t, int tx, int ty, const SurfaceInfo* s, int sx, 
                   int th, int sw, int sh, const int* map)
 {
     const bool doubled = DoublesRows(s, tw, sw, B);
-    StretchRows(t, tx, ty, th, sh, static_cast<size_t>(tw) * B, [&](uint8_t* dst, int r) {
+    StretchRows(t, tx, ty, th, sh, static_cast<size_t>(tw) * B, [&](uint8_t* dst, uint8_t* second, int r) {
         if (doubled)
-            DoubleRowSse2(s->At(sx, sy + r), dst, sw, B);
+            DoubleRowSse2(s->At(sx, sy + r), dst, second, sw, B);
         else
-            ScaleRow<B>(dst, s->At(sx, sy + r), map, tw);
+            ScaleRow<B>(dst, second, s->At(sx, sy + r), map, tw);
     });
 }
 
 // An 8-bit source into a deeper target: the 256 colours once in the target's format, then
-// each target pixel copied from its index's entry.
+// each target pixel copied from its index's entry (for doubled rows, from a table of each
+// colour twice over).
 template <int B>
 void StretchIndexedT(SurfaceInfo* t, int tx, int ty, const SurfaceInfo* s, int sx, int sy, int tw,
                      int th, int sw, int sh, const int* map, const uint8_t* colors)
 {
     const bool doubled = DoublesRows(s, tw, sw, B);
-    StretchRows(t, tx, ty, th, sh, static_cast<size_t>(tw) * B, [&](uint8_t* dst, int r) {
+    uint8_t doubledColors[256 * 2 * B];
+    if (doubled)
+        for (int i = 0; i < 256; ++i) {
+            std::memcpy(doubledColors + 2 * B * i, colors + B * i, B);
+            std::memcpy(doubledColors + 2 * B * i + B, colors + B * i, B);
+        }
+    StretchRows(t, tx, ty, th, sh, static_cast<size_t>(tw) * B, [&](uint8_t* dst, uint8_t* second, int r) {
         if (doubled)
-            DoubleIndexedRowSse2(s->At(sx, sy + r), colors, dst, sw, B);
+            DoubleIndexedRowSse2(s->At(sx, sy + r), doubledColors, dst, second, sw, B);
         else
-            ScaleIndexedRow<B>(dst, s->At(sx, sy + r), map, tw, colors);
+            ScaleIndexedRow<B>(dst, second, s->At(sx, sy + r), map, tw, colors);
     });
 }
 
@@ -768,28 +790,28 @@ void StretchConvertNearest(SurfaceInfo* t, int tx, int ty, const SurfaceInfo* s,
         // Deep pixels into 32 bits: converted and doubled in one step.
         const int depth = s->formatIndex == 1 ? 15 : s->formatIndex == 2 ? 16 : 24;
         const bool shuffle = depth == 24 && HasSsse3();
-        StretchRows(t, tx, ty, th, sh, static_cast<size_t>(tw) * 4, [&](uint8_t* dst, int r) {
+        StretchRows(t, tx, ty, th, sh, static_cast<size_t>(tw) * 4, [&](uint8_t* dst, uint8_t* second, int r) {
             if (shuffle)
-                DoubleRow24To32Ssse3(s->At(sx, sy + r), dst, sw);
+                DoubleRow24To32Ssse3(s->At(sx, sy + r), dst, second, sw);
             else
-                DoubleRowTo32Sse2(s->At(sx, sy + r), dst, sw, depth);
+                DoubleRowTo32Sse2(s->At(sx, sy + r), dst, second, sw, depth);
         });
         return;
     }
     // Otherwise each source row used is converted into a row of the target's format first.
     std::vector<uint8_t> converted(static_cast<size_t>(sw) * tb);
     SurfaceInfo row = RowOfFormat(*t, converted.data(), sw);
-    auto scaleRow = [&](uint8_t* dst, int r) {
+    auto scaleRow = [&](uint8_t* dst, uint8_t* second, int r) {
         ops->Convert(&row, 0, 0, s, sx, sy + r, sw, 1);
         if (doubled) {
-            DoubleRowSse2(converted.data(), dst, sw, tb);
+            DoubleRowSse2(converted.data(), dst, second, sw, tb);
             return;
         }
         switch (tb) {
-        case 1: ScaleRow<1>(dst, converted.data(), map.data(), tw); break;
-        case 2: ScaleRow<2>(dst, converted.data(), map.data(), tw); break;
-        case 3: ScaleRow<3>(dst, converted.data(), map.data(), tw); break;
-        default: ScaleRow<4>(dst, converted.data(), map.data(), tw); break;
+        case 1: ScaleRow<1>(dst, second, converted.data(), map.data(), tw); break;
+        case 2: ScaleRow<2>(dst, second, converted.data(), map.data(), tw); break;
+        case 3: ScaleRow<3>(dst, second, converted.data(), map.data(), tw); break;
+        default: ScaleRow<4>(dst, second, converted.data(), map.data(), tw); break;
         }
     };
     StretchRows(t, tx, ty, th, sh, static_cast<size_t>(tw) * tb, scaleRow);

@@ -2,6 +2,8 @@
 // with the same rules.
 #include "surface/PixelOpsSse2.h"
 
+#include "surface/TargetRows.h"
+
 #include <cstring>
 
 #include <emmintrin.h>
@@ -196,57 +198,56 @@ inline uint32_t Load32(const uint8_t* p)
     return v;
 }
 
-// The b bytes of a pixel written twice, for the tails of doubled rows.
-inline void DoublePixel(uint8_t* dst, const uint8_t* pixel, int b)
-{
-    std::memcpy(dst, pixel, b);
-    std::memcpy(dst + b, pixel, b);
-}
-
-inline void StorePair(uint8_t* dst, __m128i lo, __m128i hi)
-{
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), lo);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 16), hi);
-}
-
 } // namespace
 
-void DoubleRowSse2(const uint8_t* src, uint8_t* dst, int n, int bytesPerPixel)
+void DoubleRowSse2(const uint8_t* src, uint8_t* dst, uint8_t* second, int n, int bytesPerPixel)
 {
-    // Sixteen source bytes a step, interleaved with themselves at the pixel's width.
-    const int step = 16 / bytesPerPixel;
-    int x = 0;
-    for (; x + step <= n; x += step) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + bytesPerPixel * x));
-        uint8_t* d = dst + 2 * bytesPerPixel * x;
-        switch (bytesPerPixel) {
-        case 1: StorePair(d, _mm_unpacklo_epi8(v, v), _mm_unpackhi_epi8(v, v)); break;
-        case 2: StorePair(d, _mm_unpacklo_epi16(v, v), _mm_unpackhi_epi16(v, v)); break;
-        default: StorePair(d, _mm_unpacklo_epi32(v, v), _mm_unpackhi_epi32(v, v)); break;
+    WithTargetRows(dst, second, [&](auto rows) {
+        // Sixteen source bytes a step, interleaved with themselves at the pixel's width.
+        const int step = 16 / bytesPerPixel;
+        int x = 0;
+        for (; x + step <= n; x += step) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + bytesPerPixel * x));
+            const size_t at = static_cast<size_t>(2 * bytesPerPixel * x);
+            switch (bytesPerPixel) {
+            case 1: rows.StorePair(at, _mm_unpacklo_epi8(v, v), _mm_unpackhi_epi8(v, v)); break;
+            case 2: rows.StorePair(at, _mm_unpacklo_epi16(v, v), _mm_unpackhi_epi16(v, v)); break;
+            default: rows.StorePair(at, _mm_unpacklo_epi32(v, v), _mm_unpackhi_epi32(v, v)); break;
+            }
         }
-    }
-    for (; x < n; ++x) DoublePixel(dst + 2 * bytesPerPixel * x, src + bytesPerPixel * x, bytesPerPixel);
+        for (; x < n; ++x)
+            rows.DoublePixel(static_cast<size_t>(2 * bytesPerPixel * x), src + bytesPerPixel * x, bytesPerPixel);
+    });
 }
 
-void DoubleIndexedRowSse2(const uint8_t* src, const uint8_t* colors, uint8_t* dst, int n,
-                          int bytesPerColor)
+void DoubleIndexedRowSse2(const uint8_t* src, const uint8_t* doubledColors, uint8_t* dst,
+                          uint8_t* second, int n, int bytesPerColor)
 {
-    int x = 0;
-    if (bytesPerColor == 4) {
-        for (; x + 4 <= n; x += 4) {
-            const __m128i v = _mm_setr_epi32(
-                static_cast<int>(Load32(colors + 4 * src[x])), static_cast<int>(Load32(colors + 4 * src[x + 1])),
-                static_cast<int>(Load32(colors + 4 * src[x + 2])), static_cast<int>(Load32(colors + 4 * src[x + 3])));
-            StorePair(dst + 8 * x, _mm_unpacklo_epi32(v, v), _mm_unpackhi_epi32(v, v));
+    WithTargetRows(dst, second, [&](auto rows) {
+        const int entry = 2 * bytesPerColor;
+        int x = 0;
+        if (bytesPerColor == 4) {
+            // Two entries of 8 bytes make a block of 16.
+            for (; x + 4 <= n; x += 4) {
+                __m128i v[2];
+                for (int k = 0; k < 2; ++k) {
+                    const __m128d low = _mm_castsi128_pd(_mm_loadl_epi64(
+                        reinterpret_cast<const __m128i*>(doubledColors + 8 * src[x + 2 * k])));
+                    v[k] = _mm_castpd_si128(
+                        _mm_loadh_pd(low, reinterpret_cast<const double*>(doubledColors + 8 * src[x + 2 * k + 1])));
+                }
+                rows.StorePair(static_cast<size_t>(8 * x), v[0], v[1]);
+            }
+        } else {
+            for (; x + 8 <= n; x += 8) {
+                const auto c = [&](int k) { return static_cast<int>(Load32(doubledColors + 4 * src[x + k])); };
+                rows.StorePair(static_cast<size_t>(4 * x), _mm_setr_epi32(c(0), c(1), c(2), c(3)),
+                               _mm_setr_epi32(c(4), c(5), c(6), c(7)));
+            }
         }
-    } else {
-        for (; x + 8 <= n; x += 8) {
-            const auto c = [&](int k) { return static_cast<short>(Load16(colors + 2 * src[x + k])); };
-            const __m128i v = _mm_setr_epi16(c(0), c(1), c(2), c(3), c(4), c(5), c(6), c(7));
-            StorePair(dst + 4 * x, _mm_unpacklo_epi16(v, v), _mm_unpackhi_epi16(v, v));
-        }
-    }
-    for (; x < n; ++x) DoublePixel(dst + 2 * bytesPerColor * x, colors + bytesPerColor * src[x], bytesPerColor);
+        for (; x < n; ++x)
+            rows.DoublePixel(static_cast<size_t>(entry * x), doubledColors + entry * src[x], bytesPerColor);
+    });
 }
 
 namespace {
@@ -298,7 +299,8 @@ void ConvertRow16BitTo32Sse2(const uint8_t* src, uint8_t* dst, int n, bool green
     int x = 0;
     for (; x + 8 <= n; x += 8) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 2 * x));
-        StorePair(dst + 4 * x, to32.Four(_mm_unpacklo_epi16(v, zero)), to32.Four(_mm_unpackhi_epi16(v, zero)));
+        TargetRows<false>{dst, nullptr}.StorePair(static_cast<size_t>(4 * x), to32.Four(_mm_unpacklo_epi16(v, zero)),
+                                                  to32.Four(_mm_unpackhi_epi16(v, zero)));
     }
     for (; x < n; ++x) {
         const uint32_t out = to32.One(Load16(src + 2 * x));
@@ -306,30 +308,32 @@ void ConvertRow16BitTo32Sse2(const uint8_t* src, uint8_t* dst, int n, bool green
     }
 }
 
-void DoubleRowTo32Sse2(const uint8_t* src, uint8_t* dst, int n, int sourceDepth)
+void DoubleRowTo32Sse2(const uint8_t* src, uint8_t* dst, uint8_t* second, int n, int sourceDepth)
 {
-    int x = 0;
-    if (sourceDepth == 24) {
-        for (; x + 5 <= n; x += 4) {
-            const __m128i v = Load24x4(src + 3 * x);
-            StorePair(dst + 8 * x, _mm_unpacklo_epi32(v, v), _mm_unpackhi_epi32(v, v));
+    WithTargetRows(dst, second, [&](auto rows) {
+        int x = 0;
+        if (sourceDepth == 24) {
+            for (; x + 5 <= n; x += 4) {
+                const __m128i v = Load24x4(src + 3 * x);
+                rows.StorePair(static_cast<size_t>(8 * x), _mm_unpacklo_epi32(v, v), _mm_unpackhi_epi32(v, v));
+            }
+            for (; x < n; ++x) {
+                const uint32_t out = static_cast<uint32_t>(src[3 * x] | src[3 * x + 1] << 8 | src[3 * x + 2] << 16);
+                rows.DoublePixel(static_cast<size_t>(8 * x), reinterpret_cast<const uint8_t*>(&out), 4);
+            }
+            return;
+        }
+        const SixteenBitTo32 to32(sourceDepth == 16);
+        const __m128i zero = _mm_setzero_si128();
+        for (; x + 8 <= n; x += 8) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 2 * x));
+            const __m128i lo = to32.Four(_mm_unpacklo_epi16(v, zero)), hi = to32.Four(_mm_unpackhi_epi16(v, zero));
+            rows.StorePair(static_cast<size_t>(8 * x), _mm_unpacklo_epi32(lo, lo), _mm_unpackhi_epi32(lo, lo));
+            rows.StorePair(static_cast<size_t>(8 * x + 32), _mm_unpacklo_epi32(hi, hi), _mm_unpackhi_epi32(hi, hi));
         }
         for (; x < n; ++x) {
-            const uint32_t out = static_cast<uint32_t>(src[3 * x] | src[3 * x + 1] << 8 | src[3 * x + 2] << 16);
-            DoublePixel(dst + 8 * x, reinterpret_cast<const uint8_t*>(&out), 4);
+            const uint32_t out = to32.One(Load16(src + 2 * x));
+            rows.DoublePixel(static_cast<size_t>(8 * x), reinterpret_cast<const uint8_t*>(&out), 4);
         }
-        return;
-    }
-    const SixteenBitTo32 to32(sourceDepth == 16);
-    const __m128i zero = _mm_setzero_si128();
-    for (; x + 8 <= n; x += 8) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 2 * x));
-        const __m128i lo = to32.Four(_mm_unpacklo_epi16(v, zero)), hi = to32.Four(_mm_unpackhi_epi16(v, zero));
-        StorePair(dst + 8 * x, _mm_unpacklo_epi32(lo, lo), _mm_unpackhi_epi32(lo, lo));
-        StorePair(dst + 8 * x + 32, _mm_unpacklo_epi32(hi, hi), _mm_unpackhi_epi32(hi, hi));
-    }
-    for (; x < n; ++x) {
-        const uint32_t out = to32.One(Load16(src + 2 * x));
-        DoublePixel(dst + 8 * x, reinterpret_cast<const uint8_t*>(&out), 4);
-    }
+    });
 }

@@ -3,6 +3,7 @@
 #include "surface/PixelOpsSsse3.h"
 
 #include "surface/PixelOpsSse2.h"
+#include "surface/TargetRows.h"
 
 #include <tmmintrin.h>
 
@@ -71,17 +72,29 @@ __attribute__((target("ssse3"))) bool Keys15From32Ssse3(const uint8_t* src, uint
     return tailZeros || _mm_movemask_epi8(anyZero) != 0;
 }
 
+namespace {
+
 // Four pixels (12 bytes of a 16-byte load) per step, shuffled straight into the two vectors of
 // their doubled 32-bit pixels; the plain routine takes the last pixels, so no load passes the row.
-__attribute__((target("ssse3"))) void DoubleRow24To32Ssse3(const uint8_t* src, uint8_t* dst, int n)
+template <bool Two>
+__attribute__((target("ssse3"))) void DoubleRow24To32T(const uint8_t* src, TargetRows<Two> rows, int n)
 {
     const __m128i first = _mm_setr_epi8(0, 1, 2, -1, 0, 1, 2, -1, 3, 4, 5, -1, 3, 4, 5, -1);
     const __m128i second = _mm_setr_epi8(6, 7, 8, -1, 6, 7, 8, -1, 9, 10, 11, -1, 9, 10, 11, -1);
     int x = 0;
     for (; x + 6 <= n; x += 4) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 3 * x));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 8 * x), _mm_shuffle_epi8(v, first));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 8 * x + 16), _mm_shuffle_epi8(v, second));
+        rows.StorePair(static_cast<size_t>(8 * x), _mm_shuffle_epi8(v, first), _mm_shuffle_epi8(v, second));
     }
-    DoubleRowTo32Sse2(src + 3 * x, dst + 8 * x, n - x, 24);
+    DoubleRowTo32Sse2(src + 3 * x, rows.first + 8 * x, Two ? rows.second + 8 * x : nullptr, n - x, 24);
+}
+
+} // namespace
+
+void DoubleRow24To32Ssse3(const uint8_t* src, uint8_t* dst, uint8_t* second, int n)
+{
+    if (second)
+        DoubleRow24To32T(src, TargetRows<true>{dst, second}, n);
+    else
+        DoubleRow24To32T(src, TargetRows<false>{dst, nullptr}, n);
 }

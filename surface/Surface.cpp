@@ -485,7 +485,14 @@ bool cSurface::TranslateIndicesFrom(cSurface* source, const IndexTranslation& tr
     if ((source != this && !ls.Take(source)) || !lt.Take(this)) return false;
     const int w = std::min(m_info.width, source->m_info.width);
     const int h = std::min(m_info.height, source->m_info.height);
-    for (int y = 0; y < h; ++y) translation.TranslateRow(m_info.Row(y), source->m_info.Row(y), w);
+    const SurfaceInfo& from = source->m_info;
+    if (h > 0 && m_info.rowStep == from.rowStep && (m_info.rowStep == w || m_info.rowStep == -w)) {
+        // Rows without padding, laid out alike: one run over all of them.
+        const int last = m_info.rowStep > 0 ? 0 : h - 1;
+        translation.TranslateRow(m_info.Row(last), from.Row(last), w * h);
+        return true;
+    }
+    for (int y = 0; y < h; ++y) translation.TranslateRow(m_info.Row(y), from.Row(y), w);
     return true;
 }
 

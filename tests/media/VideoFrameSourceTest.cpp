@@ -332,6 +332,65 @@ TEST_F(VideoFrameSourceTest, PixelsAFrameLeavesKeepTheirColourInATargetOfItsOwnP
     }
 }
 
+// Deeper streams stretched onto an 8-bit target of a palette of its own take the nearest of
+// its colours, as the library's own stretch of the decoded frame does: the stream has no
+// palette to map from. Paletted streams take the stream's colours mapped once.
+TEST_F(VideoFrameSourceTest, StretchedFramesOnAnEightBitTargetTakeItsNearestColours)
+{
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> format;
+    };
+    const Case cases[] = {{"24-bit stream", Format(16, 8, 24)},
+                          {"16-bit stream", Format(16, 8, 16)},
+                          {"8-bit stream", Format(16, 8, 8, 256)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetMedium();
+        g_medium.format = c.format;
+        cSurfaceRef target;
+        MakeTargetOfItsOwnPalette(&target, 32, 16);
+        VideoFrameSource source(&target);
+        ASSERT_EQ(source.Open("clip.avi"), 0);
+        ASSERT_TRUE(source.HasIntermediateSurface());
+        source.SetState(VideoFrameSource::Playing);
+        source.Step();
+        g_now += 34;
+        source.Step();
+        ASSERT_EQ(g_log.decoded.size(), 1u);
+        // The frame the decoder wrote (bytes of 1), stretched by the library.
+        const int bits = c.format[14];
+        cSurfaceRef frame, expected;
+        MakeTarget(&frame, 16, 8, bits == 16 ? 15 : bits);
+        MakeTargetOfItsOwnPalette(&expected, 32, 16);
+        if (bits == 8) {
+            LogPalette stream;
+            for (int i = 0; i < 256; ++i)
+                stream.entries[i] = {static_cast<uint8_t>(i), static_cast<uint8_t>(2 * i), static_cast<uint8_t>(3 * i), 0};
+            ASSERT_TRUE(frame.SetPaletteEntries(&stream, 0));
+            const SurfaceInfo& info = frame.Surface()->Info();
+            for (int y = 0; y < 8; ++y)
+                std::memset(info.Row(y), 1, 16);
+            cSurfaceRef deep;
+            MakeTarget(&deep, 16, 8, 32);
+            ASSERT_TRUE(frame.StretchTo(&deep, 0));
+            ASSERT_TRUE(deep.StretchTo(&expected, 0));
+        } else {
+            const SurfaceInfo& info = frame.Surface()->Info();
+            for (int y = 0; y < 8; ++y)
+                std::memset(info.Row(y), 1, static_cast<size_t>(16 * info.bytesPerPixel));
+            ASSERT_TRUE(frame.StretchTo(&expected, 0));
+        }
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 32; ++x) {
+                uint32_t got = 0, want = 0;
+                ASSERT_TRUE(target.GetPixelIndex(x, y, &got));
+                ASSERT_TRUE(expected.GetPixelIndex(x, y, &want));
+                ASSERT_EQ(got, want) << x << ", " << y;
+            }
+    }
+}
+
 TEST_F(VideoFrameSourceTest, SeeksEndsAndBackwards)
 {
     cSurfaceRef target;

@@ -7,6 +7,7 @@
 #include "surface/PixelOps.h"
 #include "surface/PixelOpsSse2.h"
 #include "surface/PixelOpsSsse3.h"
+#include "surface/SurfaceKinds.h"
 
 #include <random>
 #include <vector>
@@ -219,6 +220,116 @@ TEST_F(SurfaceTest, DoubledStretchMatchesTheColumnMap)
                     ASSERT_EQ(RawAt(*results[1], x, y), RawAt(*results[0], x, y))
                         << c.from << "->" << c.to << " width " << sw << " at " << x << "," << y;
         }
+}
+
+// A source row that covers one, two or more target rows gives each of them the pixels of that
+// row stretched alone, whichever routine scales it (doubled or through the column map, SIMD or
+// plain), and nothing outside the target rectangle changes.
+TEST_F(SurfaceTest, StretchedRowsEachEqualTheirSourceRowStretchedAlone)
+{
+    struct Depths {
+        int from, to;
+    };
+    const Depths depths[] = {{8, 8},   {8, 16},  {8, 32},  {8, 24},  {15, 15},
+                             {16, 32}, {24, 32}, {32, 32}, {32, 16}, {24, 24}};
+    struct Rows {
+        int sh, th;
+        std::vector<int> sourceRow;  // of each target row
+    };
+    const Rows rows[] = {{3, 7, {0, 0, 1, 1, 2, 2, 2}}, {2, 7, {0, 0, 0, 1, 1, 1, 1}},
+                         {4, 9, {0, 0, 1, 1, 2, 2, 3, 3, 3}}, {1, 5, {0, 0, 0, 0, 0}},
+                         {3, 3, {0, 1, 2}}, {7, 3, {2, 4, 4}}};
+    constexpr uint32_t kSentinel = 0x5A5A5A5A;
+    std::mt19937 rng(37);
+    LogPalette palette;
+    for (PaletteEntry& e : palette.entries) e = {uint8_t(rng()), uint8_t(rng()), uint8_t(rng()), 0};
+    for (const Depths& d : depths)
+        for (const Rows& r : rows)
+            for (int sw : {1, 5, 9, 17})
+                for (int tw : {2 * sw, 2 * sw + 1})
+                    for (int fast = 0; fast < 2; ++fast) {
+                        auto src = MakeSurface(d.from, sw, r.sh);
+                        if (d.from == 8) {
+                            ASSERT_TRUE(src->SetPaletteEntries(&palette, 0));
+                        }
+                        for (int y = 0; y < r.sh; ++y)
+                            for (int x = 0; x < sw; ++x) SetRaw(*src, x, y, rng());
+                        SurfaceInfo& info = src->Surface()->Info();
+                        info.flags = fast ? (info.flags | 1) : (info.flags & ~1u);
+                        auto target = MakeSurface(d.to, tw + 3, r.th + 2);
+                        auto alone = MakeSurface(d.to, tw, 1);
+                        for (cSurfaceRef* t : {target.get(), alone.get()})
+                            if (d.to == 8) {
+                                ASSERT_TRUE(t->SetPaletteEntries(&palette, 0));
+                            }
+                        const uint32_t sentinel = kSentinel & ((d.to + 1) / 8 == 4 ? 0xFFFFFFFF : (1u << d.to) - 1);
+                        for (int y = 0; y < r.th + 2; ++y)
+                            for (int x = 0; x < tw + 3; ++x) SetRaw(*target, x, y, sentinel);
+                        ASSERT_TRUE(src->StretchBlit(target.get(), 2, 1, tw, r.th, 0, 0, sw, r.sh, 0, 0, 0, 0));
+                        for (int y = 0; y < r.th + 2; ++y) {
+                            const bool inside = y >= 1 && y <= r.th;
+                            if (inside) {
+                                ASSERT_TRUE(src->StretchBlit(alone.get(), 0, 0, tw, 1, 0, r.sourceRow[size_t(y - 1)], sw, 1,
+                                                             0, 0, 0, 0));
+                            }
+                            for (int x = 0; x < tw + 3; ++x) {
+                                const bool in = inside && x >= 2 && x < tw + 2;
+                                ASSERT_EQ(RawAt(*target, x, y), in ? RawAt(*alone, x - 2, 0) : sentinel)
+                                    << d.from << "->" << d.to << " " << sw << "x" << r.sh << " to " << tw << "x"
+                                    << r.th << (fast ? " fast" : " plain") << " at " << x << "," << y;
+                            }
+                        }
+                    }
+}
+
+// A surface's indices mapped from another's: every pixel through the table, row y from row y
+// whichever way each surface stores its rows, in place too, and the padding after each row of
+// the target left as it was.
+TEST_F(SurfaceTest, IndicesTranslatedFromASurfaceMapEveryPixelAndNoPadding)
+{
+    struct Case {
+        int width, height;
+        bool sourceBottomUp, targetBottomUp, inPlace;
+    };
+    const Case cases[] = {{16, 3, false, false, false}, {16, 3, true, true, false}, {16, 3, false, true, false},
+                          {16, 3, true, false, false},  {5, 4, true, true, false},  {21, 3, false, false, false},
+                          {16, 3, true, true, true},    {5, 4, false, false, true}};
+    std::mt19937 rng(43);
+    uint8_t table[256];
+    for (uint8_t& entry : table) entry = uint8_t(rng());
+    IndexTranslation translation;
+    translation.Set(table);
+    for (const Case& c : cases) {
+        const int pitch = (c.width + 3) / 4 * 4;
+        const auto header = [&](bool bottomUp) {
+            BitmapInfoHeader h{};
+            h.biSize = 40;
+            h.biWidth = c.width;
+            h.biHeight = bottomUp ? c.height : -c.height;
+            h.biPlanes = 1;
+            h.biBitCount = 8;
+            return h;
+        };
+        const BitmapInfoHeader sourceHeader = header(c.sourceBottomUp), targetHeader = header(c.targetBottomUp);
+        Bytes sourceBytes(size_t(pitch * c.height));
+        for (uint8_t& b : sourceBytes) b = uint8_t(rng());
+        Bytes targetBytes = c.inPlace ? sourceBytes : Bytes(sourceBytes.size(), 0xEE);
+        const Bytes before = targetBytes;
+        cViewSurface source(&sourceHeader, sourceBytes.data(), false);
+        cViewSurface target(&targetHeader, c.inPlace ? sourceBytes.data() : targetBytes.data(), false);
+        const Bytes original = sourceBytes;
+        cViewSurface originalView(&sourceHeader, const_cast<uint8_t*>(original.data()), false);
+        ASSERT_TRUE(target.TranslateIndicesFrom(c.inPlace ? &target : &source, translation));
+        const Bytes& result = c.inPlace ? sourceBytes : targetBytes;
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < pitch; ++x) {
+                const size_t at = size_t(target.Info().At(x, y) - (c.inPlace ? sourceBytes.data() : targetBytes.data()));
+                const uint8_t expected = x < c.width ? table[*originalView.Info().At(x, y)] : before[at];
+                ASSERT_EQ(result[at], expected) << c.width << "x" << c.height << " bottom-up " << c.sourceBottomUp
+                                                << c.targetBottomUp << " in place " << c.inPlace << " at " << x
+                                                << "," << y;
+            }
+    }
 }
 
 } // namespace

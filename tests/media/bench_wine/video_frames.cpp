@@ -5,7 +5,8 @@
 // just before; the frame source decoding straight into a Surface of the stream's size and depth
 // (for RLE8 with a palette of its own, each frame's indices mapped to it, and with the stream's
 // palette); the frame source decoding into its intermediate surface and stretching it over a
-// 640 x 480 32-bit Surface; and that stretch alone. A clock of the seam advances one frame per
+// 640 x 480 32-bit Surface (for RLE8 also over a 640 x 480 8-bit Surface of a palette of its
+// own, each frame's indices mapped to it); and that stretch alone. A clock of the seam advances one frame per
 // step, so that every step decodes one frame. Google Benchmark has no Windows build here: this
 // program times rounds of the cases in turn and prints each case's best, median and worst
 // round, and its ratio to the decompressor alone.
@@ -237,6 +238,7 @@ bool BenchClip(SteppedPlatform* platform, Clip& clip, const char* label)
     Case straight{paletted ? "frame source, straight, own palette" : "frame source, straight", {}};
     Case matched{"  target in the stream's palette", {}};
     Case stretched{"frame source, stretched x2 to 32", {}};
+    Case stretchedOwn{"frame source, stretched x2 to 8, own", {}};
     Case stretchOnly{"  the stretch alone", {}};
     for (int round = 0; round < kRounds; ++round) {
         const double values[] = {
@@ -245,14 +247,15 @@ bool BenchClip(SteppedPlatform* platform, Clip& clip, const char* label)
             FrameSource(platform, clip, kWidth, kHeight, clip.Depth(), nullptr, false),
             paletted ? FrameSource(platform, clip, kWidth, kHeight, 8, &streamPalette, false) : 1,
             FrameSource(platform, clip, 2 * kWidth, 2 * kHeight, 32, nullptr, true),
+            paletted ? FrameSource(platform, clip, 2 * kWidth, 2 * kHeight, 8, nullptr, true) : 1,
             StretchAlone(clip),
         };
         if (*std::min_element(std::begin(values), std::end(values)) <= 0) {
             std::printf("%s: a case failed to run\n", label);
             return false;
         }
-        Case* cases[] = {&alone, &read, &straight, &matched, &stretched, &stretchOnly};
-        for (int k = 0; k < 6; ++k)
+        Case* cases[] = {&alone, &read, &straight, &matched, &stretched, &stretchedOwn, &stretchOnly};
+        for (int k = 0; k < 7; ++k)
             cases[k]->us.push_back(values[k]);
     }
     std::printf("%s, %d x %d, %zu frames, %d rounds; us per frame: best, median and worst round; ratio to\n"
@@ -264,6 +267,8 @@ bool BenchClip(SteppedPlatform* platform, Clip& clip, const char* label)
     if (paletted)
         Report(matched, &alone);
     Report(stretched, &alone);
+    if (paletted)
+        Report(stretchedOwn, &alone);
     Report(stretchOnly, nullptr);
     return true;
 }

@@ -29,6 +29,9 @@ class CIBaseMessages;
 class CInterrupt;
 class CMovementTick;
 class CAnimationTick;
+// Steps every entry of the batched animations at once: entries[0 .. count) in a compact array,
+// a null for an entry removed while the batch steps.
+using AnimationBatchStep = void (*)(CAnimationTick* const* entries, size_t count, uint32_t now);
 class CIFont;
 class CIFontContainer;
 class CImageFltManager;
@@ -170,6 +173,12 @@ public:
     void RemoveInterrupt(uint32_t handle);
     uint32_t AddAnimatedObject(CAnimationTick* sequencer);
     void RemoveAnimatedObject(uint32_t handle);
+    // The batched animations: the entries of the one kind that a scene has many of (the 3D
+    // Objects' playing channels), stepped after the animated-object list by one call of step
+    // over them all rather than a virtual call each. Every entry is added with the same step.
+    // An entry added while the batch steps is first stepped at the next tick.
+    uint32_t AddBatchedAnimation(CAnimationTick* entry, AnimationBatchStep step);
+    void RemoveBatchedAnimation(uint32_t handle);
     uint32_t AddMovement(CMovementTick* controller);
     void RemoveMovement(uint32_t handle);
     CMovementTick* GetMovement(uint32_t handle) const
@@ -391,6 +400,9 @@ private:
     void SetImageBankDepths(int depth);
     uint32_t AddTickEntry(HandlePool& list, void* entry);
     void RemoveTickEntry(HandlePool& list, uint32_t handle);
+    void StepBatch(uint32_t now);
+    // Closes the holes the step left and enters the entries added meanwhile.
+    void EndBatchStep();
     bool NeedsBusyPasses() const;
     uint32_t Post(uint32_t function, CIBaseClassImpl* target, bool merge, const CValue* const* args);
     const char* SymbolName(uint32_t symbol);
@@ -481,6 +493,14 @@ private:
     HandlePool m_interrupts;
     HandlePool m_movements;
     HandlePool m_animated;
+    // The batched animations: their handles, the compact array the step walks (holes while it
+    // steps) and the entries added meanwhile.
+    HandlePool m_batched;
+    std::vector<CAnimationTick*> m_batch;
+    std::vector<CAnimationTick*> m_batchAdded;
+    AnimationBatchStep m_batchStep = nullptr;
+    bool m_batchStepping = false;
+    bool m_batchHoles = false;
     uint32_t m_tickEntries = 0;
     uint32_t m_lastTick = 0;
     uint32_t m_tickPeriod = 50;

@@ -13,6 +13,7 @@
 #include "core/ScriptCompiler.h"
 #include "core/ScriptEvent.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <cstring>
@@ -141,6 +142,9 @@ void CInterpretor::ClearRunState()
     m_interrupts.RemoveAll();
     m_movements.RemoveAll();
     m_animated.RemoveAll();
+    m_batched.RemoveAll();
+    m_batch.clear();
+    m_batchAdded.clear();
     m_tickEntries = 0;
     m_blockStack.clear();
     m_depth = 0;
@@ -451,6 +455,40 @@ void CInterpretor::TickLists(uint32_t now)
         static_cast<CMovementTick*>(m_movements.Next(&cursor))->Tick(now);
     for (uint32_t cursor = m_animated.GetHead(); cursor;)
         static_cast<CAnimationTick*>(m_animated.Next(&cursor))->Advance(now);
+    if (!m_batch.empty())
+        StepBatch(now);
+}
+
+void CInterpretor::StepBatch(uint32_t now)
+{
+    // The batch is whole again however the step ends.
+    struct Stepping {
+        CInterpretor* in;
+        ~Stepping() { in->EndBatchStep(); }
+    } stepping{this};
+    m_batchStepping = true;
+    m_batchStep(m_batch.data(), m_batch.size(), now);
+}
+
+void CInterpretor::EndBatchStep()
+{
+    m_batchStepping = false;
+    if (m_batchHoles) {
+        size_t kept = 0;
+        for (CAnimationTick* entry : m_batch) {
+            if (entry) {
+                entry->m_batchSlot = uint32_t(kept);
+                m_batch[kept++] = entry;
+            }
+        }
+        m_batch.resize(kept);
+        m_batchHoles = false;
+    }
+    for (CAnimationTick* entry : m_batchAdded) {
+        entry->m_batchSlot = uint32_t(m_batch.size());
+        m_batch.push_back(entry);
+    }
+    m_batchAdded.clear();
 }
 
 uint32_t CInterpretor::AddTickEntry(HandlePool& list, void* entry)
@@ -484,6 +522,43 @@ uint32_t CInterpretor::AddAnimatedObject(CAnimationTick* sequencer)
 }
 
 void CInterpretor::RemoveAnimatedObject(uint32_t handle) { RemoveTickEntry(m_animated, handle); }
+
+uint32_t CInterpretor::AddBatchedAnimation(CAnimationTick* entry, AnimationBatchStep step)
+{
+    entry->m_stepTime = GetHostPlatform().Now();
+    const uint32_t handle = AddTickEntry(m_batched, entry);
+    if (!handle)
+        return 0;
+    m_batchStep = step;
+    if (m_batchStepping) {
+        m_batchAdded.push_back(entry);
+    } else {
+        entry->m_batchSlot = uint32_t(m_batch.size());
+        m_batch.push_back(entry);
+    }
+    return handle;
+}
+
+void CInterpretor::RemoveBatchedAnimation(uint32_t handle)
+{
+    auto* entry = static_cast<CAnimationTick*>(m_batched.GetData(handle));
+    if (!entry)
+        return;
+    RemoveTickEntry(m_batched, handle);
+    const auto added = std::find(m_batchAdded.begin(), m_batchAdded.end(), entry);
+    if (added != m_batchAdded.end()) {
+        m_batchAdded.erase(added);
+    } else if (m_batchStepping) {
+        // The step walks the array: the slot becomes a hole, closed when the step ends.
+        m_batch[entry->m_batchSlot] = nullptr;
+        m_batchHoles = true;
+    } else {
+        CAnimationTick* last = m_batch.back();
+        last->m_batchSlot = entry->m_batchSlot;
+        m_batch[entry->m_batchSlot] = last;
+        m_batch.pop_back();
+    }
+}
 
 uint32_t CInterpretor::AddMovement(CMovementTick* controller)
 {

@@ -73,4 +73,6 @@ public:
     virtual ~CAnimationTick() = default;
     virtual void Advance(uint32_t now) = 0;
     uint32_t m_stepTime = 0;
+    // The entry's place in the interpreter's batched animations, while it is entered there.
+    uint32_t m_batchSlot = 0;
 };

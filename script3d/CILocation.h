@@ -95,6 +95,9 @@ protected:
     L3DLocation* m_location = nullptr;
     // NONE until a member sets it, so that a collision reads a defined type.
     int32_t m_collisionType = COLLISION_TYPE_NONE;
+    // A world object's (CIWorldObject): whether its engine object is in the world's object
+    // list. Kept beside the world, which a frame step's repaint request reads with it.
+    bool m_inWorld = true;
     CValue m_privateData;
     uint32_t m_onStopMovement = 0;
     bool m_createdHere = false;

@@ -148,7 +148,7 @@ void RegisterObjectClass()
 CIObject::CIObject(CInterpretor* interpretor) : CIWorldObject(interpretor, CLASS_Object)
 {
     for (uint32_t c = 0; c < 2; ++c)
-        m_channels[c].sequencer.m_context = c;
+        m_channels[c].m_context = c;
 }
 
 void CIObject::Construct()
@@ -208,12 +208,25 @@ int CIObject::OnObjectDying(CIBaseClassImpl* dying)
     if (dying == m_world && m_world) {
         if (m_object)
             m_object->callback = nullptr;
+        ForgetFrameLists();
         DropEngineLinks();
         m_world = nullptr;
         BeginDestroy();
         return 1;
     }
     return CIWorldObject::OnObjectDying(dying);
+}
+
+void CIObject::OnEngineDelete()
+{
+    ForgetFrameLists();
+    CIWorldObject::OnEngineDelete();
+}
+
+void CIObject::ForgetFrameLists()
+{
+    for (Channel& c : m_channels)
+        c.list = NoFrames();
 }
 
 void CIObject::UpdateBounds()

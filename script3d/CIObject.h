@@ -1,12 +1,13 @@
 // The script class Object: a located mesh object of a World, its polygons, points, materials,
 // shadows and mesh frames, and its two animation channels (keyframes and mesh frames) played
-// on the interpreter's animated-object tick list.
+// in the interpreter's batched animations.
 #pragma once
 
 #include "core/DisplayInterface.h"
 #include "script3d/CIWorldObject.h"
 #include "ui/AnimSequencer.h"
 
+#include <cstddef>
 #include <cstdint>
 
 class CIPointArray;
@@ -24,6 +25,8 @@ public:
     // Drops the queued polygon updates and the tick-list entries before the engine object goes.
     void Destroy(int flag) override;
     int OnObjectDying(CIBaseClassImpl* dying) override;
+    // The channels' frame lists go with the engine object.
+    void OnEngineDelete() override;
     // A World and a name, in either order. Raises 14, 54, 15.
     void Construct() override;
 
@@ -45,12 +48,12 @@ public:
     // The channel's current frame; 0 when the engine kind has no list for it.
     int32_t GetCurrentFrame(uint32_t channel) const;
 
-    // The frames a channel's sequencer plays (the context is the channel, 0 or 1): the frame
-    // list of the channel's run, asked without a call. Defined beside the animation members,
-    // where the sequencer over this class is made.
+    // The frames a channel's sequencer plays: the frame list of the channel's run, asked
+    // without a call. Defined beside the animation members, where the sequencer over this
+    // class is made.
     class ChannelFrames {
     public:
-        ChannelFrames(CIObject* owner, uint32_t channel);
+        explicit ChannelFrames(const Channel& run);
         int32_t Current() const;
         int32_t First() const;
         int32_t Last() const;
@@ -66,12 +69,11 @@ public:
     private:
         const LAnimationSequence* Sequence() const;
 
-        CIObject* m_owner;
-        const Channel* m_run;    // null for a context that is no channel
-        LAnimationList* m_list;  // null when idle or the engine object is gone
-        uint32_t m_channel;
+        const Channel& m_run;
+        LAnimationList* m_list;
     };
-    friend ChannelFrames FramesOf(CIObject* owner, uint32_t channel) { return {owner, channel}; }
+    // Every sequencer over this class is a channel's.
+    friend ChannelFrames FramesOf(const CFrameSequencer<CIObject>& sequencer);
 
     // The queued polygon updates.
     void UpdateBounds() override;
@@ -79,19 +81,23 @@ public:
     void UpdateFromEngine() override { NotifyChanged(); }
 
 private:
-    // Aligned, so that what a step reads (the sequencer, the list and the rate) shares one
-    // cache line.
-    struct alignas(64) Channel {
-        CFrameSequencer<CIObject> sequencer;
-        // The frame list of the run; null when idle. An Object's engine object is linked once
-        // and only ever dropped (m_object null), so the list lives while m_object is set.
-        LAnimationList* list = nullptr;
+    // A list without sequence at frame 0: a step reads it like a list of frames and changes
+    // nothing.
+    static LAnimationList* NoFrames();
+    // A channel is its sequencer (whose context is the channel, 0 or 1) and its run. Aligned,
+    // so that what a step reads (the sequencer, the list and the rate) shares one cache line.
+    struct alignas(64) Channel final : CFrameSequencer<CIObject> {
+        // The frame list of the run. While idle and once the engine object is gone (an
+        // Object's engine object is linked once and only ever dropped), NoFrames().
+        LAnimationList* list = NoFrames();
         int32_t rate = 0;     // hundredths of a frame per 20 ms step
-        uint32_t handle = 0;  // in the animated-object tick list, 0 when not entered
+        uint32_t handle = 0;  // in the batched animations, 0 when not entered
         uint32_t startTime = 0;
         bool playing = false;
     };
 
+    // The engine object goes: the channels' frame lists become NoFrames().
+    void ForgetFrameLists();
     // The sequence list of the channel; null when the engine kind has none.
     LAnimationList* ChannelList(int channel) const;
     // The list of the animation mode's channel; raises 72 or 92 when the kind has none.
@@ -112,6 +118,8 @@ private:
     void AddAnimDefinition(bool modify);
     void SelectSequence(int a, int channel, bool* selected);
     static int32_t Rate(const LAnimationSequence& s, uint32_t speed);
+    // The interpreter's batched step: a tick of every playing channel.
+    static void TickChannels(CAnimationTick* const* entries, size_t count, uint32_t now);
 
     Channel m_channels[2];
     int32_t m_shadowMode = 0;  // 0 projected, 1 texture

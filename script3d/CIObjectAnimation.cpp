@@ -1,6 +1,7 @@
 // The Object's animation channels: channel 0 plays the keyframe sequences of a keyframe-animated
 // object, channel 1 the mesh-frame sequences every mesh object has. A playing channel has one
-// entry in the interpreter's animated-object tick list; its flag and its entry change together.
+// entry in the interpreter's batched animations; its flag and its entry change together. A tick
+// steps every channel in one call, most steps inline (CFrameSequencer::Tick).
 #include "script3d/CIObject.h"
 
 #include "core/Interpretor.h"
@@ -29,6 +30,19 @@ bool IsNumber(const CValue* v)
 
 }  // namespace
 
+LAnimationList* CIObject::NoFrames()
+{
+    struct Empty final : LAnimationList {
+        Empty()
+        {
+            currentSequence = nullptr;
+            currentFrame = 0;
+        }
+    };
+    static Empty none;
+    return &none;
+}
+
 LAnimationList* CIObject::ChannelList(int channel) const
 {
     if (!m_object)
@@ -56,10 +70,18 @@ void CIObject::StopChannel(int channel)
 {
     Channel& c = m_channels[channel];
     if (c.handle)
-        m_interpretor->RemoveAnimatedObject(c.handle);
+        m_interpretor->RemoveBatchedAnimation(c.handle);
     c.handle = 0;
-    c.list = nullptr;
+    c.list = NoFrames();
     c.playing = false;
+}
+
+void CIObject::TickChannels(CAnimationTick* const* entries, size_t count, uint32_t now)
+{
+    // Every entry is a channel's sequencer; a channel that stopped meanwhile left a null.
+    for (size_t i = 0; i < count; ++i)
+        if (CAnimationTick* entry = entries[i])
+            static_cast<Channel*>(entry)->Tick(now);
 }
 
 int32_t CIObject::Rate(const LAnimationSequence& s, uint32_t speed)
@@ -119,13 +141,13 @@ uint32_t CIObject::PlayAnimation(int a, int channel)
         else
             flags |= f & 0xFFFFu;
     }
-    c.sequencer.m_flags = flags;
+    c.m_flags = flags;
     list->SetFrame((flags & kSequenceReverse) ? s->last : s->first);
     c.startTime = Now3D();
-    c.sequencer.Start(this, c.startTime, 1);
+    c.Start(this, c.startTime, 1);
     c.rate = Rate(*s, speed);
-    c.sequencer.m_loopsLeft = s->valueA;
-    c.sequencer.m_loopCount = s->valueA;
+    c.m_loopsLeft = s->valueA;
+    c.m_loopCount = s->valueA;
     // A run that spanned one frame has no proportion to carry over: the new one starts at its
     // first frame.
     if (wasPlaying && !restart && oldLast > oldFirst) {
@@ -139,7 +161,7 @@ uint32_t CIObject::PlayAnimation(int a, int channel)
     if (s->valueA != 0 && s->current == endFrame)
         in->RaiseError(71);
     c.list = list;
-    c.handle = in->AddAnimatedObject(&c.sequencer);
+    c.handle = in->AddBatchedAnimation(&c, TickChannels);
     c.playing = c.handle != 0;
     NotifyChanged();
     in->GetResult()->SetInt(int32_t(c.handle));
@@ -263,18 +285,16 @@ int32_t CIObject::GetCurrentFrame(uint32_t channel) const
     return list ? list->currentFrame : 0;
 }
 
-CIObject::ChannelFrames::ChannelFrames(CIObject* owner, uint32_t channel)
-    : m_owner(owner), m_run(channel < 2 ? &owner->m_channels[channel] : nullptr),
-      m_list(m_run && owner->m_object ? m_run->list : nullptr), m_channel(channel)
+CIObject::ChannelFrames FramesOf(const CFrameSequencer<CIObject>& sequencer)
 {
+    return CIObject::ChannelFrames(static_cast<const CIObject::Channel&>(sequencer));
 }
 
-const LAnimationSequence* CIObject::ChannelFrames::Sequence() const
-{
-    return m_list ? m_list->currentSequence : nullptr;
-}
+CIObject::ChannelFrames::ChannelFrames(const Channel& run) : m_run(run), m_list(run.list) {}
 
-int32_t CIObject::ChannelFrames::Current() const { return m_list ? m_list->currentFrame : 0; }
+const LAnimationSequence* CIObject::ChannelFrames::Sequence() const { return m_list->currentSequence; }
+
+int32_t CIObject::ChannelFrames::Current() const { return m_list->currentFrame; }
 
 int32_t CIObject::ChannelFrames::First() const
 {
@@ -294,20 +314,12 @@ int32_t CIObject::ChannelFrames::LoopStart() const
     return s ? s->current : 0;
 }
 
-uint32_t CIObject::ChannelFrames::Timing(int32_t) const { return m_run ? uint32_t(m_run->rate) : 0; }
+uint32_t CIObject::ChannelFrames::Timing(int32_t) const { return uint32_t(m_run.rate); }
 
-void CIObject::ChannelFrames::Set(int32_t frame) const
-{
-    if (m_list)
-        m_list->SetFrame(frame);
-}
+void CIObject::ChannelFrames::Set(int32_t frame) const { m_list->SetFrame(frame); }
 
-void CIObject::ChannelFrames::Show() const { m_owner->NotifyChanged(); }
+void CIObject::ChannelFrames::Show() const { m_run.m_source->NotifyChanged(); }
 
-void CIObject::ChannelFrames::End() const
-{
-    if (m_run)
-        m_owner->StopChannel(int(m_channel));
-}
+void CIObject::ChannelFrames::End() const { m_run.m_source->StopChannel(int(m_run.m_context)); }
 
 template class CFrameSequencer<CIObject>;

@@ -37,6 +37,4 @@ protected:
 private:
     // Enters the engine object in the world's object list when there is one of each.
     void EnterWorld();
-
-    bool m_inWorld = true;
 };

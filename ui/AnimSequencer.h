@@ -1,7 +1,7 @@
 // Frame stepping over time, shared by every object that plays a sequence of frames: the owner
 // answers questions about its frames and shows a frame when told; the sequencer it embeds
 // decides which frame comes next and when. The sequencer is written over its owner's type: at
-// each step it asks FramesOf(owner, context) for a view of the frames played, whose questions
+// each step it asks FramesOf(sequencer) for a view of the frames played, whose questions
 // the 3D Object answers inline from its frame list (a scene's playing meshes step every 20 ms);
 // the other owners answer through the CAnimatedObject interface.
 #pragma once
@@ -29,6 +29,67 @@ protected:
     ~CAnimatedObject() = default;
 };
 
+// Direction flags of a sequencer.
+enum : uint32_t {
+    kSequenceReverse = 1,
+    kSequenceAlternate = 4,
+};
+
+// Source: an owner type for which FramesOf(const CFrameSequencer<Source>&) gives a view of the
+// frames the sequencer plays, with the operations of CAnimatedFrames. The view is taken afresh
+// at each step.
+template <class Source>
+class CFrameSequencer : public CAnimationTick {
+public:
+    // Stores the source, the step time and the mode (0 duration, other speed); clears the
+    // speed accumulator. Context, loops and flags are the owner's.
+    void Start(Source* source, uint32_t time, uint32_t mode);
+    // Shows the frame when it lies within the sequence; the step time becomes time.
+    void GoToFrame(uint32_t time, int32_t frame);
+    void Advance(uint32_t now) override;
+    // Advance, with its most frequent case inline: a tick of a speed-mode run 1 to 20 ms after
+    // its step time, playing forwards without alternating, within the sequence or looping
+    // endlessly.
+    void Tick(uint32_t now)
+    {
+        if (!TickCommon(now))
+            Advance(now);
+    }
+    // One step at once, forwards or backwards.
+    void StepForward(uint32_t now) { Step(now, 0); }
+    void StepBackward(uint32_t now) { Step(now, kSequenceReverse); }
+
+    Source* m_source = nullptr;
+    uint32_t m_context = 0;
+    int32_t m_loopsLeft = 0;
+    int32_t m_loopCount = 0;
+    uint32_t m_flags = 0;
+    uint32_t m_speedAccumulator = 0;
+
+private:
+    // The speed rate's step in milliseconds; 0 in duration mode. Advance's loop runs once for
+    // a tick 1 to m_ratePeriod ms after the step time.
+    static constexpr uint32_t kRateStep = 20;
+    uint32_t m_ratePeriod = 0;
+
+    // Tick's inline case; false, with nothing changed, for any other.
+    bool TickCommon(uint32_t now);
+    // direction: kSequenceReverse to step against the flags' direction, else 0.
+    void Step(uint32_t now, uint32_t direction);
+    // The frame after frame under the loop rules; ended is set when the sequence is over.
+    template <class Frames>
+    int32_t NextFrameIndex(const Frames& frames, int32_t frame, bool* ended);
+    // NextFrameIndex at the sequence's ends and in reverse; last: the last frame.
+    template <class Frames>
+    int32_t BoundFrameIndex(const Frames& frames, int32_t frame, int32_t last, bool* ended);
+    // Shows frame when it differs from the current one, then reports the end.
+    // current: the source's frame when the step began.
+    template <class Frames>
+    void Show(const Frames& frames, int32_t frame, int32_t current, bool ended);
+};
+
+using CAnimSequencer = CFrameSequencer<CAnimatedObject>;
+
 // The view of a CAnimatedObject's frames: each question one call of the interface.
 class CAnimatedFrames {
 public:
@@ -48,53 +109,8 @@ private:
     uint32_t m_context;
 };
 
-inline CAnimatedFrames FramesOf(CAnimatedObject* source, uint32_t context) { return {source, context}; }
+inline CAnimatedFrames FramesOf(const CAnimSequencer& s) { return {s.m_source, s.m_context}; }
 
-// Direction flags of a sequencer.
-enum : uint32_t {
-    kSequenceReverse = 1,
-    kSequenceAlternate = 4,
-};
-
-// Source: an owner type for which FramesOf(Source*, uint32_t) gives a view with the
-// operations of CAnimatedFrames. The view is taken afresh at each step.
-template <class Source>
-class CFrameSequencer final : public CAnimationTick {
-public:
-    // Stores the source, the step time and the mode (0 duration, other speed); clears the
-    // speed accumulator. Context, loops and flags are the owner's.
-    void Start(Source* source, uint32_t time, uint32_t mode);
-    // Shows the frame when it lies within the sequence; the step time becomes time.
-    void GoToFrame(uint32_t time, int32_t frame);
-    void Advance(uint32_t now) override;
-    // One step at once, forwards or backwards.
-    void StepForward(uint32_t now) { Step(now, 0); }
-    void StepBackward(uint32_t now) { Step(now, kSequenceReverse); }
-
-    Source* m_source = nullptr;
-    uint32_t m_context = 0;
-    int32_t m_loopsLeft = 0;
-    int32_t m_loopCount = 0;
-    uint32_t m_flags = 0;
-    uint32_t m_speedAccumulator = 0;
-    uint32_t m_mode = 0;
-
-private:
-    // direction: kSequenceReverse to step against the flags' direction, else 0.
-    void Step(uint32_t now, uint32_t direction);
-    // The frame after frame under the loop rules; ended is set when the sequence is over.
-    template <class Frames>
-    int32_t NextFrameIndex(const Frames& frames, int32_t frame, bool* ended);
-    // NextFrameIndex at the sequence's ends and in reverse; last: the last frame.
-    template <class Frames>
-    int32_t BoundFrameIndex(const Frames& frames, int32_t frame, int32_t last, bool* ended);
-    // Shows frame when it differs from the current one, then reports the end.
-    // current: the source's frame when the step began.
-    template <class Frames>
-    void Show(const Frames& frames, int32_t frame, int32_t current, bool ended);
-};
-
-using CAnimSequencer = CFrameSequencer<CAnimatedObject>;
 extern template class CFrameSequencer<CAnimatedObject>;
 
 // The steps: loop counting forwards and backwards, alternating play, and stepping by frame
@@ -104,14 +120,14 @@ void CFrameSequencer<Source>::Start(Source* source, uint32_t time, uint32_t mode
 {
     m_source = source;
     m_stepTime = time;
-    m_mode = mode;
+    m_ratePeriod = mode ? kRateStep : 0;
     m_speedAccumulator = 0;
 }
 
 template <class Source>
 void CFrameSequencer<Source>::GoToFrame(uint32_t time, int32_t frame)
 {
-    const auto frames = FramesOf(m_source, m_context);
+    const auto frames = FramesOf(*this);
     if (frame != frames.Current() && frame >= frames.First() && frame <= frames.Last()) {
         frames.Set(frame);
         frames.Show();
@@ -194,9 +210,39 @@ inline void CFrameSequencer<Source>::Show(const Frames& frames, int32_t frame, i
 }
 
 template <class Source>
+inline bool CFrameSequencer<Source>::TickCommon(uint32_t now)
+{
+    // Speed mode, and one rate step due: Advance's loop runs once.
+    if (uint32_t(now - m_stepTime) - 1 >= m_ratePeriod || (m_flags & (kSequenceReverse | kSequenceAlternate)))
+        return false;
+    const auto frames = FramesOf(*this);
+    const int32_t current = frames.Current();
+    if (frames.Paused())
+        return false;
+    const uint32_t accumulator = m_speedAccumulator + frames.Timing(current);
+    if (accumulator < 100) {
+        m_speedAccumulator = accumulator;
+        m_stepTime = now;
+        return true;
+    }
+    // Forwards: the next frame within the sequence, else the loop start of an endless loop
+    // (counted loops count down to an end in Advance).
+    int32_t frame = current + 1;
+    if (current >= frames.Last()) {
+        if (m_loopsLeft != -1)
+            return false;
+        frame = frames.LoopStart();
+    }
+    m_speedAccumulator = accumulator - 100;
+    m_stepTime = now;
+    Show(frames, frame, current, false);
+    return true;
+}
+
+template <class Source>
 void CFrameSequencer<Source>::Advance(uint32_t now)
 {
-    const auto frames = FramesOf(m_source, m_context);
+    const auto frames = FramesOf(*this);
     const int32_t current = frames.Current();
     if (frames.Paused()) {
         m_stepTime = now;
@@ -204,7 +250,7 @@ void CFrameSequencer<Source>::Advance(uint32_t now)
     }
     bool ended = false;
     int32_t frame = current;
-    if (m_mode == 0) {
+    if (m_ratePeriod == 0) {
         uint32_t stepTime = m_stepTime;
         int64_t elapsed = static_cast<int32_t>(now - m_stepTime);
         for (;;) {
@@ -225,7 +271,7 @@ void CFrameSequencer<Source>::Advance(uint32_t now)
         // signed difference, so that the clock's wrap does not run the loop for ages.
         const uint32_t rate = frames.Timing(frame);
         uint32_t accumulator = m_speedAccumulator;
-        for (uint32_t t = m_stepTime; static_cast<int32_t>(t - now) < 0; t += 20) {
+        for (uint32_t t = m_stepTime; static_cast<int32_t>(t - now) < 0; t += kRateStep) {
             accumulator += rate;
             if (accumulator >= 100) {
                 accumulator -= 100;
@@ -244,7 +290,7 @@ void CFrameSequencer<Source>::Advance(uint32_t now)
 template <class Source>
 void CFrameSequencer<Source>::Step(uint32_t now, uint32_t direction)
 {
-    const auto frames = FramesOf(m_source, m_context);
+    const auto frames = FramesOf(*this);
     bool ended = false;
     const int32_t current = frames.Current();
     m_flags ^= direction;

@@ -1,5 +1,6 @@
-// The tick lists: interrupts, movement controllers and animated objects, ticked by the
-// housekeeping at most every 50 ms, tolerant of entries that leave while they are ticked.
+// The tick lists: interrupts, movement controllers, animated objects and the batched
+// animations, ticked by the housekeeping at most every 50 ms, tolerant of entries that leave or
+// join while they are ticked.
 #include "core/ClassFactory.h"
 #include "core/ClassRegistry.h"
 #include "core/Refresh.h"
@@ -7,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -139,3 +142,74 @@ TEST_F(TickListFixture, AResetEmptiesTheListsAndAStaleHandleRemovesNothing)
 }
 
 }  // namespace
+
+namespace {
+
+// A batched entry: what it does when the batch steps it is the test's.
+struct BatchEntry final : CAnimationTick {
+    void Advance(uint32_t) override {}
+    int id = 0;
+    uint32_t handle = 0;
+    std::function<void()> onStep;
+};
+
+// Every slot the last steps saw: an entry's id, -1 for a hole.
+std::vector<int> g_slots;
+
+void StepBatch(CAnimationTick* const* entries, size_t count, uint32_t)
+{
+    for (size_t i = 0; i < count; ++i) {
+        auto* entry = static_cast<BatchEntry*>(entries[i]);
+        g_slots.push_back(entry ? entry->id : -1);
+        if (entry && entry->onStep)
+            entry->onStep();
+    }
+}
+
+}  // namespace
+
+TEST_F(TickListFixture, BatchedEntriesStepInOneCallAndLeaveOrJoinSafely)
+{
+    BatchEntry e[6];
+    for (int i = 0; i < 6; ++i)
+        e[i].id = i;
+    auto add = [&](int i) { e[i].handle = in.AddBatchedAnimation(&e[i], StepBatch); };
+    for (int i = 0; i < 4; ++i)
+        add(i);
+    EXPECT_EQ(e[3].m_stepTime, platform.now);
+    EXPECT_EQ(in.GetTickEntryCount(), 4u);
+    // While the batch steps: an entry removed after its step, one removed before its step (a
+    // hole), one added (stepped from the next tick on), and one added and removed again.
+    e[0].onStep = [&] {
+        in.RemoveBatchedAnimation(e[2].handle);
+        in.RemoveBatchedAnimation(e[0].handle);
+        add(4);
+    };
+    e[1].onStep = [&] {
+        add(5);
+        in.RemoveBatchedAnimation(e[5].handle);
+    };
+    g_slots.clear();
+    in.TickLists(2000);
+    EXPECT_EQ(g_slots, (std::vector<int>{0, 1, -1, 3}));
+    EXPECT_EQ(in.GetTickEntryCount(), 3u);
+
+    e[1].onStep = nullptr;
+    g_slots.clear();
+    in.TickLists(2020);
+    EXPECT_EQ(g_slots, (std::vector<int>{1, 3, 4}));
+
+    // Between steps an entry leaves without a hole.
+    in.RemoveBatchedAnimation(e[1].handle);
+    EXPECT_EQ(in.GetTickEntryCount(), 2u);
+    g_slots.clear();
+    in.TickLists(2040);
+    std::sort(g_slots.begin(), g_slots.end());
+    EXPECT_EQ(g_slots, (std::vector<int>{3, 4}));
+    in.RemoveBatchedAnimation(e[3].handle);
+    in.RemoveBatchedAnimation(e[4].handle);
+    EXPECT_EQ(in.GetTickEntryCount(), 0u);
+    g_slots.clear();
+    in.TickLists(2060);
+    EXPECT_TRUE(g_slots.empty());
+}

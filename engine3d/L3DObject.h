@@ -15,6 +15,7 @@
 #include "engine3d/LCacheMaterial.h"
 #include "engine3d/LDataLink.h"
 #include "engine3d/LManageCLBKObject.h"
+#include "engine3d/PolygonSubmission.h"
 
 class L3DCamera;
 class L3DLight;
@@ -91,6 +92,10 @@ public:
     {
         return HasFrame(index) ? &m_frames[size_t(index)]->polygons : nullptr;
     }
+    LPolygonDrawList* GetDrawList() const
+    {
+        return HasFrame(currentFrame) ? &m_frames[size_t(currentFrame)]->drawList : nullptr;
+    }
     LCacheMaterialList* GetCaches() const
     {
         return HasFrame(currentFrame) ? &m_frames[size_t(currentFrame)]->caches : nullptr;
@@ -128,6 +133,7 @@ public:
 
     L3DObject* owner = nullptr;
     int32_t framesEdited = 0;
+    uint64_t polygonEdits = 0;  // raised by every edit of an owned polygon (LPolygon::NoteEdit)
 
 protected:
     struct Frame {
@@ -135,6 +141,7 @@ protected:
         LDataLink polygons;
         LBasePoint points;
         LCacheMaterialList caches;  // emptied before the points go
+        LPolygonDrawList drawList;
     };
     bool HasFrame(int32_t index) const { return index >= 0 && index < int32_t(m_frames.size()); }
     // Takes the polygon out of one list; destroys it when no list holds it any more.
@@ -526,6 +533,10 @@ private:
     const Attachment& CurrentAttachment();
 
     std::unique_ptr<char[]> m_name;
+    // What this frame's projection of the bounding box from the local positions read (BoxInputs
+    // in L3DObjectDraw.cpp), empty when none is kept: the same inputs again give the same
+    // numbers, so Update's projection after BeginFrame's is left out.
+    std::vector<uint8_t> m_boxInputs;
     // All zero is the motion of two zero positions.
     mutable Motion m_motion = {};
     Attachment m_attachment = {};

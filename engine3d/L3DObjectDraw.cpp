@@ -3,6 +3,8 @@
 // polygons and its projected shadow.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 #include "engine3d/L3DCamera.h"
 #include "engine3d/L3DLight.h"
@@ -48,6 +50,68 @@ void RelightOwnStatic(L3DObject& o)
     AverageColoursIfLambert(o);
 }
 
+// Everything a projection of the box's points from their local positions reads, as bytes: the
+// location and camera values the pass takes, and each point's local position, colour and
+// renderer record. Not kept (Take false) where a projection reads more than that or changes its
+// own input: with fog (the record takes the previous fog factor), with more than eight points or
+// with environment mapping.
+class BoxInputs {
+public:
+    bool Take(const LBasePoint& box, const L3DObject& o, const L3DCamera& c)
+    {
+        if (c.fogMode != kFogOff || box.count > 8)
+            return false;
+        Add(&box);
+        Add(&c);
+        Add(o.worldMatrix.m);
+        Add(o.hotSpot);
+        Add(o.scale);
+        Add(o.position);
+        Add(c.viewMatrix.m);
+        Add(c.position);
+        for (int i = 0; i < 4; ++i) {
+            Add(c.viewPlanes[i].nx);
+            Add(c.viewPlanes[i].ny);
+            Add(c.viewPlanes[i].nz);
+        }
+        Add(c.farDistance);
+        Add(c.nearDistance);
+        Add(c.projectionX);
+        Add(c.projectionY);
+        Add(c.halfWidth);
+        Add(c.halfHeight);
+        Add(box.count);
+        for (int32_t k = 0; k < box.count; ++k) {
+            const L3DPoint& p = *box.GetPoint(k);
+            if (p.rendererVertex && p.material)
+                return false;
+            Add(p.localPos);
+            Add(p.colour);
+            Add(p.rendererVertex);
+        }
+        return true;
+    }
+    bool Equals(const std::vector<uint8_t>& kept) const
+    {
+        return kept.size() == m_size && std::memcmp(kept.data(), m_bytes, m_size) == 0;
+    }
+    void Keep(std::vector<uint8_t>& kept) const { kept.assign(m_bytes, m_bytes + m_size); }
+
+private:
+    template <class T>
+    void Add(const T& value)
+    {
+        static_assert(sizeof m_bytes >= kFixedBytes + 8 * kPointBytes);
+        std::memcpy(m_bytes + m_size, &value, sizeof value);
+        m_size += sizeof value;
+    }
+    static constexpr size_t kFixedBytes =
+        2 * sizeof(void*) + 2 * sizeof(LMatrix::m) + 16 * sizeof(float) + 7 * sizeof(int32_t);
+    static constexpr size_t kPointBytes = 3 * sizeof(float) + 4 + sizeof(void*);
+    uint8_t m_bytes[512];
+    size_t m_size = 0;
+};
+
 // The lights' own frame step (their markers); a copy, as a light may refile itself.
 void UpdateLights(L3DLight* const* lights, uint8_t count, L3DCamera* camera)
 {
@@ -63,6 +127,8 @@ void UpdateLights(L3DLight* const* lights, uint8_t count, L3DCamera* camera)
 
 void L3DObject::BeginFrame(L3DCamera* camera)
 {
+    // The frame's first projection of the box is always made; Update's may reuse it.
+    m_boxInputs.clear();
     if (frameHook && frameHook(this, frameHookUser) == 1) {
         SetPositionChanged(1);
         ProjectPoints(camera);
@@ -114,8 +180,17 @@ void L3DObject::ProjectPoints(L3DCamera* camera)
     if (boundingBox) {
         const LBasePoint* box = boundingBox->GetPoints();
         if (locationFlags & kLocChanged) {
-            L3DPoint::ProjectAllFromLocal(box, *this, *camera);
+            BoxInputs inputs;
+            const bool taken = box && inputs.Take(*box, *this, *camera);
+            if (!taken || !inputs.Equals(m_boxInputs)) {
+                L3DPoint::ProjectAllFromLocal(box, *this, *camera);
+                if (taken)
+                    inputs.Keep(m_boxInputs);
+                else
+                    m_boxInputs.clear();
+            }
         } else if (camera->locationFlags & kLocChanged) {
+            m_boxInputs.clear();
             boundingBox->worldMatrix = worldMatrix;
             L3DPoint::ProjectAll(box, *camera);
         }
@@ -268,7 +343,7 @@ void L3DObject::SubmitFrame(L3DCamera* camera, bool cached)
         // The caches hold triangles only: quadrangles are drawn one by one on both paths. A frame
         // of triangles only is not walked again until a polygon or the list changes shape.
         if ((!caches || !caches->HoldsOnlyTriangles()) &&
-            LPolygonSubmitter(*camera).SubmitList(GetPolygonList(), kept, cached) && caches)
+            LPolygonSubmitter(*camera).SubmitList(GetPolygonList(), kept, cached, this, GetDrawList()) && caches)
             caches->MarkOnlyTriangles();
     }
     if ((flags & kObjBoxShown) && boundingBox)

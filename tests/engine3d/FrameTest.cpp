@@ -188,6 +188,110 @@ TEST(PolygonSubmission, FacingAndTrustedFlags)
     EXPECT_EQ(f.renderer.CountPolygon(p), 0);
 }
 
+// What one walk over an object's polygons submitted: the polygons drawn with their view
+// classes, the depth list, and every polygon's visible flag.
+struct Submitted {
+    std::vector<std::pair<const void*, int32_t>> drawn;
+    std::vector<void*> listed;
+    std::vector<int32_t> visible;
+    bool operator==(const Submitted& o) const { return drawn == o.drawn && listed == o.listed && visible == o.visible; }
+};
+
+Submitted Submit(Frame& f, L3DObject* o, bool drawList)
+{
+    f.renderer.calls.clear();
+    f.camera.BeginDepthList();
+    LPolygonSubmitter(f.camera).SubmitList(o->GetPolygonList(), false, false, drawList ? o : nullptr,
+                                           drawList ? o->GetDrawList() : nullptr);
+    Submitted s;
+    for (const RecordingRenderer::Call& c : f.renderer.calls)
+        if (c.what == "polygon")
+            s.drawn.push_back({c.subject, c.value});
+    f.camera.WalkDepthList([&](void* q) { s.listed.push_back(q); });
+    for (LDataLinkNode* n = o->GetPolygonList()->head; n; n = n->next)
+        s.visible.push_back(static_cast<LPolygon*>(n->data)->visible);
+    return s;
+}
+
+template <class F>
+void ForEachPolygon(L3DObject* o, F&& f)
+{
+    for (LDataLinkNode* n = o->GetPolygonList()->head; n; n = n->next)
+        f(static_cast<LPolygon*>(n->data));
+}
+
+TEST(PolygonSubmission, DrawListFollowsEveryEdit)
+{
+    // Each edit changes what a walk of the polygons as they were would submit.
+    using Edit = void (*)(Frame&, L3DObject*);
+    const struct {
+        const char* name;
+        Edit edit;
+    } cases[] = {
+        {"inverted", [](Frame&, L3DObject* o) { ForEachPolygon(o, [](LPolygon* p) { p->Invert(); }); }},
+        {"material taken off", [](Frame&, L3DObject* o) { ForEachPolygon(o, [](LPolygon* p) { p->SetMaterial(nullptr); }); }},
+        {"translucent material",
+         [](Frame& f, L3DObject* o) {
+             LMaterial* glass = f.world.materials->CreateMaterial("glass", nullptr, 0xFFFFFF, 0, nullptr);
+             glass->SetSemiTransparency(128);
+             RecordingRenderer::Route(glass);
+             ForEachPolygon(o, [&](LPolygon* p) { p->SetMaterial(glass); });
+         }},
+        {"first vertex replaced by one out of view",
+         [](Frame&, L3DObject* o) {
+             ForEachPolygon(o, [](LPolygon* p) {
+                 p->RemoveVertexAt(0);
+                 p->AddVertexCoords(1000, 0, 0, 0, 0, 0, 0);
+             });
+         }},
+        {"vertex inserted out of view",
+         [](Frame&, L3DObject* o) {
+             ForEachPolygon(o, [](LPolygon* p) {
+                 p->maxVertices = 4;
+                 p->InsertVertexCoords(0, 1000, 0, 0, 0, 0, 0, 0);
+             });
+         }},
+        {"polygon removed", [](Frame&, L3DObject* o) { o->RemovePolygon(0); }},
+        {"polygon added",
+         [](Frame&, L3DObject* o) {
+             auto* p = new LPolygon(o);
+             p->AddVertexCoords(-10, -10, -60, 0, 0, 0, 0);
+             p->AddVertexCoords(0, 10, -60, 0, 0, 0, 0);
+             p->AddVertexCoords(10, -10, -60, 0, 0, 0, 0);
+             p->BuildPlanes(0);
+             p->SetMaterial(o->world->GetDefaultMaterial());
+             o->AddPolygon(p, 1);
+         }},
+        {"grouped by material",
+         [](Frame& f, L3DObject* o) {
+             LMaterial* red = f.world.materials->CreateMaterial("red", nullptr, 0xFF0000, 0, nullptr);
+             RecordingRenderer::Route(red);
+             int i = 0;
+             ForEachPolygon(o, [&](LPolygon* p) {
+                 if (i++ % 2)
+                     p->SetMaterial(red);
+             });
+             f.world.Render(&f.camera);
+             o->GroupPolygonsByMaterial(4);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Frame f;
+        L3DObject* o = L3DObject::CreateSphere(&f.world, 50, 50, 50, 8, 3);
+        f.world.AddObject(o, 1);
+        o->SetPosition(0, 0, 300);
+        f.world.Render(&f.camera);
+        const Submitted before = Submit(f, o, true);
+        c.edit(f, o);
+        o->SetPositionChanged(1);
+        f.world.Render(&f.camera);
+        const Submitted plain = Submit(f, o, false);
+        EXPECT_FALSE(plain == before) << c.name << ": the edit changes nothing";
+        EXPECT_TRUE(Submit(f, o, true) == plain) << c.name;
+    }
+}
+
 TEST(ObjectFrame, HiddenObjectIsNotInViewNorAreItsChildrenProjected)
 {
     Frame f;

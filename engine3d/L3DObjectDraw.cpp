@@ -3,6 +3,7 @@
 // polygons and its projected shadow.
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
@@ -50,67 +51,81 @@ void RelightOwnStatic(L3DObject& o)
     AverageColoursIfLambert(o);
 }
 
-// Everything a projection of the box's points from their local positions reads, as bytes: the
-// location and camera values the pass takes, and each point's local position, colour and
-// renderer record. Not kept (Take false) where a projection reads more than that or changes its
-// own input: with fog (the record takes the previous fog factor), with more than eight points or
-// with environment mapping.
-class BoxInputs {
-public:
-    bool Take(const LBasePoint& box, const L3DObject& o, const L3DCamera& c)
+// Everything a projection of the box's points from their local positions reads: the location
+// and camera values the pass takes, and each point's local position, colour and renderer
+// record. Not taken (Take false) where a projection reads more than that or changes its own
+// input: with fog (the record takes the previous fog factor), with more than eight points or
+// with environment mapping. No padding, so that equal inputs are equal bytes; only the points
+// up to the count are taken and compared.
+struct BoxInputs {
+    struct Point {
+        float local[3];
+        uint8_t colour[4];
+        const LRendererVertex* record;
+    };
+    static constexpr int32_t kMaxPoints = 8;
+
+    bool Take(const LBasePoint& b, const L3DObject& o, const L3DCamera& c)
     {
-        if (c.fogMode != kFogOff || box.count > 8)
+        if (c.fogMode != kFogOff || b.count > kMaxPoints)
             return false;
-        Add(&box);
-        Add(&c);
-        Add(o.worldMatrix.m);
-        Add(o.hotSpot);
-        Add(o.scale);
-        Add(o.position);
-        Add(c.viewMatrix.m);
-        Add(c.position);
+        box = &b;
+        camera = &c;
+        std::memcpy(world, o.worldMatrix.m, sizeof world);
+        std::memcpy(view, c.viewMatrix.m, sizeof view);
+        std::memcpy(hotSpot, o.hotSpot, sizeof hotSpot);
+        std::memcpy(scale, o.scale, sizeof scale);
+        std::memcpy(position, o.position, sizeof position);
+        std::memcpy(eye, c.position, sizeof eye);
         for (int i = 0; i < 4; ++i) {
-            Add(c.viewPlanes[i].nx);
-            Add(c.viewPlanes[i].ny);
-            Add(c.viewPlanes[i].nz);
+            sides[i][0] = c.viewPlanes[i].nx;
+            sides[i][1] = c.viewPlanes[i].ny;
+            sides[i][2] = c.viewPlanes[i].nz;
         }
-        Add(c.farDistance);
-        Add(c.nearDistance);
-        Add(c.projectionX);
-        Add(c.projectionY);
-        Add(c.halfWidth);
-        Add(c.halfHeight);
-        Add(box.count);
-        for (int32_t k = 0; k < box.count; ++k) {
-            const L3DPoint& p = *box.GetPoint(k);
-            if (p.rendererVertex && p.material)
-                return false;
-            Add(p.localPos);
-            Add(p.colour);
-            Add(p.rendererVertex);
-        }
-        return true;
+        screen[0] = c.projectionX;
+        screen[1] = c.projectionY;
+        screen[2] = c.halfWidth;
+        screen[3] = c.halfHeight;
+        farDistance = c.farDistance;
+        nearDistance = c.nearDistance;
+        count = b.count;
+        unused = 0;
+        bool mapped = false;
+        Point* to = points;
+        b.ForEachPoint([&](const L3DPoint& p) {
+            mapped |= p.rendererVertex && p.material;
+            std::memcpy(to->local, p.localPos, sizeof to->local);
+            std::memcpy(to->colour, p.colour, sizeof to->colour);
+            to->record = p.rendererVertex;
+            ++to;
+        });
+        return !mapped;
     }
+    // The bytes taken: the points past the count are not.
+    size_t Size() const { return offsetof(BoxInputs, points) + sizeof(Point) * size_t(count); }
     bool Equals(const std::vector<uint8_t>& kept) const
     {
-        return kept.size() == m_size && std::memcmp(kept.data(), m_bytes, m_size) == 0;
+        return kept.size() == Size() && std::memcmp(kept.data(), this, Size()) == 0;
     }
-    void Keep(std::vector<uint8_t>& kept) const { kept.assign(m_bytes, m_bytes + m_size); }
-
-private:
-    template <class T>
-    void Add(const T& value)
+    void Keep(std::vector<uint8_t>& kept) const
     {
-        static_assert(sizeof m_bytes >= kFixedBytes + 8 * kPointBytes);
-        std::memcpy(m_bytes + m_size, &value, sizeof value);
-        m_size += sizeof value;
+        const auto* bytes = reinterpret_cast<const uint8_t*>(this);
+        kept.assign(bytes, bytes + Size());
     }
-    static constexpr size_t kFixedBytes =
-        2 * sizeof(void*) + 2 * sizeof(LMatrix::m) + 16 * sizeof(float) + 7 * sizeof(int32_t);
-    static constexpr size_t kPointBytes = 3 * sizeof(float) + 4 + sizeof(void*);
-    uint8_t m_bytes[512];
-    size_t m_size = 0;
+
+    const LBasePoint* box;
+    const L3DCamera* camera;
+    float world[16], view[16];
+    float hotSpot[3], scale[3], position[3], eye[3];
+    float sides[4][3];
+    float screen[4];  // projection x and y, half width and height
+    int32_t farDistance, nearDistance, count, unused;
+    Point points[kMaxPoints];
 };
+static_assert(sizeof(BoxInputs) == 2 * sizeof(void*) + 60 * sizeof(float) + 4 * sizeof(int32_t) +
+                                       BoxInputs::kMaxPoints * sizeof(BoxInputs::Point),
+              "BoxInputs has no padding");
+static_assert(sizeof(BoxInputs::Point) == 4 * sizeof(float) + sizeof(void*), "a point has no padding");
 
 // The lights' own frame step (their markers); a copy, as a light may refile itself.
 void UpdateLights(L3DLight* const* lights, uint8_t count, L3DCamera* camera)

@@ -127,9 +127,7 @@ public:
     // polygon holds more than it stands for).
     uint16_t ClassifyVertices(const L3DCamera& camera, L3DPoint* const* v)
     {
-        int32_t inView = 0;
-        for (int32_t i = 0; i < vertexCount; ++i)
-            inView += v[i]->inView != 0;
+        const int32_t inView = CountInView(v, vertexCount);
         if (inView == vertexCount)
             viewClass = kViewInside;
         else if (inView > 0)
@@ -183,6 +181,16 @@ public:
     LCLBKObject* callback = nullptr;         // the script object of the polygon, not owned
 
 private:
+    // How many of the n vertices are in view; a triangle's without a loop.
+    static int32_t CountInView(L3DPoint* const* v, int32_t n)
+    {
+        if (n == 3)
+            return (v[0]->inView != 0) + (v[1]->inView != 0) + (v[2]->inView != 0);
+        int32_t inView = 0;
+        for (int32_t i = 0; i < n; ++i)
+            inView += v[i]->inView != 0;
+        return inView;
+    }
     // The class of the sphere about the vertices' centre, for a polygon with no vertex in view.
     uint16_t ClassifyBySphere(const L3DCamera& camera);
     int AppendVertex(L3DPoint* point);

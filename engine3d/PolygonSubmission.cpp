@@ -190,39 +190,43 @@ void LPolygonDrawList::Build(const LDataLink* list, const LMultiBasePoly& owner)
 
 bool LPolygonSubmitter::SubmitEntries(LPolygonDrawList& drawList, bool kept, bool cacheDrawsTriangles)
 {
-    // One owner for the whole list.
-    if (!drawList.Entries().empty())
-        TakeOwner(drawList.Entries().front().polygon->owner);
-    const std::vector<LPolygonDrawList::Entry>& entries =
-        m_culling && !kept ? drawList.TurnedBy(m_turn) : drawList.Entries();
+    std::vector<LPolygonDrawList::Entry>& all = drawList.Entries();
+    if (all.empty())
+        return true;
+    // One owner for the whole list; the run's values in locals, which the polygons' stores
+    // cannot change.
+    TakeOwner(all.front().polygon->owner);
+    const bool culling = m_culling, clones = m_clones;
+    const std::vector<LPolygonDrawList::Entry>& entries = culling && !kept ? drawList.TurnedBy(m_turn) : all;
     bool onlyTriangles = true;
     for (const LPolygonDrawList::Entry& e : entries) {
-        LPolygon& p = *e.polygon;
         if (cacheDrawsTriangles && e.count == 3)
             continue;
         onlyTriangles = false;
+        LPolygon& p = *e.polygon;
+        if (kept) {
+            if (e.material && p.visible)
+                ChooseList(p, m_camera, clones || DrawnAtOnce(e.material));
+            continue;
+        }
+        // Step's work from the entry.
         if (!e.material) {
-            if (!kept)
-                p.visible = 0;
+            p.visible = 0;
             continue;
         }
-        if (!kept) {
-            // Step's work from the entry.
-            if (m_culling) {
-                p.visible = e.count > 0 ? FacesCamera(e.turned, e.vertices[0]->cameraPos) : 1;
-                if (!p.visible)
-                    continue;
-            }
-            if (p.ClassifyVertices(m_camera, e.vertices) == kViewOutside) {
-                p.visible = 0;
+        if (culling) {
+            const int facing = e.count > 0 ? FacesCamera(e.turned, e.vertices[0]->cameraPos) : 1;
+            p.visible = facing;
+            if (!facing)
                 continue;
-            }
-            if (!m_culling)
-                p.visible = 1;
-        } else if (!p.visible) {
+        }
+        if (p.ClassifyVertices(m_camera, e.vertices) == kViewOutside) {
+            p.visible = 0;
             continue;
         }
-        ChooseList(p, m_camera, m_clones || DrawnAtOnce(e.material));
+        if (!culling)
+            p.visible = 1;
+        ChooseList(p, m_camera, clones || DrawnAtOnce(e.material));
     }
     return onlyTriangles;
 }

@@ -222,13 +222,15 @@ void ForEachPolygon(L3DObject* o, F&& f)
 
 TEST(PolygonSubmission, DrawListFollowsEveryEdit)
 {
-    // Each edit changes what a walk of the polygons as they were would submit.
+    // Each edit changes what a walk of the polygons as they were would submit; a turn of the
+    // object changes no polygon but every turned normal.
     using Edit = void (*)(Frame&, L3DObject*);
     const struct {
         const char* name;
         Edit edit;
     } cases[] = {
         {"inverted", [](Frame&, L3DObject* o) { ForEachPolygon(o, [](LPolygon* p) { p->Invert(); }); }},
+        {"object turned", [](Frame&, L3DObject* o) { o->SetAngles(0, 90, 0, 0); }},
         {"material taken off", [](Frame&, L3DObject* o) { ForEachPolygon(o, [](LPolygon* p) { p->SetMaterial(nullptr); }); }},
         {"translucent material",
          [](Frame& f, L3DObject* o) {
@@ -241,6 +243,20 @@ TEST(PolygonSubmission, DrawListFollowsEveryEdit)
          [](Frame&, L3DObject* o) {
              ForEachPolygon(o, [](LPolygon* p) {
                  p->RemoveVertexAt(0);
+                 p->AddVertexCoords(1000, 0, 0, 0, 0, 0, 0);
+             });
+         }},
+        {"vertices removed one by one",
+         [](Frame&, L3DObject* o) {
+             ForEachPolygon(o, [](LPolygon* p) {
+                 while (p->GetVertexCount() > 0)
+                     p->RemoveVertexAt(0);
+             });
+         }},
+        {"vertex appended out of view",
+         [](Frame&, L3DObject* o) {
+             ForEachPolygon(o, [](LPolygon* p) {
+                 p->maxVertices = 4;
                  p->AddVertexCoords(1000, 0, 0, 0, 0, 0, 0);
              });
          }},
@@ -289,6 +305,61 @@ TEST(PolygonSubmission, DrawListFollowsEveryEdit)
         const Submitted plain = Submit(f, o, false);
         EXPECT_FALSE(plain == before) << c.name << ": the edit changes nothing";
         EXPECT_TRUE(Submit(f, o, true) == plain) << c.name;
+    }
+}
+
+TEST(ObjectFrame, UpdateProjectsTheBoxAgainOnlyForTheSameNumbers)
+{
+    // What changes between the frame's first projection of the box and Update's.
+    using Change = void (*)(Frame&, L3DObject*);
+    const struct {
+        const char* name;
+        Change change;
+    } cases[] = {
+        {"nothing", [](Frame&, L3DObject*) {}},
+        {"object moved", [](Frame&, L3DObject* o) { o->SetPosition(5, 0, 200); }},
+        {"object turned", [](Frame&, L3DObject* o) { o->SetAngles(0, 30, 0, 0); }},
+        {"object scaled", [](Frame&, L3DObject* o) { o->Scale(2, 1, 1); }},
+        {"hot spot moved", [](Frame&, L3DObject* o) { o->hotSpot[0] = 3; }},
+        {"camera moved", [](Frame& f, L3DObject*) { f.camera.SetPosition(0, 4, 0); }},
+        {"camera turned", [](Frame& f, L3DObject*) { f.camera.Rotate(0, 10, 0, 0); }},
+        {"view size", [](Frame& f, L3DObject*) { f.camera.SetViewSize(320, 200); }},
+        {"far distance", [](Frame& f, L3DObject*) { f.camera.SetMaxVisibleDistance(150); }},
+        {"box point", [](Frame&, L3DObject* o) { o->boundingBox->GetPoints()->GetPoint(2)->localPos[1] += 1; }},
+        {"another camera",
+         [](Frame& f, L3DObject* o) {
+             static L3DCamera other;
+             (void)f;
+             other.SetViewSize(100, 100);
+             other.SetMaxVisibleDistance(2000);
+             o->ProjectPoints(&other);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Frame f;
+        L3DObject* o = f.Brick(10, 0, 0, 200);
+        f.world.Render(&f.camera);
+        o->SetPositionChanged(1);
+        o->BeginFrame(&f.camera);
+        c.change(f, o);
+        o->Update(&f.camera);
+        // Update's numbers are those of a projection made now.
+        const LBasePoint* box = o->boundingBox->GetPoints();
+        std::vector<std::vector<float>> updated;
+        for (int32_t k = 0; k < box->count; ++k) {
+            const L3DPoint* p = box->GetPoint(k);
+            updated.push_back({p->worldPos[0], p->worldPos[1], p->worldPos[2], p->screenPos[0], p->screenPos[1],
+                               p->screenPos[2], p->screenPos[3], p->screenPos[4], float(p->inView)});
+        }
+        L3DPoint::ProjectAllFromLocal(box, *o, f.camera);
+        for (int32_t k = 0; k < box->count; ++k) {
+            const L3DPoint* p = box->GetPoint(k);
+            const std::vector<float> now = {p->worldPos[0],  p->worldPos[1],  p->worldPos[2],
+                                            p->screenPos[0], p->screenPos[1], p->screenPos[2],
+                                            p->screenPos[3], p->screenPos[4], float(p->inView)};
+            EXPECT_EQ(updated[size_t(k)], now) << "point " << k;
+        }
     }
 }
 

@@ -188,23 +188,17 @@ void LPolygonDrawList::Build(const LDataLink* list, const LMultiBasePoly& owner)
     m_usable = true;
 }
 
-bool LPolygonSubmitter::SubmitEntries(LPolygonDrawList& drawList, bool kept, bool cacheDrawsTriangles)
+template <bool kKept, bool kCacheDrawsTriangles, bool kCulling>
+bool LPolygonSubmitter::WalkEntries(const std::vector<LPolygonDrawList::Entry>& entries)
 {
-    std::vector<LPolygonDrawList::Entry>& all = drawList.Entries();
-    if (all.empty())
-        return true;
-    // One owner for the whole list; the run's values in locals, which the polygons' stores
-    // cannot change.
-    TakeOwner(all.front().polygon->owner);
-    const bool culling = m_culling, clones = m_clones;
-    const std::vector<LPolygonDrawList::Entry>& entries = culling && !kept ? drawList.TurnedBy(m_turn) : all;
+    const bool clones = m_clones;
     bool onlyTriangles = true;
     for (const LPolygonDrawList::Entry& e : entries) {
-        if (cacheDrawsTriangles && e.count == 3)
+        if (kCacheDrawsTriangles && e.count == 3)
             continue;
         onlyTriangles = false;
         LPolygon& p = *e.polygon;
-        if (kept) {
+        if (kKept) {
             if (e.material && p.visible)
                 ChooseList(p, m_camera, clones || DrawnAtOnce(e.material));
             continue;
@@ -214,7 +208,7 @@ bool LPolygonSubmitter::SubmitEntries(LPolygonDrawList& drawList, bool kept, boo
             p.visible = 0;
             continue;
         }
-        if (culling) {
+        if (kCulling) {
             const int facing = e.count > 0 ? FacesCamera(e.turned, e.vertices[0]->cameraPos) : 1;
             p.visible = facing;
             if (!facing)
@@ -224,11 +218,26 @@ bool LPolygonSubmitter::SubmitEntries(LPolygonDrawList& drawList, bool kept, boo
             p.visible = 0;
             continue;
         }
-        if (!culling)
+        if (!kCulling)
             p.visible = 1;
         ChooseList(p, m_camera, clones || DrawnAtOnce(e.material));
     }
     return onlyTriangles;
+}
+
+bool LPolygonSubmitter::SubmitEntries(LPolygonDrawList& drawList, bool kept, bool cacheDrawsTriangles)
+{
+    std::vector<LPolygonDrawList::Entry>& all = drawList.Entries();
+    if (all.empty())
+        return true;
+    // One owner for the whole list; the loop is made for each combination of the switches.
+    TakeOwner(all.front().polygon->owner);
+    if (kept)
+        return cacheDrawsTriangles ? WalkEntries<true, true, false>(all) : WalkEntries<true, false, false>(all);
+    if (!m_culling)
+        return cacheDrawsTriangles ? WalkEntries<false, true, false>(all) : WalkEntries<false, false, false>(all);
+    const std::vector<LPolygonDrawList::Entry>& turned = drawList.TurnedBy(m_turn);
+    return cacheDrawsTriangles ? WalkEntries<false, true, true>(turned) : WalkEntries<false, false, true>(turned);
 }
 
 bool LPolygonSubmitter::SubmitList(const LDataLink* list, bool kept, bool cacheDrawsTriangles,

@@ -86,6 +86,8 @@ public:
 
 private:
     bool SubmitEntries(LPolygonDrawList& drawList, bool kept, bool cacheDrawsTriangles);
+    template <bool kKept, bool kCacheDrawsTriangles, bool kCulling>
+    bool WalkEntries(const std::vector<LPolygonDrawList::Entry>& entries);
     // Visibility, inline in the loops.
     int Step(LPolygon& polygon);
     // The material's choice of list, from the run's answer when the material is the run's.

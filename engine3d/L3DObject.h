@@ -496,6 +496,8 @@ private:
     void SubmitFrame(L3DCamera* camera, bool cached);
     int Bit(uint32_t bit) const { return (flags & bit) ? 1 : 0; }
     void RefreshMotion() const;
+    // Empties m_boxInputs of the object and its descendants.
+    void ForgetBoxInputs();
     static int SweepMotions(L3DObject* a, const Motion* motionA, L3DObject* b, const Motion* motionB, float contactA[4],
                             float contactB[4], int* movedA, int* movedB);
     // The material flag that IsFlat, IsWireframe and IsMapped read.
@@ -533,9 +535,9 @@ private:
     const Attachment& CurrentAttachment();
 
     std::unique_ptr<char[]> m_name;
-    // What this frame's projection of the bounding box from the local positions read (BoxInputs
-    // in L3DObjectDraw.cpp), empty when none is kept: the same inputs again give the same
-    // numbers, so Update's projection after BeginFrame's is left out.
+    // What the projection of the bounding box from the local positions read (BoxInputs in
+    // L3DObjectDraw.cpp), kept from BeginFrame to the end of Update, empty otherwise: the same
+    // inputs again give the same numbers, so Update's projection after BeginFrame's is left out.
     std::vector<uint8_t> m_boxInputs;
     // All zero is the motion of two zero positions.
     mutable Motion m_motion = {};

@@ -143,7 +143,7 @@ void UpdateLights(L3DLight* const* lights, uint8_t count, L3DCamera* camera)
 void L3DObject::BeginFrame(L3DCamera* camera)
 {
     // The frame's first projection of the box is always made; Update's may reuse it.
-    m_boxInputs.clear();
+    ForgetBoxInputs();
     if (frameHook && frameHook(this, frameHookUser) == 1) {
         SetPositionChanged(1);
         ProjectPoints(camera);
@@ -151,6 +151,12 @@ void L3DObject::BeginFrame(L3DCamera* camera)
         ProjectPoints(camera);
     }
     StoreSphereCentres();
+}
+
+void L3DObject::ForgetBoxInputs()
+{
+    m_boxInputs.clear();
+    ForEachChild([](L3DObject* c) { c->ForgetBoxInputs(); });
 }
 
 void L3DObject::StoreSphereCentres()
@@ -170,6 +176,8 @@ void L3DObject::Update(L3DCamera* camera)
         ProjectPoints(camera);
     if (locationFlags & kLocChanged)
         TransformPoints(camera);
+    // Others may project the box before the next frame (picking, the box's own polygons).
+    ForgetBoxInputs();
 }
 
 void L3DObject::ProjectPoints(L3DCamera* camera)

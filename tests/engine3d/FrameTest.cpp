@@ -334,6 +334,17 @@ TEST(ObjectFrame, UpdateProjectsTheBoxAgainOnlyForTheSameNumbers)
              other.SetMaxVisibleDistance(2000);
              o->ProjectPoints(&other);
          }},
+        {"picked through another camera",
+         [](Frame& f, L3DObject* o) {
+             (void)f;
+             static L3DCamera other;
+             other.SetViewSize(100, 100);
+             other.SetMaxVisibleDistance(2000);
+             other.SetPosition(0, 50, 0);
+             other.BeginFrame(&other);
+             L3DObject* found = nullptr;
+             o->FindObjectAt(&other, 50, 50, &found, nullptr);
+         }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

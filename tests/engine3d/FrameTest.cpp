@@ -213,6 +213,18 @@ Submitted Submit(Frame& f, L3DObject* o, bool drawList)
     return s;
 }
 
+// A triangle facing the camera in front of the object's centre, in its current mesh frame.
+void AddTriangle(L3DObject* o)
+{
+    auto* p = new LPolygon(o);
+    p->AddVertexCoords(-10, -10, -60, 0, 0, 0, 0);
+    p->AddVertexCoords(0, 10, -60, 0, 0, 0, 0);
+    p->AddVertexCoords(10, -10, -60, 0, 0, 0, 0);
+    p->BuildPlanes(0);
+    p->SetMaterial(o->world->GetDefaultMaterial());
+    o->AddPolygon(p, 1);
+}
+
 template <class F>
 void ForEachPolygon(L3DObject* o, F&& f)
 {
@@ -268,15 +280,12 @@ TEST(PolygonSubmission, DrawListFollowsEveryEdit)
              });
          }},
         {"polygon removed", [](Frame&, L3DObject* o) { o->RemovePolygon(0); }},
-        {"polygon added",
+        {"polygon added", [](Frame&, L3DObject* o) { AddTriangle(o); }},
+        {"other mesh frame",
          [](Frame&, L3DObject* o) {
-             auto* p = new LPolygon(o);
-             p->AddVertexCoords(-10, -10, -60, 0, 0, 0, 0);
-             p->AddVertexCoords(0, 10, -60, 0, 0, 0, 0);
-             p->AddVertexCoords(10, -10, -60, 0, 0, 0, 0);
-             p->BuildPlanes(0);
-             p->SetMaterial(o->world->GetDefaultMaterial());
-             o->AddPolygon(p, 1);
+             o->AddMeshFrame();
+             o->SetFrame(1);
+             AddTriangle(o);
          }},
         {"grouped by material",
          [](Frame& f, L3DObject* o) {

@@ -30,7 +30,7 @@ typedef double D2 __attribute__((vector_size(16)));
 
 // MatrixRotateVector's turned normal against the camera position; the x and y rows go together,
 // each lane summing in MatrixRotateVector's order.
-void TurnNormal(const LFacingTurn& t, const double normal[3], float n[3])
+void TurnNormal(const LFacingTurn& t, const float normal[3], float n[3])
 {
     const double x = normal[0], y = normal[1], z = normal[2];
     D2 c0, c1, c2;
@@ -45,7 +45,7 @@ void TurnNormal(const LFacingTurn& t, const double normal[3], float n[3])
 
 int FacesCamera(const float n[3], const float c[3]) { return n[0] * c[0] + n[1] * c[1] + n[2] * c[2] >= 0.0f ? 1 : 0; }
 
-int FacesCamera(const LFacingTurn& t, const double normal[3], const float c[3])
+int FacesCamera(const LFacingTurn& t, const float normal[3], const float c[3])
 {
     float n[3];
     TurnNormal(t, normal, n);
@@ -55,12 +55,6 @@ int FacesCamera(const LFacingTurn& t, const double normal[3], const float c[3])
 bool SameTurn(const LFacingTurn& a, const LFacingTurn& b)
 {
     return std::memcmp(a.xy, b.xy, sizeof a.xy) == 0 && std::memcmp(a.z, b.z, sizeof a.z) == 0;
-}
-
-int FacesCamera(const LFacingTurn& t, const float normal[3], const float c[3])
-{
-    const double wide[3] = {normal[0], normal[1], normal[2]};
-    return FacesCamera(t, wide, c);
 }
 
 }  // namespace

@@ -31,8 +31,8 @@ struct LFacingTurn {
 class LPolygonDrawList {
 public:
     struct Entry {
-        double normal[3];  // the face normal, widened as the facing test takes it
-        float turned[3];   // the normal turned with the kept facing matrix
+        float normal[3];  // the face normal
+        float turned[3];  // the normal turned with the kept facing matrix
         int32_t count;
         L3DPoint* vertices[4];
         LPolygon* polygon;

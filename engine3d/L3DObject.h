@@ -15,6 +15,7 @@
 #include "engine3d/LCacheMaterial.h"
 #include "engine3d/LDataLink.h"
 #include "engine3d/LManageCLBKObject.h"
+#include "engine3d/PolygonSubmission.h"
 
 class L3DCamera;
 class L3DLight;
@@ -92,6 +93,10 @@ public:
     {
         return HasFrame(index) ? &m_frames[size_t(index)]->polygons : nullptr;
     }
+    LPolygonDrawList* GetDrawList() const
+    {
+        return HasFrame(currentFrame) ? &m_frames[size_t(currentFrame)]->drawList : nullptr;
+    }
     LCacheMaterialList* GetCaches() const
     {
         return HasFrame(currentFrame) ? &m_frames[size_t(currentFrame)]->caches : nullptr;
@@ -129,6 +134,7 @@ public:
 
     L3DObject* owner = nullptr;
     int32_t framesEdited = 0;
+    uint64_t polygonEdits = 0;  // raised by every edit of an owned polygon (LPolygon::NoteEdit)
 
 protected:
     struct Frame {
@@ -136,6 +142,7 @@ protected:
         LDataLink polygons;
         LBasePoint points;
         LCacheMaterialList caches;  // emptied before the points go
+        LPolygonDrawList drawList;
     };
     bool HasFrame(int32_t index) const { return index >= 0 && index < int32_t(m_frames.size()); }
     // Takes the polygon out of one list; destroys it when no list holds it any more.
@@ -491,6 +498,8 @@ private:
     void SubmitFrame(L3DCamera* camera, bool cached);
     int Bit(uint32_t bit) const { return (flags & bit) ? 1 : 0; }
     void RefreshMotion() const;
+    // Empties m_boxInputs of the object and its descendants.
+    void ForgetBoxInputs();
     static int SweepMotions(L3DObject* a, const Motion* motionA, L3DObject* b, const Motion* motionB, float contactA[4],
                             float contactB[4], int* movedA, int* movedB);
     // The material flag that IsFlat, IsWireframe and IsMapped read.
@@ -528,6 +537,10 @@ private:
     const Attachment& CurrentAttachment();
 
     std::unique_ptr<char[]> m_name;
+    // What the projection of the bounding box from the local positions read (BoxInputs in
+    // L3DObjectDraw.cpp), kept from BeginFrame to the end of Update, empty otherwise: the same
+    // inputs again give the same numbers, so Update's projection after BeginFrame's is left out.
+    std::vector<uint8_t> m_boxInputs;
     // All zero is the motion of two zero positions.
     mutable Motion m_motion = {};
     Attachment m_attachment = {};

@@ -3,6 +3,9 @@
 // polygons and its projected shadow.
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
+#include <vector>
 
 #include "engine3d/L3DCamera.h"
 #include "engine3d/L3DLight.h"
@@ -48,6 +51,82 @@ void RelightOwnStatic(L3DObject& o)
     AverageColoursIfLambert(o);
 }
 
+// Everything a projection of the box's points from their local positions reads: the location
+// and camera values the pass takes, and each point's local position, colour and renderer
+// record. Not taken (Take false) where a projection reads more than that or changes its own
+// input: with fog (the record takes the previous fog factor), with more than eight points or
+// with environment mapping. No padding, so that equal inputs are equal bytes; only the points
+// up to the count are taken and compared.
+struct BoxInputs {
+    struct Point {
+        float local[3];
+        uint8_t colour[4];
+        const LRendererVertex* record;
+    };
+    static constexpr int32_t kMaxPoints = 8;
+
+    bool Take(const LBasePoint& b, const L3DObject& o, const L3DCamera& c)
+    {
+        if (c.fogMode != kFogOff || b.count > kMaxPoints)
+            return false;
+        box = &b;
+        camera = &c;
+        std::memcpy(world, o.worldMatrix.m, sizeof world);
+        std::memcpy(view, c.viewMatrix.m, sizeof view);
+        std::memcpy(hotSpot, o.hotSpot, sizeof hotSpot);
+        std::memcpy(scale, o.scale, sizeof scale);
+        std::memcpy(position, o.position, sizeof position);
+        std::memcpy(eye, c.position, sizeof eye);
+        for (int i = 0; i < 4; ++i) {
+            sides[i][0] = c.viewPlanes[i].nx;
+            sides[i][1] = c.viewPlanes[i].ny;
+            sides[i][2] = c.viewPlanes[i].nz;
+        }
+        screen[0] = c.projectionX;
+        screen[1] = c.projectionY;
+        screen[2] = c.halfWidth;
+        screen[3] = c.halfHeight;
+        farDistance = c.farDistance;
+        nearDistance = c.nearDistance;
+        count = b.count;
+        unused = 0;
+        bool mapped = false;
+        Point* to = points;
+        b.ForEachPoint([&](const L3DPoint& p) {
+            mapped |= p.rendererVertex && p.material;
+            std::memcpy(to->local, p.localPos, sizeof to->local);
+            std::memcpy(to->colour, p.colour, sizeof to->colour);
+            to->record = p.rendererVertex;
+            ++to;
+        });
+        return !mapped;
+    }
+    // The bytes taken: the points past the count are not.
+    size_t Size() const { return offsetof(BoxInputs, points) + sizeof(Point) * size_t(count); }
+    bool Equals(const std::vector<uint8_t>& kept) const
+    {
+        return kept.size() == Size() && std::memcmp(kept.data(), this, Size()) == 0;
+    }
+    void Keep(std::vector<uint8_t>& kept) const
+    {
+        const auto* bytes = reinterpret_cast<const uint8_t*>(this);
+        kept.assign(bytes, bytes + Size());
+    }
+
+    const LBasePoint* box;
+    const L3DCamera* camera;
+    float world[16], view[16];
+    float hotSpot[3], scale[3], position[3], eye[3];
+    float sides[4][3];
+    float screen[4];  // projection x and y, half width and height
+    int32_t farDistance, nearDistance, count, unused;
+    Point points[kMaxPoints];
+};
+static_assert(sizeof(BoxInputs) == 2 * sizeof(void*) + 60 * sizeof(float) + 4 * sizeof(int32_t) +
+                                       BoxInputs::kMaxPoints * sizeof(BoxInputs::Point),
+              "BoxInputs has no padding");
+static_assert(sizeof(BoxInputs::Point) == 4 * sizeof(float) + sizeof(void*), "a point has no padding");
+
 // The lights' own frame step (their markers); a copy, as a light may refile itself.
 void UpdateLights(L3DLight* const* lights, uint8_t count, L3DCamera* camera)
 {
@@ -63,6 +142,8 @@ void UpdateLights(L3DLight* const* lights, uint8_t count, L3DCamera* camera)
 
 void L3DObject::BeginFrame(L3DCamera* camera)
 {
+    // The frame's first projection of the box is always made; Update's may reuse it.
+    ForgetBoxInputs();
     if (frameHook && frameHook(this, frameHookUser) == 1) {
         SetPositionChanged(1);
         ProjectPoints(camera);
@@ -70,6 +151,12 @@ void L3DObject::BeginFrame(L3DCamera* camera)
         ProjectPoints(camera);
     }
     StoreSphereCentres();
+}
+
+void L3DObject::ForgetBoxInputs()
+{
+    m_boxInputs.clear();
+    ForEachChild([](L3DObject* c) { c->ForgetBoxInputs(); });
 }
 
 void L3DObject::StoreSphereCentres()
@@ -89,6 +176,8 @@ void L3DObject::Update(L3DCamera* camera)
         ProjectPoints(camera);
     if (locationFlags & kLocChanged)
         TransformPoints(camera);
+    // Others may project the box before the next frame (picking, the box's own polygons).
+    ForgetBoxInputs();
 }
 
 void L3DObject::ProjectPoints(L3DCamera* camera)
@@ -114,8 +203,17 @@ void L3DObject::ProjectPoints(L3DCamera* camera)
     if (boundingBox) {
         const LBasePoint* box = boundingBox->GetPoints();
         if (locationFlags & kLocChanged) {
-            L3DPoint::ProjectAllFromLocal(box, *this, *camera);
+            BoxInputs inputs;
+            const bool taken = box && inputs.Take(*box, *this, *camera);
+            if (!taken || !inputs.Equals(m_boxInputs)) {
+                L3DPoint::ProjectAllFromLocal(box, *this, *camera);
+                if (taken)
+                    inputs.Keep(m_boxInputs);
+                else
+                    m_boxInputs.clear();
+            }
         } else if (camera->locationFlags & kLocChanged) {
+            m_boxInputs.clear();
             boundingBox->worldMatrix = worldMatrix;
             L3DPoint::ProjectAll(box, *camera);
         }
@@ -268,7 +366,7 @@ void L3DObject::SubmitFrame(L3DCamera* camera, bool cached)
         // The caches hold triangles only: quadrangles are drawn one by one on both paths. A frame
         // of triangles only is not walked again until a polygon or the list changes shape.
         if ((!caches || !caches->HoldsOnlyTriangles()) &&
-            LPolygonSubmitter(*camera).SubmitList(GetPolygonList(), kept, cached) && caches)
+            LPolygonSubmitter(*camera).SubmitList(GetPolygonList(), kept, cached, this, GetDrawList()) && caches)
             caches->MarkOnlyTriangles();
     }
     if ((flags & kObjBoxShown) && boundingBox)

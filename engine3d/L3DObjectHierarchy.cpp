@@ -641,6 +641,7 @@ void L3DObject::BakeTransform()
             float turned[3];
             MatrixRotateVector(&worldMatrix, polygon->planes.data(), turned);
             Copy3(polygon->planes.data(), turned);
+            polygon->NoteEdit();
         }
     for (int i = 0; i < 3; ++i) {
         scale[i] = 1.0f;

@@ -41,6 +41,7 @@ void L3DObject::FindObjectAt(L3DCamera* camera, int32_t x, int32_t y, L3DObject*
 {
     if (IsVisible() && boundingBox) {
         ProjectBox(*boundingBox, *camera);
+        m_boxInputs.clear();  // the box now holds this camera's numbers
         bool test = true;
         float d = 0.0f;
         if (best) {
@@ -80,6 +81,7 @@ void L3DObject::FindPolygonAt(L3DCamera* camera, int32_t x, int32_t y, L3DObject
 {
     if (IsVisible() && boundingBox) {
         ProjectBox(*boundingBox, *camera);
+        m_boxInputs.clear();  // the box now holds this camera's numbers
         if (boundingBox->HasPolygons(0))
             if (LPolygon* q = FindNearestPolygonAt(camera, x, y, best)) {
                 *foundObject = this;

@@ -61,6 +61,16 @@ void ReplaceVertex(LPolygon& polygon, int32_t index, L3DPoint* point)
         --slot->useCount;
     slot = point;
     ++point->useCount;
+    polygon.NoteEdit();
+}
+
+// The polygon's new owner; both owners learn of the change.
+void ChangeOwner(LPolygon& polygon, L3DObject* owner)
+{
+    polygon.NoteEdit();
+    polygon.owner = owner;
+    polygon.changed = 1;
+    polygon.NoteEdit();
 }
 
 // Out of the source's caches before the polygon changes owner: they would keep pointing at it.
@@ -186,8 +196,7 @@ void L3DOctreeNode::MovePolygon(L3DObject* source, LPolygon* polygon, L3DOctreeN
             ReplaceVertex(*polygon, v, q);
     }
     target->AddPolygon(polygon, 1);
-    polygon->owner = target;
-    polygon->changed = 1;
+    ChangeOwner(*polygon, target);
     source->DetachPolygon(polygon);
 }
 
@@ -209,8 +218,7 @@ void L3DOctreeNode::AddPolygonsFrom(L3DObject* source)
         for (LPolygon* p : polygons) {
             LeaveCaches(*source, *p);
             AddPolygon(p, 1);
-            p->owner = this;
-            p->changed = 1;
+            ChangeOwner(*p, this);
             for (int32_t v = 0; v < p->GetVertexCount(); ++v) {
                 const int32_t index = from->IndexOf(p->GetVertex(v));
                 if (index >= 0 && made[size_t(index)])
@@ -273,6 +281,8 @@ void L3DOctreeNode::Finalize(int flag)
                 p->material = polygon->material;
                 ++p->useCount;
             }
+            if (replaced)
+                polygon->NoteEdit();
             if ((flag || replaced) && caches)
                 caches->AddPolygon(polygon->material, polygon);
             polygon->UpdateWorldBounds();

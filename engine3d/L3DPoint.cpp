@@ -259,8 +259,7 @@ void L3DPoint::TransformAllToWorld(const LBasePoint* pool, const L3DLocation& lo
         return;
     }
     const Pass pass(&location, camera);
-    for (int32_t k = 0; k < pool->count; ++k)
-        pass.TransformToWorld(*pool->GetPoint(k));
+    pool->ForEachPoint([&](L3DPoint& p) { pass.TransformToWorld(p); });
 }
 
 void L3DPoint::ProjectAll(const LBasePoint* pool, const L3DCamera& camera)
@@ -268,8 +267,7 @@ void L3DPoint::ProjectAll(const LBasePoint* pool, const L3DCamera& camera)
     if (!pool)
         return;
     const Pass pass(nullptr, &camera);
-    for (int32_t k = 0; k < pool->count; ++k)
-        pass.Project(*pool->GetPoint(k));
+    pool->ForEachPoint([&](L3DPoint& p) { pass.Project(p); });
 }
 
 void L3DPoint::ProjectAllFromLocal(const LBasePoint* pool, const L3DLocation& location, const L3DCamera& camera)
@@ -277,9 +275,8 @@ void L3DPoint::ProjectAllFromLocal(const LBasePoint* pool, const L3DLocation& lo
     if (!pool)
         return;
     const Pass pass(&location, &camera);
-    for (int32_t k = 0; k < pool->count; ++k) {
-        L3DPoint& p = *pool->GetPoint(k);
+    pool->ForEachPoint([&](L3DPoint& p) {
         pass.TransformToWorld(p);
         pass.Project(p);
-    }
+    });
 }

@@ -56,6 +56,15 @@ public:
             Close();
         return m_entries[std::size_t(index)].point;
     }
+    // f on every point in pool order, the holes closed first: the vertex passes walk the
+    // entries without a bounds check a point. f must not add or remove points.
+    template <class F>
+    void ForEachPoint(F&& f) const
+    {
+        Close();
+        for (const Entry& e : m_entries)
+            f(*e.point);
+    }
     int32_t IndexOf(const L3DPoint* point) const;
     // The use count of entry index, which must lie in [0, count).
     int32_t GetUseCount(int32_t index) const { return EntryAt(index).uses; }

@@ -159,6 +159,7 @@ void LMultiBasePoly::AppendMeshFrames(LMultiBasePoly& other)
             auto* polygon = static_cast<LPolygon*>(n->data);
             polygon->owner = owner;
             polygon->changed = 1;
+            polygon->NoteEdit();
         }
         InsertMeshFrame(std::move(frame));
     }
@@ -194,6 +195,7 @@ void LMultiBasePoly::CopyMeshFrames(const LMultiBasePoly& source)
             }
             // Edge planes too, so that collisions read a whole buffer.
             p->planes = s.planes;
+            p->NoteEdit();
             AddPolygonToList(&m_frames[i]->polygons, p);
         }
     }

@@ -59,6 +59,7 @@ int LPolygon::AppendVertex(L3DPoint* point)
     ++point->useCount;
     ++vertexCount;
     LCacheMaterialList::PolygonShapesChanged();
+    NoteEdit();
     ResetUVs();
     if (material)
         for (L3DPoint* v : vertices)
@@ -104,6 +105,7 @@ int LPolygon::InsertVertexCoords(int32_t index, float x, float y, float z, float
     ++point->useCount;
     ++vertexCount;
     LCacheMaterialList::PolygonShapesChanged();
+    NoteEdit();
     ResetUVs();
     changed = 1;
     if (vertexCount >= 3)
@@ -134,6 +136,7 @@ int LPolygon::RemoveVertexAt(int32_t index)
         ResetUVs();
     }
     LCacheMaterialList::PolygonShapesChanged();
+    NoteEdit();
     changed = 1;
     return 0;
 }
@@ -230,6 +233,7 @@ void LPolygon::BuildPlanes(int average)
                 current->normal[k] = (current->normal[k] + n[k]) * 0.5f;
     }
     axisFlags = ComputeAxisFlags(n);
+    NoteEdit();
 }
 
 void LPolygon::Invert()
@@ -345,6 +349,13 @@ void LPolygon::DetachSharedVertices()
         if (LCacheMaterial* cache = caches->Find(material))
             cache->dirty = 1;
     changed = 1;
+    NoteEdit();
 }
 
 L3DWorld* LPolygon::GetWorld() const { return owner ? owner->world : nullptr; }
+
+void LPolygon::NoteEdit() const
+{
+    if (owner)
+        ++owner->polygonEdits;
+}

@@ -7,9 +7,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine3d/L3DPoint.h"
+
 class L3DCamera;
 class L3DObject;
-class L3DPoint;
 class L3DWorld;
 class LAPICLBK;
 class LCLBKObject;
@@ -113,10 +114,28 @@ public:
     // Gives each vertex shared with other polygons a point of this polygon's own.
     void DetachSharedVertices();
     L3DWorld* GetWorld() const;
+    // Tells the owner that what the frame's walk reads of the polygon changed: its vertices,
+    // face normal, material or owner (LPolygonDrawList). The polygon's own edits call it; code
+    // that writes those fields directly calls it after.
+    void NoteEdit() const;
 
     // Inside, outside or crossing the camera's view, from the vertices' visibility and, when
-    // none is visible, the bounding sphere; stored in viewClass.
-    uint16_t ClassifyAgainstView(const L3DCamera& camera);
+    // none is visible, the bounding sphere; stored in viewClass. Inline: every frame asks it of
+    // every polygon facing the camera.
+    uint16_t ClassifyAgainstView(const L3DCamera& camera) { return ClassifyVertices(camera, vertices.data()); }
+    // The same from v, the first vertexCount vertices or a copy of them (the shadow's scratch
+    // polygon holds more than it stands for).
+    uint16_t ClassifyVertices(const L3DCamera& camera, L3DPoint* const* v)
+    {
+        const int32_t inView = CountInView(v, vertexCount);
+        if (inView == vertexCount)
+            viewClass = kViewInside;
+        else if (inView > 0)
+            viewClass = kViewCrossing;
+        else
+            viewClass = ClassifyBySphere(camera);
+        return viewClass;
+    }
     // The input list (the polygon's vertices or its shadow's) clipped against the view planes
     // the polygon's vertices cross, into out with room entries; a count below 3 draws nothing,
     // as does a list that would outgrow the room or the camera's scratch vertices.
@@ -162,6 +181,18 @@ public:
     LCLBKObject* callback = nullptr;         // the script object of the polygon, not owned
 
 private:
+    // How many of the n vertices are in view; a triangle's without a loop.
+    static int32_t CountInView(L3DPoint* const* v, int32_t n)
+    {
+        if (n == 3)
+            return (v[0]->inView != 0) + (v[1]->inView != 0) + (v[2]->inView != 0);
+        int32_t inView = 0;
+        for (int32_t i = 0; i < n; ++i)
+            inView += v[i]->inView != 0;
+        return inView;
+    }
+    // The class of the sphere about the vertices' centre, for a polygon with no vertex in view.
+    uint16_t ClassifyBySphere(const L3DCamera& camera);
     int AppendVertex(L3DPoint* point);
     // The owner's pool's point for these values, null without one.
     L3DPoint* PooledPoint(float x, float y, float z, float u1, float v1, float u2, float v2) const;

@@ -32,6 +32,7 @@ void LPolygon::DropMaterial(const LMaterial* from)
         return;
     material = nullptr;
     materialEntry = nullptr;
+    NoteEdit();
 }
 
 L3DPoint* LPolygon::OwnPoint(const L3DPoint* shared, LAPICLBK* driver) const
@@ -101,6 +102,7 @@ void LPolygon::BindMaterial(LMaterial* m, LAPICLBK* driver)
     }
     if (caches && changed && m)
         caches->AddPolygon(m, this);
+    NoteEdit();
     SelectDrawRoutine();
 }
 
@@ -132,6 +134,7 @@ void LPolygon::Assign(const LPolygon& source)
         planes[size_t(k)] = source.planes[size_t(k)];
     for (int k = 0; k < 4; ++k)
         meanColour[k] = source.meanColour[k];
+    NoteEdit();
     SelectDrawRoutine();
 }
 

@@ -149,30 +149,18 @@ bool ClipPolygonAgainstPlane(L3DCamera& camera, L3DPoint* const* in, int32_t n, 
     return ClipAgainstPlane(camera, in, n, out, room, outCount, plane, colour, true);
 }
 
-uint16_t LPolygon::ClassifyAgainstView(const L3DCamera& camera)
+uint16_t LPolygon::ClassifyBySphere(const L3DCamera& camera)
 {
-    // The first vertexCount vertices: the shadow's scratch polygon holds more than it stands for.
     L3DPoint* const* v = vertices.data();
-    int32_t inView = 0;
+    float sum[3] = {0, 0, 0};
     for (int32_t i = 0; i < vertexCount; ++i)
-        inView += v[i]->inView != 0;
-    if (inView == vertexCount) {
-        viewClass = kViewInside;
-    } else if (inView > 0) {
-        viewClass = kViewCrossing;
-    } else {
-        // No vertex in view: the sphere about the vertices' centre decides.
-        float sum[3] = {0, 0, 0};
-        for (int32_t i = 0; i < vertexCount; ++i)
-            for (int k = 0; k < 3; ++k)
-                sum[k] += v[i]->worldPos[k];
-        UpdateRadius();
-        const float sphere[4] = {sum[0] / float(vertexCount), sum[1] / float(vertexCount), sum[2] / float(vertexCount),
-                                 radius};
-        const int c = camera.ClassifySphere(sphere);
-        viewClass = c == kSphereInside ? kViewInside : c == kSphereOutside ? kViewOutside : kViewCrossing;
-    }
-    return viewClass;
+        for (int k = 0; k < 3; ++k)
+            sum[k] += v[i]->worldPos[k];
+    UpdateRadius();
+    const float sphere[4] = {sum[0] / float(vertexCount), sum[1] / float(vertexCount), sum[2] / float(vertexCount),
+                             radius};
+    const int c = camera.ClassifySphere(sphere);
+    return c == kSphereInside ? kViewInside : c == kSphereOutside ? kViewOutside : kViewCrossing;
 }
 
 void LPolygon::ClipToView(L3DCamera& camera, L3DPoint* const* in, L3DPoint** out, int32_t room, int32_t* outCount,

@@ -30,7 +30,7 @@ typedef double D2 __attribute__((vector_size(16)));
 
 // MatrixRotateVector's turned normal against the camera position; the x and y rows go together,
 // each lane summing in MatrixRotateVector's order.
-int FacesCamera(const LFacingTurn& t, const float normal[3], const float c[3])
+void TurnNormal(const LFacingTurn& t, const float normal[3], float n[3])
 {
     const double x = normal[0], y = normal[1], z = normal[2];
     D2 c0, c1, c2;
@@ -38,9 +38,23 @@ int FacesCamera(const LFacingTurn& t, const float normal[3], const float c[3])
     std::memcpy(&c1, t.xy[1], sizeof c1);
     std::memcpy(&c2, t.xy[2], sizeof c2);
     const D2 xy = c0 * x + c1 * y + c2 * z;
-    const float n0 = float(xy[0]), n1 = float(xy[1]);
-    const float n2 = float(t.z[0] * x + t.z[1] * y + t.z[2] * z);
-    return n0 * c[0] + n1 * c[1] + n2 * c[2] >= 0.0f ? 1 : 0;
+    n[0] = float(xy[0]);
+    n[1] = float(xy[1]);
+    n[2] = float(t.z[0] * x + t.z[1] * y + t.z[2] * z);
+}
+
+int FacesCamera(const float n[3], const float c[3]) { return n[0] * c[0] + n[1] * c[1] + n[2] * c[2] >= 0.0f ? 1 : 0; }
+
+int FacesCamera(const LFacingTurn& t, const float normal[3], const float c[3])
+{
+    float n[3];
+    TurnNormal(t, normal, n);
+    return FacesCamera(n, c);
+}
+
+bool SameTurn(const LFacingTurn& a, const LFacingTurn& b)
+{
+    return std::memcmp(a.xy, b.xy, sizeof a.xy) == 0 && std::memcmp(a.z, b.z, sizeof a.z) == 0;
 }
 
 }  // namespace
@@ -84,9 +98,9 @@ inline int LPolygonSubmitter::Step(LPolygon& p)
     }
     if (!m_haveOwner || p.owner != m_owner)
         TakeOwner(p.owner);
-    // Culling first: a back face is not classified.
+    // Culling first: a back face is not classified. Culling is on only for an owner in a world.
     if (m_culling) {
-        p.visible = (p.owner && p.vertexCount > 0) ? FacesCamera(m_turn, p.FaceNormal(), p.vertices[0]->cameraPos) : 1;
+        p.visible = p.vertexCount > 0 ? FacesCamera(m_turn, p.FaceNormal(), p.vertices[0]->cameraPos) : 1;
         if (!p.visible)
             return 0;
     }
@@ -119,8 +133,112 @@ int LPolygonSubmitter::Submit(LPolygon& p)
     return cls;
 }
 
-bool LPolygonSubmitter::SubmitList(const LDataLink* list, bool kept, bool cacheDrawsTriangles)
+bool LPolygonDrawList::Serves(const LDataLink* list, const LMultiBasePoly& owner)
 {
+    if (!list)
+        return false;
+    if (m_identity != list->Identity() || m_changes != list->Changes() || m_owner != &owner ||
+        m_edits != owner.polygonEdits)
+        Build(list, owner);
+    return m_usable;
+}
+
+std::vector<LPolygonDrawList::Entry>& LPolygonDrawList::TurnedBy(const LFacingTurn& turn)
+{
+    if (!m_turned || !SameTurn(turn, m_turn)) {
+        for (Entry& e : m_entries)
+            TurnNormal(turn, e.normal, e.turned);
+        m_turn = turn;
+        m_turned = true;
+    }
+    return m_entries;
+}
+
+void LPolygonDrawList::Build(const LDataLink* list, const LMultiBasePoly& owner)
+{
+    m_identity = list->Identity();
+    m_changes = list->Changes();
+    m_owner = &owner;
+    m_edits = owner.polygonEdits;
+    m_entries.clear();
+    m_usable = false;
+    m_turned = false;
+    for (LDataLinkNode* n = list->head; n; n = n->next) {
+        LPolygon& p = *static_cast<LPolygon*>(n->data);
+        const int32_t count = p.GetVertexCount();
+        if (p.owner != &owner || count > 4 || p.vertices.size() < size_t(count) || p.planes.size() < 3)
+            return;
+        Entry e = {};
+        const float* normal = p.FaceNormal();
+        for (int k = 0; k < 3; ++k)
+            e.normal[k] = normal[k];
+        for (int32_t i = 0; i < count; ++i)
+            e.vertices[i] = p.vertices[size_t(i)];
+        e.polygon = &p;
+        e.material = p.material;
+        e.count = count;
+        m_entries.push_back(e);
+    }
+    m_usable = true;
+}
+
+template <bool kKept, bool kCacheDrawsTriangles, bool kCulling>
+bool LPolygonSubmitter::WalkEntries(const std::vector<LPolygonDrawList::Entry>& entries)
+{
+    const bool clones = m_clones;
+    bool onlyTriangles = true;
+    for (const LPolygonDrawList::Entry& e : entries) {
+        if (kCacheDrawsTriangles && e.count == 3)
+            continue;
+        onlyTriangles = false;
+        LPolygon& p = *e.polygon;
+        if (kKept) {
+            if (e.material && p.visible)
+                ChooseList(p, m_camera, clones || DrawnAtOnce(e.material));
+            continue;
+        }
+        // Step's work from the entry.
+        if (!e.material) {
+            p.visible = 0;
+            continue;
+        }
+        if (kCulling) {
+            const int facing = e.count > 0 ? FacesCamera(e.turned, e.vertices[0]->cameraPos) : 1;
+            p.visible = facing;
+            if (!facing)
+                continue;
+        }
+        if (p.ClassifyVertices(m_camera, e.vertices) == kViewOutside) {
+            p.visible = 0;
+            continue;
+        }
+        if (!kCulling)
+            p.visible = 1;
+        ChooseList(p, m_camera, clones || DrawnAtOnce(e.material));
+    }
+    return onlyTriangles;
+}
+
+bool LPolygonSubmitter::SubmitEntries(LPolygonDrawList& drawList, bool kept, bool cacheDrawsTriangles)
+{
+    std::vector<LPolygonDrawList::Entry>& all = drawList.Entries();
+    if (all.empty())
+        return true;
+    // One owner for the whole list; the loop is made for each combination of the switches.
+    TakeOwner(all.front().polygon->owner);
+    if (kept)
+        return cacheDrawsTriangles ? WalkEntries<true, true, false>(all) : WalkEntries<true, false, false>(all);
+    if (!m_culling)
+        return cacheDrawsTriangles ? WalkEntries<false, true, false>(all) : WalkEntries<false, false, false>(all);
+    const std::vector<LPolygonDrawList::Entry>& turned = drawList.TurnedBy(m_turn);
+    return cacheDrawsTriangles ? WalkEntries<false, true, true>(turned) : WalkEntries<false, false, true>(turned);
+}
+
+bool LPolygonSubmitter::SubmitList(const LDataLink* list, bool kept, bool cacheDrawsTriangles,
+                                   const LMultiBasePoly* owner, LPolygonDrawList* drawList)
+{
+    if (drawList && owner && drawList->Serves(list, *owner))
+        return SubmitEntries(*drawList, kept, cacheDrawsTriangles);
     bool onlyTriangles = true;
     for (LDataLinkNode* n = list ? list->head : nullptr; n; n = n->next) {
         LPolygon& p = *static_cast<LPolygon*>(n->data);

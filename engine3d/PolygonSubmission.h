@@ -3,12 +3,14 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 class L3DCamera;
 class L3DObject;
 class L3DPoint;
 class LDataLink;
 class LMaterial;
+class LMultiBasePoly;
 class LPolygon;
 
 // The 3x3 part of an object-to-camera matrix widened to double, as MatrixRotateVector turns a
@@ -18,6 +20,42 @@ struct LFacingTurn {
     explicit LFacingTurn(const L3DObject& owner);
     alignas(16) double xy[3][2] = {};
     double z[3] = {};
+};
+
+// A polygon list's hot data for the frame's walk, in list order: one array read in sequence in
+// place of the list nodes, the polygons, their plane blocks and vertex blocks. It is made again
+// when the list links or unlinks a node or when a polygon of the list's owner is edited
+// (LPolygon::NoteEdit raises the owner's count of edits). The normals turned into camera space
+// are kept for the facing matrix they were turned with: an object that only moves, seen from a
+// camera that only moves, turns them once.
+class LPolygonDrawList {
+public:
+    struct Entry {
+        float normal[3];  // the face normal
+        float turned[3];  // the normal turned with the kept facing matrix
+        int32_t count;
+        L3DPoint* vertices[4];
+        LPolygon* polygon;
+        const LMaterial* material;
+    };
+    // The entries of the owner's list, made again first when stale; false when a polygon of the
+    // list has another owner or more than four vertices (the list is then walked as it stands).
+    bool Serves(const LDataLink* list, const LMultiBasePoly& owner);
+    // The entries with their normals turned by the facing matrix.
+    std::vector<Entry>& TurnedBy(const LFacingTurn& turn);
+    std::vector<Entry>& Entries() { return m_entries; }
+
+private:
+    void Build(const LDataLink* list, const LMultiBasePoly& owner);
+
+    uint64_t m_identity = 0;  // the list's identity; 0 is no list's
+    uint64_t m_changes = 0;
+    uint64_t m_edits = 0;
+    const LMultiBasePoly* m_owner = nullptr;
+    bool m_usable = false;
+    bool m_turned = false;  // every entry's turned normal is m_turn's
+    LFacingTurn m_turn;
+    std::vector<Entry> m_entries;
 };
 
 // The face normal turned into camera space by the owner's object-to-camera matrix, against the
@@ -41,10 +79,15 @@ public:
     int Submit(LPolygon& polygon);
     // The list's polygons in order: submitted, or with kept (the projection of an earlier frame
     // stands) through SubmitVisiblePolygon; triangles are passed over when a cache draws them.
-    // True when every polygon was a triangle passed over.
-    bool SubmitList(const LDataLink* list, bool kept, bool cacheDrawsTriangles);
+    // True when every polygon was a triangle passed over. With a draw list that serves the
+    // list, its entries are walked in place of the list.
+    bool SubmitList(const LDataLink* list, bool kept, bool cacheDrawsTriangles, const LMultiBasePoly* owner = nullptr,
+                    LPolygonDrawList* drawList = nullptr);
 
 private:
+    bool SubmitEntries(LPolygonDrawList& drawList, bool kept, bool cacheDrawsTriangles);
+    template <bool kKept, bool kCacheDrawsTriangles, bool kCulling>
+    bool WalkEntries(const std::vector<LPolygonDrawList::Entry>& entries);
     // Visibility, inline in the loops.
     int Step(LPolygon& polygon);
     // The material's choice of list, from the run's answer when the material is the run's.

@@ -188,6 +188,201 @@ TEST(PolygonSubmission, FacingAndTrustedFlags)
     EXPECT_EQ(f.renderer.CountPolygon(p), 0);
 }
 
+// What one walk over an object's polygons submitted: the polygons drawn with their view
+// classes, the depth list, and every polygon's visible flag.
+struct Submitted {
+    std::vector<std::pair<const void*, int32_t>> drawn;
+    std::vector<void*> listed;
+    std::vector<int32_t> visible;
+    bool operator==(const Submitted& o) const { return drawn == o.drawn && listed == o.listed && visible == o.visible; }
+};
+
+Submitted Submit(Frame& f, L3DObject* o, bool drawList)
+{
+    f.renderer.calls.clear();
+    f.camera.BeginDepthList();
+    LPolygonSubmitter(f.camera).SubmitList(o->GetPolygonList(), false, false, drawList ? o : nullptr,
+                                           drawList ? o->GetDrawList() : nullptr);
+    Submitted s;
+    for (const RecordingRenderer::Call& c : f.renderer.calls)
+        if (c.what == "polygon")
+            s.drawn.push_back({c.subject, c.value});
+    f.camera.WalkDepthList([&](void* q) { s.listed.push_back(q); });
+    for (LDataLinkNode* n = o->GetPolygonList()->head; n; n = n->next)
+        s.visible.push_back(static_cast<LPolygon*>(n->data)->visible);
+    return s;
+}
+
+// A triangle facing the camera in front of the object's centre, in its current mesh frame.
+void AddTriangle(L3DObject* o)
+{
+    auto* p = new LPolygon(o);
+    p->AddVertexCoords(-10, -10, -60, 0, 0, 0, 0);
+    p->AddVertexCoords(0, 10, -60, 0, 0, 0, 0);
+    p->AddVertexCoords(10, -10, -60, 0, 0, 0, 0);
+    p->BuildPlanes(0);
+    p->SetMaterial(o->world->GetDefaultMaterial());
+    o->AddPolygon(p, 1);
+}
+
+template <class F>
+void ForEachPolygon(L3DObject* o, F&& f)
+{
+    for (LDataLinkNode* n = o->GetPolygonList()->head; n; n = n->next)
+        f(static_cast<LPolygon*>(n->data));
+}
+
+TEST(PolygonSubmission, DrawListFollowsEveryEdit)
+{
+    // Each edit changes what a walk of the polygons as they were would submit; a turn of the
+    // object changes no polygon but every turned normal.
+    using Edit = void (*)(Frame&, L3DObject*);
+    const struct {
+        const char* name;
+        Edit edit;
+    } cases[] = {
+        {"inverted", [](Frame&, L3DObject* o) { ForEachPolygon(o, [](LPolygon* p) { p->Invert(); }); }},
+        {"object turned", [](Frame&, L3DObject* o) { o->SetAngles(0, 90, 0, 0); }},
+        {"material taken off", [](Frame&, L3DObject* o) { ForEachPolygon(o, [](LPolygon* p) { p->SetMaterial(nullptr); }); }},
+        {"translucent material",
+         [](Frame& f, L3DObject* o) {
+             LMaterial* glass = f.world.materials->CreateMaterial("glass", nullptr, 0xFFFFFF, 0, nullptr);
+             glass->SetSemiTransparency(128);
+             RecordingRenderer::Route(glass);
+             ForEachPolygon(o, [&](LPolygon* p) { p->SetMaterial(glass); });
+         }},
+        {"first vertex replaced by one out of view",
+         [](Frame&, L3DObject* o) {
+             ForEachPolygon(o, [](LPolygon* p) {
+                 p->RemoveVertexAt(0);
+                 p->AddVertexCoords(1000, 0, 0, 0, 0, 0, 0);
+             });
+         }},
+        {"vertices removed one by one",
+         [](Frame&, L3DObject* o) {
+             ForEachPolygon(o, [](LPolygon* p) {
+                 while (p->GetVertexCount() > 0)
+                     p->RemoveVertexAt(0);
+             });
+         }},
+        {"vertex appended out of view",
+         [](Frame&, L3DObject* o) {
+             ForEachPolygon(o, [](LPolygon* p) {
+                 p->maxVertices = 4;
+                 p->AddVertexCoords(1000, 0, 0, 0, 0, 0, 0);
+             });
+         }},
+        {"vertex inserted out of view",
+         [](Frame&, L3DObject* o) {
+             ForEachPolygon(o, [](LPolygon* p) {
+                 p->maxVertices = 4;
+                 p->InsertVertexCoords(0, 1000, 0, 0, 0, 0, 0, 0);
+             });
+         }},
+        {"polygon removed", [](Frame&, L3DObject* o) { o->RemovePolygon(0); }},
+        {"polygon added", [](Frame&, L3DObject* o) { AddTriangle(o); }},
+        {"other mesh frame",
+         [](Frame&, L3DObject* o) {
+             o->AddMeshFrame();
+             o->SetFrame(1);
+             AddTriangle(o);
+         }},
+        {"grouped by material",
+         [](Frame& f, L3DObject* o) {
+             LMaterial* red = f.world.materials->CreateMaterial("red", nullptr, 0xFF0000, 0, nullptr);
+             RecordingRenderer::Route(red);
+             int i = 0;
+             ForEachPolygon(o, [&](LPolygon* p) {
+                 if (i++ % 2)
+                     p->SetMaterial(red);
+             });
+             f.world.Render(&f.camera);
+             o->GroupPolygonsByMaterial(4);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Frame f;
+        L3DObject* o = L3DObject::CreateSphere(&f.world, 50, 50, 50, 8, 3);
+        f.world.AddObject(o, 1);
+        o->SetPosition(0, 0, 300);
+        f.world.Render(&f.camera);
+        const Submitted before = Submit(f, o, true);
+        c.edit(f, o);
+        o->SetPositionChanged(1);
+        f.world.Render(&f.camera);
+        const Submitted plain = Submit(f, o, false);
+        EXPECT_FALSE(plain == before) << c.name << ": the edit changes nothing";
+        EXPECT_TRUE(Submit(f, o, true) == plain) << c.name;
+    }
+}
+
+TEST(ObjectFrame, UpdateProjectsTheBoxAgainOnlyForTheSameNumbers)
+{
+    // What changes between the frame's first projection of the box and Update's.
+    using Change = void (*)(Frame&, L3DObject*);
+    const struct {
+        const char* name;
+        Change change;
+    } cases[] = {
+        {"nothing", [](Frame&, L3DObject*) {}},
+        {"object moved", [](Frame&, L3DObject* o) { o->SetPosition(5, 0, 200); }},
+        {"object turned", [](Frame&, L3DObject* o) { o->SetAngles(0, 30, 0, 0); }},
+        {"object scaled", [](Frame&, L3DObject* o) { o->Scale(2, 1, 1); }},
+        {"hot spot moved", [](Frame&, L3DObject* o) { o->hotSpot[0] = 3; }},
+        {"camera moved", [](Frame& f, L3DObject*) { f.camera.SetPosition(0, 4, 0); }},
+        {"camera turned", [](Frame& f, L3DObject*) { f.camera.Rotate(0, 10, 0, 0); }},
+        {"view size", [](Frame& f, L3DObject*) { f.camera.SetViewSize(320, 200); }},
+        {"far distance", [](Frame& f, L3DObject*) { f.camera.SetMaxVisibleDistance(150); }},
+        {"box point", [](Frame&, L3DObject* o) { o->boundingBox->GetPoints()->GetPoint(2)->localPos[1] += 1; }},
+        {"another camera",
+         [](Frame& f, L3DObject* o) {
+             static L3DCamera other;
+             (void)f;
+             other.SetViewSize(100, 100);
+             other.SetMaxVisibleDistance(2000);
+             o->ProjectPoints(&other);
+         }},
+        {"picked through another camera",
+         [](Frame& f, L3DObject* o) {
+             (void)f;
+             static L3DCamera other;
+             other.SetViewSize(100, 100);
+             other.SetMaxVisibleDistance(2000);
+             other.SetPosition(0, 50, 0);
+             other.BeginFrame(&other);
+             L3DObject* found = nullptr;
+             o->FindObjectAt(&other, 50, 50, &found, nullptr);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Frame f;
+        L3DObject* o = f.Brick(10, 0, 0, 200);
+        f.world.Render(&f.camera);
+        o->SetPositionChanged(1);
+        o->BeginFrame(&f.camera);
+        c.change(f, o);
+        o->Update(&f.camera);
+        // Update's numbers are those of a projection made now.
+        const LBasePoint* box = o->boundingBox->GetPoints();
+        std::vector<std::vector<float>> updated;
+        for (int32_t k = 0; k < box->count; ++k) {
+            const L3DPoint* p = box->GetPoint(k);
+            updated.push_back({p->worldPos[0], p->worldPos[1], p->worldPos[2], p->screenPos[0], p->screenPos[1],
+                               p->screenPos[2], p->screenPos[3], p->screenPos[4], float(p->inView)});
+        }
+        L3DPoint::ProjectAllFromLocal(box, *o, f.camera);
+        for (int32_t k = 0; k < box->count; ++k) {
+            const L3DPoint* p = box->GetPoint(k);
+            const std::vector<float> now = {p->worldPos[0],  p->worldPos[1],  p->worldPos[2],
+                                            p->screenPos[0], p->screenPos[1], p->screenPos[2],
+                                            p->screenPos[3], p->screenPos[4], float(p->inView)};
+            EXPECT_EQ(updated[size_t(k)], now) << "point " << k;
+        }
+    }
+}
+
 TEST(ObjectFrame, HiddenObjectIsNotInViewNorAreItsChildrenProjected)
 {
     Frame f;

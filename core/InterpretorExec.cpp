@@ -1205,14 +1205,18 @@ inline CValue* CInterpretor::LoneOperand(uint16_t end, uint16_t otherEnd)
 
 // Operators on two integers or two doubles, assignments of numbers, additions to a variable,
 // compound assignments of integers and increments, without the general handler. False leaves the operator to ApplyOperator.
-inline bool CInterpretor::QuickOperator(int k)
+[[gnu::always_inline]] inline bool CInterpretor::QuickOperator(int k)
 {
-    CValue* left = m_temps[k];
-    CValue* right = m_temps[k + 1];
     uint16_t op = m_pendingOps[k];
     if (!m_shortWays)
         return false;
-    if (IntegerOperation(op, left, *right) || DoubleOperation(op, left, *right))
+    // Assignments go straight to the stores; the other operators try the two number types
+    // first (increments and decrements then go to the stores too).
+    if (op <= TK_ShrAssign)
+        return QuickStore(k, op);
+    CValue* left = m_temps[k];
+    const CValue& right = *m_temps[k + 1];
+    if (IntegerOperation(op, left, right) || DoubleOperation(op, left, right))
         return true;
     return QuickStore(k, op);
 }
@@ -1477,7 +1481,7 @@ CValue* CInterpretor::EvaluateExpression()
                 operandOrElement(k);
                 pending = m_pendingOps.data();
             } else if (!IsOperatorKind(Kind())) {
-                if (!IntegerOperation(op, m_temps[base + 1], *m_temps[base + 2])) {
+                if (op <= TK_ShrAssign || !IntegerOperation(op, m_temps[base + 1], *m_temps[base + 2])) {
                     m_current = base + 1;
                     if (!QuickOperator(base + 1))
                         ApplyOperator(base + 1);

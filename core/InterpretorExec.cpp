@@ -89,13 +89,13 @@ inline bool DoubleOperation(uint16_t op, CValue* left, const CValue& right)
     double a = left->GetDouble();
     double b = right.GetDouble();
     switch (op) {
-    case TK_Plus: left->SetDouble(a + b); break;
-    case TK_Minus: left->SetDouble(a - b); break;
-    case TK_Multiply: left->SetDouble(a * b); break;
+    case TK_Plus: left->SetDouble(ScriptDouble::Sum(a, b)); break;
+    case TK_Minus: left->SetDouble(ScriptDouble::Difference(a, b)); break;
+    case TK_Multiply: left->SetDouble(ScriptDouble::Product(a, b)); break;
     case TK_Divide:
         if (b == 0.0)
             return false;
-        left->SetDouble(a / b);
+        left->SetDouble(ScriptDouble::Quotient(a, b));
         break;
     case TK_GreaterEqual: left->SetInt(a >= b); break;
     case TK_LessEqual: left->SetInt(a <= b); break;

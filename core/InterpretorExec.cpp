@@ -1205,7 +1205,7 @@ inline CValue* CInterpretor::LoneOperand(uint16_t end, uint16_t otherEnd)
 
 // Operators on two integers or two doubles, assignments of numbers, additions to a variable,
 // compound assignments of integers and increments, without the general handler. False leaves the operator to ApplyOperator.
-[[gnu::always_inline]] inline bool CInterpretor::QuickOperator(int k)
+inline bool CInterpretor::QuickOperator(int k)
 {
     uint16_t op = m_pendingOps[k];
     if (!m_shortWays)

@@ -89,13 +89,13 @@ inline bool DoubleOperation(uint16_t op, CValue* left, const CValue& right)
     double a = left->GetDouble();
     double b = right.GetDouble();
     switch (op) {
-    case TK_Plus: left->SetDouble(a + b); break;
-    case TK_Minus: left->SetDouble(a - b); break;
-    case TK_Multiply: left->SetDouble(a * b); break;
+    case TK_Plus: left->SetDouble(ScriptDouble::Sum(a, b)); break;
+    case TK_Minus: left->SetDouble(ScriptDouble::Difference(a, b)); break;
+    case TK_Multiply: left->SetDouble(ScriptDouble::Product(a, b)); break;
     case TK_Divide:
         if (b == 0.0)
             return false;
-        left->SetDouble(a / b);
+        left->SetDouble(ScriptDouble::Quotient(a, b));
         break;
     case TK_GreaterEqual: left->SetInt(a >= b); break;
     case TK_LessEqual: left->SetInt(a <= b); break;
@@ -1207,12 +1207,16 @@ inline CValue* CInterpretor::LoneOperand(uint16_t end, uint16_t otherEnd)
 // compound assignments of integers and increments, without the general handler. False leaves the operator to ApplyOperator.
 inline bool CInterpretor::QuickOperator(int k)
 {
-    CValue* left = m_temps[k];
-    CValue* right = m_temps[k + 1];
     uint16_t op = m_pendingOps[k];
     if (!m_shortWays)
         return false;
-    if (IntegerOperation(op, left, *right) || DoubleOperation(op, left, *right))
+    // Assignments go straight to the stores; the other operators try the two number types
+    // first (increments and decrements then go to the stores too).
+    if (op <= TK_ShrAssign)
+        return QuickStore(k, op);
+    CValue* left = m_temps[k];
+    const CValue& right = *m_temps[k + 1];
+    if (IntegerOperation(op, left, right) || DoubleOperation(op, left, right))
         return true;
     return QuickStore(k, op);
 }
@@ -1477,7 +1481,7 @@ CValue* CInterpretor::EvaluateExpression()
                 operandOrElement(k);
                 pending = m_pendingOps.data();
             } else if (!IsOperatorKind(Kind())) {
-                if (!IntegerOperation(op, m_temps[base + 1], *m_temps[base + 2])) {
+                if (op <= TK_ShrAssign || !IntegerOperation(op, m_temps[base + 1], *m_temps[base + 2])) {
                     m_current = base + 1;
                     if (!QuickOperator(base + 1))
                         ApplyOperator(base + 1);

@@ -58,6 +58,21 @@ uint32_t ObjectIdentity(const CIBaseClassImpl* object)
     return identity != 0 ? identity : 1;
 }
 
+double ScriptDouble::SettleNotANumber(double answer, double left, double right)
+{
+    constexpr uint64_t QuietBit = 0x0008000000000000ull;
+    uint64_t bits;
+    if (left != left)
+        std::memcpy(&bits, &left, sizeof bits);
+    else if (right != right)
+        std::memcpy(&bits, &right, sizeof bits);
+    else
+        return answer;
+    bits |= QuietBit;
+    std::memcpy(&answer, &bits, sizeof answer);
+    return answer;
+}
+
 CValue::CValue(CInterpretor* interpretor, const CValue* source) : m_interpretor(interpretor)
 {
     m_payload.bits = 0;
@@ -550,7 +565,7 @@ void CValue::AddAssignSlow(CValue& r)
         m_payload.i = Wrap(static_cast<uint32_t>(m_payload.i) + static_cast<uint32_t>(r.m_payload.i));
         return;
     case Double:
-        m_payload.d += r.m_payload.d;
+        m_payload.d = ScriptDouble::Sum(m_payload.d, r.m_payload.d);
         return;
     case Text:
         Concatenate(r.m_payload.s);
@@ -568,7 +583,7 @@ void CValue::SubAssignSlow(CValue& r)
         m_payload.i = Wrap(static_cast<uint32_t>(m_payload.i) - static_cast<uint32_t>(r.m_payload.i));
         return;
     case Double:
-        m_payload.d -= r.m_payload.d;
+        m_payload.d = ScriptDouble::Difference(m_payload.d, r.m_payload.d);
         return;
     case Text:
         RemoveOccurrences(r.m_payload.s);
@@ -586,7 +601,7 @@ void CValue::MulAssignSlow(CValue& r)
         m_payload.i = Wrap(static_cast<uint32_t>(m_payload.i) * static_cast<uint32_t>(r.m_payload.i));
         return;
     case Double:
-        m_payload.d *= r.m_payload.d;
+        m_payload.d = ScriptDouble::Product(m_payload.d, r.m_payload.d);
         return;
     default:
         RaiseForType();
@@ -609,7 +624,7 @@ void CValue::DivAssign(CValue& r)
     case Double:
         if (r.m_payload.d == 0.0)
             Raise(ErrorDivisionByZero);
-        m_payload.d /= r.m_payload.d;
+        m_payload.d = ScriptDouble::Quotient(m_payload.d, r.m_payload.d);
         return;
     default:
         RaiseForType();

@@ -19,6 +19,23 @@ class CInterpretor;
 class CIBaseClassImpl;
 class ScriptArray;
 
+// Double arithmetic whose not-a-number answers are the same wherever it is done: such an answer
+// is the left operand when that is not a number, else the right one (made quiet, as the
+// processor makes it), else the processor's own (infinity minus infinity and the like). The
+// processor picks between two such operands by their places in its instruction, which a compiler
+// chooses freely for a sum or a product; their signs and payloads show in the number's text.
+namespace ScriptDouble {
+double SettleNotANumber(double answer, double left, double right);
+inline double Settle(double answer, double left, double right)
+{
+    return answer == answer ? answer : SettleNotANumber(answer, left, right);
+}
+inline double Sum(double a, double b) { return Settle(a + b, a, b); }
+inline double Difference(double a, double b) { return Settle(a - b, a, b); }
+inline double Product(double a, double b) { return Settle(a * b, a, b); }
+inline double Quotient(double a, double b) { return Settle(a / b, a, b); }
+}  // namespace ScriptDouble
+
 class CValue {
 public:
     enum Type : uint32_t {
@@ -184,7 +201,7 @@ public:
         if (BothInt(r))
             m_payload.i = Wrap(static_cast<uint32_t>(m_payload.i) + static_cast<uint32_t>(r.m_payload.i));
         else if (BothDouble(r))
-            m_payload.d += r.m_payload.d;
+            m_payload.d = ScriptDouble::Sum(m_payload.d, r.m_payload.d);
         else
             AddAssignSlow(r);
     }
@@ -193,7 +210,7 @@ public:
         if (BothInt(r))
             m_payload.i = Wrap(static_cast<uint32_t>(m_payload.i) - static_cast<uint32_t>(r.m_payload.i));
         else if (BothDouble(r))
-            m_payload.d -= r.m_payload.d;
+            m_payload.d = ScriptDouble::Difference(m_payload.d, r.m_payload.d);
         else
             SubAssignSlow(r);
     }
@@ -202,7 +219,7 @@ public:
         if (BothInt(r))
             m_payload.i = Wrap(static_cast<uint32_t>(m_payload.i) * static_cast<uint32_t>(r.m_payload.i));
         else if (BothDouble(r))
-            m_payload.d *= r.m_payload.d;
+            m_payload.d = ScriptDouble::Product(m_payload.d, r.m_payload.d);
         else
             MulAssignSlow(r);
     }

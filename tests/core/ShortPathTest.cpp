@@ -143,6 +143,25 @@ const ScriptCase OperatorCases[] = {
     {"compound assignment read as an operand", "x = 6; r = (x *= 2) + x;", "24"},
 };
 
+// Two operands that are not numbers of different signs: the answer is the left one whichever way
+// the operator is done (short or general, inline or by its handler, in any place of an
+// expression), so that its text does not depend on how the code was compiled.
+#define NOT_NUMBERS "p = 1e308 * 10.0; m = p - p; q = -m; "
+const ScriptCase NotANumberCases[] = {
+    {"the two of them", NOT_NUMBERS "r = m + \",\" + q;", "-1.#IND,1.#QNAN"},
+    {"sums", NOT_NUMBERS "r = (q + m) + \",\" + (m + q);", "1.#QNAN,-1.#IND"},
+    {"differences", NOT_NUMBERS "r = (q - m) + \",\" + (m - q);", "1.#QNAN,-1.#IND"},
+    {"products", NOT_NUMBERS "r = (q * m) + \",\" + (m * q);", "1.#QNAN,-1.#IND"},
+    {"quotients", NOT_NUMBERS "r = (q / m) + \",\" + (m / q);", "1.#QNAN,-1.#IND"},
+    {"statements of two operands", NOT_NUMBERS "x = q * m; y = m + q; r = x + \",\" + y;", "1.#QNAN,-1.#IND"},
+    {"inside a longer expression", NOT_NUMBERS "r = (1.0 * q * m) + \",\" + (0.0 + m - q);", "1.#QNAN,-1.#IND"},
+    {"compound assignments", NOT_NUMBERS "x = q; x *= m; y = m; y += q; z = q; z -= m; r = x + \",\" + y + \",\" + z;",
+     "1.#QNAN,-1.#IND,1.#QNAN"},
+    {"element operands", NOT_NUMBERS "a[0] = q; a[1] = m; r = (a[0] * a[1]) + \",\" + (a[1] * a[0]);", "1.#QNAN,-1.#IND"},
+    {"an integer with one of them", NOT_NUMBERS "r = (2 * m) + \",\" + (q - 1);", "-1.#IND,1.#QNAN"},
+};
+#undef NOT_NUMBERS
+
 // Block variables among many globals are found at the end of the globals' list of them; those
 // of every depth die with their block, and are made again on the next pass.
 const ScriptCase ManyGlobalsCases[] = {
@@ -212,6 +231,8 @@ TEST(ShortPaths, BlockVariablesAmongManyGlobalsDieWithTheirBlock) { ExpectResult
 TEST(ShortPaths, AssignmentsLeaveTheirValueAndIndependentCopies) { ExpectResults(AssignmentCases); }
 
 TEST(ShortPaths, TemporariesHoldWhatTheGeneralWayLeaves) { ExpectResults(StaleTemporaryCases); }
+
+TEST(ShortPaths, NotANumberAnswersTakeTheLeftOperand) { ExpectResults(NotANumberCases); }
 
 // A For pass whose step and test take the short way, beside the While loop that steps and
 // tests the same way through the general one: the same results, the same errors and the same
@@ -353,6 +374,7 @@ TEST(ShortPaths, EveryShapeRunsAlikeWithoutTheShortWays)
     add(OperatorCases);
     add(ManyGlobalsCases);
     add(StaleTemporaryCases);
+    add(NotANumberCases);
     add(ScopeCases);
     for (const LoopPair& c : ForPassCases) {
         scripts.push_back(std::string(c.forLoop) + " x = Program.SysDebug();");

@@ -270,6 +270,11 @@ public:
     static bool ReachesThroughClones(const L3DObject* from, const L3DObject* to, bool toClones);
     void RemoveChild(L3DObject* child);
     L3DObject* GetRoot();
+    // The attachment frame: the inverse of the parent's turn at the capture with the offset from
+    // the parent as translation, and the object's own orientation then. Written only by the
+    // capture, the keyframes and the scaling, each of which the derived transform follows.
+    const LMatrix& AttachMatrix() const { return m_attachMatrix; }
+    const LMatrix& AttachOrientation() const { return m_attachOrientation; }
     void CaptureParentFrame();
     void ApplyAnimationFrame();
     // The object's tracks at the frame: a matrix, else point moves, else translation, scale
@@ -468,8 +473,6 @@ public:
     float radius = 0.0f;
     int32_t boundsValid = 0;
     LTrackSet* tracks = nullptr;  // owned
-    LMatrix attachMatrix = kIdentityMatrix;
-    LMatrix attachOrientation = kIdentityMatrix;
     LPolygon* shadow = nullptr;
     uint32_t useFlags = 0;
     int32_t shadowIntensity = 128;
@@ -513,21 +516,26 @@ private:
     // The position and orientation bits set or cleared on the subtree and every ancestor.
     void SetChangeBit(uint32_t bit, int on);
     // What the transform pass derives from the parent's rotation and the attachment frame: the
-    // offset turned, the rotation part of the world matrix and its angles (MatrixToEuler).
+    // offset turned, the rotation part of the world matrix, its angles (MatrixToEuler) and the
+    // orientation that they build.
     struct Attachment {
-        float parentRotation[9];  // the inputs, compared bit for bit
-        float attach[12];
-        float orientation[12];
+        float parentRotation[9];  // compared bit for bit
         float turned[3];
         float rotation[9];
         float angles[3];
+        LMatrix orientation;
     };
-    // Derived again only when an input changed: a parent that only moves leaves them as they were.
-    const Attachment& CurrentAttachment();
+    // The object's transform from its parent's: what the attachment gives is derived again only
+    // when the parent's rotation changed or the attachment frame was written since, so that a
+    // parent that only moves carries the object for a few additions.
+    void FollowParent();
+    void AttachmentWritten() { m_attachmentValid = false; }
 
     std::unique_ptr<char[]> m_name;
     // All zero is the motion of two zero positions.
     mutable Motion m_motion = {};
+    LMatrix m_attachMatrix = kIdentityMatrix;
+    LMatrix m_attachOrientation = kIdentityMatrix;
     Attachment m_attachment = {};
     bool m_attachmentValid = false;
 };

@@ -66,6 +66,9 @@ int L3DObjectClone::SetSource(L3DObject* source)
 {
     if (!source || !source->IsDynamic() || BindingMakesCycle(this, source))
         return 0;
+    // Each source counts the clones bound to it: a clone bound anew leaves its old source.
+    if (m_source)
+        --m_source->cloneCount;
     m_source = source;
     L3DLocation::CopyFrom(*source);
     source->StripPlaceholderName();

@@ -14,7 +14,7 @@ public:
     // 1 when bound; 0 for a null or non-dynamic source, and for one that the binding would
     // join to the clone in a cycle (the clone itself, above or below it, or reached through
     // clone links). The source is named without its "$$$DUMMY" prefix and made dynamic; its
-    // clone count rises.
+    // clone count rises, and that of the source it leaves falls.
     int SetSource(L3DObject* source);
     L3DObject* GetSource() const { return m_source; }
     L3DObject* CloneSource() const override { return m_source; }

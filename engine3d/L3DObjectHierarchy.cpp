@@ -386,8 +386,6 @@ void L3DObject::ComputeTransform()
         SetTranslation(orientationMatrix, position);
         worldMatrix = orientationMatrix;
     }
-    if (boundingBox)
-        Copy3(boundingBox->position, position);
 }
 
 void L3DObject::FollowParent()
@@ -476,8 +474,6 @@ void L3DObject::OnMoved()
                             position[2] - previousPosition[2]};
     SetTranslation(orientationMatrix, position);
     SetTranslation(worldMatrix, position);
-    if (boundingBox)
-        Copy3(boundingBox->position, position);
     const int moved = delta[0] != 0.0f || delta[1] != 0.0f || delta[2] != 0.0f;
     if (parent && movesParent) {
         parent->HandMoveToAncestor(this, delta, moved);
@@ -498,8 +494,6 @@ void L3DObject::HandMoveToAncestor(L3DObject* child, const float delta[3], int m
     if (moved) {
         for (int i = 0; i < 3; ++i)
             target->position[i] = target->previousPosition[i] + delta[i];
-        if (target->boundingBox)
-            Copy3(target->boundingBox->position, target->position);
         target->SetPositionChanged(1);
         target->OnMoved();
     } else if (child->locationFlags & (kLocPositionChanged | kLocOrientationChanged)) {
@@ -535,8 +529,6 @@ void L3DObject::TranslateWithParent(const float delta[3])
         SetTranslation(worldMatrix, position);
         Copy3(attachParentPosition, parent->position);
     }
-    if (boundingBox)
-        Copy3(boundingBox->position, position);
 }
 
 void L3DObject::AfterRotate()

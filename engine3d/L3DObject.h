@@ -435,8 +435,8 @@ public:
     }
 
     // The location's operations as an object replaces them.
-    void SetPositionChanged(int on) override;
-    void SetOrientationChanged(int on) override;
+    void SetPositionChanged(int on) final;
+    void SetOrientationChanged(int on) final;
     int CanMove() override { return (IsDynamic() || (flags & kObjMovable)) ? 1 : 0; }
     void OnMoved() override;
     void AfterRotate() override;

@@ -159,6 +159,12 @@ int L3DCamera::Rotate(float ax, float ay, float az, int relative)
     return changed;
 }
 
+void L3DCamera::TakeOrientation(const LMatrix& m, const float a[3])
+{
+    L3DLocation::TakeOrientation(m, a);
+    MatrixInverse(&orientationMatrix, &viewMatrix);
+}
+
 void L3DCamera::ApplyFocus(float degrees)
 {
     if (degrees > 179.0f)

@@ -150,6 +150,7 @@ public:
     int32_t clipVertexCount = 0;
 
 private:
+    void TakeOrientation(const LMatrix& m, const float a[3]) override;
     void ApplyFocus(float degrees);
     void BuildMarker();
     LRendererVertex m_clipRecords[kClipRecordCount] = {};

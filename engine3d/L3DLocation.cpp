@@ -79,6 +79,14 @@ void L3DLocation::ResetOrientation()
     cachedAngles[0] = cachedAngles[1] = cachedAngles[2] = 0.0f;
 }
 
+void L3DLocation::TakeOrientation(const LMatrix& m, const float a[3])
+{
+    orientationMatrix = m;
+    for (int i = 0; i < 3; ++i)
+        angles[i] = cachedAngles[i] = a[i];
+    orientationValid = 1;
+}
+
 int L3DLocation::Rotate(float ax, float ay, float az, int relative)
 {
     if (orientationValid == 1 && relative != 1 && ax == cachedAngles[0] && ay == cachedAngles[1] &&

@@ -151,6 +151,9 @@ protected:
     // Identity orientation, nothing cached, so that an absolute Rotate builds exactly the
     // matrix of its angles.
     void ResetOrientation();
+    // Takes the matrix (all 16 elements) and the angles that an absolute Rotate from a reset
+    // orientation built before, as that Rotate leaves them; a camera rebuilds its view matrix.
+    virtual void TakeOrientation(const LMatrix& m, const float a[3]);
 
 private:
     void SetAnglesStored(float ax, float ay, float az, int relative);

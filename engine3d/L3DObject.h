@@ -278,6 +278,11 @@ public:
     static bool ReachesThroughClones(const L3DObject* from, const L3DObject* to, bool toClones);
     void RemoveChild(L3DObject* child);
     L3DObject* GetRoot();
+    // The attachment frame: the inverse of the parent's turn at the capture with the offset from
+    // the parent as translation, and the object's own orientation then. Written only by the
+    // capture, the keyframes and the scaling, each of which the derived transform follows.
+    const LMatrix& AttachMatrix() const { return m_attachMatrix; }
+    const LMatrix& AttachOrientation() const { return m_attachOrientation; }
     void CaptureParentFrame();
     void ApplyAnimationFrame();
     // The object's tracks at the frame: a matrix, else point moves, else translation, scale
@@ -438,8 +443,8 @@ public:
     }
 
     // The location's operations as an object replaces them.
-    void SetPositionChanged(int on) override;
-    void SetOrientationChanged(int on) override;
+    void SetPositionChanged(int on) final;
+    void SetOrientationChanged(int on) final;
     int CanMove() override { return (IsDynamic() || (flags & kObjMovable)) ? 1 : 0; }
     void OnMoved() override;
     void AfterRotate() override;
@@ -447,38 +452,56 @@ public:
     void InvalidateLighting() override;
     void InvalidateDynamicLighting() override;
 
-    int32_t cacheDrawing = 1;
+    // The transform pass's fields first, beside the location's: a pass over a tree reads a few
+    // neighbouring cache lines of each object.
     int32_t movesParent = 1;
-    int32_t gravityEnabled = 0;
-    float collisionRadius = 0.0f;
-    int32_t hasCollisionRadius = 0;
     float attachParentAngles[3] = {0, 0, 0};
     float attachParentPosition[3] = {0, 0, 0};
     float attachAngles[3] = {0, 0, 0};
     float attachScale[3] = {0, 0, 0};
-    LMatrix viewMatrix = kIdentityMatrix;
     L3DObject_Animation* animationSource = nullptr;  // nearest animated ancestor
     int32_t appliedFrame = -1;
     int32_t frameApplied = 0;
     int32_t transformValid = 0;
+    uint32_t flags = 0x2002800;
+    std::unique_ptr<LDataLink> children;  // null while there are none
+    L3DObject* parent = nullptr;
+    L3DObject* boundingBox = nullptr;  // owned; placed at the object's position by ProjectPoints
+
+private:
+    // What the transform pass derives from the parent's rotation and the attachment frame: the
+    // offset turned, the rotation part of the world matrix, its angles (MatrixToEuler) and the
+    // orientation that they build.
+    struct Attachment {
+        float parentRotation[9];  // compared bit for bit
+        float turned[3];
+        float rotation[9];
+        float angles[3];
+        LMatrix orientation;
+    };
+    Attachment m_attachment = {};
+    bool m_attachmentValid = false;
+    LMatrix m_attachMatrix = kIdentityMatrix;
+    LMatrix m_attachOrientation = kIdentityMatrix;
+
+public:
+    int32_t cacheDrawing = 1;
+    int32_t gravityEnabled = 0;
+    float collisionRadius = 0.0f;
+    int32_t hasCollisionRadius = 0;
+    LMatrix viewMatrix = kIdentityMatrix;
     L3DLight* staticLights[kMaxLights] = {};
     L3DLight* dynamicLights[kMaxLights] = {};
     uint8_t staticLightCount = 0;
     uint8_t dynamicLightCount = 0;
     uint8_t projectionState = 2;
-    uint32_t flags = 0x2002800;
     uint8_t inView = 1;
     int32_t cloneCount = 0;
     L3DObjectClone* firstClone = nullptr;  // the clones bound to this object, linked through them
-    std::unique_ptr<LDataLink> children;  // null while there are none
-    L3DObject* parent = nullptr;
-    L3DObject* boundingBox = nullptr;  // owned
     float sphereCentre[4] = {0, 0, 0, 0};
     float radius = 0.0f;
     int32_t boundsValid = 0;
     LTrackSet* tracks = nullptr;  // owned
-    LMatrix attachMatrix = kIdentityMatrix;
-    LMatrix attachOrientation = kIdentityMatrix;
     LPolygon* shadow = nullptr;
     uint32_t useFlags = 0;
     int32_t shadowIntensity = 128;
@@ -523,18 +546,11 @@ private:
     void RefreshTransform();
     // The position and orientation bits set or cleared on the subtree and every ancestor.
     void SetChangeBit(uint32_t bit, int on);
-    // What the transform pass derives from the parent's rotation and the attachment frame: the
-    // offset turned, the rotation part of the world matrix and its angles (MatrixToEuler).
-    struct Attachment {
-        float parentRotation[9];  // the inputs, compared bit for bit
-        float attach[12];
-        float orientation[12];
-        float turned[3];
-        float rotation[9];
-        float angles[3];
-    };
-    // Derived again only when an input changed: a parent that only moves leaves them as they were.
-    const Attachment& CurrentAttachment();
+    // The object's transform from its parent's: what the attachment gives is derived again only
+    // when the parent's rotation changed or the attachment frame was written since, so that a
+    // parent that only moves carries the object for a few additions.
+    void FollowParent();
+    void AttachmentWritten() { m_attachmentValid = false; }
 
     std::unique_ptr<char[]> m_name;
     // What the projection of the bounding box from the local positions read (BoxInputs in
@@ -543,6 +559,4 @@ private:
     std::vector<uint8_t> m_boxInputs;
     // All zero is the motion of two zero positions.
     mutable Motion m_motion = {};
-    Attachment m_attachment = {};
-    bool m_attachmentValid = false;
 };

@@ -13,6 +13,7 @@
 #include "engine3d/L3DPoint.h"
 #include "engine3d/L3DWorld.h"
 #include "engine3d/LPolygon.h"
+#include "engine3d/NormalizeAngle.h"
 
 namespace {
 
@@ -250,15 +251,16 @@ void L3DObject::CaptureParentFrame()
     LMatrix t = p->orientationMatrix;
     const float zero[3] = {0, 0, 0};
     SetTranslation(t, zero);
-    MatrixInverse(&t, &attachMatrix);
+    MatrixInverse(&t, &m_attachMatrix);
     const float offset[3] = {position[0] - p->position[0], position[1] - p->position[1], position[2] - p->position[2]};
-    SetTranslation(attachMatrix, offset);
-    attachOrientation = orientationMatrix;
-    SetTranslation(attachOrientation, zero);
+    SetTranslation(m_attachMatrix, offset);
+    m_attachOrientation = orientationMatrix;
+    SetTranslation(m_attachOrientation, zero);
     Copy3(attachParentAngles, p->angles);
     Copy3(attachParentPosition, p->position);
     Copy3(attachAngles, angles);
     Copy3(attachScale, scale);
+    AttachmentWritten();
 }
 
 void L3DObject::ApplyAnimationFrame()
@@ -350,12 +352,13 @@ void L3DObject::EvaluateKeyframes(int32_t frame)
         MarkFrameApplied();
         return;
     }
-    attachMatrix = kIdentityMatrix;
+    m_attachMatrix = kIdentityMatrix;
     const float translation[3] = {m.m[3], m.m[7], m.m[11]};
-    SetTranslation(attachMatrix, translation);
-    attachOrientation = m;
+    SetTranslation(m_attachMatrix, translation);
+    m_attachOrientation = m;
     const float zero[3] = {0, 0, 0};
-    SetTranslation(attachOrientation, zero);
+    SetTranslation(m_attachOrientation, zero);
+    AttachmentWritten();
     SetOrientationChanged(1);
     if (scaled)
         SetPositionChanged(1);
@@ -370,60 +373,56 @@ void L3DObject::EvaluateKeyframesTree(int32_t frame)
 
 bool L3DObject::CaptureUnchanged(int32_t frame) const
 {
-    return Equal3(attachScale, scale) && frame == appliedFrame && Equal3(attachAngles, angles) &&
-           Equal3(attachParentAngles, parent->angles) && Equal3(attachParentPosition, parent->position);
+    // The parent's place first: it is what moves most often.
+    return Equal3(attachParentPosition, parent->position) && Equal3(attachParentAngles, parent->angles) &&
+           frame == appliedFrame && Equal3(attachAngles, angles) && Equal3(attachScale, scale);
 }
 
 void L3DObject::ComputeTransform()
 {
-    const int32_t frame = SourceFrame();
-    if (parent && !CaptureUnchanged(frame)) {
-        const Attachment& a = CurrentAttachment();
-        const float* w = parent->worldMatrix.m;
-        const float moved[3] = {a.turned[0] + w[3], a.turned[1] + w[7], a.turned[2] + w[11]};
-        for (int row = 0; row < 3; ++row)
-            Copy3(&worldMatrix.m[4 * row], &a.rotation[3 * row]);
-        Copy3(position, moved);
-        SetTranslation(worldMatrix, position);
-        ResetOrientation();
-        Rotate(a.angles[0], a.angles[1], a.angles[2], 0);
-        Copy3(attachParentAngles, parent->angles);
-        Copy3(attachParentPosition, parent->position);
-        Copy3(attachAngles, angles);
-        Copy3(attachScale, scale);
-        appliedFrame = frame;
+    if (parent && !CaptureUnchanged(SourceFrame())) {
+        FollowParent();
     } else {
         SetTranslation(orientationMatrix, position);
         worldMatrix = orientationMatrix;
     }
-    if (boundingBox)
-        Copy3(boundingBox->position, position);
 }
 
-const L3DObject::Attachment& L3DObject::CurrentAttachment()
+void L3DObject::FollowParent()
 {
     const float* w = parent->worldMatrix.m;
     const float parentRotation[9] = {w[0], w[1], w[2], w[4], w[5], w[6], w[8], w[9], w[10]};
     Attachment& a = m_attachment;
-    if (m_attachmentValid && std::memcmp(a.parentRotation, parentRotation, sizeof parentRotation) == 0 &&
-        std::memcmp(a.attach, attachMatrix.m, sizeof a.attach) == 0 &&
-        std::memcmp(a.orientation, attachOrientation.m, sizeof a.orientation) == 0)
-        return a;
-    std::memcpy(a.parentRotation, parentRotation, sizeof parentRotation);
-    std::memcpy(a.attach, attachMatrix.m, sizeof a.attach);
-    std::memcpy(a.orientation, attachOrientation.m, sizeof a.orientation);
-    // The offset from the parent, turned by the parent's rotation since the capture. Neither
-    // the turn nor the rotation of the product reads a translation.
-    LMatrix d, m;
-    MatrixMultiply(&parent->worldMatrix, &attachMatrix, &d);
-    const float offset[3] = {attachMatrix.m[3], attachMatrix.m[7], attachMatrix.m[11]};
-    MatrixRotateVector(&d, offset, a.turned);
-    MatrixMultiply(&d, &attachOrientation, &m);
+    if (!m_attachmentValid || std::memcmp(a.parentRotation, parentRotation, sizeof parentRotation) != 0) {
+        std::memcpy(a.parentRotation, parentRotation, sizeof parentRotation);
+        // The offset from the parent, turned by the parent's rotation since the capture. Neither
+        // the turn nor the rotation of the product reads a translation.
+        LMatrix d, m;
+        MatrixMultiply(&parent->worldMatrix, &m_attachMatrix, &d);
+        const float offset[3] = {m_attachMatrix.m[3], m_attachMatrix.m[7], m_attachMatrix.m[11]};
+        MatrixRotateVector(&d, offset, a.turned);
+        MatrixMultiply(&d, &m_attachOrientation, &m);
+        for (int row = 0; row < 3; ++row)
+            Copy3(&a.rotation[3 * row], &m.m[4 * row]);
+        MatrixToEuler(&m, a.angles);
+        // What an absolute Rotate to the angles builds from a reset orientation.
+        a.orientation = kIdentityMatrix;
+        MatrixFromEuler(NormalizeAngle(a.angles[0]), NormalizeAngle(a.angles[1]), NormalizeAngle(a.angles[2]),
+                        &a.orientation, nullptr);
+        MatrixTimesIdentity(&a.orientation, &a.orientation);
+        m_attachmentValid = true;
+    }
     for (int row = 0; row < 3; ++row)
-        Copy3(&a.rotation[3 * row], &m.m[4 * row]);
-    MatrixToEuler(&m, a.angles);
-    m_attachmentValid = true;
-    return a;
+        Copy3(&worldMatrix.m[4 * row], &a.rotation[3 * row]);
+    const float moved[3] = {a.turned[0] + w[3], a.turned[1] + w[7], a.turned[2] + w[11]};
+    Copy3(position, moved);
+    SetTranslation(worldMatrix, position);
+    TakeOrientation(a.orientation, a.angles);
+    Copy3(attachParentAngles, parent->angles);
+    Copy3(attachParentPosition, parent->position);
+    Copy3(attachAngles, angles);
+    Copy3(attachScale, scale);
+    appliedFrame = SourceFrame();
 }
 
 void L3DObject::RefreshTransform()
@@ -475,8 +474,6 @@ void L3DObject::OnMoved()
                             position[2] - previousPosition[2]};
     SetTranslation(orientationMatrix, position);
     SetTranslation(worldMatrix, position);
-    if (boundingBox)
-        Copy3(boundingBox->position, position);
     const int moved = delta[0] != 0.0f || delta[1] != 0.0f || delta[2] != 0.0f;
     if (parent && movesParent) {
         parent->HandMoveToAncestor(this, delta, moved);
@@ -497,8 +494,6 @@ void L3DObject::HandMoveToAncestor(L3DObject* child, const float delta[3], int m
     if (moved) {
         for (int i = 0; i < 3; ++i)
             target->position[i] = target->previousPosition[i] + delta[i];
-        if (target->boundingBox)
-            Copy3(target->boundingBox->position, target->position);
         target->SetPositionChanged(1);
         target->OnMoved();
     } else if (child->locationFlags & (kLocPositionChanged | kLocOrientationChanged)) {
@@ -534,8 +529,6 @@ void L3DObject::TranslateWithParent(const float delta[3])
         SetTranslation(worldMatrix, position);
         Copy3(attachParentPosition, parent->position);
     }
-    if (boundingBox)
-        Copy3(boundingBox->position, position);
 }
 
 void L3DObject::AfterRotate()
@@ -593,9 +586,10 @@ void L3DObject::ApplyScale(float sx, float sy, float sz)
     scale[2] *= sz;
     SetOrientationChanged(1);
     ForEachChild([&](L3DObject* c) {
-        c->attachMatrix.m[3] *= sx;
-        c->attachMatrix.m[7] *= sy;
-        c->attachMatrix.m[11] *= sz;
+        c->m_attachMatrix.m[3] *= sx;
+        c->m_attachMatrix.m[7] *= sy;
+        c->m_attachMatrix.m[11] *= sz;
+        c->AttachmentWritten();
         c->SetPositionChanged(1);
         c->ApplyScale(sx, sy, sz);
     });

@@ -4,11 +4,22 @@
 
 #include "engine3d/AsciiNames.h"
 #include "engine3d/L3DCamera.h"
+#include "engine3d/L3DPoint.h"
 #include "engine3d/L3DWorld.h"
 
 namespace {
 
 L3DCamera* CameraOf(const LDataLinkNode* node) { return node ? static_cast<L3DCamera*>(node->data) : nullptr; }
+
+// The world positions of the vertices of the object and its descendants where they stand now.
+// Unlike the object's own TransformPoints this leaves the previous positions, which the
+// camera's collision sweep reads in its own frame.
+void PlaceVertices(L3DObject* o, L3DCamera* camera)
+{
+    if (!(o->flags & kObjHidden))
+        L3DPoint::TransformAllToWorld(o->GetPoints(), *o, camera);
+    o->ForEachChild([camera](L3DObject* c) { PlaceVertices(c, camera); });
+}
 
 }  // namespace
 
@@ -98,6 +109,8 @@ void LBaseCamera::DrawOtherCameras(L3DCamera* camera)
         const bool pending = (other->locationFlags & kLocChanged) != 0;
         other->SetOrientationChanged(1);
         other->ProjectPoints(camera);
+        // The other camera's own frame may not have run since it moved (or ever).
+        PlaceVertices(other, camera);
         other->DrawLit(camera);
         if (pending)
             other->SetOrientationChanged(1);

@@ -37,8 +37,8 @@ public:
     void InvalidateAll(int value);
     // Shows or hides every camera's marker.
     void ShowAll(int show);
-    // The markers of the other cameras drawn for the camera; the camera itself only runs its
-    // transform pass.
+    // The markers of the other cameras drawn for the camera, each where its camera stands now;
+    // the camera itself only runs its transform pass.
     void DrawOtherCameras(L3DCamera* camera);
     void HitTestOtherCameras(L3DCamera* camera, int32_t x, int32_t y, L3DObject** found, float* best);
     // The cameras whose save flag is set.

@@ -33,11 +33,12 @@ void MatrixTimesIdentity(const LMatrix* a, LMatrix* out)
     for (int row = 0; row < 3; ++row) {
         uint32_t* x = &bits[4 * row];
         // Each sum adds the entry to the others times 0, which carry their signs; a sum of zeros
-        // is -0 only when every term is.
+        // is -0 only when every term is. A zero entry of the 3x3 part is then -0 exactly when
+        // the row's three are (it is one of them), and the translation's when it is -0 too:
+        // either way the entry's bits masked with the sign that the row's zeros share.
         const uint32_t zero = x[0] & x[1] & x[2] & 0x80000000u;
-        for (int c = 0; c < 3; ++c)
-            x[c] = (x[c] & 0x7FFFFFFFu) ? x[c] : zero;
-        x[3] = (x[3] & 0x7FFFFFFFu) ? x[3] : (zero & x[3]);
+        for (int c = 0; c < 4; ++c)
+            x[c] &= (x[c] & 0x7FFFFFFFu) ? 0xFFFFFFFFu : zero;
     }
     std::memcpy(out->m, bits, sizeof bits);
 }

@@ -294,13 +294,13 @@ TEST(AnimatedObject, KeyframesMoveTheChildren)
     root->keyframes.SetFrame(0);
     EXPECT_EQ(arm->frameApplied, 1);
     EXPECT_EQ(arm->scale[0], -1.0f);
-    EXPECT_EQ(arm->attachMatrix.m[3], 5.0f);
+    EXPECT_EQ(arm->AttachMatrix().m[3], 5.0f);
     // A negative x scale builds the rotation from (w, x, -y, -z).
     const LQuaternion mirrored = {0.8f, 0.2f, -0.3f, -0.4f};
     LMatrix m;
     QuatToMatrix(&mirrored, &m);
     for (int i : {0, 1, 2, 4, 5, 6, 8, 9, 10})
-        EXPECT_NEAR(arm->attachOrientation.m[i], m.m[i], 1e-6f) << i;
+        EXPECT_NEAR(arm->AttachOrientation().m[i], m.m[i], 1e-6f) << i;
     root->Update(nullptr);
     EXPECT_NEAR(arm->position[0], 5.0f, 1e-5f);
 

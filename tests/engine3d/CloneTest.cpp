@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "ChunkBytes.h"
 #include "RecordingRenderer.h"
 #include "core/MemoryOutputStream.h"
 #include "engine3d/L3DObjectClone.h"
@@ -278,6 +279,50 @@ TEST(ObjectClone, NoCycleThroughClonesOfDescendants)
     // A clone under a clone of the same source makes no cycle.
     L3DObject* sibling = source->Clone(nullptr);
     EXPECT_EQ(sibling->SetParent(clone, 1), 0);
+}
+
+// A source counts the clones bound to it, and "OCLO" saves that count: a clone bound anew
+// leaves its old source, and a refused binding changes neither.
+TEST(ObjectClone, EachSourceCountsTheClonesBoundToIt)
+{
+    auto savedCount = [](const L3DObject& o) {
+        MemoryOutputStream stream;
+        {
+            QsbChunkWriter writer(stream);
+            o.SaveClones(writer, 0);
+        }
+        const std::vector<uint8_t> b = StreamBytes(stream);
+        return b.size() >= 10 ? int(b[8] | b[9] << 8) : -1;
+    };
+    struct Case {
+        const char* name;
+        int to;  // 0 the first source, 1 the other, 2 a static object (refused)
+        int first, other;
+    };
+    const Case cases[] = {
+        {"bound to another source", 1, 0, 1},
+        {"bound to its source again", 0, 1, 0},
+        {"refused", 2, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scene s;
+        L3DObject* first = s.Brick(10, 0, 0, 0);
+        L3DObject* other = s.Brick(10, 5, 0, 0);
+        L3DObject* still = s.Brick(10, 9, 0, 0);
+        still->SetStatic(0);
+        auto* clone = static_cast<L3DObjectClone*>(first->Clone(nullptr));
+        ASSERT_NE(clone, nullptr);
+        L3DObject* to[] = {first, other, still};
+        EXPECT_EQ(clone->SetSource(to[c.to]), c.to == 2 ? 0 : 1);
+        EXPECT_EQ(first->cloneCount, c.first);
+        EXPECT_EQ(other->cloneCount, c.other);
+        EXPECT_EQ(savedCount(*first), c.first);
+        EXPECT_EQ(savedCount(*other), c.other);
+        s.world.RemoveObject(clone);
+        EXPECT_EQ(first->cloneCount, 0);
+        EXPECT_EQ(other->cloneCount, 0);
+    }
 }
 
 // Bindings that would close a cycle are refused and keep the clone's source.

@@ -2,6 +2,7 @@
 // the order of the world's passes, and picking at a screen point.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -576,6 +577,61 @@ TEST(WorldFrame, CamerasTakingTurnsEachProjectTheirOwnView)
     f.world.Render(a);
     EXPECT_EQ(p->screenPos[0], kSentinel);
     EXPECT_EQ(f.world.culling, 1);  // off for the markers only
+}
+
+// A camera draws another camera's marker where that camera stands now, whether or not the other
+// camera's own frame ran since it was placed; and the other camera's previous position, which
+// its collision sweep reads, stays as it was.
+TEST(WorldFrame, OtherCamerasMarkersStandWhereTheirCamerasAre)
+{
+    struct Case {
+        const char* name;
+        bool otherFrameFirst;
+        float moveTo[3];
+    };
+    const Case cases[] = {
+        {"before the other camera's first frame", false, {20, 0, 400}},
+        {"moved after its frame", true, {-30, 10, 500}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Frame f;
+        L3DCamera* a = L3DCamera::Create(&f.world, nullptr);
+        L3DCamera* b = L3DCamera::Create(&f.world, nullptr);
+        for (L3DCamera* k : {a, b}) {
+            k->SetViewSize(640, 480);
+            k->SetMaxVisibleDistance(2000);
+            k->currentRenderer = &f.renderer;
+        }
+        a->SetAngles(0.1f, 0.2f, 0, 0);
+        b->SetPosition(20, 0, 400);
+        b->SetAngles(0, 3.1415927f, 0, 0);
+        f.world.ShowCameras(1);
+        if (c.otherFrameFirst)
+            f.world.Render(b);
+        b->SetCollision(1);
+        b->SetPosition(c.moveTo[0], c.moveTo[1], c.moveTo[2]);
+        float before[3];
+        std::copy(b->previousPosition, b->previousPosition + 3, before);
+        f.world.Render(a);
+        ASSERT_EQ(b->IsInView(), 1);
+        const LBasePoint* marker = b->GetPoints();
+        ASSERT_GT(marker->count, 0);
+        for (int32_t k = 0; k < marker->count; ++k) {
+            const L3DPoint* p = marker->GetPoint(k);
+            float world[3];
+            MatrixRotateVector(&b->worldMatrix, p->localPos, world);
+            float d[3];
+            for (int i = 0; i < 3; ++i)
+                d[i] = world[i] + b->position[i] - a->position[i];
+            float expected[3];
+            MatrixRotateVector(&a->viewMatrix, d, expected);
+            for (int i = 0; i < 3; ++i)
+                EXPECT_NEAR(p->cameraPos[i], expected[i], 1e-3f) << "vertex " << k << " axis " << i;
+        }
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(b->previousPosition[i], before[i]) << i;
+    }
 }
 
 // The frame starts with the camera's own pre-pass (its frame hook) and, with its collision on,

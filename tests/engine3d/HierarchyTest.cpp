@@ -6,9 +6,11 @@
 
 #include "RecordingDriver.h"
 #include "engine3d/L3DObject.h"
+#include "engine3d/L3DObjectAnimation.h"
 #include "engine3d/L3DPoint.h"
 #include "engine3d/L3DWorld.h"
 #include "engine3d/LPolygon.h"
+#include "engine3d/LTrack.h"
 #include "engine3d/NormalizeAngle.h"
 
 namespace {
@@ -16,9 +18,10 @@ namespace {
 constexpr float kHalfPi = 1.5707964f;
 
 struct Tree : RecordingWorld {
-    L3DObject* Make(const char* name)
+    template <class T = L3DObject>
+    T* Make(const char* name)
     {
-        auto* o = new L3DObject(name, &world);
+        auto* o = new T(name, &world);
         world.AddObject(o, 0);
         return o;
     }
@@ -48,14 +51,14 @@ void ExpectPlainTransform(const L3DObject& child, const char* step)
 {
     const LMatrix& w = child.parent->worldMatrix;
     LMatrix d, world = child.worldMatrix;
-    MatrixMultiply(&w, &child.attachMatrix, &d);
-    const float offset[3] = {child.attachMatrix.m[3], child.attachMatrix.m[7], child.attachMatrix.m[11]};
+    MatrixMultiply(&w, &child.AttachMatrix(), &d);
+    const float offset[3] = {child.AttachMatrix().m[3], child.AttachMatrix().m[7], child.AttachMatrix().m[11]};
     float turned[3];
     MatrixRotateVector(&d, offset, turned);
     const float moved[3] = {turned[0] + w.m[3], turned[1] + w.m[7], turned[2] + w.m[11]};
     for (int i = 0; i < 3; ++i)
         d.m[4 * i + 3] = moved[i];
-    MatrixMultiply(&d, &child.attachOrientation, &world);
+    MatrixMultiply(&d, &child.AttachOrientation(), &world);
     for (int i = 0; i < 3; ++i)
         world.m[4 * i + 3] = moved[i];
     float angles[3];
@@ -82,14 +85,14 @@ TEST(Hierarchy, AttachAndDetach)
     EXPECT_EQ(child->parent, parent);
     EXPECT_EQ(t.world.GetObjectIndex(child), -1);
     EXPECT_EQ(t.world.GetObjectCount(), 2);
-    EXPECT_EQ(child->attachMatrix.m[3], 3.0f);
+    EXPECT_EQ(child->AttachMatrix().m[3], 3.0f);
 
     // The same parent again only captures the frame anew (moving alone, not its parent).
     child->movesParent = 0;
     child->SetPosition(5, 0, 0);
     ASSERT_EQ(child->SetParent(parent, 0), 0);
     EXPECT_EQ(parent->children->count, 1);
-    EXPECT_EQ(child->attachMatrix.m[3], 5.0f);
+    EXPECT_EQ(child->AttachMatrix().m[3], 5.0f);
     EXPECT_EQ(child->attachParentPosition[0], 0.0f);
 
     // Under another parent: the old list goes away with its last child.
@@ -197,6 +200,76 @@ TEST(Hierarchy, ChildTransformIsThePlainProductAfterEveryParentMove)
     ExpectPlainTransform(*child, "after the child's own turn");
     parent->SetPosition(0, 0, 0);
     ExpectPlainTransform(*child, "moved after the child's own turn");
+}
+
+LTrackKey* AddKey(L3DObject& o, LTrackKind kind)
+{
+    LTrack*& track = o.tracks->tracks[kind];
+    if (!track)
+        track = AllocTrack();
+    LTrackKey* k = AllocTrackKey();
+    AppendTrackKey(track, k, 0);
+    return k;
+}
+
+// Every writer of the attachment frame is followed by the next transform pass, while the
+// parent's rotation stays the one that pass last derived from.
+TEST(Hierarchy, TransformFollowsEveryWriterOfTheAttachmentFrame)
+{
+    struct Case {
+        const char* name;
+        bool animatedParent;
+        void (*keys)(L3DObject* child);
+        void (*write)(L3DObject* parent, L3DObject* child);
+    };
+    const auto matrixKey = [](L3DObject* c) {
+        LTrackKey* k = AddKey(*c, kTrackMatrix);
+        MatrixFromEuler(0.2f, 0.4f, 0.6f, &k->matrix, nullptr);
+        k->matrix.m[3] = 2;
+    };
+    const auto vectorKeys = [](L3DObject* c) {
+        AddKey(*c, kTrackTranslate)->value.m[0] = 4;
+        LTrackKey* scale = AddKey(*c, kTrackScale);
+        scale->value.m[0] = scale->value.m[1] = scale->value.m[2] = 1;
+        AddKey(*c, kTrackRotate)->rotation = {0.8f, 0.2f, 0.3f, 0.4f};
+    };
+    const Case cases[] = {
+        {"attached again", false, nullptr,
+         [](L3DObject* p, L3DObject* c) {
+             c->movesParent = 0;
+             c->SetPosition(7, 1, -2);
+             c->SetParent(p, 0);
+         }},
+        {"its own turn", false, nullptr, [](L3DObject*, L3DObject* c) { c->SetAngles(1, 2, 3, 0); }},
+        {"scaled with its parent", false, nullptr, [](L3DObject* p, L3DObject*) { p->Scale(2, 1, 0.5f); }},
+        {"matrix key", true, matrixKey,
+         [](L3DObject* p, L3DObject* c) {
+             c->tracks->tracks[kTrackMatrix]->first->matrix.m[3] = -3;
+             static_cast<L3DObject_Animation*>(p)->keyframes.SetFrame(0);
+         }},
+        {"translate, scale and rotate keys", true, vectorKeys,
+         [](L3DObject* p, L3DObject* c) {
+             c->tracks->tracks[kTrackTranslate]->first->value.m[1] = 6;
+             c->tracks->tracks[kTrackRotate]->first->rotation = {0.6f, 0.0f, 0.8f, 0.0f};
+             static_cast<L3DObject_Animation*>(p)->keyframes.SetFrame(0);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Tree t;
+        L3DObject* parent = c.animatedParent ? t.Make<L3DObject_Animation>("Parent") : t.Make("Parent");
+        L3DObject* child = t.Make("Child");
+        child->SetPosition(3, -2, 5);
+        child->SetAngles(0.4f, 1.1f, 2.5f, 0);
+        if (c.keys)
+            c.keys(child);
+        child->SetParent(parent, 0);
+        parent->SetAngles(0.3f, 0.6f, 0, 0);
+        ExpectPlainTransform(*child, "turned");
+        c.write(parent, child);
+        parent->SetPosition(1, 2, 3);
+        ExpectPlainTransform(*child, "moved");
+    }
 }
 
 TEST(Hierarchy, ChildMovesItsRoot)

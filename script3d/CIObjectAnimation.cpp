@@ -318,7 +318,13 @@ uint32_t CIObject::ChannelFrames::Timing(int32_t) const { return uint32_t(m_run.
 
 void CIObject::ChannelFrames::Set(int32_t frame) const { m_list->SetFrame(frame); }
 
-void CIObject::ChannelFrames::Show() const { m_run.m_source->NotifyChanged(); }
+void CIObject::ChannelFrames::Show() const
+{
+    if (CIWorld* world = m_run.repaintWorld)
+        world->RefreshViews();
+    else
+        m_run.m_source->NotifyChanged();
+}
 
 void CIObject::ChannelFrames::End() const { m_run.m_source->StopChannel(int(m_run.m_context)); }
 

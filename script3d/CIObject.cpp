@@ -211,6 +211,7 @@ int CIObject::OnObjectDying(CIBaseClassImpl* dying)
         ForgetFrameLists();
         DropEngineLinks();
         m_world = nullptr;
+        OnWorldLinkChanged();
         BeginDestroy();
         return 1;
     }
@@ -221,6 +222,13 @@ void CIObject::OnEngineDelete()
 {
     ForgetFrameLists();
     CIWorldObject::OnEngineDelete();
+}
+
+void CIObject::OnWorldLinkChanged()
+{
+    CIWorld* world = IsInWorld() ? m_world : nullptr;
+    for (Channel& c : m_channels)
+        c.repaintWorld = world;
 }
 
 void CIObject::ForgetFrameLists()

@@ -92,9 +92,15 @@ private:
         LAnimationList* list = NoFrames();
         int32_t rate = 0;     // hundredths of a frame per 20 ms step
         uint32_t handle = 0;  // in the batched animations, 0 when not entered
+        // The owner's world while the owner's engine object is in it, so that a step's repaint
+        // request does not read the owner; else null, and the step asks the owner.
+        CIWorld* repaintWorld = nullptr;
         uint32_t startTime = 0;
         bool playing = false;
     };
+
+    // Keeps the channels' repaint worlds in step with the world and the in-world flag.
+    void OnWorldLinkChanged() override;
 
     // The engine object goes: the channels' frame lists become NoFrames().
     void ForgetFrameLists();

@@ -79,9 +79,19 @@ void CIObject::StopChannel(int channel)
 void CIObject::TickChannels(CAnimationTick* const* entries, size_t count, uint32_t now)
 {
     // Every entry is a channel's sequencer; a channel that stopped meanwhile left a null.
-    for (size_t i = 0; i < count; ++i)
-        if (CAnimationTick* entry = entries[i])
+    const auto step = [now](CAnimationTick* entry) {
+        if (entry)
             static_cast<Channel*>(entry)->Tick(now);
+    };
+    // The channels a few entries ahead are fetched while this one steps.
+    constexpr size_t kAhead = 8;
+    size_t i = 0;
+    for (; i + kAhead < count; ++i) {
+        __builtin_prefetch(entries[i + kAhead]);
+        step(entries[i]);
+    }
+    for (; i < count; ++i)
+        step(entries[i]);
 }
 
 int32_t CIObject::Rate(const LAnimationSequence& s, uint32_t speed)
@@ -318,7 +328,13 @@ uint32_t CIObject::ChannelFrames::Timing(int32_t) const { return uint32_t(m_run.
 
 void CIObject::ChannelFrames::Set(int32_t frame) const { m_list->SetFrame(frame); }
 
-void CIObject::ChannelFrames::Show() const { m_run.m_source->NotifyChanged(); }
+void CIObject::ChannelFrames::Show() const
+{
+    if (CIWorld* world = m_run.repaintWorld)
+        world->RefreshViews();
+    else
+        m_run.m_source->NotifyChanged();
+}
 
 void CIObject::ChannelFrames::End() const { m_run.m_source->StopChannel(int(m_run.m_context)); }
 

@@ -14,6 +14,7 @@ void CIWorldObject::Link(CIWorld* world, L3DObject* object, bool createdHere)
     m_world = world;
     object->callback = this;
     AttachEngineObject(object, object, createdHere);
+    OnWorldLinkChanged();
 }
 
 void CIWorldObject::EnterWorld()
@@ -21,6 +22,7 @@ void CIWorldObject::EnterWorld()
     if (m_object && m_world->Engine()) {
         m_world->Engine()->AddObject(m_object, 1);
         m_inWorld = true;
+        OnWorldLinkChanged();
     }
 }
 

@@ -27,12 +27,18 @@ public:
 
     // The located script object linked to the engine object; null when none.
     static CIWorldObject* Linked(L3DObject* object);
-    void SetInWorld(bool in) { m_inWorld = in; }
+    void SetInWorld(bool in)
+    {
+        m_inWorld = in;
+        OnWorldLinkChanged();
+    }
     bool IsInWorld() const { return m_inWorld; }
 
 protected:
     // Links the engine object to this script object and to the world.
     void Link(CIWorld* world, L3DObject* object, bool createdHere);
+    // After the world or the in-world flag changed.
+    virtual void OnWorldLinkChanged() {}
 
 private:
     // Enters the engine object in the world's object list when there is one of each.

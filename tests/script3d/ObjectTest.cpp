@@ -12,6 +12,7 @@
 
 #include "core/ClassRegistry.h"
 #include "core/HostPlatform.h"
+#include "engine3d/L3DWorld.h"
 #include "script3d/CIObject.h"
 
 #define WORLD "s = New Surface(64, 48, 32); w = New World(s); "
@@ -278,6 +279,38 @@ TEST(Object, RateStepsFramesOnTheClock)
         ASSERT_NE(o, nullptr);
         run.interpretor->TickLists(o->StartTime(1) + c.after);
         EXPECT_EQ(o->GetCurrentFrame(1), c.frame) << "speed " << c.speed << " after " << c.after;
+    }
+}
+
+// A shown frame enters the engine object in its world when it left the world while it plays.
+TEST(Object, StepEntersTheWorldTheObjectLeft)
+{
+    for (const bool leaves : {false, true}) {
+        ScriptRun run = Run3D(WORLD "o = New Object(w, \"Runner\"); o.AppendObjectAsMeshFrame(w.CreateBrick());"
+                                    "o.AppendObjectAsMeshFrame(w.CreateBrick()); o.SetAnimMode(2);"
+                                    "o.AddAnimDefinition(\"Run\", 0, 1, -1, 0, 100, 100); o.PlayAnim(\"Run\", 50); t = 1;");
+        ASSERT_EQ(Outcome(run, "t"), "1");
+        CIObject* o = nullptr;
+        for (CIBaseClassImpl* c = run.interpretor->FirstObjectOfClass(CLASS_Object); c && !o; c = c->m_liveNext)
+            if (static_cast<CIObject*>(c)->IsPlaying(1))
+                o = static_cast<CIObject*>(c);
+        ASSERT_NE(o, nullptr);
+        L3DWorld* engine = o->World()->Engine();
+        ASSERT_EQ(engine->FindObject("Runner"), o->EngineObject());
+        if (leaves) {
+            // Taken out and kept, as an Object not yet entered is.
+            const int32_t deletes = engine->deleteOnRemove;
+            engine->deleteOnRemove = 0;
+            engine->RemoveObject(o->EngineObject());
+            engine->deleteOnRemove = deletes;
+            o->SetInWorld(false);
+            ASSERT_EQ(engine->FindObject("Runner"), nullptr);
+        }
+        // Two steps, each showing the other frame.
+        run.interpretor->TickLists(o->StartTime(1) + 20);
+        run.interpretor->TickLists(o->StartTime(1) + 40);
+        EXPECT_TRUE(o->IsInWorld()) << "leaves " << leaves;
+        EXPECT_EQ(engine->FindObject("Runner"), o->EngineObject()) << "leaves " << leaves;
     }
 }
 

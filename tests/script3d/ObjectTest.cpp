@@ -222,6 +222,15 @@ void WriteTwoFrameModel(const char* path)
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
 }
 
+// The first Object of a finished run whose mesh channel plays, or null.
+CIObject* PlayingObject(const ScriptRun& run)
+{
+    for (CIBaseClassImpl* c = run.interpretor->FirstObjectOfClass(CLASS_Object); c; c = c->m_liveNext)
+        if (static_cast<CIObject*>(c)->IsPlaying(1))
+            return static_cast<CIObject*>(c);
+    return nullptr;
+}
+
 }  // namespace
 
 // A timed step or turn given a sequence plays it on the keyframe channel until the movement
@@ -272,10 +281,7 @@ TEST(Object, RateStepsFramesOnTheClock)
                               std::to_string(c.speed) + "); t = 1;");
         ASSERT_EQ(Outcome(run, "t"), "1");
         // The playing Object among the bricks whose frames it took.
-        CIObject* o = nullptr;
-        for (CIBaseClassImpl* c = run.interpretor->FirstObjectOfClass(CLASS_Object); c && !o; c = c->m_liveNext)
-            if (static_cast<CIObject*>(c)->IsPlaying(1))
-                o = static_cast<CIObject*>(c);
+        CIObject* o = PlayingObject(run);
         ASSERT_NE(o, nullptr);
         run.interpretor->TickLists(o->StartTime(1) + c.after);
         EXPECT_EQ(o->GetCurrentFrame(1), c.frame) << "speed " << c.speed << " after " << c.after;
@@ -290,10 +296,7 @@ TEST(Object, StepEntersTheWorldTheObjectLeft)
                                     "o.AppendObjectAsMeshFrame(w.CreateBrick()); o.SetAnimMode(2);"
                                     "o.AddAnimDefinition(\"Run\", 0, 1, -1, 0, 100, 100); o.PlayAnim(\"Run\", 50); t = 1;");
         ASSERT_EQ(Outcome(run, "t"), "1");
-        CIObject* o = nullptr;
-        for (CIBaseClassImpl* c = run.interpretor->FirstObjectOfClass(CLASS_Object); c && !o; c = c->m_liveNext)
-            if (static_cast<CIObject*>(c)->IsPlaying(1))
-                o = static_cast<CIObject*>(c);
+        CIObject* o = PlayingObject(run);
         ASSERT_NE(o, nullptr);
         L3DWorld* engine = o->World()->Engine();
         ASSERT_EQ(engine->FindObject("Runner"), o->EngineObject());

@@ -18,7 +18,7 @@
 #include "tests/media/SoundApp.h"
 #include "tests/media/SoundFixture.h"
 #include "tests/script3d/Register3D.h"
-#include "tests/script3d/StandInWindow.h"
+#include "tests/ui/BareSurfaceOwner.h"
 #include "tools/pack/ContainerWriter.h"
 
 namespace {
@@ -27,7 +27,7 @@ SoundManager* g_manager = nullptr;
 FakePlatform* g_host = nullptr;
 
 // The window of every Surface of 16 pixels or wider.
-StandInWindow g_window;
+BareSurfaceOwner g_window;
 
 class ShownSurface final : public CISurface {
 public:

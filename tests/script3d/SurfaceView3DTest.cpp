@@ -13,7 +13,7 @@
 #include "surface/SurfaceRef.h"
 #include "tests/core/ScriptGlobalObject.h"
 #include "tests/script3d/Script3DRun.h"
-#include "tests/script3d/StandInWindow.h"
+#include "tests/ui/BareSurfaceOwner.h"
 #include "ui/CISurface.h"
 
 namespace {
@@ -62,7 +62,7 @@ TEST(SurfaceView3D, ViewsTakeTheClosestModeOfTheChosenDevice)
     CISurface* s = SurfaceOf(run, "s");
     auto* world = static_cast<CIWorld*>(GlobalObject(run, "w", CLASS_World));
     ASSERT_NE(world, nullptr);
-    StandInWindow window;
+    BareSurfaceOwner window;
     s->SetWindow(&window);
     LRenderAPICLBK* renderer = AttachWorld(s, world);
     ASSERT_NE(renderer, nullptr);

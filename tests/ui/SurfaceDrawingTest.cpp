@@ -7,6 +7,7 @@
 #include "core/Value.h"
 #include "tests/core/ScriptGlobalObject.h"
 #include "tests/core/ScriptRun.h"
+#include "tests/ui/BareSurfaceOwner.h"
 #include "tests/ui/SurfaceFixture.h"
 #include "ui/CIFont.h"
 #include "ui/CIPointArray.h"
@@ -43,7 +44,7 @@ CISurface* SurfaceOf(const ScriptRun& run, const char* name)
 
 // The window that every Surface made by a script is shown in while it lives, so that drawing
 // records its rectangles.
-class ShownSurfaces final : public ISurfaceOwner {
+class ShownSurfaces final : public BareSurfaceOwner {
 public:
     ShownSurfaces()
     {
@@ -63,13 +64,6 @@ public:
     }
     ShownSurfaces(const ShownSurfaces&) = delete;
     ShownSurfaces& operator=(const ShownSurfaces&) = delete;
-
-    CIBaseClassImpl* OwnerObject() override { return nullptr; }
-    void* OwnerWindowHandle() override { return this; }
-    void OwnerSetTextColor(uint32_t) override {}
-    void OwnerSetBackColor(uint32_t) override {}
-    void OwnerClientSize(int32_t* width, int32_t* height) override { *width = *height = 0; }
-    void OwnerSurfaceGone() override {}
 
 private:
     static inline ShownSurfaces* s_shown = nullptr;

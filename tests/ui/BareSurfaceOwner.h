@@ -3,7 +3,7 @@
 
 #include "ui/CISurface.h"
 
-class StandInWindow final : public ISurfaceOwner {
+class BareSurfaceOwner : public ISurfaceOwner {
 public:
     CIBaseClassImpl* OwnerObject() override { return nullptr; }
     void* OwnerWindowHandle() override { return this; }

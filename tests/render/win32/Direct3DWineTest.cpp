@@ -198,6 +198,7 @@ TEST_F(D3DWine, SceneAgreesWithTheSoftwareRenderer)
 
 TEST_F(D3DWine, FrameIsCopiedIntoTheWindow)
 {
+    MoveToScreenReadingPlace(window.get());
     renderer->background = 0x3060C0;  // 0x00BBGGRR
     renderer->RenderFrame();
     const std::vector<uint32_t> target = Target();

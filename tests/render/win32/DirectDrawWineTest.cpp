@@ -29,6 +29,7 @@ TEST(DirectDrawWine, SoftwareFramesReachTheWindow)
     SetD3DPlatform(Win32D3DPlatform());
     TestWindow window = MakeTestWindow("DirectDrawTestWindow", 40, 50, kW, kH);
     ASSERT_TRUE(window);
+    MoveToScreenReadingPlace(window.get());
     ASSERT_EQ(LAPIRegistry::Instance().IsAPIAvailable(1), 1);
     LAPICLBK* driver = LAPIRegistry::Instance().CreateAPI(1);
     ASSERT_NE(driver, nullptr);

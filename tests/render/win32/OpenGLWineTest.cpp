@@ -242,6 +242,7 @@ TEST_F(GLWine, SpritesCoverTheirLastColumnAndFogClearsTheFrame)
 
 TEST_F(GLWine, StatisticsSitOnTheBaselineAfterTheSwap)
 {
+    MoveToScreenReadingPlace(window.get());
     renderer->modeFlags |= kRenderStatistics;
     renderer->RenderFrame();
     Pump();

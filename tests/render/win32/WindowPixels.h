@@ -6,6 +6,16 @@
 #include <cstdint>
 #include <vector>
 
+// The tests that read a window back from the screen move it here first: the other render tests'
+// top-most windows stand at the top left of the screen and would cover it in a parallel run.
+inline void MoveToScreenReadingPlace(HWND window)
+{
+    SetWindowPos(window, HWND_TOPMOST, 600, 480, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessageA(&m);
+}
+
 // The top-left w x h client pixels as 0x00RRGGBB, top row first.
 inline std::vector<uint32_t> ReadWindowPixels(HWND window, int w, int h)
 {

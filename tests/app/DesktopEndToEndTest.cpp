@@ -85,7 +85,7 @@ TEST(DesktopEndToEnd, ClipboardPrinterCursorAndDisplayInterface)
         "Program.End();\n";
     const std::string expected = "from the player|7,9|1 4 1|1 1000|0|0|0|123,67|1 DIB 1 Default 1 Default 1 " +
                                  std::to_string(DistinctModes()) + "|1\r\n";
-    EXPECT_EQ(RunReporting("packed_desktop", program, {"tone.wav"}, WriteTone), expected);
+    EXPECT_EQ(RunReporting("packed_desktop", program, WriteTone), expected);
     // The cursor stays shown after the program.
     ShowCursor(TRUE);
     EXPECT_GE(ShowCursor(FALSE), 0);

@@ -60,7 +60,8 @@ void RemoveTree(const std::string& folder)
 
 }  // namespace
 
-PackedRun::PackedRun(const std::string& tag, const std::string& program, const std::vector<Pack::BankModel>& banks)
+PackedRun::PackedRun(const std::string& tag, const std::string& program, const std::vector<Pack::BankModel>& banks,
+                     Pack::Locator locator, void (*before)(const std::string& folder))
     : m_folder(tag), m_exe(tag + ".exe")
 {
     SetEnvironmentVariableA("PLAYER_ERROR_BOX", "stderr");
@@ -68,7 +69,9 @@ PackedRun::PackedRun(const std::string& tag, const std::string& program, const s
     Pack::AppModel app = PackedApplication(source.c_str());
     for (const Pack::BankModel& bank : banks)
         app.sections[0].banks.push_back(bank);
-    Pack::WritePackedExecutable(WindowsPath(PLAYER_EXE), Pack::WriteContainer(app), Pack::Locator::Trailer, m_exe);
+    Pack::WritePackedExecutable(WindowsPath(PLAYER_EXE), Pack::WriteContainer(app), locator, m_exe);
+    if (before)
+        before(m_folder.path);
     m_player = std::make_unique<RunningPlayer>(m_exe);
 }
 
@@ -252,31 +255,11 @@ std::string ScriptPath(std::string path)
 }
 
 std::string RunReporting(const std::string& tag, const std::string& program,
-                         std::initializer_list<const char*> files,
                          void (*before)(const std::string& folder), const std::vector<Pack::BankModel>& banks)
 {
-    SetEnvironmentVariableA("PLAYER_ERROR_BOX", "stderr");
-    const std::string folder = MakeTestFolder((tag + "_").c_str());
-    const std::string source = "D = '" + ScriptPath(folder) + "';\n" + program;
-    const std::string exe = tag + ".exe";
-    Pack::AppModel app = PackedApplication(source.c_str());
-    for (const Pack::BankModel& bank : banks)
-        app.sections[0].banks.push_back(bank);
-    Pack::WritePackedExecutable(WindowsPath(PLAYER_EXE), Pack::WriteContainer(app), Pack::Locator::OffsetWord, exe);
-    if (before)
-        before(folder);
-    RunningPlayer player(exe);
-    EXPECT_TRUE(player.Started()) << exe;
-    EXPECT_EQ(player.Finish(), "");
-    EXPECT_EQ(player.ExitCode(), 0u);
-    std::vector<uint8_t> result = Pack::ReadFileBytes(folder + "\\result.txt");
-    DeleteFileA((folder + "\\result.txt").c_str());
-    for (const char* name : files) {
-        const std::string path = folder + "\\" + name;
-        if (!DeleteFileA(path.c_str()))
-            RemoveDirectoryA(path.c_str());
-    }
-    RemoveDirectoryA(folder.c_str());
-    DeleteFileA(exe.c_str());
-    return std::string(result.begin(), result.end());
+    PackedRun run(tag, program, banks, Pack::Locator::OffsetWord, before);
+    EXPECT_TRUE(run.Player().Started()) << tag;
+    EXPECT_EQ(run.Player().Finish(), "");
+    EXPECT_EQ(run.Player().ExitCode(), 0u);
+    return run.Read("result.txt");
 }

@@ -2,10 +2,10 @@
 #pragma once
 
 #include "tools/pack/AppModel.h"
+#include "tools/pack/ContainerWriter.h"
 
 #include <windows.h>
 
-#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,12 +42,14 @@ private:
 
 // A packed player run that the test talks with through files of a scratch folder. The program
 // text follows a first line that sets D to the folder (forward slashes); with the banks given,
-// the application is packed as TAG.exe beside the test and started, its error boxes going to
-// standard error. When the run goes, a player still running is ended, and the folder with all
-// it holds and the executable are removed.
+// the application is packed as TAG.exe beside the test (found by the locator given) and
+// started, its error boxes going to standard error; before is called with the folder
+// (backslashes) before the player starts. When the run goes, a player still running is ended,
+// and the folder with all it holds and the executable are removed.
 class PackedRun {
 public:
-    PackedRun(const std::string& tag, const std::string& program, const std::vector<Pack::BankModel>& banks = {});
+    PackedRun(const std::string& tag, const std::string& program, const std::vector<Pack::BankModel>& banks = {},
+              Pack::Locator locator = Pack::Locator::Trailer, void (*before)(const std::string& folder) = nullptr);
     ~PackedRun();
     PackedRun(const PackedRun&) = delete;
     PackedRun& operator=(const PackedRun&) = delete;
@@ -94,11 +96,8 @@ std::string MakeTestFolder(const char* prefix);
 // A Windows path with forward slashes, as a script text holds it.
 std::string ScriptPath(std::string path);
 
-// Packs the program text after a line that sets D to a fresh folder (forward slashes), runs it
-// in the player, and answers what it wrote in D/result.txt; it must end normally and silently.
-// The folder and the files and folders named are removed, in their order; before is called
-// with the folder (backslashes) before the player starts. The banks join the application's.
+// A PackedRun found by the offset word, which must end normally and silently: what it wrote in
+// D/result.txt.
 std::string RunReporting(const std::string& tag, const std::string& program,
-                         std::initializer_list<const char*> files,
                          void (*before)(const std::string& folder) = nullptr,
                          const std::vector<Pack::BankModel>& banks = {});

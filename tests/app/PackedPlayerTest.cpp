@@ -80,7 +80,7 @@ TEST(PackedPlayer, ProgramWorksWithFilesAndReportsThroughAFile)
         "r.WriteLn(saved + ' ' + n + ' ' + first + ' ' + second + ' ' + c.GetByte(0) + ' ' + Math.Abs(-3) + ' ' + Math.Round(2.5) + ' ' + s);\n"
         "r.Close();\n"
         "Program.End();\n";
-    EXPECT_EQ(RunReporting("packed_files", program, {"data.bin", "notes.txt"}), "1 2 alpha beta 68 3 3 xcx\r\n");
+    EXPECT_EQ(RunReporting("packed_files", program), "1 2 alpha beta 68 3 3 xcx\r\n");
 }
 
 // A packed program reads the System members; it reports through a file that the test reads.
@@ -94,7 +94,7 @@ TEST(PackedPlayer, ProgramReachesTheMachine)
         " System.GetSysColor(System.SYSCOLOR_WINDOW) + ' ' + System.GetComputerIP());\n"
         "r.Close();\n"
         "Program.End();\n";
-    std::string text = RunReporting("packed_system", program, {});
+    std::string text = RunReporting("packed_system", program);
     // GetOS as Wine answers; the address is the machine's, Windows Sockets being started.
     const std::string expected = "seen [] 3 16777215 ";
     EXPECT_EQ(text.substr(0, expected.size()), expected) << text;
@@ -133,7 +133,7 @@ TEST(PackedPlayer, ProgramReceivesTimerEventsAndDownloads)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tag);
-        EXPECT_EQ(RunReporting(c.tag, c.program, {"source.txt"}), c.result);
+        EXPECT_EQ(RunReporting(c.tag, c.program), c.result);
     }
 }
 

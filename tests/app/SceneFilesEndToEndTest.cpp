@@ -234,7 +234,7 @@ TEST(SceneFilesEndToEnd, SavedSceneLoadsIntoAWorldAndDraws)
         "Program.End();\n";
     // The brick in the default material's blue, the background green, one object at z 400,
     // and the save's texture folder beside the file.
-    EXPECT_EQ(RunReporting("packed_scene_files", program, {"level.qsb", "level_textures"}), "255 65280 1 400 1\r\n");
+    EXPECT_EQ(RunReporting("packed_scene_files", program), "255 65280 1 400 1\r\n");
 }
 
 TEST(SceneFilesEndToEnd, BankScenesOfEveryFormatDrawAndTheSavedOneDrawsAgain)
@@ -277,8 +277,7 @@ TEST(SceneFilesEndToEnd, BankScenesOfEveryFormatDrawAndTheSavedOneDrawsAgain)
     banks.push_back(MakeBank(ContainerFormat::kBank3D, "3D",
                              {Element("Level", BinaryScene()), Element("Room", TextScene()), Element("Model", Model()),
                               Element("Ship", ThreeDsModel())}));
-    const std::string result = RunReporting("packed_scene_banks", program,
-                                            {"level.qsb", "level_textures\\Quads.bmp", "level_textures"}, nullptr, banks);
+    const std::string result = RunReporting("packed_scene_banks", program, nullptr, banks);
     std::istringstream in(result);
     CheckLine(in, "level", 4, levelColours);
     std::string exported;

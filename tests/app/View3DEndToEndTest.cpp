@@ -136,5 +136,5 @@ TEST(View3DEndToEnd, ViewOnAFullScreenWindowGivesTheDisplayBackFirst)
         "r.WriteLn((before == after) + '|' + during + '|' + pixels + '|' + (Place() == before)); r.Close();\n"
         "Program.End();\n";
     const std::string screen = std::to_string(GetSystemMetrics(SM_CXSCREEN)) + " " + std::to_string(GetSystemMetrics(SM_CYSCREEN));
-    EXPECT_EQ(RunReporting("packed_view3d_full", program, {}), "1|" + screen + "|16776960 65280|1\r\n");
+    EXPECT_EQ(RunReporting("packed_view3d_full", program), "1|" + screen + "|16776960 65280|1\r\n");
 }

@@ -50,6 +50,23 @@ struct VariableRecord {
     int depth;
 };
 
+// A step of an expression's compiled form (see CInterpretor::RunForm).
+struct FormStep {
+    uint8_t code;
+    uint8_t count;  // an index's number, an element's index count
+    uint16_t op;    // the operator applied
+    uint16_t k;     // the temporary, above the expression's base
+    uint16_t unused;
+    uint32_t at;    // where the token walk stands when the step may raise an error
+    uint32_t word;  // a name or literal token's offset, or an integer literal's value
+};
+struct ExpressionForm {
+    uint32_t first;  // first step in the interpreter's steps; the form ends with a FormEnd step
+    uint32_t end;    // where the token walk stands after the expression
+    uint32_t depth;  // highest temporary above the base that the steps touch
+};
+constexpr int MaxFormDepth = 64;
+
 constexpr int ArgumentLevels = 16;
 constexpr int ArgumentsPerLevel = 16;
 constexpr int MaxMessageHooks = 8;
@@ -328,6 +345,18 @@ private:
         int count;
     };
 
+    // Compiled forms of expressions: an expression made only of operands and operators whose
+    // extent the tokens fix (names, elements, literals, brackets, unary and binary operators,
+    // assignments) is turned on its first run into the steps the precedence loop would take,
+    // with the temporaries and positions it would use; later runs take the steps without
+    // decoding tokens. Anything else keeps the token walk.
+    static constexpr uint32_t FormUnjudged = 0;
+    static constexpr uint32_t FormNone = 1;
+    uint32_t JudgeForm(uint32_t slot);
+    CValue* RunForm(const ExpressionForm& form, int base);
+    CValue* EvaluateTokens();
+    void ResetForms();
+
     // Evaluation helpers.
     CValue* Temp(int k);
     void GrowTemporaries(int k);
@@ -337,7 +366,6 @@ private:
     CValue* LoneOperand(uint16_t end, uint16_t otherEnd);
     bool QuickOperator(int k);
     bool QuickStore(int k, uint16_t op);
-    bool QuickPostfix(int base, uint16_t op);
     enum { ForPassNone, ForPassStepped, ForPassDone };
     int QuickForPass(const BlockInfo* block, bool* more);
     uint8_t PassShape(const BlockInfo* block) const;
@@ -461,6 +489,14 @@ private:
         uint32_t nextOfSlot = 0;  // the next entry of the same name change slot (index + 1)
     };
     std::vector<NameCacheEntry> m_nameCache;
+    // The compiled forms, and per 4-byte slot of the token stream the form of the expression
+    // that starts there (FormUnjudged, FormNone, or the form's index + 2).
+    std::vector<FormStep> m_formSteps;
+    std::vector<ExpressionForm> m_forms;
+    std::vector<uint32_t> m_formOfSlot;
+    // The same table as the evaluator reads it: empty while the short ways are off.
+    uint32_t* m_formSlots = nullptr;
+    size_t m_formSlotCount = 0;
     // How many variables of a name were made or destroyed, in any table, and the first cache
     // entry of the name's tokens (index + 1), whose stamps such a change voids; names share a
     // slot when their hashes meet, which only voids more cache entries.
@@ -566,6 +602,21 @@ private:
     static constexpr int MaxCallDepth = 1000;
     int m_callDepth = 0;
 };
+
+// The form of the expression at the instruction pointer when it has one (judged on its first
+// run), else the token walk.
+inline CValue* CInterpretor::EvaluateExpression()
+{
+    auto slot = static_cast<size_t>(reinterpret_cast<uintptr_t>(m_ip) - reinterpret_cast<uintptr_t>(m_code)) / 4;
+    if (slot < m_formSlotCount) {
+        uint32_t form = m_formSlots[slot];
+        if (form > FormNone && m_ip != m_declaring)
+            return RunForm(m_forms[form - 2], m_current);
+        if (form == FormUnjudged && m_ip != m_declaring && JudgeForm(static_cast<uint32_t>(slot)) != FormNone)
+            return RunForm(m_forms.back(), m_current);
+    }
+    return EvaluateTokens();
+}
 
 // Sets the DirectSound 3D used flag: wanted, and DirectX 6 or later reported by the probe.
 void UpdateDirectSound3D(CInterpretor* interpretor);

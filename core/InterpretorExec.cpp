@@ -20,14 +20,6 @@ inline bool IsMemberKind(uint16_t kind)
 
 inline bool IsOperatorKind(uint16_t kind) { return kind >= TK_Assign && kind <= TK_ShiftRight; }
 
-// Operators that take a left and a right operand and bind no tighter on their right: the
-// assignments that the quick stores handle, comparisons and arithmetic.
-inline bool IsBinaryOperatorKind(uint16_t kind)
-{
-    return (kind >= TK_Assign && kind <= TK_SubAssign) || (kind >= TK_GreaterEqual && kind <= TK_NotEqual) ||
-           (kind >= TK_Plus && kind <= TK_ShiftRight);
-}
-
 // An operator on two integers as the value operators do it (32-bit wrap, shift counts taken
 // modulo 32, the one quotient that does not fit wrapping to itself). False for other operators
 // and for a division by zero, which the handler raises.
@@ -203,6 +195,7 @@ VariableRecord* CIBaseObjectVar::AddVariable(uint32_t key, int depth)
 void CInterpretor::SetShortWays(bool on)
 {
     m_shortWays = on;
+    m_formSlotCount = on ? m_formOfSlot.size() : 0;
     m_tracksBlockMade = on;
     m_blockMade.clear();
     m_blockMadeInOrder = true;
@@ -1417,27 +1410,492 @@ inline bool CInterpretor::QuickWhilePass(const BlockInfo* block, bool* more)
     return test != m_declaring && QuickTest(test, nullptr, 0, more);
 }
 
-// A variable stepped by a postfix ++ or -- that ends the expression (`i++` of a For), leaving
-// the temporaries as the precedence loop would: the old value, then the empty right operand.
-inline bool CInterpretor::QuickPostfix(int base, uint16_t op)
+// ---- compiled forms -------------------------------------------------------------------------
+
+namespace {
+
+enum FormCode : uint8_t {
+    FormName,     // a variable, or a reference to the one an assignment makes
+    FormLookup,   // an element's array variable, found before its indices are read
+    FormIndex,    // an index read from the temporary above the element's
+    FormElement,  // the element, linked to it, or a reference to it
+    FormInt,      // integer literals, TRUE, FALSE, ON, OFF
+    FormDouble,
+    FormString,
+    FormDefault,  // an empty operand, or the omitted-argument keyword
+    FormParen,    // a bracketed expression's value brought down to its operand's temporary
+    FormNot,
+    FormBitNot,
+    FormNegate,
+    FormPreStep,  // prefix ++ and --
+    FormAssign,   // =
+    FormAddAssign,
+    FormSubAssign,
+    FormStore,    // the other compound assignments
+    FormPostStep, // ++ and -- after their operand
+    FormPlus,     // the operators with an integer answer inline
+    FormMinus,
+    FormMultiply,
+    FormLess,
+    FormLessEqual,
+    FormGreater,
+    FormGreaterEqual,
+    FormEqual,
+    FormNotEqual,
+    FormBinary,   // every other operator
+    FormEnd,
+};
+
+inline FormCode CodeOfOperator(uint16_t op)
 {
-    CValue* left = m_temps[base + 1];
+    switch (op) {
+    case TK_Assign: return FormAssign;
+    case TK_AddAssign: return FormAddAssign;
+    case TK_SubAssign: return FormSubAssign;
+    case TK_Increment:
+    case TK_Decrement: return FormPostStep;
+    case TK_Plus: return FormPlus;
+    case TK_Minus: return FormMinus;
+    case TK_Multiply: return FormMultiply;
+    case TK_Less: return FormLess;
+    case TK_LessEqual: return FormLessEqual;
+    case TK_Greater: return FormGreater;
+    case TK_GreaterEqual: return FormGreaterEqual;
+    case TK_Equal: return FormEqual;
+    case TK_NotEqual: return FormNotEqual;
+    default: return op <= TK_ShrAssign ? FormStore : FormBinary;
+    }
+}
+
+inline const TokenHeader* HeaderAt(const uint8_t* code, uint32_t offset)
+{
+    return reinterpret_cast<const TokenHeader*>(code + offset);
+}
+
+// Turns the tokens of one expression into form steps by walking them as the precedence loop
+// does, without evaluating anything. False for any token the steps do not cover, which keeps the
+// whole expression to the token walk (and its errors where it raises them).
+class FormCompiler {
+public:
+    FormCompiler(const uint8_t* code, uint32_t length, std::vector<FormStep>& steps)
+        : m_code(code), m_length(length), m_steps(steps)
+    {
+    }
+
+    bool Expression(uint32_t* at, int base)
+    {
+        m_at = *at;
+        if (!ExpressionAt(base))
+            return false;
+        *at = m_at;
+        return true;
+    }
+    int Depth() const { return m_depth; }
+
+private:
+    uint16_t Kind() const { return HeaderAt(m_code, m_at)->kind; }
+    uint32_t Next(uint32_t offset) const { return offset + HeaderAt(m_code, offset)->length; }
+    // Tokens are read only inside the stream: a length of 0 or a walk past the end ends the form.
+    bool Advance()
+    {
+        uint32_t next = Next(m_at);
+        if (next == m_at || next + sizeof(TokenHeader) > m_length)
+            return false;
+        m_at = next;
+        return true;
+    }
+    bool Use(int k)
+    {
+        if (k + 1 >= MaxFormDepth)
+            return false;
+        m_depth = std::max(m_depth, k);
+        return true;
+    }
+    void Emit(FormCode code, int k, uint32_t word = 0, uint16_t op = 0, uint8_t count = 0)
+    {
+        m_steps.push_back(FormStep{code, count, op, static_cast<uint16_t>(k), 0, m_at, word});
+    }
+
+    bool ExpressionAt(int base)
+    {
+        int k = base + 1;
+        if (!Use(k))
+            return false;
+        m_pending[base] = 0;
+        if (!Operand(k))
+            return false;
+        for (;;) {
+            uint16_t kind = Kind();
+            if (IsOperatorKind(kind) && kind > m_pending[k - 1]) {
+                if (kind == TK_Question)
+                    return false;
+                m_pending[k] = kind;
+                if (!Advance() || !Use(++k) || !Operand(k))
+                    return false;
+                continue;
+            }
+            if (--k == base)
+                return true;
+            uint16_t op = m_pending[k];
+            // A compound assignment keeps the operator it applies in the count.
+            Emit(CodeOfOperator(op), k, 0, op, static_cast<uint8_t>(OperatorOfAssignment(op)));
+        }
+    }
+
+    bool Operand(int k)
+    {
+        // Unary operators nest without a new temporary: their depth is bounded apart.
+        if (++m_nesting > MaxFormNesting)
+            return false;
+        struct Unnest {
+            int& nesting;
+            ~Unnest() { --nesting; }
+        } unnest{m_nesting};
+        uint32_t token = m_at;
+        uint16_t kind = Kind();
+        switch (kind) {
+        case TK_Name:
+            if (!Advance() || IsMemberKind(Kind()))
+                return false;
+            Emit(FormName, k, token);
+            return true;
+        case TK_IndexName: {
+            Emit(FormLookup, k, token);
+            if (!Advance())
+                return false;
+            int n = 0;
+            for (;;) {
+                if (n >= 10 || !ExpressionAt(k))
+                    return false;
+                Emit(FormIndex, k, 0, 0, static_cast<uint8_t>(n++));
+                if (Kind() != TK_Comma)
+                    break;
+                if (!Advance())
+                    return false;
+            }
+            if (Kind() != TK_RBracket || !Advance() || IsMemberKind(Kind()))
+                return false;
+            Emit(FormElement, k, token, Kind() == TK_Assign, static_cast<uint8_t>(n));
+            return true;
+        }
+        case TK_Int:
+        case TK_Hex:
+            if (!Advance())
+                return false;
+            Emit(FormInt, k, reinterpret_cast<const WordRecord*>(m_code + token)->value);
+            return true;
+        case TK_Double:
+            if (!Advance())
+                return false;
+            Emit(FormDouble, k, token);
+            return true;
+        case TK_String:
+            if (!Advance() || IsMemberKind(Kind()))
+                return false;
+            Emit(FormString, k, token);
+            return true;
+        case 94:
+        case TK_False:
+        case TK_Off:
+        case TK_True:
+        case TK_On:
+            if (!Advance())
+                return false;
+            Emit(FormInt, k, kind == TK_True || kind == TK_On ? 1 : 0);
+            return true;
+        case 99:
+            if (!Advance())
+                return false;
+            Emit(FormDefault, k);
+            return true;
+        case TK_RParen:
+        case TK_Comma:
+        case TK_Semicolon:
+            Emit(FormDefault, k);
+            return true;
+        case TK_LParen:
+            if (!Advance() || !ExpressionAt(k) || Kind() != TK_RParen || !Advance() || IsMemberKind(Kind()))
+                return false;
+            Emit(FormParen, k);
+            return true;
+        case TK_Not:
+        case TK_BitNot:
+        case TK_Minus:
+        case TK_Plus:
+        case TK_Increment:
+        case TK_Decrement:
+            if (!Advance() || !Operand(k))
+                return false;
+            if (kind == TK_Not)
+                Emit(FormNot, k);
+            else if (kind == TK_BitNot)
+                Emit(FormBitNot, k);
+            else if (kind == TK_Minus)
+                Emit(FormNegate, k);
+            else if (kind != TK_Plus)
+                Emit(FormPreStep, k, 0, kind);
+            return true;
+        default:
+            return false;
+        }
+    }
+
+    const uint8_t* m_code;
+    uint32_t m_length;
+    std::vector<FormStep>& m_steps;
+    static constexpr int MaxFormNesting = 256;
+    uint32_t m_at = 0;
+    int m_depth = 0;
+    int m_nesting = 0;
+    uint16_t m_pending[MaxFormDepth] = {};
+};
+
+}  // namespace
+
+void CInterpretor::ResetForms()
+{
+    m_formSteps.clear();
+    m_forms.clear();
+    m_formOfSlot.assign(m_code ? GetStreamLength() / 4 + 1 : 0, FormUnjudged);
+    m_formSlots = m_formOfSlot.data();
+    m_formSlotCount = m_shortWays ? m_formOfSlot.size() : 0;
+}
+
+uint32_t CInterpretor::JudgeForm(uint32_t slot)
+{
+    uint32_t at = slot * 4;
+    size_t first = m_formSteps.size();
+    FormCompiler compiler(m_code, GetStreamLength(), m_formSteps);
+    // A lone operand is as quick through the token walk's own short ways.
+    if (!compiler.Expression(&at, 0) || m_formSteps.size() - first < 2 || m_forms.size() >= 0xFFFFFFF0u) {
+        m_formSteps.resize(first);
+        return m_formOfSlot[slot] = FormNone;
+    }
+    m_formSteps.push_back(FormStep{FormEnd, 0, 0, 0, 0, at, 0});
+    m_forms.push_back(ExpressionForm{static_cast<uint32_t>(first), at, static_cast<uint32_t>(compiler.Depth() + 1)});
+    return m_formOfSlot[slot] = static_cast<uint32_t>(m_forms.size() + 1);
+}
+
+// The steps of a form, each handler going straight to the next one's.
+CValue* CInterpretor::RunForm(const ExpressionForm& form, int base)
+{
+    static const void* const handlers[] = {
+        &&name, &&lookup, &&index, &&element, &&integer, &&real, &&text, &&omitted,
+        &&paren, &&unary, &&unary, &&unary, &&preStep, &&assign, &&addAssign, &&subAssign,
+        &&store, &&postStep, &&plus, &&minus, &&multiply, &&less, &&lessEqual, &&greater,
+        &&greaterEqual, &&equal, &&notEqual, &&binary, &&done,
+    };
+    static_assert(sizeof handlers / sizeof handlers[0] == FormEnd + 1, "one handler per form code");
+    if (base + static_cast<int>(form.depth) >= m_tempCapacity)
+        GrowTemporaries(base + static_cast<int>(form.depth));
+    CValue** temps = m_temps + base;
+    VariableRecord* arrays[MaxFormDepth];
+    const FormStep* step = m_formSteps.data() + form.first;
+#define FORM_NEXT() goto* handlers[(++step)->code]
+#define FORM_SLOW()                  \
+    do {                             \
+        m_ip = m_code + step->at;    \
+        m_current = base + step->k;  \
+    } while (0)
+    goto* handlers[step->code];
+
+name: {
+    CValue* out = temps[step->k];
+    auto* record = reinterpret_cast<NameRecord*>(m_code + step->word);
+    if (VariableRecord* found = FindName(record)) {
+        if (found->value.GetType() > CValue::Double)
+            FORM_SLOW();
+        out->CopyFrom(found->value);
+        out->SetLink(&found->value);
+    } else {
+        out->SetLink(nullptr);
+        out->SetReference(CValue::Unset, record->symbol);
+        m_refOwners[base + step->k] = m_scope;
+    }
+    FORM_NEXT();
+}
+lookup:
+    arrays[step->k] = FindName(reinterpret_cast<NameRecord*>(m_code + step->word));
+    FORM_NEXT();
+index: {
+    const CValue* value = temps[step->k + 1];
+    if (value->GetType() != CValue::Int)
+        FORM_SLOW();
+    m_refIndices[base + step->k].indices[step->count] = value->GetInt();
+    FORM_NEXT();
+}
+element: {
+    const int k = step->k;
+    FORM_SLOW();
+    RefIndices& ref = m_refIndices[base + k];
+    ref.count = step->count;
+    temps[k]->SetLink(nullptr);
+    if (VariableRecord* found = arrays[k]) {
+        ElementOperand(base + k, &found->value, ref);
+        FORM_NEXT();
+    }
+    temps[k]->SetReference(CValue::ArrayRef, reinterpret_cast<const NameRecord*>(m_code + step->word)->symbol);
+    m_refOwners[base + k] = m_scope;
+    if (!step->op)
+        RaiseError(41);
+    FORM_NEXT();
+}
+integer: {
+    CValue* out = temps[step->k];
+    out->SetInt(static_cast<int32_t>(step->word));
+    out->SetLink(nullptr);
+    FORM_NEXT();
+}
+real: {
+    CValue* out = temps[step->k];
+    out->SetDouble(ReadDouble(HeaderAt(m_code, step->word)));
+    out->SetLink(nullptr);
+    FORM_NEXT();
+}
+text: {
+    CValue* out = temps[step->k];
+    FORM_SLOW();
+    out->SetString(StringText(HeaderAt(m_code, step->word)), true);
+    out->SetLink(nullptr);
+    FORM_NEXT();
+}
+omitted: {
+    CValue* out = temps[step->k];
+    out->SetDefault();
+    out->SetLink(nullptr);
+    FORM_NEXT();
+}
+paren:
+    std::swap(temps[step->k], temps[step->k + 1]);
+    temps[step->k]->SetLink(nullptr);
+    FORM_NEXT();
+unary: {
+    FORM_SLOW();
+    CValue* out = temps[step->k];
+    if (step->code == FormNot)
+        out->LogicalNot();
+    else if (step->code == FormBitNot)
+        out->Complement();
+    else
+        out->Negate();
+    out->SetLink(nullptr);
+    FORM_NEXT();
+}
+preStep: {
+    CValue* out = temps[step->k];
+    CValue* variable = out->GetLink();
+    if (!variable) {
+        FORM_SLOW();
+        RaiseError(41);
+    }
+    if (step->op == TK_Increment)
+        variable->Increment();
+    else
+        variable->Decrement();
+    out->CopyFrom(*variable);
+    out->SetLink(variable);
+    FORM_NEXT();
+}
+assign: {
+    CValue* left = temps[step->k];
+    const CValue* right = temps[step->k + 1];
     CValue* variable = left->GetLink();
-    uint8_t* next = m_ip + Token()->length;
-    uint16_t after = reinterpret_cast<const TokenHeader*>(next)->kind;
-    if (!variable || (after != TK_RParen && after != TK_Semicolon && after != TK_Comma))
-        return false;
-    m_ip = next;
-    CValue* right = m_temps[base + 2];
-    right->SetDefault();
-    right->SetLink(nullptr);
-    if (op == TK_Increment)
+    if (variable && left->GetType() != CValue::ElementRef && right->GetType() <= CValue::Double) {
+        variable->CopyFrom(*right);
+        left->CopyFrom(*right);
+        left->SetLink(nullptr);
+        FORM_NEXT();
+    }
+    goto storeSlow;
+}
+addAssign:
+subAssign: {
+    CValue* left = temps[step->k];
+    CValue* right = temps[step->k + 1];
+    CValue* variable = left->GetLink();
+    if (!variable || left->GetType() == CValue::ElementRef)
+        goto storeSlow;
+    if (variable->GetType() != CValue::Int || right->GetType() != CValue::Int)
+        FORM_SLOW();
+    if (step->op == TK_AddAssign)
+        variable->AddAssign(*right);
+    else
+        variable->SubAssign(*right);
+    left->CopyFrom(*variable);
+    FORM_NEXT();
+}
+store: {
+    CValue* left = temps[step->k];
+    const CValue* right = temps[step->k + 1];
+    CValue* variable = left->GetLink();
+    int32_t answer;
+    if (variable && left->GetType() != CValue::ElementRef && variable->GetType() == CValue::Int &&
+        right->GetType() == CValue::Int && IntegerAnswer(step->count, variable->GetInt(), right->GetInt(), &answer)) {
+        variable->SetInt(answer);
+        left->CopyFrom(*variable);
+        FORM_NEXT();
+    }
+    goto storeSlow;
+}
+postStep: {
+    CValue* left = temps[step->k];
+    CValue* variable = left->GetLink();
+    if (!variable || left->GetType() == CValue::ElementRef)
+        goto storeSlow;
+    if (variable->GetType() != CValue::Int)
+        FORM_SLOW();
+    if (step->op == TK_Increment)
         variable->Increment();
     else
         variable->Decrement();
     left->SetLink(nullptr);
+    FORM_NEXT();
+}
+storeSlow:
+    FORM_SLOW();
+    if (!QuickStore(base + step->k, step->op)) {
+        m_pendingOps[base + step->k] = step->op;
+        ApplyOperator(base + step->k);
+    }
+    FORM_NEXT();
+#define FORM_INTEGER_OPERATOR(label, expression)                      \
+label: {                                                              \
+    CValue* left = temps[step->k];                                    \
+    const CValue* right = temps[step->k + 1];                         \
+    if (left->GetType() == CValue::Int && right->GetType() == CValue::Int) { \
+        const int32_t a = left->GetInt();                             \
+        const int32_t b = right->GetInt();                            \
+        left->SetInt(expression);                                     \
+        left->SetLink(nullptr);                                       \
+        FORM_NEXT();                                                  \
+    }                                                                 \
+    goto binary;                                                      \
+}
+    FORM_INTEGER_OPERATOR(plus, static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)))
+    FORM_INTEGER_OPERATOR(minus, static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)))
+    FORM_INTEGER_OPERATOR(multiply, static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b)))
+    FORM_INTEGER_OPERATOR(less, a < b)
+    FORM_INTEGER_OPERATOR(lessEqual, a <= b)
+    FORM_INTEGER_OPERATOR(greater, a > b)
+    FORM_INTEGER_OPERATOR(greaterEqual, a >= b)
+    FORM_INTEGER_OPERATOR(equal, a == b)
+    FORM_INTEGER_OPERATOR(notEqual, a != b)
+#undef FORM_INTEGER_OPERATOR
+binary:
+    if (IntegerOperation(step->op, temps[step->k], *temps[step->k + 1]) ||
+        DoubleOperation(step->op, temps[step->k], *temps[step->k + 1]))
+        FORM_NEXT();
+    FORM_SLOW();
+    m_pendingOps[base + step->k] = step->op;
+    if (!QuickStore(base + step->k, step->op))
+        ApplyOperator(base + step->k);
+    FORM_NEXT();
+done:
+#undef FORM_NEXT
+#undef FORM_SLOW
+    m_ip = m_code + form.end;
     m_current = base;
-    return true;
+    return m_temps[base + 1];
 }
 
 CValue* CInterpretor::EvaluateAndSkip()
@@ -1447,7 +1905,8 @@ CValue* CInterpretor::EvaluateAndSkip()
     return value;
 }
 
-CValue* CInterpretor::EvaluateExpression()
+// The precedence loop over the tokens.
+CValue* CInterpretor::EvaluateTokens()
 {
     const int base = m_current;
     if (base + 2 >= m_tempCapacity)
@@ -1467,32 +1926,7 @@ CValue* CInterpretor::EvaluateExpression()
     pending[base] = 0;
     int k = base + 1;
     m_current = k;
-    if (QuickOperand(k)) {
-        // The most common expression, two quick operands around one binary operator with
-        // nothing after them that could continue it, is done here without the precedence loop,
-        // leaving the temporaries as the loop would. Anything else goes on in the loop.
-        uint16_t op = Kind();
-        if (IsBinaryOperatorKind(op)) {
-            pending[k] = op;
-            Step();
-            k = base + 2;
-            m_current = k;
-            if (!QuickOperand(k)) {
-                operandOrElement(k);
-                pending = m_pendingOps.data();
-            } else if (!IsOperatorKind(Kind())) {
-                if (op <= TK_ShrAssign || !IntegerOperation(op, m_temps[base + 1], *m_temps[base + 2])) {
-                    m_current = base + 1;
-                    if (!QuickOperator(base + 1))
-                        ApplyOperator(base + 1);
-                }
-                m_current = base;
-                return m_temps[base + 1];
-            }
-        } else if ((op == TK_Increment || op == TK_Decrement) && QuickPostfix(base, op)) {
-            return m_temps[base + 1];
-        }
-    } else {
+    if (!QuickOperand(k)) {
         operandOrElement(k);
         pending = m_pendingOps.data();
     }

@@ -282,6 +282,7 @@ int32_t CInterpretor::RunOnce(CTokenInfos* program, uint8_t* start)
     m_current = 0;
     m_depth = 0;
     m_code = GetStream();
+    ResetForms();
     uint32_t now = GetHostPlatform().Now();
     m_lastRefresh = now - m_refreshPeriod;
     m_lastTick = now - m_tickPeriod;
@@ -303,6 +304,7 @@ int32_t CInterpretor::RunOnce(CTokenInfos* program, uint8_t* start)
     m_phase = PHASE_Idle;
     program->TakeFrom(*this);
     m_code = m_ip = nullptr;
+    ResetForms();
     return code;
 }
 

@@ -178,6 +178,42 @@ const ScriptCase ManyGlobalsCases[] = {
      "12"},
 };
 
+// Expressions of several operators, run more than once (the first run of an expression and the
+// later ones go different ways), with what they leave in the temporaries read back through a
+// member that sets no result.
+const ScriptCase LongExpressionCases[] = {
+    {"precedence by token order", "r = 0; for (i = 0; i < 2; i++) r = r * 1000 + 2 + 3 * 4 - 6 / 2 % 4;", "11011"},
+    {"brackets and unary operators",
+     "r = 0; for (i = 0; i < 2; i++) r = r * 100 + -(i - 3) * (2 + ~i + !i) + +4;", "1004"},
+    {"postfix steps", "a = 1; b = 5; c = 0; for (i = 0; i < 3; i++) { c = a++; b--; } r = a * 100 + b * 10 + c;",
+     "423"},
+    {"elements with computed indices",
+     "a[0] = 0; for (i = 0; i < 10; i++) a[i] = i * i; r = 0; for (i = 0; i < 4; i++) r = r * 10 + a[a[i + 1] - a[i]] % 10;",
+     "1959"},
+    {"elements of a matrix", "m[2, 2] = 0; for (i = 0; i < 3; i++) { m[i, 2 - i] = i + 1; } r = m[0, 2] * 100 + m[1, 1] * 10 + m[2, 0];",
+     "123"},
+    {"compound assignments of every kind",
+     "x = 100; for (i = 1; i < 3; i++) { x += i * 3; x -= 1 + i; x *= 2 + 0; x /= 1 + 1; x %= 97 + i; x <<= 1 + 0; "
+     "x >>= 0 + 1; x &= 255 + 0; x |= 1 + 0; x ^= 2 + 0; } r = x;", "7"},
+    {"compound assignments of elements and texts",
+     "a[1] = 5; t = 'a'; for (i = 0; i < 3; i++) { a[1] += i + 1; a[1]++; t += 'b' + i; } r = a[1] + ',' + t;",
+     "14,ab0b1b2"},
+    {"doubles and mixed operands",
+     "x = 0.5; for (i = 0; i < 3; i++) x = x * 1.5 + i - 0.25 * 2; r = x;", "2.8125"},
+    {"texts and literals", "r = ''; for (i = 0; i < 3; i++) r = r + 'x' + i + TRUE + ON * 2;", "x012x112x212"},
+    {"comparisons of every kind",
+     "r = 0; for (i = 0; i < 3; i++) r = r * 1000000 + (i < 1) * 100000 + (i <= 1) * 10000 + (i > 1) * 1000 + "
+     "(i >= 1) * 100 + (i == 1) * 10 + (i != 1);",
+     "-58036275"},
+    {"a variable made by an element assignment", "r = 0; for (i = 0; i < 2; i++) { { b[i + 1] = i * 2 + 1; r = b[i + 1] + 0; } }",
+     "3"},
+    {"a name made in the expression that reads it", "r = 0; for (i = 0; i < 2; i++) { { r = (u = i + 4) * u; } }", "25"},
+    {"temporaries after brackets",
+     "x = 0; for (i = 0; i < 2; i++) { y = (i + 2) * (3 + i); } x = 0 + Program.SysDebug(); r = x;", "4"},
+    {"temporaries after an element read",
+     "a[2] = 8; a[3] = 9; x = 0; for (i = 0; i < 2; i++) { y = a[i + 2] + 1 - 1; } x = 0 + Program.SysDebug(); r = x;", "0"},
+};
+
 // A member that sets no result leaves its temporary as the statements before left it, so the
 // short ways must leave the temporaries as the general way does.
 const ScriptCase StaleTemporaryCases[] = {
@@ -223,6 +259,8 @@ TEST(ShortPaths, BlockVariablesDieAfterADeeperBlockEnded)
 TEST(ShortPaths, NamesFindWhatAFreshLookupFinds) { ExpectResults(LookupCases); }
 
 TEST(ShortPaths, TwoOperandExpressionsComputeWhatTheOperatorLoopComputes) { ExpectResults(ShortExpressionCases); }
+
+TEST(ShortPaths, LongerExpressionsComputeWhatTheOperatorLoopComputes) { ExpectResults(LongExpressionCases); }
 
 TEST(ShortPaths, OperatorsComputeWhatTheirHandlersCompute) { ExpectResults(OperatorCases); }
 
@@ -330,6 +368,17 @@ const char* const ErrorShapes[] = {
     "s = 4;\nx = s;\ny = u;",
     "x = 3;\nr = x + u * 2;",
     "r = 0;\nfor (i = 0; i < 3; i++) {\n  { t = i; }\n  r = r + t;\n}",
+    // Errors inside longer expressions, each on its own line.
+    "x = 1;\ny = 2;\nx = y = 5;",
+    "a = 1;\nb = 1;\nc = ++a + b++ * 2;",
+    "m[1, 1] = 0;\nm[0, 2] = 1;\nr = m[0, 2] + m[1, 1] * 2;",
+    "r = 1 + 2;\nr = r * (3 + u) - 1;\nr = 0;",
+    "r = 1;\nr = r + ++u * 2;\nr = 0;",
+    "a[1] = 1;\nr = 1 + a[1 + 1] * 2;",
+    "a[1] = 1;\nr = 2 - (a[0] += 1 + 1);",
+    "r = 2;\nr = r + 1 / (r - 2);",
+    "x = 1;\nr = x + (x + 1)++;",
+    "a[1] = 'ab';\nr = 1 + a[1] * (2 + a[1]);",
     // Elements read as each operand of an expression.
     "a[1] = 1;\nr = 2 * a[a[1]] + a[1];\nr = r + a[4];",
     "a[0] = \"ab\";\nr = a[0].Length() + a[0];\nr = 1 - a[0].Nothing();",
@@ -371,6 +420,7 @@ TEST(ShortPaths, EveryShapeRunsAlikeWithoutTheShortWays)
     add(LookupCases);
     add(AssignmentCases);
     add(ShortExpressionCases);
+    add(LongExpressionCases);
     add(OperatorCases);
     add(ManyGlobalsCases);
     add(StaleTemporaryCases);

@@ -1800,8 +1800,14 @@ assign: {
     CValue* left = temps[step->k];
     const CValue* right = temps[step->k + 1];
     CValue* variable = left->GetLink();
-    if (variable && left->GetType() != CValue::ElementRef && right->GetType() <= CValue::Double) {
-        variable->CopyFrom(*right);
+    if (variable && right->GetType() <= CValue::Double) {
+        // A number into a variable, or into an element never set of an array.
+        if (left->GetType() != CValue::ElementRef)
+            variable->CopyFrom(*right);
+        else if (variable->GetType() == CValue::Array)
+            ArrayOfValue(*variable)->SetElementValueAt(left->GetElementReference(), right);
+        else
+            goto storeSlow;
         left->CopyFrom(*right);
         left->SetLink(nullptr);
         FORM_NEXT();

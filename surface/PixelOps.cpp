@@ -3,6 +3,7 @@
 #include "surface/PixelOps.h"
 
 #include "surface/Palette.h"
+#include "surface/PixelOpsAvx2.h"
 #include "surface/PixelOpsSse2.h"
 #include "surface/PixelOpsSsse3.h"
 
@@ -577,6 +578,15 @@ bool DoublesRows(const SurfaceInfo* s, int tw, int sw, int bytesPerPixel)
     return (s->flags & 1) && tw == 2 * sw && bytesPerPixel != 3;
 }
 
+// The doubled rows of 1, 2 or 4-byte pixels, in the widest vectors the processor has.
+void DoubleRow(const uint8_t* src, uint8_t* dst, uint8_t* second, int n, int bytesPerPixel)
+{
+    if (HasAvx2())
+        DoubleRowAvx2(src, dst, second, n, bytesPerPixel);
+    else
+        DoubleRowSse2(src, dst, second, n, bytesPerPixel);
+}
+
 template <int B>
 void StretchSameT(SurfaceInfo* t, int tx, int ty, const SurfaceInfo* s, int sx, int sy, int tw,
                   int th, int sw, int sh, const int* map)
@@ -584,7 +594,7 @@ void StretchSameT(SurfaceInfo* t, int tx, int ty, const SurfaceInfo* s, int sx, 
     const bool doubled = DoublesRows(s, tw, sw, B);
     StretchRows(t, tx, ty, th, sh, static_cast<size_t>(tw) * B, [&](uint8_t* dst, uint8_t* second, int r) {
         if (doubled)
-            DoubleRowSse2(s->At(sx, sy + r), dst, second, sw, B);
+            DoubleRow(s->At(sx, sy + r), dst, second, sw, B);
         else
             ScaleRow<B>(dst, second, s->At(sx, sy + r), map, tw);
     });
@@ -789,9 +799,11 @@ void StretchConvertNearest(SurfaceInfo* t, int tx, int ty, const SurfaceInfo* s,
     if (doubled && t->formatIndex == 4 && s->formatIndex >= 1 && s->formatIndex <= 3) {
         // Deep pixels into 32 bits: converted and doubled in one step.
         const int depth = s->formatIndex == 1 ? 15 : s->formatIndex == 2 ? 16 : 24;
-        const bool shuffle = depth == 24 && HasSsse3();
+        const bool wide = HasAvx2(), shuffle = depth == 24 && HasSsse3();
         StretchRows(t, tx, ty, th, sh, static_cast<size_t>(tw) * 4, [&](uint8_t* dst, uint8_t* second, int r) {
-            if (shuffle)
+            if (wide)
+                DoubleRowTo32Avx2(s->At(sx, sy + r), dst, second, sw, depth);
+            else if (shuffle)
                 DoubleRow24To32Ssse3(s->At(sx, sy + r), dst, second, sw);
             else
                 DoubleRowTo32Sse2(s->At(sx, sy + r), dst, second, sw, depth);
@@ -804,7 +816,7 @@ void StretchConvertNearest(SurfaceInfo* t, int tx, int ty, const SurfaceInfo* s,
     auto scaleRow = [&](uint8_t* dst, uint8_t* second, int r) {
         ops->Convert(&row, 0, 0, s, sx, sy + r, sw, 1);
         if (doubled) {
-            DoubleRowSse2(converted.data(), dst, second, sw, tb);
+            DoubleRow(converted.data(), dst, second, sw, tb);
             return;
         }
         switch (tb) {

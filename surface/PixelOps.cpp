@@ -544,31 +544,41 @@ void ScaleIndexedRow(uint8_t* dst, uint8_t* second, const uint8_t* src, const in
 // The rows of the stretch: scaleRow(dst, second, r) fills a target row from source row r
 // (relative to the source rectangle), and the row below it too when second is not null; a
 // source row that covers more target rows is scaled once into its first two and the second
-// copied to the others.
+// copied to the others. The source rows are taken in the order of the target's memory, from
+// the bottom up in a bottom-up target: rows written at rising addresses go faster.
 template <typename ScaleSourceRow>
 void StretchRows(SurfaceInfo* t, int tx, int ty, int th, int sh, size_t rowBytes,
                  ScaleSourceRow scaleRow)
 {
-    int produced = 0;
-    // The count target rows from produced on, all from source row r.
-    auto emit = [&](int r, int count) {
-        uint8_t* first = t->At(tx, ty + produced);
-        scaleRow(first, count >= 2 ? t->At(tx, ty + produced + 1) : nullptr, r);
-        for (int k = 2; k < count; ++k)
-            std::memcpy(t->At(tx, ty + produced + k), t->At(tx, ty + produced + k - 1), rowBytes);
-        produced += count;
+    // The target rows of each source row used: the first and how many.
+    struct Run {
+        int source, first, count;
     };
+    std::vector<Run> runs;
+    runs.reserve(static_cast<size_t>(std::min(th, sh)) + 1);
+    int produced = 0;
     const uint64_t ys = (static_cast<uint64_t>(th) << 16) / sh;
     uint64_t acc = ys;
     for (int r = 0; r < sh && produced < th; ++r) {
         int count = 0;
         for (; acc >= 0x10000 && produced + count < th; acc -= 0x10000) ++count;
-        if (count > 0) emit(r, count);
+        if (count > 0) runs.push_back({r, produced, count});
+        produced += count;
         acc += ys;
     }
-    if (produced == 0) emit(sh - 1, th);
-    for (; produced < th; ++produced)
-        std::memcpy(t->At(tx, ty + produced), t->At(tx, ty + produced - 1), rowBytes);
+    if (runs.empty()) runs.push_back({sh - 1, 0, 0});
+    // Rows that the steps leave at the bottom repeat the last row made.
+    runs.back().count += th - produced;
+    const auto emit = [&](const Run& run) {
+        uint8_t* first = t->At(tx, ty + run.first);
+        scaleRow(first, run.count >= 2 ? t->At(tx, ty + run.first + 1) : nullptr, run.source);
+        for (int k = 2; k < run.count; ++k)
+            std::memcpy(t->At(tx, ty + run.first + k), t->At(tx, ty + run.first + k - 1), rowBytes);
+    };
+    if (t->rowStep < 0)
+        std::for_each(runs.rbegin(), runs.rend(), emit);
+    else
+        std::for_each(runs.begin(), runs.end(), emit);
 }
 
 // Whether rows of sw pixels doubled to tw take each source pixel once and write it twice with

@@ -288,7 +288,8 @@ TEST_F(SurfaceTest, DoubledStretchMatchesTheColumnMap)
 
 // A source row that covers one, two or more target rows gives each of them the pixels of that
 // row stretched alone, whichever routine scales it (doubled or through the column map, SIMD or
-// plain), and nothing outside the target rectangle changes.
+// plain) and whichever way the target stores its rows (the rows are made in the order of its
+// memory), and nothing outside the target rectangle changes.
 TEST_F(SurfaceTest, StretchedRowsEachEqualTheirSourceRowStretchedAlone)
 {
     struct Depths {
@@ -311,7 +312,8 @@ TEST_F(SurfaceTest, StretchedRowsEachEqualTheirSourceRowStretchedAlone)
         for (const Rows& r : rows)
             for (int sw : {1, 5, 9, 17})
                 for (int tw : {2 * sw, 2 * sw + 1})
-                    for (int fast = 0; fast < 2; ++fast) {
+                    for (int fast = 0; fast < 2; ++fast)
+                        for (bool bottomUp : {false, true}) {
                         auto src = MakeSurface(d.from, sw, r.sh);
                         if (d.from == 8) {
                             ASSERT_TRUE(src->SetPaletteEntries(&palette, 0));
@@ -330,6 +332,20 @@ TEST_F(SurfaceTest, StretchedRowsEachEqualTheirSourceRowStretchedAlone)
                         for (int y = 0; y < r.th + 2; ++y)
                             for (int x = 0; x < tw + 3; ++x) SetRaw(*target, x, y, sentinel);
                         ASSERT_TRUE(src->StretchBlit(target.get(), 2, 1, tw, r.th, 0, 0, sw, r.sh, 0, 0, 0, 0));
+                        if (bottomUp) {
+                            // The same memory seen bottom-up: its row y is the surface's row
+                            // th + 1 - y. The stretch above built the palettes' tables.
+                            for (int y = 0; y < r.th + 2; ++y)
+                                for (int x = 0; x < tw + 3; ++x) SetRaw(*target, x, y, sentinel);
+                            SurfaceInfo flipped = target->Surface()->Info();
+                            flipped.row0 = flipped.Row(flipped.height - 1);
+                            flipped.rowStep = -flipped.rowStep;
+                            flipped.bottomUp = 1;
+                            if (d.from == d.to)
+                                StretchNearest(&flipped, 2, 1, &info, 0, 0, tw, r.th, sw, r.sh);
+                            else
+                                StretchConvertNearest(&flipped, 2, 1, &info, 0, 0, tw, r.th, sw, r.sh);
+                        }
                         for (int y = 0; y < r.th + 2; ++y) {
                             const bool inside = y >= 1 && y <= r.th;
                             if (inside) {
@@ -338,9 +354,11 @@ TEST_F(SurfaceTest, StretchedRowsEachEqualTheirSourceRowStretchedAlone)
                             }
                             for (int x = 0; x < tw + 3; ++x) {
                                 const bool in = inside && x >= 2 && x < tw + 2;
-                                ASSERT_EQ(RawAt(*target, x, y), in ? RawAt(*alone, x - 2, 0) : sentinel)
+                                ASSERT_EQ(RawAt(*target, x, bottomUp ? r.th + 1 - y : y),
+                                          in ? RawAt(*alone, x - 2, 0) : sentinel)
                                     << d.from << "->" << d.to << " " << sw << "x" << r.sh << " to " << tw << "x"
-                                    << r.th << (fast ? " fast" : " plain") << " at " << x << "," << y;
+                                    << r.th << (fast ? " fast" : " plain") << (bottomUp ? " bottom-up" : "")
+                                    << " at " << x << "," << y;
                             }
                         }
                     }

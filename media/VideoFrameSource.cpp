@@ -85,8 +85,7 @@ void VideoFrameSource::Close()
 int VideoFrameSource::Open(const char* fileName)
 {
     Close();
-    if (!fileName || !OpenStream(fileName) || !ReadFormats() || !SetUpDestination() ||
-        !StartDecoder()) {
+    if (!fileName || !OpenStream(fileName) || !ReadFormats() || !StartDecoding()) {
         Close();
         return -1;
     }
@@ -134,30 +133,64 @@ bool VideoFrameSource::ReadFormats()
     return true;
 }
 
-bool VideoFrameSource::SetUpDestination()
+bool VideoFrameSource::StartDecoding()
+{
+    // A 24-bit stream stretched onto a 32-bit target is asked of the decompressor at 32 bits
+    // first: it widens each pixel as it writes it, and the stretch then copies pixels instead
+    // of converting them. One that refuses, or whose pixels differ from the conversion's,
+    // decodes at the stream's depth.
+    const int depth = SurfaceDepthOf(HeaderOf(m_sourceFormat)->biBitCount);
+    if (depth == 24 && m_target->IsValid() && m_target->Depth() == 32) {
+        if (SetUpDestination(32) && StartDecoder() && WidensLikeTheConversion())
+            return true;
+        m_decoder.reset();
+        m_intermediate.reset();
+    }
+    return SetUpDestination(depth) && StartDecoder();
+}
+
+bool VideoFrameSource::WidensLikeTheConversion()
+{
+    // The fourth bytes are 0 after a conversion: the first frame shows whether the
+    // decompressor writes them so. The surface is cleared again, as a new one is, for frames
+    // that do not write every pixel.
+    if (m_frameCount == 0 || !DecodeFrame(0, m_intermediate.get()))
+        return false;
+    const SurfaceInfo& info = m_intermediate->Surface()->Info();
+    uint8_t fourthBytes = 0;
+    m_intermediate->LockBits();
+    for (int y = 0; y < info.height; ++y) {
+        const uint8_t* row = info.Row(y);
+        for (int x = 0; x < info.width; ++x)
+            fourthBytes |= row[4 * x + 3];
+    }
+    m_intermediate->UnlockBits(nullptr);
+    return fourthBytes == 0 && m_intermediate->Clear(0);
+}
+
+bool VideoFrameSource::SetUpDestination(int intermediateDepth)
 {
     const BitmapInfoHeader* source = HeaderOf(m_sourceFormat);
     const int width = source->biWidth;
     const int height = std::abs(source->biHeight);
-    const int depth = SurfaceDepthOf(source->biBitCount);
     cSurfaceRef* destination = m_target;
     if (!m_target->IsValid() || m_target->Width() != width || m_target->Height() != height ||
-        m_target->Depth() != depth) {
+        m_target->Depth() != SurfaceDepthOf(source->biBitCount)) {
         cSurfaceRef* prototype = nullptr;
-        GetPrototypeSurface(&prototype, depth, 1, 0);
+        GetPrototypeSurface(&prototype, intermediateDepth, 1, 0);
         m_intermediate.reset(new (std::nothrow) cSurfaceRef);
         if (!m_intermediate || !m_intermediate->Create(width, height, prototype) ||
             !m_intermediate->IsValid())
             return false;
         destination = m_intermediate.get();
-        if (depth == 8) {
+        if (intermediateDepth == 8) {
             m_mappedFrame.reset(new (std::nothrow) cSurfaceRef);
             if (!m_mappedFrame || !m_mappedFrame->Create(width, height, prototype) ||
                 !m_mappedFrame->IsValid())
                 return false;
         }
     }
-    if (!Resize(&m_outputFormat, static_cast<size_t>(GetDIBHeaderSize(depth))) ||
+    if (!Resize(&m_outputFormat, static_cast<size_t>(GetDIBHeaderSize(destination->Depth()))) ||
         !destination->CopyToPackedDIB(m_outputFormat.data(), nullptr, 1))
         return false;
     BitmapInfoHeader* output = HeaderOf(m_outputFormat);

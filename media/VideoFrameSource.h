@@ -49,7 +49,14 @@ public:
 private:
     bool OpenStream(const char* fileName);
     bool ReadFormats();
-    bool SetUpDestination();
+    // The destination and the decompressor, at the depth that makes the stretch cheapest that
+    // the decompressor accepts.
+    bool StartDecoding();
+    // The output format of the target, or of an intermediate surface of the stream's size and
+    // the given depth when the target differs from the stream.
+    bool SetUpDestination(int intermediateDepth);
+    // Whether the 32-bit frames of a 24-bit stream come out as its 24-bit frames converted.
+    bool WidensLikeTheConversion();
     bool StartDecoder();
     // Whether the frame was read and given to the decompressor.
     bool DecodeFrame(int32_t frame, cSurfaceRef* destination);

@@ -3,6 +3,7 @@
 #include "surface/PixelOps.h"
 
 #include "surface/Palette.h"
+#include "surface/PixelOpsAvx2.h"
 #include "surface/PixelOpsSse2.h"
 #include "surface/PixelOpsSsse3.h"
 
@@ -543,31 +544,41 @@ void ScaleIndexedRow(uint8_t* dst, uint8_t* second, const uint8_t* src, const in
 // The rows of the stretch: scaleRow(dst, second, r) fills a target row from source row r
 // (relative to the source rectangle), and the row below it too when second is not null; a
 // source row that covers more target rows is scaled once into its first two and the second
-// copied to the others.
+// copied to the others. The source rows are taken in the order of the target's memory, from
+// the bottom up in a bottom-up target: rows written at rising addresses go faster.
 template <typename ScaleSourceRow>
 void StretchRows(SurfaceInfo* t, int tx, int ty, int th, int sh, size_t rowBytes,
                  ScaleSourceRow scaleRow)
 {
-    int produced = 0;
-    // The count target rows from produced on, all from source row r.
-    auto emit = [&](int r, int count) {
-        uint8_t* first = t->At(tx, ty + produced);
-        scaleRow(first, count >= 2 ? t->At(tx, ty + produced + 1) : nullptr, r);
-        for (int k = 2; k < count; ++k)
-            std::memcpy(t->At(tx, ty + produced + k), t->At(tx, ty + produced + k - 1), rowBytes);
-        produced += count;
+    // The target rows of each source row used: the first and how many.
+    struct Run {
+        int source, first, count;
     };
+    std::vector<Run> runs;
+    runs.reserve(static_cast<size_t>(std::min(th, sh)) + 1);
+    int produced = 0;
     const uint64_t ys = (static_cast<uint64_t>(th) << 16) / sh;
     uint64_t acc = ys;
     for (int r = 0; r < sh && produced < th; ++r) {
         int count = 0;
         for (; acc >= 0x10000 && produced + count < th; acc -= 0x10000) ++count;
-        if (count > 0) emit(r, count);
+        if (count > 0) runs.push_back({r, produced, count});
+        produced += count;
         acc += ys;
     }
-    if (produced == 0) emit(sh - 1, th);
-    for (; produced < th; ++produced)
-        std::memcpy(t->At(tx, ty + produced), t->At(tx, ty + produced - 1), rowBytes);
+    if (runs.empty()) runs.push_back({sh - 1, 0, 0});
+    // Rows that the steps leave at the bottom repeat the last row made.
+    runs.back().count += th - produced;
+    const auto emit = [&](const Run& run) {
+        uint8_t* first = t->At(tx, ty + run.first);
+        scaleRow(first, run.count >= 2 ? t->At(tx, ty + run.first + 1) : nullptr, run.source);
+        for (int k = 2; k < run.count; ++k)
+            std::memcpy(t->At(tx, ty + run.first + k), t->At(tx, ty + run.first + k - 1), rowBytes);
+    };
+    if (t->rowStep < 0)
+        std::for_each(runs.rbegin(), runs.rend(), emit);
+    else
+        std::for_each(runs.begin(), runs.end(), emit);
 }
 
 // Whether rows of sw pixels doubled to tw take each source pixel once and write it twice with
@@ -577,6 +588,15 @@ bool DoublesRows(const SurfaceInfo* s, int tw, int sw, int bytesPerPixel)
     return (s->flags & 1) && tw == 2 * sw && bytesPerPixel != 3;
 }
 
+// The doubled rows of 1, 2 or 4-byte pixels, in the widest vectors the processor has.
+void DoubleRow(const uint8_t* src, uint8_t* dst, uint8_t* second, int n, int bytesPerPixel)
+{
+    if (HasAvx2())
+        DoubleRowAvx2(src, dst, second, n, bytesPerPixel);
+    else
+        DoubleRowSse2(src, dst, second, n, bytesPerPixel);
+}
+
 template <int B>
 void StretchSameT(SurfaceInfo* t, int tx, int ty, const SurfaceInfo* s, int sx, int sy, int tw,
                   int th, int sw, int sh, const int* map)
@@ -584,7 +604,7 @@ void StretchSameT(SurfaceInfo* t, int tx, int ty, const SurfaceInfo* s, int sx, 
     const bool doubled = DoublesRows(s, tw, sw, B);
     StretchRows(t, tx, ty, th, sh, static_cast<size_t>(tw) * B, [&](uint8_t* dst, uint8_t* second, int r) {
         if (doubled)
-            DoubleRowSse2(s->At(sx, sy + r), dst, second, sw, B);
+            DoubleRow(s->At(sx, sy + r), dst, second, sw, B);
         else
             ScaleRow<B>(dst, second, s->At(sx, sy + r), map, tw);
     });
@@ -789,9 +809,11 @@ void StretchConvertNearest(SurfaceInfo* t, int tx, int ty, const SurfaceInfo* s,
     if (doubled && t->formatIndex == 4 && s->formatIndex >= 1 && s->formatIndex <= 3) {
         // Deep pixels into 32 bits: converted and doubled in one step.
         const int depth = s->formatIndex == 1 ? 15 : s->formatIndex == 2 ? 16 : 24;
-        const bool shuffle = depth == 24 && HasSsse3();
+        const bool wide = HasAvx2(), shuffle = depth == 24 && HasSsse3();
         StretchRows(t, tx, ty, th, sh, static_cast<size_t>(tw) * 4, [&](uint8_t* dst, uint8_t* second, int r) {
-            if (shuffle)
+            if (wide)
+                DoubleRowTo32Avx2(s->At(sx, sy + r), dst, second, sw, depth);
+            else if (shuffle)
                 DoubleRow24To32Ssse3(s->At(sx, sy + r), dst, second, sw);
             else
                 DoubleRowTo32Sse2(s->At(sx, sy + r), dst, second, sw, depth);
@@ -804,7 +826,7 @@ void StretchConvertNearest(SurfaceInfo* t, int tx, int ty, const SurfaceInfo* s,
     auto scaleRow = [&](uint8_t* dst, uint8_t* second, int r) {
         ops->Convert(&row, 0, 0, s, sx, sy + r, sw, 1);
         if (doubled) {
-            DoubleRowSse2(converted.data(), dst, second, sw, tb);
+            DoubleRow(converted.data(), dst, second, sw, tb);
             return;
         }
         switch (tb) {

@@ -25,14 +25,26 @@ template <bool Two> struct TargetRows {
         Store(at, lo);
         Store(at + 16, hi);
     }
-    // The b bytes of a pixel written twice, for the tails of doubled rows.
+    // The b bytes (1 to 4) of a pixel written twice, for the ends of doubled rows: copies of a
+    // size known here, not calls.
     void DoublePixel(size_t at, const uint8_t* pixel, int b) const
     {
-        std::memcpy(first + at, pixel, b);
-        std::memcpy(first + at + b, pixel, b);
+        switch (b) {
+        case 1: DoublePixelOf<1>(at, pixel); break;
+        case 2: DoublePixelOf<2>(at, pixel); break;
+        case 3: DoublePixelOf<3>(at, pixel); break;
+        default: DoublePixelOf<4>(at, pixel); break;
+        }
+    }
+
+private:
+    template <int B> void DoublePixelOf(size_t at, const uint8_t* pixel) const
+    {
+        std::memcpy(first + at, pixel, B);
+        std::memcpy(first + at + B, pixel, B);
         if constexpr (Two) {
-            std::memcpy(second + at, pixel, b);
-            std::memcpy(second + at + b, pixel, b);
+            std::memcpy(second + at, pixel, B);
+            std::memcpy(second + at + B, pixel, B);
         }
     }
 };

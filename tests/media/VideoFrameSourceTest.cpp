@@ -10,6 +10,7 @@
 #include "media/VideoFrameSource.h"
 #include "media/VideoPlatform.h"
 #include "surface/DibHeader.h"
+#include "surface/PixelOps.h"
 #include "surface/SurfaceLibrary.h"
 #include "surface/SurfaceRef.h"
 
@@ -21,6 +22,8 @@ struct FakeMedium {
     bool hasDecoder = true;
     bool beginFails = false;
     bool laterFramesWriteOneRow = false;  // frames after the first write only their first row
+    int refusedOutputBits = 0;            // no decompressor writes this depth
+    bool widens = false;                  // 32-bit output holds 0 in every fourth byte
 };
 
 // The log of one run: frames read and decoded, palettes given, and a hook run at each decode.
@@ -76,6 +79,9 @@ public:
             std::memset(bits, frame + 1, rowBytes);
         else
             std::memset(bits, frame + 1, rowBytes * rows);
+        if (g_medium.widens && output->biBitCount == 32)
+            for (size_t i = 3; i < rowBytes * rows; i += 4)
+                static_cast<uint8_t*>(bits)[i] = 0;
         if (g_log.onDecode)
             g_log.onDecode();
         return true;
@@ -93,10 +99,10 @@ public:
         return std::make_unique<FakeStream>();
     }
     std::unique_ptr<VideoDecoder> LocateDecoder(uint32_t handler, const BitmapInfoHeader*,
-                                                const BitmapInfoHeader*) override
+                                                const BitmapInfoHeader* output) override
     {
         EXPECT_EQ(handler, 0x43565343u);
-        if (!g_medium.hasDecoder)
+        if (!g_medium.hasDecoder || output->biBitCount == g_medium.refusedOutputBits)
             return nullptr;
         return std::make_unique<FakeDecoder>();
     }
@@ -254,6 +260,66 @@ TEST_F(VideoFrameSourceTest, DecodesStraightIntoATargetOfTheStreamsSizeAndDepth)
                     ASSERT_TRUE(target.GetPixel(x, y, &pixel));
                     EXPECT_EQ(pixel, 0x030303u) << x << ", " << y;
                 }
+    }
+}
+
+// A 24-bit stream onto a 32-bit target through the intermediate surface is decoded at 32 bits
+// when the decompressor writes them as the conversion would, the fourth bytes 0 (the first
+// frame shows it, and the surface is cleared after); else at 24 bits. Either way the target
+// gets the same pixels.
+TEST_F(VideoFrameSourceTest, TwentyFourBitStreamsOntoThirtyTwoBitTargetsAreDecodedAtThirtyTwoWhereThatIsExact)
+{
+    struct Case {
+        const char* name;
+        int width, height, depth, streamBits;
+        bool widens;
+        int refused;
+        uint16_t outputBits;
+    };
+    const Case cases[] = {
+        {"widening decompressor", 32, 16, 32, 24, true, 0, 32},
+        {"same size, widening decompressor", 16, 8, 32, 24, true, 0, 32},
+        {"fourth bytes written", 32, 16, 32, 24, false, 0, 24},
+        {"32-bit output refused", 32, 16, 32, 24, true, 32, 24},
+        {"24-bit target", 32, 16, 24, 24, true, 0, 24},
+        {"16-bit stream", 32, 16, 32, 16, true, 0, 16},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetMedium();
+        g_medium.format = Format(16, 8, static_cast<uint16_t>(c.streamBits));
+        g_medium.widens = c.widens;
+        g_medium.refusedOutputBits = c.refused;
+        g_medium.laterFramesWriteOneRow = true;
+        cSurfaceRef target;
+        MakeTarget(&target, c.width, c.height, c.depth);
+        VideoFrameSource source(&target);
+        ASSERT_EQ(source.Open("clip.avi"), 0);
+        EXPECT_TRUE(source.HasIntermediateSurface());
+        // Frame 1 writes only its first row: the rest of the intermediate surface is as new,
+        // cleared after the first frame shown at 32 bits (on the host a new surface's memory
+        // is not cleared).
+        source.SeekToFrame(1);
+        source.SetState(VideoFrameSource::Playing);
+        source.Step();
+        g_now += 34;
+        source.Step();
+        ASSERT_EQ(g_log.decoded.back(), 1);
+        EXPECT_EQ(g_log.output.biBitCount, c.outputBits);
+        // The first row of the decoder's memory: the frame's last row when it is bottom-up.
+        const int writtenRow = g_log.output.biHeight > 0 ? 7 : 0;
+        const uint32_t pixel = c.streamBits == 24 ? 0x020202u : ColorToRaw(4, RawToColor(1, 0x0202));
+        const SurfaceInfo& info = target.Surface()->Info();
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x) {
+                uint32_t raw = 0;
+                std::memcpy(&raw, info.Row(y) + x * info.bytesPerPixel, static_cast<size_t>(info.bytesPerPixel));
+                if (y * 8 / c.height == writtenRow) {
+                    ASSERT_EQ(raw, pixel) << x << ", " << y;
+                } else if (c.outputBits == 32) {
+                    ASSERT_EQ(raw, 0u) << x << ", " << y;
+                }
+            }
     }
 }
 

@@ -5,10 +5,12 @@
 #include "surface/IndexTranslation.h"
 #include "surface/Palette.h"
 #include "surface/PixelOps.h"
+#include "surface/PixelOpsAvx2.h"
 #include "surface/PixelOpsSse2.h"
 #include "surface/PixelOpsSsse3.h"
 #include "surface/SurfaceKinds.h"
 
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -113,6 +115,68 @@ TEST(PixelRows, CopyClearingFourthBytesAtEveryAlignment)
                     ASSERT_EQ(*p, 0xEE) << "after the row";
             }
         }
+    }
+}
+
+// Every doubling row routine against the pixel rules: each source pixel (converted to 32 bits
+// for the converting ones) written twice, into one row or two, at every width through the
+// blocks and the tails, on rows that start at every offset from a 32-byte boundary (the wide
+// routines take pixels one by one up to one); nothing before or after the rows changes.
+TEST(PixelRows, DoubledRowsWriteEachPixelTwiceInEveryVariant)
+{
+    using Fn = void (*)(const uint8_t*, uint8_t*, uint8_t*, int, int);
+    const auto ssse3 = [](const uint8_t* src, uint8_t* dst, uint8_t* second, int n, int) {
+        DoubleRow24To32Ssse3(src, dst, second, n);
+    };
+    struct Case {
+        const char* name;
+        Fn run;
+        bool available;
+        int argument;  // bytes of a pixel kept as it is, or the depth of a pixel made 32-bit
+        bool to32;
+    };
+    const Case cases[] = {
+        {"sse2 8", DoubleRowSse2, true, 1, false},            {"avx2 8", DoubleRowAvx2, HasAvx2(), 1, false},
+        {"sse2 16", DoubleRowSse2, true, 2, false},           {"avx2 16", DoubleRowAvx2, HasAvx2(), 2, false},
+        {"sse2 32", DoubleRowSse2, true, 4, false},           {"avx2 32", DoubleRowAvx2, HasAvx2(), 4, false},
+        {"sse2 15 to 32", DoubleRowTo32Sse2, true, 15, true}, {"avx2 15 to 32", DoubleRowTo32Avx2, HasAvx2(), 15, true},
+        {"sse2 16 to 32", DoubleRowTo32Sse2, true, 16, true}, {"avx2 16 to 32", DoubleRowTo32Avx2, HasAvx2(), 16, true},
+        {"sse2 24 to 32", DoubleRowTo32Sse2, true, 24, true}, {"ssse3 24 to 32", ssse3, HasSsse3(), 24, true},
+        {"avx2 24 to 32", DoubleRowTo32Avx2, HasAvx2(), 24, true},
+    };
+    std::mt19937 rng(17);
+    for (const Case& c : cases) {
+        if (!c.available) continue;
+        const int in = c.to32 ? (c.argument + 7) / 8 : c.argument, out = c.to32 ? 4 : in;
+        const int format = c.argument == 15 ? 1 : c.argument == 16 ? 2 : 3;
+        for (int n = 0; n <= 72; ++n)
+            for (int offset = 0; offset < 32; ++offset) {
+                const bool two = (n + offset) % 2 == 1;
+                Bytes src(size_t(in * n));  // ASan catches a read past the row
+                for (uint8_t& b : src) b = uint8_t(rng());
+                Bytes expected(size_t(2 * out * n), 0);
+                for (int x = 0; x < n; ++x) {
+                    uint32_t pixel = 0;
+                    std::memcpy(&pixel, &src[size_t(in * x)], size_t(in));
+                    if (c.to32) pixel = ColorToRaw(4, RawToColor(format, pixel));
+                    std::memcpy(&expected[size_t(2 * out * x)], &pixel, size_t(out));
+                    std::memcpy(&expected[size_t(2 * out * x + out)], &pixel, size_t(out));
+                }
+                // Two rows in one buffer, the first at the offset from a 32-byte boundary and
+                // each followed by guard bytes.
+                const size_t stride = expected.size() + kGuard;
+                Bytes rows(2 * stride + 64, 0xEE);
+                uint8_t* first = rows.data() + ((32 - (reinterpret_cast<uintptr_t>(rows.data()) & 31)) & 31) + offset;
+                uint8_t* second = first + stride;
+                c.run(src.data(), first, two ? second : nullptr, n, c.argument);
+                Bytes row = expected;
+                row.resize(stride, 0xEE);
+                ASSERT_EQ(Bytes(rows.data(), first), Bytes(size_t(first - rows.data()), 0xEE))
+                    << c.name << " width " << n << " offset " << offset << " before the row";
+                ASSERT_EQ(Bytes(first, first + stride), row) << c.name << " width " << n << " offset " << offset;
+                ASSERT_EQ(Bytes(second, second + stride), two ? row : Bytes(stride, 0xEE))
+                    << c.name << " width " << n << " offset " << offset << " second row";
+            }
     }
 }
 
@@ -224,7 +288,8 @@ TEST_F(SurfaceTest, DoubledStretchMatchesTheColumnMap)
 
 // A source row that covers one, two or more target rows gives each of them the pixels of that
 // row stretched alone, whichever routine scales it (doubled or through the column map, SIMD or
-// plain), and nothing outside the target rectangle changes.
+// plain) and whichever way the target stores its rows (the rows are made in the order of its
+// memory), and nothing outside the target rectangle changes.
 TEST_F(SurfaceTest, StretchedRowsEachEqualTheirSourceRowStretchedAlone)
 {
     struct Depths {
@@ -247,7 +312,8 @@ TEST_F(SurfaceTest, StretchedRowsEachEqualTheirSourceRowStretchedAlone)
         for (const Rows& r : rows)
             for (int sw : {1, 5, 9, 17})
                 for (int tw : {2 * sw, 2 * sw + 1})
-                    for (int fast = 0; fast < 2; ++fast) {
+                    for (int fast = 0; fast < 2; ++fast)
+                        for (bool bottomUp : {false, true}) {
                         auto src = MakeSurface(d.from, sw, r.sh);
                         if (d.from == 8) {
                             ASSERT_TRUE(src->SetPaletteEntries(&palette, 0));
@@ -266,6 +332,20 @@ TEST_F(SurfaceTest, StretchedRowsEachEqualTheirSourceRowStretchedAlone)
                         for (int y = 0; y < r.th + 2; ++y)
                             for (int x = 0; x < tw + 3; ++x) SetRaw(*target, x, y, sentinel);
                         ASSERT_TRUE(src->StretchBlit(target.get(), 2, 1, tw, r.th, 0, 0, sw, r.sh, 0, 0, 0, 0));
+                        if (bottomUp) {
+                            // The same memory seen bottom-up: its row y is the surface's row
+                            // th + 1 - y. The stretch above built the palettes' tables.
+                            for (int y = 0; y < r.th + 2; ++y)
+                                for (int x = 0; x < tw + 3; ++x) SetRaw(*target, x, y, sentinel);
+                            SurfaceInfo flipped = target->Surface()->Info();
+                            flipped.row0 = flipped.Row(flipped.height - 1);
+                            flipped.rowStep = -flipped.rowStep;
+                            flipped.bottomUp = 1;
+                            if (d.from == d.to)
+                                StretchNearest(&flipped, 2, 1, &info, 0, 0, tw, r.th, sw, r.sh);
+                            else
+                                StretchConvertNearest(&flipped, 2, 1, &info, 0, 0, tw, r.th, sw, r.sh);
+                        }
                         for (int y = 0; y < r.th + 2; ++y) {
                             const bool inside = y >= 1 && y <= r.th;
                             if (inside) {
@@ -274,9 +354,11 @@ TEST_F(SurfaceTest, StretchedRowsEachEqualTheirSourceRowStretchedAlone)
                             }
                             for (int x = 0; x < tw + 3; ++x) {
                                 const bool in = inside && x >= 2 && x < tw + 2;
-                                ASSERT_EQ(RawAt(*target, x, y), in ? RawAt(*alone, x - 2, 0) : sentinel)
+                                ASSERT_EQ(RawAt(*target, x, bottomUp ? r.th + 1 - y : y),
+                                          in ? RawAt(*alone, x - 2, 0) : sentinel)
                                     << d.from << "->" << d.to << " " << sw << "x" << r.sh << " to " << tw << "x"
-                                    << r.th << (fast ? " fast" : " plain") << " at " << x << "," << y;
+                                    << r.th << (fast ? " fast" : " plain") << (bottomUp ? " bottom-up" : "")
+                                    << " at " << x << "," << y;
                             }
                         }
                     }

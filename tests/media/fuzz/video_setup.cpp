@@ -19,6 +19,10 @@ constexpr size_t kInfoBytes = 25;  // handler, scale, rate, start, length, buffe
 
 VideoStreamInfo g_info;
 std::vector<uint8_t> g_format;
+// Whether 32-bit output holds 0 in every fourth byte, as a decompressor that widens 24-bit
+// pixels writes them (the frame source then stretches its 32-bit frames): the low bit of the
+// start field, which the frame source does not use.
+bool g_widens = false;
 uint32_t g_now = 0;
 
 class FuzzStream final : public VideoStream {
@@ -50,8 +54,11 @@ public:
     {
         const int64_t rows = output->biHeight < 0 ? -static_cast<int64_t>(output->biHeight)
                                                   : output->biHeight;
-        std::memset(bits, 0xA5,
-                    static_cast<size_t>(GetDIBRowBytes(output->biWidth, output->biBitCount) * rows));
+        const size_t bytes = static_cast<size_t>(GetDIBRowBytes(output->biWidth, output->biBitCount) * rows);
+        std::memset(bits, 0xA5, bytes);
+        if (g_widens && output->biBitCount == 32)
+            for (size_t i = 3; i < bytes; i += 4)
+                static_cast<uint8_t*>(bits)[i] = 0;
         return true;
     }
 };
@@ -95,6 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     g_info.scale = Word(data + 4);
     g_info.rate = Word(data + 8);
     g_info.start = static_cast<int32_t>(Word(data + 12));
+    g_widens = (data[12] & 1) != 0;
     // Lengths stay small so that a run plays to the end quickly.
     g_info.length = static_cast<int32_t>(Word(data + 16) % 4096);
     g_info.suggestedBufferSize = Word(data + 20) % (1u << 20);

@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -20,13 +18,8 @@
 #include "tests/media/MidiFixture.h"
 #include "tests/media/SoundApp.h"
 #include "tests/media/SoundFixture.h"
+#include "tests/media/OwnTemporaryFolder.h"
 #include "tools/pack/ContainerWriter.h"
-
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <unistd.h>
-#endif
 
 namespace {
 
@@ -117,48 +110,6 @@ void RunCases(const std::vector<ScriptCase>& cases) {
     EXPECT_NE(code, failed) << c.name;
   }
 }
-
-// Temporary files go to a folder of this process alone while it stands: their names are
-// numbered in the folder, and the tests running beside this one number theirs in the shared one
-// (a name this test saw removed could be taken again there at once).
-class OwnTemporaryFolder {
-public:
-  OwnTemporaryFolder() {
-#ifdef _WIN32
-    const unsigned long process = GetCurrentProcessId();
-#else
-    const unsigned long process = static_cast<unsigned long>(getpid());
-#endif
-    m_path = testing::TempDir() + "music_temp_" + std::to_string(process);
-    std::filesystem::create_directories(m_path);
-    for (const char* name : kNames) {
-      const char* old = std::getenv(name);
-      m_saved.emplace_back(old != nullptr, old ? old : "");
-      Set(name, m_path.c_str());
-    }
-  }
-  ~OwnTemporaryFolder() {
-    for (size_t i = 0; i < std::size(kNames); ++i) Set(kNames[i], m_saved[i].first ? m_saved[i].second.c_str() : nullptr);
-    std::error_code ignored;
-    std::filesystem::remove_all(m_path, ignored);
-  }
-  OwnTemporaryFolder(const OwnTemporaryFolder&) = delete;
-  OwnTemporaryFolder& operator=(const OwnTemporaryFolder&) = delete;
-
-private:
-#ifdef _WIN32
-  static constexpr const char* kNames[] = {"TMP", "TEMP"};
-  static void Set(const char* name, const char* value) { SetEnvironmentVariableA(name, value); }
-#else
-  static constexpr const char* kNames[] = {"TMPDIR"};
-  static void Set(const char* name, const char* value) {
-    if (value) setenv(name, value, 1);
-    else unsetenv(name);
-  }
-#endif
-  std::string m_path;
-  std::vector<std::pair<bool, std::string>> m_saved;
-};
 
 } // namespace
 

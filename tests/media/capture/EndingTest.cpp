@@ -13,6 +13,7 @@
 
 #include "tests/media/AviFixture.h"
 #include "tests/media/MidiFixture.h"
+#include "tests/media/OwnTemporaryFolder.h"
 #include "tests/media/capture/PackedPlayer.h"
 #include "tests/modplug/fixture/ModFixture.h"
 #include "tools/pack/ContainerWriter.h"
@@ -46,6 +47,7 @@ DWORD RunAndTimeTheEnding(const std::string& script, DWORD* ending) {
 // runs open the Window that holds the window Video: under Wine a player that had a window takes
 // about 2 s more to end, with or without media.
 TEST(EndingPlayer, EndErrorAndRestartWithEveryKindOfMediaOpen) {
+  OwnTemporaryFolder temporaries;
   ASSERT_TRUE(CopyFileA(WindowsPath(MODPLUG_DLL).c_str(), "npmod32.dll", FALSE));
   Pack::WriteFileBytes("song.mod", MakeShortSong());
   Pack::WriteFileBytes("clip.avi", MakeRle8Avi(32, 16, 30, 15));

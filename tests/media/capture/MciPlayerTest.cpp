@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/media/MidiFixture.h"
+#include "tests/media/OwnTemporaryFolder.h"
 #include "tests/media/SoundFixture.h"
 #include "tests/media/capture/PackedPlayer.h"
 #include "tools/pack/ContainerWriter.h"
@@ -25,6 +26,7 @@ std::string Quoted(const std::string& path) { return "\"" + WindowsPath(path) + 
 } // namespace
 
 TEST(MusicPlayer, SequencerPlaysPausesAndHandsOverBetweenMusics) {
+  OwnTemporaryFolder temporaries;
   const int before = CountTemporaryMidiFiles();
   EXPECT_EQ(RunPlayer(std::string(kCheck) +
                           "m = New Music(0); m.Play(); Check(m.IsPlaying()); m.Pause(); Check(m.IsPaused());"

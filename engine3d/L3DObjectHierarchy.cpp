@@ -133,14 +133,24 @@ void L3DObject::AppendChild(L3DObject* child)
         children = std::make_unique<LDataLink>();
     children->InsertAfter(child, nullptr);
     child->parent = this;
+    (m_lastChild ? m_lastChild->m_nextSibling : m_firstChild) = child;
+    m_lastChild = child;
 }
 
 void L3DObject::RemoveChild(L3DObject* child)
 {
     if (!children)
         return;
-    if (LDataLinkNode* node = children->FindNode(child))
+    if (LDataLinkNode* node = children->FindNode(child)) {
         children->RemoveNode(node, 1);
+        L3DObject* before = nullptr;
+        for (L3DObject* c = m_firstChild; c != child; c = c->m_nextSibling)
+            before = c;
+        (before ? before->m_nextSibling : m_firstChild) = child->m_nextSibling;
+        if (m_lastChild == child)
+            m_lastChild = before;
+        child->m_nextSibling = nullptr;
+    }
     if (children->count == 0)
         children.reset();
 }
@@ -425,13 +435,34 @@ void L3DObject::FollowParent()
     appliedFrame = SourceFrame();
 }
 
+template <class F>
+void L3DObject::ForEachChildAhead(F&& f) const
+{
+    for (L3DObject* c = m_firstChild; c;) {
+        L3DObject* next = c->m_nextSibling;
+        if (next)
+            PrefetchTransformState(next);
+        f(c);
+        c = next;
+    }
+}
+
+void L3DObject::PrefetchTransformState(const L3DObject* o)
+{
+    // From the location's matrices to the end of the attachment frame.
+    const char* first = reinterpret_cast<const char*>(static_cast<const L3DLocation*>(o));
+    const char* last = reinterpret_cast<const char*>(&o->m_attachOrientation + 1);
+    for (const char* p = first; p < last; p += 64)
+        __builtin_prefetch(p, 1);
+}
+
 void L3DObject::RefreshTransform()
 {
     ComputeTransform();
     transformValid = 1;
     if (flags & kObjHidden)
         return;
-    ForEachChild([](L3DObject* c) {
+    ForEachChildAhead([](L3DObject* c) {
         c->UpdateSubtree(0);
         c->SetPositionChanged(1);
     });
@@ -443,7 +474,7 @@ void L3DObject::UpdateSubtree(int notify)
     transformValid = 1;
     if (flags & kObjHidden)
         return;
-    ForEachChild([&](L3DObject* c) {
+    ForEachChildAhead([&](L3DObject* c) {
         c->UpdateSubtree(0);
         if (notify)
             c->SetPositionChanged(1);
@@ -452,21 +483,20 @@ void L3DObject::UpdateSubtree(int notify)
 
 void L3DObject::SetChangeBit(uint32_t bit, int on)
 {
-    for (L3DObject* o = this; o; o = o->parent)
+    for (L3DObject* o = parent; o; o = o->parent)
         o->locationFlags = on ? o->locationFlags | bit : o->locationFlags & ~bit;
+    SetSubtreeBit(bit, on);
 }
 
-void L3DObject::SetPositionChanged(int on)
+void L3DObject::SetSubtreeBit(uint32_t bit, int on)
 {
-    SetChangeBit(kLocPositionChanged, on);
-    ForEachChild([&](L3DObject* c) { c->SetPositionChanged(on); });
+    locationFlags = on ? locationFlags | bit : locationFlags & ~bit;
+    ForEachChildAhead([&](L3DObject* c) { c->SetSubtreeBit(bit, on); });
 }
 
-void L3DObject::SetOrientationChanged(int on)
-{
-    SetChangeBit(kLocOrientationChanged, on);
-    ForEachChild([&](L3DObject* c) { c->SetOrientationChanged(on); });
-}
+void L3DObject::SetPositionChanged(int on) { SetChangeBit(kLocPositionChanged, on); }
+
+void L3DObject::SetOrientationChanged(int on) { SetChangeBit(kLocOrientationChanged, on); }
 
 void L3DObject::OnMoved()
 {
@@ -506,7 +536,7 @@ void L3DObject::TranslateChildren(int notify, const float delta[3])
     transformValid = 1;
     if (flags & kObjHidden)
         return;
-    ForEachChild([&](L3DObject* c) {
+    ForEachChildAhead([&](L3DObject* c) {
         if (!(c->locationFlags & kLocOrientationChanged) && c->transformValid) {
             c->TranslateWithParent(delta);
             c->TranslateChildren(0, delta);
@@ -540,6 +570,9 @@ void L3DObject::AfterRotate()
 
 void L3DObject::BeforeRotate()
 {
+    // The turn that follows is computed while the first child's state comes in.
+    if (m_firstChild)
+        PrefetchTransformState(m_firstChild);
     const uint32_t changed = kLocPositionChanged | kLocOrientationChanged;
     if (parent && (parent->locationFlags & changed) && !parent->transformValid) {
         parent->BeforeRotate();

@@ -13,7 +13,6 @@
 #include "engine3d/L3DPoint.h"
 #include "engine3d/L3DWorld.h"
 #include "engine3d/LPolygon.h"
-#include "engine3d/NormalizeAngle.h"
 
 namespace {
 
@@ -31,6 +30,13 @@ void SetTranslation(LMatrix& m, const float* t)
     m.m[3] = t[0];
     m.m[7] = t[1];
     m.m[11] = t[2];
+}
+
+// The location flag set or cleared on the object and every ancestor.
+void SetBitOnAncestors(L3DObject* from, uint32_t bit, int on)
+{
+    for (L3DObject* o = from; o; o = o->parent)
+        o->locationFlags = on ? o->locationFlags | bit : o->locationFlags & ~bit;
 }
 
 bool IsAncestorOrSelf(const L3DObject* candidate, const L3DObject* of)
@@ -406,20 +412,21 @@ void L3DObject::FollowParent()
     if (!m_attachmentValid || std::memcmp(a.parentRotation, parentRotation, sizeof parentRotation) != 0) {
         std::memcpy(a.parentRotation, parentRotation, sizeof parentRotation);
         // The offset from the parent, turned by the parent's rotation since the capture. Neither
-        // the turn nor the rotation of the product reads a translation.
+        // the turn, the rotation of the product nor its angles read a translation, so only the
+        // 3x3 parts of the products are formed.
         LMatrix d, m;
-        MatrixMultiply(&parent->worldMatrix, &m_attachMatrix, &d);
+        MatrixMultiplyRotation(&parent->worldMatrix, &m_attachMatrix, &d);
         const float offset[3] = {m_attachMatrix.m[3], m_attachMatrix.m[7], m_attachMatrix.m[11]};
         MatrixRotateVector(&d, offset, a.turned);
-        MatrixMultiply(&d, &m_attachOrientation, &m);
+        MatrixMultiplyRotation(&d, &m_attachOrientation, &m);
         for (int row = 0; row < 3; ++row)
             Copy3(&a.rotation[3 * row], &m.m[4 * row]);
         MatrixToEuler(&m, a.angles);
-        // What an absolute Rotate to the angles builds from a reset orientation.
-        a.orientation = kIdentityMatrix;
-        MatrixFromEuler(NormalizeAngle(a.angles[0]), NormalizeAngle(a.angles[1]), NormalizeAngle(a.angles[2]),
-                        &a.orientation, nullptr);
-        MatrixTimesIdentity(&a.orientation, &a.orientation);
+        // What an absolute Rotate to the angles builds from a reset orientation (the angles
+        // are normalised already).
+        LMatrix turn = kIdentityMatrix;
+        MatrixFromEuler(a.angles[0], a.angles[1], a.angles[2], &turn, nullptr);
+        MatrixTimesIdentity(&turn, &a.orientation);
         m_attachmentValid = true;
     }
     for (int row = 0; row < 3; ++row)
@@ -462,10 +469,15 @@ void L3DObject::RefreshTransform()
     transformValid = 1;
     if (flags & kObjHidden)
         return;
+    if (!m_firstChild)
+        return;
+    // Every child marked moved: the bit on each child's subtree, then once on this object and
+    // its ancestors.
     ForEachChildAhead([](L3DObject* c) {
         c->UpdateSubtree(0);
-        c->SetPositionChanged(1);
+        c->SetSubtreeBit(kLocPositionChanged, 1);
     });
+    SetBitOnAncestors(this, kLocPositionChanged, 1);
 }
 
 void L3DObject::UpdateSubtree(int notify)
@@ -483,8 +495,7 @@ void L3DObject::UpdateSubtree(int notify)
 
 void L3DObject::SetChangeBit(uint32_t bit, int on)
 {
-    for (L3DObject* o = parent; o; o = o->parent)
-        o->locationFlags = on ? o->locationFlags | bit : o->locationFlags & ~bit;
+    SetBitOnAncestors(parent, bit, on);
     SetSubtreeBit(bit, on);
 }
 

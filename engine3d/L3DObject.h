@@ -481,6 +481,11 @@ private:
     };
     Attachment m_attachment = {};
     bool m_attachmentValid = false;
+    // The children list again, linked through the children beside their transform state: the
+    // transform pass walks a tree without the list's nodes, which stand elsewhere in memory.
+    L3DObject* m_firstChild = nullptr;
+    L3DObject* m_lastChild = nullptr;
+    L3DObject* m_nextSibling = nullptr;
     LMatrix m_attachMatrix = kIdentityMatrix;
     LMatrix m_attachOrientation = kIdentityMatrix;
 
@@ -546,11 +551,19 @@ private:
     void RefreshTransform();
     // The position and orientation bits set or cleared on the subtree and every ancestor.
     void SetChangeBit(uint32_t bit, int on);
+    void SetSubtreeBit(uint32_t bit, int on);
     // The object's transform from its parent's: what the attachment gives is derived again only
     // when the parent's rotation changed or the attachment frame was written since, so that a
     // parent that only moves carries the object for a few additions.
     void FollowParent();
     void AttachmentWritten() { m_attachmentValid = false; }
+    // Asks the memory for the cache lines of what the transform pass reads and writes, the
+    // sibling links among them.
+    static void PrefetchTransformState(const L3DObject* o);
+    // The children in list order through the sibling links, the next one's transform state
+    // requested while the current one is visited.
+    template <class F>
+    void ForEachChildAhead(F&& f) const;
 
     std::unique_ptr<char[]> m_name;
     // What the projection of the bounding box from the local positions read (BoxInputs in

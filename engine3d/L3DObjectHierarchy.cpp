@@ -13,7 +13,6 @@
 #include "engine3d/L3DPoint.h"
 #include "engine3d/L3DWorld.h"
 #include "engine3d/LPolygon.h"
-#include "engine3d/NormalizeAngle.h"
 
 namespace {
 
@@ -31,6 +30,13 @@ void SetTranslation(LMatrix& m, const float* t)
     m.m[3] = t[0];
     m.m[7] = t[1];
     m.m[11] = t[2];
+}
+
+// The location flag set or cleared on the object and every ancestor.
+void SetBitOnAncestors(L3DObject* from, uint32_t bit, int on)
+{
+    for (L3DObject* o = from; o; o = o->parent)
+        o->locationFlags = on ? o->locationFlags | bit : o->locationFlags & ~bit;
 }
 
 bool IsAncestorOrSelf(const L3DObject* candidate, const L3DObject* of)
@@ -133,14 +139,24 @@ void L3DObject::AppendChild(L3DObject* child)
         children = std::make_unique<LDataLink>();
     children->InsertAfter(child, nullptr);
     child->parent = this;
+    (m_lastChild ? m_lastChild->m_nextSibling : m_firstChild) = child;
+    m_lastChild = child;
 }
 
 void L3DObject::RemoveChild(L3DObject* child)
 {
     if (!children)
         return;
-    if (LDataLinkNode* node = children->FindNode(child))
+    if (LDataLinkNode* node = children->FindNode(child)) {
         children->RemoveNode(node, 1);
+        L3DObject* before = nullptr;
+        for (L3DObject* c = m_firstChild; c != child; c = c->m_nextSibling)
+            before = c;
+        (before ? before->m_nextSibling : m_firstChild) = child->m_nextSibling;
+        if (m_lastChild == child)
+            m_lastChild = before;
+        child->m_nextSibling = nullptr;
+    }
     if (children->count == 0)
         children.reset();
 }
@@ -396,20 +412,21 @@ void L3DObject::FollowParent()
     if (!m_attachmentValid || std::memcmp(a.parentRotation, parentRotation, sizeof parentRotation) != 0) {
         std::memcpy(a.parentRotation, parentRotation, sizeof parentRotation);
         // The offset from the parent, turned by the parent's rotation since the capture. Neither
-        // the turn nor the rotation of the product reads a translation.
+        // the turn, the rotation of the product nor its angles read a translation, so only the
+        // 3x3 parts of the products are formed.
         LMatrix d, m;
-        MatrixMultiply(&parent->worldMatrix, &m_attachMatrix, &d);
+        MatrixMultiplyRotation(&parent->worldMatrix, &m_attachMatrix, &d);
         const float offset[3] = {m_attachMatrix.m[3], m_attachMatrix.m[7], m_attachMatrix.m[11]};
         MatrixRotateVector(&d, offset, a.turned);
-        MatrixMultiply(&d, &m_attachOrientation, &m);
+        MatrixMultiplyRotation(&d, &m_attachOrientation, &m);
         for (int row = 0; row < 3; ++row)
             Copy3(&a.rotation[3 * row], &m.m[4 * row]);
         MatrixToEuler(&m, a.angles);
-        // What an absolute Rotate to the angles builds from a reset orientation.
-        a.orientation = kIdentityMatrix;
-        MatrixFromEuler(NormalizeAngle(a.angles[0]), NormalizeAngle(a.angles[1]), NormalizeAngle(a.angles[2]),
-                        &a.orientation, nullptr);
-        MatrixTimesIdentity(&a.orientation, &a.orientation);
+        // What an absolute Rotate to the angles builds from a reset orientation (the angles
+        // are normalised already).
+        LMatrix turn = kIdentityMatrix;
+        MatrixFromEuler(a.angles[0], a.angles[1], a.angles[2], &turn, nullptr);
+        MatrixTimesIdentity(&turn, &a.orientation);
         m_attachmentValid = true;
     }
     for (int row = 0; row < 3; ++row)
@@ -425,16 +442,42 @@ void L3DObject::FollowParent()
     appliedFrame = SourceFrame();
 }
 
+template <class F>
+void L3DObject::ForEachChildAhead(F&& f) const
+{
+    for (L3DObject* c = m_firstChild; c;) {
+        L3DObject* next = c->m_nextSibling;
+        if (next)
+            PrefetchTransformState(next);
+        f(c);
+        c = next;
+    }
+}
+
+void L3DObject::PrefetchTransformState(const L3DObject* o)
+{
+    // From the location's matrices to the end of the attachment frame.
+    const char* first = reinterpret_cast<const char*>(static_cast<const L3DLocation*>(o));
+    const char* last = reinterpret_cast<const char*>(&o->m_attachOrientation + 1);
+    for (const char* p = first; p < last; p += 64)
+        __builtin_prefetch(p, 1);
+}
+
 void L3DObject::RefreshTransform()
 {
     ComputeTransform();
     transformValid = 1;
     if (flags & kObjHidden)
         return;
-    ForEachChild([](L3DObject* c) {
+    if (!m_firstChild)
+        return;
+    // Every child marked moved: the bit on each child's subtree, then once on this object and
+    // its ancestors.
+    ForEachChildAhead([](L3DObject* c) {
         c->UpdateSubtree(0);
-        c->SetPositionChanged(1);
+        c->SetSubtreeBit(kLocPositionChanged, 1);
     });
+    SetBitOnAncestors(this, kLocPositionChanged, 1);
 }
 
 void L3DObject::UpdateSubtree(int notify)
@@ -443,7 +486,7 @@ void L3DObject::UpdateSubtree(int notify)
     transformValid = 1;
     if (flags & kObjHidden)
         return;
-    ForEachChild([&](L3DObject* c) {
+    ForEachChildAhead([&](L3DObject* c) {
         c->UpdateSubtree(0);
         if (notify)
             c->SetPositionChanged(1);
@@ -452,21 +495,19 @@ void L3DObject::UpdateSubtree(int notify)
 
 void L3DObject::SetChangeBit(uint32_t bit, int on)
 {
-    for (L3DObject* o = this; o; o = o->parent)
-        o->locationFlags = on ? o->locationFlags | bit : o->locationFlags & ~bit;
+    SetBitOnAncestors(parent, bit, on);
+    SetSubtreeBit(bit, on);
 }
 
-void L3DObject::SetPositionChanged(int on)
+void L3DObject::SetSubtreeBit(uint32_t bit, int on)
 {
-    SetChangeBit(kLocPositionChanged, on);
-    ForEachChild([&](L3DObject* c) { c->SetPositionChanged(on); });
+    locationFlags = on ? locationFlags | bit : locationFlags & ~bit;
+    ForEachChildAhead([&](L3DObject* c) { c->SetSubtreeBit(bit, on); });
 }
 
-void L3DObject::SetOrientationChanged(int on)
-{
-    SetChangeBit(kLocOrientationChanged, on);
-    ForEachChild([&](L3DObject* c) { c->SetOrientationChanged(on); });
-}
+void L3DObject::SetPositionChanged(int on) { SetChangeBit(kLocPositionChanged, on); }
+
+void L3DObject::SetOrientationChanged(int on) { SetChangeBit(kLocOrientationChanged, on); }
 
 void L3DObject::OnMoved()
 {
@@ -506,7 +547,7 @@ void L3DObject::TranslateChildren(int notify, const float delta[3])
     transformValid = 1;
     if (flags & kObjHidden)
         return;
-    ForEachChild([&](L3DObject* c) {
+    ForEachChildAhead([&](L3DObject* c) {
         if (!(c->locationFlags & kLocOrientationChanged) && c->transformValid) {
             c->TranslateWithParent(delta);
             c->TranslateChildren(0, delta);
@@ -540,6 +581,9 @@ void L3DObject::AfterRotate()
 
 void L3DObject::BeforeRotate()
 {
+    // The turn that follows is computed while the first child's state comes in.
+    if (m_firstChild)
+        PrefetchTransformState(m_firstChild);
     const uint32_t changed = kLocPositionChanged | kLocOrientationChanged;
     if (parent && (parent->locationFlags & changed) && !parent->transformValid) {
         parent->BeforeRotate();

@@ -21,21 +21,32 @@ inline int MatrixZero(LMatrix* out)
 inline void MatrixIdentity(LMatrix* out) { *out = kIdentityMatrix; }
 inline void MatrixCopy(const LMatrix* source, LMatrix* destination) { *destination = *source; }
 
+// The 3x3 part of A B as MatrixMultiply gives it, the rest of out left as it was; out is
+// neither A nor B.
+inline void MatrixMultiplyRotation(const LMatrix* a, const LMatrix* b, LMatrix* out)
+{
+    const float* A = a->m;
+    const float* B = b->m;
+    for (int row = 0; row < 3; ++row) {
+        const double a0 = A[4 * row], a1 = A[4 * row + 1], a2 = A[4 * row + 2];
+        for (int c = 0; c < 3; ++c)
+            out->m[4 * row + c] = float(a0 * B[c] + a1 * B[4 + c] + a2 * B[8 + c]);
+    }
+}
+
 // out = A B with B's fourth row taken as (0, 0, 0, 1); out may be A or B. The fourth row of
 // out is left as it was. Sums in double, rounded once.
 inline void MatrixMultiply(const LMatrix* a, const LMatrix* b, LMatrix* out)
 {
     const float* A = a->m;
     const float* B = b->m;
-    float r[12];
-    for (int row = 0; row < 3; ++row) {
-        const double a0 = A[4 * row], a1 = A[4 * row + 1], a2 = A[4 * row + 2];
-        for (int c = 0; c < 3; ++c)
-            r[4 * row + c] = float(a0 * B[c] + a1 * B[4 + c] + a2 * B[8 + c]);
-        r[4 * row + 3] = float(a0 * B[3] + a1 * B[7] + a2 * B[11] + double(A[4 * row + 3]));
-    }
+    LMatrix r;
+    MatrixMultiplyRotation(a, b, &r);
+    for (int row = 0; row < 3; ++row)
+        r.m[4 * row + 3] = float(double(A[4 * row]) * B[3] + double(A[4 * row + 1]) * B[7] +
+                                 double(A[4 * row + 2]) * B[11] + double(A[4 * row + 3]));
     for (int i = 0; i < 12; ++i)
-        out->m[i] = r[i];
+        out->m[i] = r.m[i];
 }
 
 // out = A I as MatrixMultiply gives it, without its products: an entry of A that is not zero,

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
+#include <utility>
+#include <vector>
 
 #include "RecordingDriver.h"
 #include "engine3d/L3DObject.h"
@@ -269,6 +272,87 @@ TEST(Hierarchy, TransformFollowsEveryWriterOfTheAttachmentFrame)
         c.write(parent, child);
         parent->SetPosition(1, 2, 3);
         ExpectPlainTransform(*child, "moved");
+    }
+}
+
+// The descendants in the children lists, depth first.
+void CollectListed(const L3DObject* o, std::vector<const L3DObject*>& out)
+{
+    o->ForEachChild([&](const L3DObject* c) {
+        out.push_back(c);
+        CollectListed(c, out);
+    });
+}
+
+// After any sequence of attachments, detachments and destructions the transform pass and the
+// change flags reach exactly the objects that the children lists hold.
+TEST(Hierarchy, ChildrenThatComeAndGoFollowTheParentAsListed)
+{
+    Tree t;
+    L3DObject* parent = t.Make("Parent");
+    L3DObject* kids[5];
+    for (int i = 0; i < 5; ++i) {
+        kids[i] = t.Make("Child");
+        kids[i]->SetPosition(float(i + 1), float(i), 0);
+        kids[i]->SetAngles(0.2f * float(i), 0.5f, 0, 0);
+    }
+    struct Edit {
+        const char* name;
+        void (*apply)(L3DObject* parent, L3DObject** kids);
+    };
+    const Edit edits[] = {
+        {"four attached",
+         [](L3DObject* p, L3DObject** k) {
+             for (int i = 0; i < 4; ++i)
+                 k[i]->SetParent(p, 0);
+         }},
+        {"the middle one detached", [](L3DObject*, L3DObject** k) { k[1]->SetParent(nullptr, 0); }},
+        {"the last one detached, another attached",
+         [](L3DObject* p, L3DObject** k) {
+             k[3]->SetParent(nullptr, 0);
+             k[4]->SetParent(p, 0);
+         }},
+        {"the first one detached", [](L3DObject*, L3DObject** k) { k[0]->SetParent(nullptr, 0); }},
+        {"a detached one attached again", [](L3DObject* p, L3DObject** k) { k[1]->SetParent(p, 0); }},
+        {"the middle one destroyed",
+         [](L3DObject*, L3DObject** k) {
+             delete k[4];
+             k[4] = nullptr;
+         }},
+        {"one put under its sibling", [](L3DObject*, L3DObject** k) { k[2]->SetParent(k[1], 0); }},
+        {"the last one destroyed, two attached",
+         [](L3DObject* p, L3DObject** k) {
+             delete k[1];
+             k[1] = k[2] = nullptr;
+             k[3]->SetParent(p, 0);
+             k[0]->SetParent(p, 0);
+         }},
+    };
+    float angle = 0.1f;
+    for (const Edit& e : edits) {
+        SCOPED_TRACE(e.name);
+        e.apply(parent, kids);
+        std::vector<const L3DObject*> listed;
+        CollectListed(parent, listed);
+        std::vector<std::pair<const L3DObject*, float>> apart;
+        for (const L3DObject* k : kids)
+            if (k && std::find(listed.begin(), listed.end(), k) == listed.end())
+                apart.emplace_back(k, k->position[0]);
+        angle += 0.3f;
+        parent->SetAngles(angle, 2 * angle, 0, 0);
+        for (const L3DObject* c : listed)
+            ExpectPlainTransform(*c, e.name);
+        for (const auto& [k, x] : apart)
+            EXPECT_EQ(k->position[0], x);
+        for (L3DObject* k : kids)
+            if (k)
+                k->SetOrientationChanged(0);
+        parent->SetOrientationChanged(0);
+        parent->SetOrientationChanged(1);
+        for (const L3DObject* c : listed)
+            EXPECT_TRUE(c->locationFlags & kLocOrientationChanged);
+        for (const auto& [k, x] : apart)
+            EXPECT_FALSE(k->locationFlags & kLocOrientationChanged);
     }
 }
 

@@ -1,6 +1,7 @@
 // Polygon visibility and the choice of drawing list.
 #include "engine3d/PolygonSubmission.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine3d/L3DCamera.h"
@@ -92,6 +93,7 @@ void LPolygonSubmitter::TakeOwner(const L3DObject* owner)
 
 inline int LPolygonSubmitter::Step(LPolygon& p)
 {
+    p.NoteViewWrite();
     if (!p.material) {
         p.visible = 0;
         return 0;
@@ -146,10 +148,27 @@ bool LPolygonDrawList::Serves(const LDataLink* list, const LMultiBasePoly& owner
 std::vector<LPolygonDrawList::Entry>& LPolygonDrawList::TurnedBy(const LFacingTurn& turn)
 {
     if (!m_turned || !SameTurn(turn, m_turn)) {
-        for (Entry& e : m_entries)
-            TurnNormal(turn, e.normal, e.turned);
+        const float* normal = m_normals.data();
+        for (Entry& e : m_entries) {
+            TurnNormal(turn, normal, e.turned);
+            normal += 3;
+        }
         m_turn = turn;
         m_turned = true;
+    }
+    return Entries();
+}
+
+std::vector<LPolygonDrawList::Entry>& LPolygonDrawList::Entries()
+{
+    if (!m_mirrored || m_viewWrites != m_owner->polygonViewWrites) {
+        for (Entry& e : m_entries) {
+            const int32_t visible = e.polygon->visible;
+            e.visible = visible == 0 || visible == 1 ? uint8_t(visible) : kOtherVisible;
+            e.viewClass = e.polygon->viewClass;
+        }
+        m_viewWrites = m_owner->polygonViewWrites;
+        m_mirrored = true;
     }
     return m_entries;
 }
@@ -159,79 +178,111 @@ void LPolygonDrawList::Build(const LDataLink* list, const LMultiBasePoly& owner)
     m_identity = list->Identity();
     m_changes = list->Changes();
     m_owner = &owner;
+    m_object = nullptr;
     m_edits = owner.polygonEdits;
     m_entries.clear();
+    m_normals.clear();
     m_usable = false;
     m_turned = false;
+    m_mirrored = false;
     for (LDataLinkNode* n = list->head; n; n = n->next) {
         LPolygon& p = *static_cast<LPolygon*>(n->data);
         const int32_t count = p.GetVertexCount();
-        if (p.owner != &owner || count > 4 || p.vertices.size() < size_t(count) || p.planes.size() < 3)
+        if (p.owner != &owner || count > 4 || p.vertices.size() != size_t(count) || p.planes.size() < 3)
             return;
         Entry e = {};
         const float* normal = p.FaceNormal();
-        for (int k = 0; k < 3; ++k)
-            e.normal[k] = normal[k];
-        for (int32_t i = 0; i < count; ++i)
-            e.vertices[i] = p.vertices[size_t(i)];
+        m_normals.insert(m_normals.end(), normal, normal + 3);
+        e.count = uint8_t(count);
+        std::copy(p.vertices.begin(), p.vertices.end(), e.vertices);
         e.polygon = &p;
         e.material = p.material;
-        e.count = count;
         m_entries.push_back(e);
+        m_object = p.owner;
     }
     m_usable = true;
 }
 
+inline void LPolygonSubmitter::ChooseEntryList(const LPolygonDrawList::Entry& e, bool atOnce)
+{
+    if (atOnce)
+        LPolygon::DrawByClass(*e.polygon, *e.material, e.viewClass, m_camera);
+    else
+        m_camera.AddToDepthList(e.polygon, LPolygon::GreatestDepth(e.vertices, e.count));
+}
+
+namespace {
+
+// The polygon's flag and class written only where they change.
+void SetVisible(LPolygonDrawList::Entry& e, uint8_t visible)
+{
+    if (e.visible != visible) {
+        e.visible = visible;
+        e.polygon->visible = visible;
+    }
+}
+
+void SetViewClass(LPolygonDrawList::Entry& e, uint16_t viewClass)
+{
+    if (e.viewClass != viewClass) {
+        e.viewClass = viewClass;
+        e.polygon->viewClass = viewClass;
+    }
+}
+
+}  // namespace
+
 template <bool kKept, bool kCacheDrawsTriangles, bool kCulling>
-bool LPolygonSubmitter::WalkEntries(const std::vector<LPolygonDrawList::Entry>& entries)
+bool LPolygonSubmitter::WalkEntries(std::vector<LPolygonDrawList::Entry>& entries)
 {
     const bool clones = m_clones;
     bool onlyTriangles = true;
-    for (const LPolygonDrawList::Entry& e : entries) {
+    for (LPolygonDrawList::Entry& e : entries) {
         if (kCacheDrawsTriangles && e.count == 3)
             continue;
         onlyTriangles = false;
-        LPolygon& p = *e.polygon;
-        if (kKept) {
-            if (e.material && p.visible)
-                ChooseList(p, m_camera, clones || DrawnAtOnce(e.material));
+        if (kKept && !(e.material && e.visible))
             continue;
-        }
         // Step's work from the entry.
         if (!e.material) {
-            p.visible = 0;
+            SetVisible(e, 0);
             continue;
         }
-        if (kCulling) {
-            const int facing = e.count > 0 ? FacesCamera(e.turned, e.vertices[0]->cameraPos) : 1;
-            p.visible = facing;
-            if (!facing)
+        if (!kKept) {
+            if (kCulling && e.count > 0 && !FacesCamera(e.turned, e.vertices[0]->cameraPos)) {
+                SetVisible(e, 0);
+                continue;
+            }
+            const uint16_t cls = e.polygon->ViewClassOf(m_camera, e.vertices, e.count);
+            SetViewClass(e, cls);
+            SetVisible(e, cls != kViewOutside);
+            if (cls == kViewOutside)
                 continue;
         }
-        if (p.ClassifyVertices(m_camera, e.vertices) == kViewOutside) {
-            p.visible = 0;
-            continue;
-        }
-        if (!kCulling)
-            p.visible = 1;
-        ChooseList(p, m_camera, clones || DrawnAtOnce(e.material));
+        ChooseEntryList(e, clones || DrawnAtOnce(e.material));
     }
     return onlyTriangles;
 }
 
 bool LPolygonSubmitter::SubmitEntries(LPolygonDrawList& drawList, bool kept, bool cacheDrawsTriangles)
 {
-    std::vector<LPolygonDrawList::Entry>& all = drawList.Entries();
-    if (all.empty())
+    if (!drawList.Object())
         return true;
     // One owner for the whole list; the loop is made for each combination of the switches.
-    TakeOwner(all.front().polygon->owner);
-    if (kept)
-        return cacheDrawsTriangles ? WalkEntries<true, true, false>(all) : WalkEntries<true, false, false>(all);
-    if (!m_culling)
-        return cacheDrawsTriangles ? WalkEntries<false, true, false>(all) : WalkEntries<false, false, false>(all);
-    const std::vector<LPolygonDrawList::Entry>& turned = drawList.TurnedBy(m_turn);
-    return cacheDrawsTriangles ? WalkEntries<false, true, true>(turned) : WalkEntries<false, false, true>(turned);
+    TakeOwner(drawList.Object());
+    if (kept) {
+        std::vector<LPolygonDrawList::Entry>& all = drawList.Entries();
+        return cacheDrawsTriangles ? WalkEntries<true, true, false>(all)
+                                   : WalkEntries<true, false, false>(all);
+    }
+    if (!m_culling) {
+        std::vector<LPolygonDrawList::Entry>& all = drawList.Entries();
+        return cacheDrawsTriangles ? WalkEntries<false, true, false>(all)
+                                   : WalkEntries<false, false, false>(all);
+    }
+    std::vector<LPolygonDrawList::Entry>& turned = drawList.TurnedBy(m_turn);
+    return cacheDrawsTriangles ? WalkEntries<false, true, true>(turned)
+                               : WalkEntries<false, false, true>(turned);
 }
 
 bool LPolygonSubmitter::SubmitList(const LDataLink* list, bool kept, bool cacheDrawsTriangles,

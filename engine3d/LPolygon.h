@@ -142,7 +142,11 @@ public:
     // reads its own fields (its bounding sphere).
     uint16_t ViewClassOf(const L3DCamera& camera, L3DPoint* const* v, int32_t n)
     {
-        const int32_t inView = CountInView(v, n);
+        return ViewClassOfCount(camera, CountInView(v, n), n);
+    }
+    // The same from how many of the n vertices are in view.
+    uint16_t ViewClassOfCount(const L3DCamera& camera, int32_t inView, int32_t n)
+    {
         return inView == n ? uint16_t(kViewInside) : inView > 0 ? uint16_t(kViewCrossing) : ClassifyBySphere(camera);
     }
     // The input list (the polygon's vertices or its shadow's) clipped against the view planes

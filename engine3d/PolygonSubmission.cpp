@@ -162,10 +162,12 @@ std::vector<LPolygonDrawList::Entry>& LPolygonDrawList::TurnedBy(const LFacingTu
 std::vector<LPolygonDrawList::Entry>& LPolygonDrawList::Entries()
 {
     if (!m_mirrored || m_viewWrites != m_owner->polygonViewWrites) {
+        const Target* t = m_targets.data();
         for (Entry& e : m_entries) {
-            const int32_t visible = e.polygon->visible;
-            e.visible = visible == 0 || visible == 1 ? uint8_t(visible) : kOtherVisible;
-            e.viewClass = e.polygon->viewClass;
+            const LPolygon& p = *(t++)->polygon;
+            const uint8_t visible = p.visible == 0 || p.visible == 1 ? uint8_t(p.visible) : kOtherVisible;
+            e.state = uint8_t((e.state & ~kVisibleMask) | visible);
+            e.viewClass = p.viewClass;
         }
         m_viewWrites = m_owner->polygonViewWrites;
         m_mirrored = true;
@@ -181,85 +183,123 @@ void LPolygonDrawList::Build(const LDataLink* list, const LMultiBasePoly& owner)
     m_object = nullptr;
     m_edits = owner.polygonEdits;
     m_entries.clear();
+    m_targets.clear();
     m_normals.clear();
+    m_points.clear();
     m_usable = false;
     m_turned = false;
     m_mirrored = false;
     for (LDataLinkNode* n = list->head; n; n = n->next) {
-        LPolygon& p = *static_cast<LPolygon*>(n->data);
+        const LPolygon& p = *static_cast<LPolygon*>(n->data);
         const int32_t count = p.GetVertexCount();
         if (p.owner != &owner || count > 4 || p.vertices.size() != size_t(count) || p.planes.size() < 3)
             return;
+        m_points.insert(m_points.end(), p.vertices.begin(), p.vertices.end());
+    }
+    std::sort(m_points.begin(), m_points.end());
+    m_points.erase(std::unique(m_points.begin(), m_points.end()), m_points.end());
+    if (m_points.size() > UINT16_MAX)
+        return;
+    if (m_points.empty())
+        m_points.push_back(nullptr);
+    for (LDataLinkNode* n = list->head; n; n = n->next) {
+        LPolygon& p = *static_cast<LPolygon*>(n->data);
         Entry e = {};
+        e.count = uint8_t(p.GetVertexCount());
+        e.state = p.material ? 0 : kNoMaterial;
+        for (uint8_t i = 0; i < e.count; ++i)
+            e.vertices[i] =
+                uint16_t(std::lower_bound(m_points.begin(), m_points.end(), p.vertices[i]) - m_points.begin());
+        m_entries.push_back(e);
+        m_targets.push_back({&p, p.material});
         const float* normal = p.FaceNormal();
         m_normals.insert(m_normals.end(), normal, normal + 3);
-        e.count = uint8_t(count);
-        std::copy(p.vertices.begin(), p.vertices.end(), e.vertices);
-        e.polygon = &p;
-        e.material = p.material;
-        m_entries.push_back(e);
         m_object = p.owner;
     }
     m_usable = true;
 }
 
-inline void LPolygonSubmitter::ChooseEntryList(const LPolygonDrawList::Entry& e, bool atOnce)
+inline void LPolygonSubmitter::ChooseEntryList(const LPolygonDrawList::Entry& e, const LPolygonDrawList::Target& t,
+                                               L3DPoint* const* points, bool atOnce)
 {
-    if (atOnce)
-        LPolygon::DrawByClass(*e.polygon, *e.material, e.viewClass, m_camera);
-    else
-        m_camera.AddToDepthList(e.polygon, LPolygon::GreatestDepth(e.vertices, e.count));
+    if (atOnce) {
+        LPolygon::DrawByClass(*t.polygon, *t.material, e.viewClass, m_camera);
+    } else {
+        const L3DPoint* v[4];
+        for (uint8_t k = 0; k < e.count; ++k)
+            v[k] = points[e.vertices[k]];
+        m_camera.AddToDepthList(t.polygon, LPolygon::GreatestDepth(v, e.count));
+    }
 }
 
 namespace {
 
 // The polygon's flag and class written only where they change.
-void SetVisible(LPolygonDrawList::Entry& e, uint8_t visible)
+void SetVisible(LPolygonDrawList::Entry& e, const LPolygonDrawList::Target& t, uint8_t visible)
 {
-    if (e.visible != visible) {
-        e.visible = visible;
-        e.polygon->visible = visible;
+    if ((e.state & LPolygonDrawList::kVisibleMask) != visible) {
+        e.state = uint8_t((e.state & ~LPolygonDrawList::kVisibleMask) | visible);
+        t.polygon->visible = visible;
     }
 }
 
-void SetViewClass(LPolygonDrawList::Entry& e, uint16_t viewClass)
+void SetViewClass(LPolygonDrawList::Entry& e, const LPolygonDrawList::Target& t, uint16_t viewClass)
 {
     if (e.viewClass != viewClass) {
         e.viewClass = viewClass;
-        e.polygon->viewClass = viewClass;
+        t.polygon->viewClass = viewClass;
     }
+}
+
+// How many of the entry's vertices are in view; a triangle's without a loop.
+int32_t CountInView(const LPolygonDrawList::Entry& e, L3DPoint* const* points)
+{
+    const uint16_t* i = e.vertices;
+    if (e.count == 3)
+        return (points[i[0]]->inView != 0) + (points[i[1]]->inView != 0) + (points[i[2]]->inView != 0);
+    int32_t inView = 0;
+    for (uint8_t k = 0; k < e.count; ++k)
+        inView += points[i[k]]->inView != 0;
+    return inView;
 }
 
 }  // namespace
 
 template <bool kKept, bool kCacheDrawsTriangles, bool kCulling>
-bool LPolygonSubmitter::WalkEntries(std::vector<LPolygonDrawList::Entry>& entries)
+bool LPolygonSubmitter::WalkEntries(std::vector<LPolygonDrawList::Entry>& entries, const LPolygonDrawList& drawList)
 {
     const bool clones = m_clones;
+    const LPolygonDrawList::Target* const targets = drawList.Targets();
+    L3DPoint* const* const points = drawList.Points();
+    LPolygonDrawList::Entry* const all = entries.data();
+    const size_t n = entries.size();
     bool onlyTriangles = true;
-    for (LPolygonDrawList::Entry& e : entries) {
+    for (size_t i = 0; i < n; ++i) {
+        LPolygonDrawList::Entry& e = all[i];
         if (kCacheDrawsTriangles && e.count == 3)
             continue;
         onlyTriangles = false;
-        if (kKept && !(e.material && e.visible))
+        const bool material = !(e.state & LPolygonDrawList::kNoMaterial);
+        if (kKept && !(material && (e.state & LPolygonDrawList::kVisibleMask)))
             continue;
         // Step's work from the entry.
-        if (!e.material) {
-            SetVisible(e, 0);
+        const LPolygonDrawList::Target& t = targets[i];
+        if (!material) {
+            SetVisible(e, t, 0);
             continue;
         }
         if (!kKept) {
-            if (kCulling && e.count > 0 && !FacesCamera(e.turned, e.vertices[0]->cameraPos)) {
-                SetVisible(e, 0);
+            if (kCulling && e.count > 0 && !FacesCamera(e.turned, points[e.vertices[0]]->cameraPos)) {
+                SetVisible(e, t, 0);
                 continue;
             }
-            const uint16_t cls = e.polygon->ViewClassOf(m_camera, e.vertices, e.count);
-            SetViewClass(e, cls);
-            SetVisible(e, cls != kViewOutside);
+            const uint16_t cls = t.polygon->ViewClassOfCount(m_camera, CountInView(e, points), e.count);
+            SetViewClass(e, t, cls);
+            SetVisible(e, t, cls != kViewOutside);
             if (cls == kViewOutside)
                 continue;
         }
-        ChooseEntryList(e, clones || DrawnAtOnce(e.material));
+        ChooseEntryList(e, t, points, clones || DrawnAtOnce(t.material));
     }
     return onlyTriangles;
 }
@@ -272,17 +312,17 @@ bool LPolygonSubmitter::SubmitEntries(LPolygonDrawList& drawList, bool kept, boo
     TakeOwner(drawList.Object());
     if (kept) {
         std::vector<LPolygonDrawList::Entry>& all = drawList.Entries();
-        return cacheDrawsTriangles ? WalkEntries<true, true, false>(all)
-                                   : WalkEntries<true, false, false>(all);
+        return cacheDrawsTriangles ? WalkEntries<true, true, false>(all, drawList)
+                                   : WalkEntries<true, false, false>(all, drawList);
     }
     if (!m_culling) {
         std::vector<LPolygonDrawList::Entry>& all = drawList.Entries();
-        return cacheDrawsTriangles ? WalkEntries<false, true, false>(all)
-                                   : WalkEntries<false, false, false>(all);
+        return cacheDrawsTriangles ? WalkEntries<false, true, false>(all, drawList)
+                                   : WalkEntries<false, false, false>(all, drawList);
     }
     std::vector<LPolygonDrawList::Entry>& turned = drawList.TurnedBy(m_turn);
-    return cacheDrawsTriangles ? WalkEntries<false, true, true>(turned)
-                               : WalkEntries<false, false, true>(turned);
+    return cacheDrawsTriangles ? WalkEntries<false, true, true>(turned, drawList)
+                               : WalkEntries<false, false, true>(turned, drawList);
 }
 
 bool LPolygonSubmitter::SubmitList(const LDataLink* list, bool kept, bool cacheDrawsTriangles,

@@ -33,17 +33,24 @@ struct LFacingTurn {
 // (LPolygon::NoteViewWrite raises the owner's count of those).
 class LPolygonDrawList {
 public:
-    // One cache line.
-    struct alignas(64) Entry {
+    // What the walk reads of every polygon, three to a cache line.
+    struct Entry {
         float turned[3];  // the face normal turned with the kept facing matrix
         uint8_t count;
-        uint8_t visible;  // the polygon's flag, kOtherVisible for a value the walk never writes
-        uint16_t viewClass;
-        L3DPoint* vertices[4];
+        uint8_t state;  // the polygon's visible flag as the walk last left it, and kNoMaterial
+        uint16_t viewClass;  // the polygon's, as the walk last left it
+        uint16_t vertices[4];  // in Points (); 0 past the count
+    };
+    // The visible flag's part of the state: 0, 1, or kOtherVisible for a value the walk never
+    // writes.
+    static constexpr uint8_t kVisibleMask = 3;
+    static constexpr uint8_t kOtherVisible = 2;
+    static constexpr uint8_t kNoMaterial = 4;
+    // What the walk reads of a polygon it does not cull, in the entries' order.
+    struct Target {
         LPolygon* polygon;
         const LMaterial* material;
     };
-    static constexpr uint8_t kOtherVisible = 2;
 
     // The entries of the owner's list, made again first when stale; false when a polygon of the
     // list has another owner or more than four vertices (the list is then walked as it stands).
@@ -53,6 +60,9 @@ public:
     // The entries, their copies of the polygons' flags and classes taken again when written
     // since.
     std::vector<Entry>& Entries();
+    const Target* Targets() const { return m_targets.data(); }
+    // The polygons' vertices, each once (a null one for a list without any).
+    L3DPoint* const* Points() const { return m_points.data(); }
     // The owner of every polygon of the list.
     const L3DObject* Object() const { return m_object; }
 
@@ -70,7 +80,9 @@ private:
     bool m_mirrored = false;  // the entries' flags and classes were taken at m_viewWrites
     LFacingTurn m_turn;
     std::vector<Entry> m_entries;
+    std::vector<Target> m_targets;
     std::vector<float> m_normals;  // the face normals, three floats an entry
+    std::vector<L3DPoint*> m_points;
 };
 
 // The face normal turned into camera space by the owner's object-to-camera matrix, against the
@@ -102,9 +114,10 @@ public:
 private:
     bool SubmitEntries(LPolygonDrawList& drawList, bool kept, bool cacheDrawsTriangles);
     template <bool kKept, bool kCacheDrawsTriangles, bool kCulling>
-    bool WalkEntries(std::vector<LPolygonDrawList::Entry>& entries);
+    bool WalkEntries(std::vector<LPolygonDrawList::Entry>& entries, const LPolygonDrawList& drawList);
     // The material list or the depth list for an entry's polygon.
-    void ChooseEntryList(const LPolygonDrawList::Entry& e, bool atOnce);
+    void ChooseEntryList(const LPolygonDrawList::Entry& e, const LPolygonDrawList::Target& t, L3DPoint* const* points,
+                         bool atOnce);
     // Visibility, inline in the loops.
     int Step(LPolygon& polygon);
     // The material's choice of list, from the run's answer when the material is the run's.

@@ -200,8 +200,6 @@ void LPolygonDrawList::Build(const LDataLink* list, const LMultiBasePoly& owner)
     m_points.erase(std::unique(m_points.begin(), m_points.end()), m_points.end());
     if (m_points.size() > UINT16_MAX)
         return;
-    if (m_points.empty())
-        m_points.push_back(nullptr);
     for (LDataLinkNode* n = list->head; n; n = n->next) {
         LPolygon& p = *static_cast<LPolygon*>(n->data);
         Entry e = {};

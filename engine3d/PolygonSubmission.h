@@ -39,7 +39,7 @@ public:
         uint8_t count;
         uint8_t state;  // the polygon's visible flag as the walk last left it, and kNoMaterial
         uint16_t viewClass;  // the polygon's, as the walk last left it
-        uint16_t vertices[4];  // in Points (); 0 past the count
+        uint16_t vertices[4];  // in Points ()
     };
     // The visible flag's part of the state: 0, 1, or kOtherVisible for a value the walk never
     // writes.
@@ -61,7 +61,7 @@ public:
     // since.
     std::vector<Entry>& Entries();
     const Target* Targets() const { return m_targets.data(); }
-    // The polygons' vertices, each once (a null one for a list without any).
+    // The polygons' vertices, each once.
     L3DPoint* const* Points() const { return m_points.data(); }
     // The owner of every polygon of the list.
     const L3DObject* Object() const { return m_object; }

@@ -135,6 +135,7 @@ public:
     L3DObject* owner = nullptr;
     int32_t framesEdited = 0;
     uint64_t polygonEdits = 0;  // raised by every edit of an owned polygon (LPolygon::NoteEdit)
+    uint64_t polygonViewWrites = 0;  // raised by LPolygon::NoteViewWrite
 
 protected:
     struct Frame {

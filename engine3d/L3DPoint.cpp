@@ -187,6 +187,9 @@ typedef float F4 __attribute__((vector_size(16)));
 
 F4 Load3(const float* a) { return F4{a[0], a[1], a[2], 0.0f}; }
 
+// How many points ahead a pass over points not in cache asks for the next.
+constexpr std::size_t kFetchAhead = 8;
+
 }  // namespace
 
 // The stages with vector arithmetic whose sums run in the single-point stages' order, lane by
@@ -258,8 +261,16 @@ void L3DPoint::TransformAllToWorld(const LBasePoint* pool, const L3DLocation& lo
             pool->GetPoint(k)->TransformToWorld(location, nullptr);
         return;
     }
+    // The frame's first pass over the points: each is asked of memory some points ahead, both
+    // lines of what the passes read and write.
     const Pass pass(&location, camera);
-    pool->ForEachPoint([&](L3DPoint& p) { pass.TransformToWorld(p); });
+    pool->ForEachPointAhead(
+        kFetchAhead, [&](L3DPoint& p) { pass.TransformToWorld(p); },
+        [](const L3DPoint& p) {
+            const char* first = reinterpret_cast<const char*>(p.localPos);
+            __builtin_prefetch(first, 1);
+            __builtin_prefetch(reinterpret_cast<const char*>(&p.rendererVertex + 1) - 1, 1);
+        });
 }
 
 void L3DPoint::ProjectAll(const LBasePoint* pool, const L3DCamera& camera)

@@ -65,6 +65,20 @@ public:
         for (const Entry& e : m_entries)
             f(*e.point);
     }
+    // The same with fetch called first on the point ahead entries further on (while there is
+    // one), so that a pass over points not in cache can ask for them early.
+    template <class F, class G>
+    void ForEachPointAhead(std::size_t ahead, F&& f, G&& fetch) const
+    {
+        Close();
+        const std::size_t n = m_entries.size();
+        const Entry* e = m_entries.data();
+        for (std::size_t i = 0; i < n; ++i) {
+            if (i + ahead < n)
+                fetch(*e[i + ahead].point);
+            f(*e[i].point);
+        }
+    }
     int32_t IndexOf(const L3DPoint* point) const;
     // The use count of entry index, which must lie in [0, count).
     int32_t GetUseCount(int32_t index) const { return EntryAt(index).uses; }

@@ -309,11 +309,11 @@ void LPolygon::AverageVertexColours()
             p->rendererVertex->colour = word;
 }
 
-float LPolygon::GetMaxDepth() const
+float LPolygon::GreatestDepth(const L3DPoint* const* v, size_t n)
 {
     float depth = -100000.0f;
-    for (const L3DPoint* p : vertices)
-        depth = std::max(depth, p->screenPos[2]);
+    for (size_t i = 0; i < n; ++i)
+        depth = std::max(depth, v[i]->screenPos[2]);
     return depth;
 }
 
@@ -358,4 +358,10 @@ void LPolygon::NoteEdit() const
 {
     if (owner)
         ++owner->polygonEdits;
+}
+
+void LPolygon::NoteViewWrite() const
+{
+    if (owner)
+        ++owner->polygonViewWrites;
 }

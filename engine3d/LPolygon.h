@@ -110,7 +110,8 @@ public:
     int BoundsContainXZ(const float point[3]) const;
     void AverageVertexColours();
     // The largest screen depth of the vertices, -100000 without any.
-    float GetMaxDepth() const;
+    float GetMaxDepth() const { return GreatestDepth(vertices.data(), vertices.size()); }
+    static float GreatestDepth(const L3DPoint* const* v, size_t n);
     // Gives each vertex shared with other polygons a point of this polygon's own.
     void DetachSharedVertices();
     L3DWorld* GetWorld() const;
@@ -118,6 +119,12 @@ public:
     // face normal, material or owner (LPolygonDrawList). The polygon's own edits call it; code
     // that writes those fields directly calls it after.
     void NoteEdit() const;
+
+    // Tells the owner that the polygon's visible flag or view class was written other than by
+    // the frame's walk over a draw list, which keeps its own copies of both (LPolygonDrawList).
+    // ClassifyVertices and the submitter's visibility step call it; code that writes those
+    // fields directly calls it after.
+    void NoteViewWrite() const;
 
     // Inside, outside or crossing the camera's view, from the vertices' visibility and, when
     // none is visible, the bounding sphere; stored in viewClass. Inline: every frame asks it of
@@ -127,14 +134,20 @@ public:
     // polygon holds more than it stands for).
     uint16_t ClassifyVertices(const L3DCamera& camera, L3DPoint* const* v)
     {
-        const int32_t inView = CountInView(v, vertexCount);
-        if (inView == vertexCount)
-            viewClass = kViewInside;
-        else if (inView > 0)
-            viewClass = kViewCrossing;
-        else
-            viewClass = ClassifyBySphere(camera);
+        viewClass = ViewClassOf(camera, v, vertexCount);
+        NoteViewWrite();
         return viewClass;
+    }
+    // The class of the n vertices v without storing it; only a polygon with no vertex in view
+    // reads its own fields (its bounding sphere).
+    uint16_t ViewClassOf(const L3DCamera& camera, L3DPoint* const* v, int32_t n)
+    {
+        return ViewClassOfCount(camera, CountInView(v, n), n);
+    }
+    // The same from how many of the n vertices are in view.
+    uint16_t ViewClassOfCount(const L3DCamera& camera, int32_t inView, int32_t n)
+    {
+        return inView == n ? uint16_t(kViewInside) : inView > 0 ? uint16_t(kViewCrossing) : ClassifyBySphere(camera);
     }
     // The input list (the polygon's vertices or its shadow's) clipped against the view planes
     // the polygon's vertices cross, into out with room entries; a count below 3 draws nothing,
@@ -144,6 +157,8 @@ public:
     void GetDrawVertices(L3DCamera& camera, L3DPoint* const** list, int32_t* count, L3DPoint** buffer, int32_t room);
     // Draws the polygon by its view class with the material's routines.
     void SubmitToRenderList(L3DCamera& camera);
+    // The same with the polygon's material and view class given (their copies in a draw list).
+    static void DrawByClass(LPolygon& polygon, const LMaterial& material, uint16_t viewClass, L3DCamera& camera);
     // The shadow cast along the world's ambient vector onto the plane, through the scratch
     // polygon; nothing when a ray misses, the polygon faces away or the shadow is out of view.
     void DrawPlanarShadow(L3DCamera& camera, const LPlane& plane, uint8_t opacity);

@@ -275,14 +275,18 @@ LPolygon& ShadowScratchPolygon()
 
 void LPolygon::SubmitToRenderList(L3DCamera& camera)
 {
-    if (!material)
-        return;
+    if (material)
+        DrawByClass(*this, *material, viewClass, camera);
+}
+
+void LPolygon::DrawByClass(LPolygon& polygon, const LMaterial& material, uint16_t viewClass, L3DCamera& camera)
+{
     if (viewClass == kViewInside) {
         ++camera.drawnPolygons;
-        if (material->drawRoutine1)
-            material->drawRoutine1(*this, camera);
-    } else if (viewClass == kViewCrossing && material->drawRoutine2) {
-        material->drawRoutine2(*this, camera);
+        if (material.drawRoutine1)
+            material.drawRoutine1(polygon, camera);
+    } else if (viewClass == kViewCrossing && material.drawRoutine2) {
+        material.drawRoutine2(polygon, camera);
     }
 }
 

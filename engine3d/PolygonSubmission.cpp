@@ -1,6 +1,7 @@
 // Polygon visibility and the choice of drawing list.
 #include "engine3d/PolygonSubmission.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine3d/L3DCamera.h"
@@ -92,6 +93,7 @@ void LPolygonSubmitter::TakeOwner(const L3DObject* owner)
 
 inline int LPolygonSubmitter::Step(LPolygon& p)
 {
+    p.NoteViewWrite();
     if (!p.material) {
         p.visible = 0;
         return 0;
@@ -146,10 +148,29 @@ bool LPolygonDrawList::Serves(const LDataLink* list, const LMultiBasePoly& owner
 std::vector<LPolygonDrawList::Entry>& LPolygonDrawList::TurnedBy(const LFacingTurn& turn)
 {
     if (!m_turned || !SameTurn(turn, m_turn)) {
-        for (Entry& e : m_entries)
-            TurnNormal(turn, e.normal, e.turned);
+        const float* normal = m_normals.data();
+        for (Entry& e : m_entries) {
+            TurnNormal(turn, normal, e.turned);
+            normal += 3;
+        }
         m_turn = turn;
         m_turned = true;
+    }
+    return Entries();
+}
+
+std::vector<LPolygonDrawList::Entry>& LPolygonDrawList::Entries()
+{
+    if (!m_mirrored || m_viewWrites != m_owner->polygonViewWrites) {
+        const Target* t = m_targets.data();
+        for (Entry& e : m_entries) {
+            const LPolygon& p = *(t++)->polygon;
+            const uint8_t visible = p.visible == 0 || p.visible == 1 ? uint8_t(p.visible) : kOtherVisible;
+            e.state = uint8_t((e.state & ~kVisibleMask) | visible);
+            e.viewClass = p.viewClass;
+        }
+        m_viewWrites = m_owner->polygonViewWrites;
+        m_mirrored = true;
     }
     return m_entries;
 }
@@ -159,79 +180,147 @@ void LPolygonDrawList::Build(const LDataLink* list, const LMultiBasePoly& owner)
     m_identity = list->Identity();
     m_changes = list->Changes();
     m_owner = &owner;
+    m_object = nullptr;
     m_edits = owner.polygonEdits;
     m_entries.clear();
+    m_targets.clear();
+    m_normals.clear();
+    m_points.clear();
     m_usable = false;
     m_turned = false;
+    m_mirrored = false;
+    for (LDataLinkNode* n = list->head; n; n = n->next) {
+        const LPolygon& p = *static_cast<LPolygon*>(n->data);
+        const int32_t count = p.GetVertexCount();
+        if (p.owner != &owner || count > 4 || p.vertices.size() != size_t(count) || p.planes.size() < 3)
+            return;
+        m_points.insert(m_points.end(), p.vertices.begin(), p.vertices.end());
+    }
+    std::sort(m_points.begin(), m_points.end());
+    m_points.erase(std::unique(m_points.begin(), m_points.end()), m_points.end());
+    if (m_points.size() > UINT16_MAX)
+        return;
     for (LDataLinkNode* n = list->head; n; n = n->next) {
         LPolygon& p = *static_cast<LPolygon*>(n->data);
-        const int32_t count = p.GetVertexCount();
-        if (p.owner != &owner || count > 4 || p.vertices.size() < size_t(count) || p.planes.size() < 3)
-            return;
         Entry e = {};
-        const float* normal = p.FaceNormal();
-        for (int k = 0; k < 3; ++k)
-            e.normal[k] = normal[k];
-        for (int32_t i = 0; i < count; ++i)
-            e.vertices[i] = p.vertices[size_t(i)];
-        e.polygon = &p;
-        e.material = p.material;
-        e.count = count;
+        e.count = uint8_t(p.GetVertexCount());
+        e.state = p.material ? 0 : kNoMaterial;
+        for (uint8_t i = 0; i < e.count; ++i)
+            e.vertices[i] =
+                uint16_t(std::lower_bound(m_points.begin(), m_points.end(), p.vertices[i]) - m_points.begin());
         m_entries.push_back(e);
+        m_targets.push_back({&p, p.material});
+        const float* normal = p.FaceNormal();
+        m_normals.insert(m_normals.end(), normal, normal + 3);
+        m_object = p.owner;
     }
     m_usable = true;
 }
 
+inline void LPolygonSubmitter::ChooseEntryList(const LPolygonDrawList::Entry& e, const LPolygonDrawList::Target& t,
+                                               L3DPoint* const* points, bool atOnce)
+{
+    if (atOnce) {
+        LPolygon::DrawByClass(*t.polygon, *t.material, e.viewClass, m_camera);
+    } else {
+        const L3DPoint* v[4];
+        for (uint8_t k = 0; k < e.count; ++k)
+            v[k] = points[e.vertices[k]];
+        m_camera.AddToDepthList(t.polygon, LPolygon::GreatestDepth(v, e.count));
+    }
+}
+
+namespace {
+
+// The polygon's flag and class written only where they change.
+void SetVisible(LPolygonDrawList::Entry& e, const LPolygonDrawList::Target& t, uint8_t visible)
+{
+    if ((e.state & LPolygonDrawList::kVisibleMask) != visible) {
+        e.state = uint8_t((e.state & ~LPolygonDrawList::kVisibleMask) | visible);
+        t.polygon->visible = visible;
+    }
+}
+
+void SetViewClass(LPolygonDrawList::Entry& e, const LPolygonDrawList::Target& t, uint16_t viewClass)
+{
+    if (e.viewClass != viewClass) {
+        e.viewClass = viewClass;
+        t.polygon->viewClass = viewClass;
+    }
+}
+
+// How many of the entry's vertices are in view; a triangle's without a loop.
+int32_t CountInView(const LPolygonDrawList::Entry& e, L3DPoint* const* points)
+{
+    const uint16_t* i = e.vertices;
+    if (e.count == 3)
+        return (points[i[0]]->inView != 0) + (points[i[1]]->inView != 0) + (points[i[2]]->inView != 0);
+    int32_t inView = 0;
+    for (uint8_t k = 0; k < e.count; ++k)
+        inView += points[i[k]]->inView != 0;
+    return inView;
+}
+
+}  // namespace
+
 template <bool kKept, bool kCacheDrawsTriangles, bool kCulling>
-bool LPolygonSubmitter::WalkEntries(const std::vector<LPolygonDrawList::Entry>& entries)
+bool LPolygonSubmitter::WalkEntries(std::vector<LPolygonDrawList::Entry>& entries, const LPolygonDrawList& drawList)
 {
     const bool clones = m_clones;
+    const LPolygonDrawList::Target* const targets = drawList.Targets();
+    L3DPoint* const* const points = drawList.Points();
+    LPolygonDrawList::Entry* const all = entries.data();
+    const size_t n = entries.size();
     bool onlyTriangles = true;
-    for (const LPolygonDrawList::Entry& e : entries) {
+    for (size_t i = 0; i < n; ++i) {
+        LPolygonDrawList::Entry& e = all[i];
         if (kCacheDrawsTriangles && e.count == 3)
             continue;
         onlyTriangles = false;
-        LPolygon& p = *e.polygon;
-        if (kKept) {
-            if (e.material && p.visible)
-                ChooseList(p, m_camera, clones || DrawnAtOnce(e.material));
+        const bool material = !(e.state & LPolygonDrawList::kNoMaterial);
+        if (kKept && !(material && (e.state & LPolygonDrawList::kVisibleMask)))
             continue;
-        }
         // Step's work from the entry.
-        if (!e.material) {
-            p.visible = 0;
+        const LPolygonDrawList::Target& t = targets[i];
+        if (!material) {
+            SetVisible(e, t, 0);
             continue;
         }
-        if (kCulling) {
-            const int facing = e.count > 0 ? FacesCamera(e.turned, e.vertices[0]->cameraPos) : 1;
-            p.visible = facing;
-            if (!facing)
+        if (!kKept) {
+            if (kCulling && e.count > 0 && !FacesCamera(e.turned, points[e.vertices[0]]->cameraPos)) {
+                SetVisible(e, t, 0);
+                continue;
+            }
+            const uint16_t cls = t.polygon->ViewClassOfCount(m_camera, CountInView(e, points), e.count);
+            SetViewClass(e, t, cls);
+            SetVisible(e, t, cls != kViewOutside);
+            if (cls == kViewOutside)
                 continue;
         }
-        if (p.ClassifyVertices(m_camera, e.vertices) == kViewOutside) {
-            p.visible = 0;
-            continue;
-        }
-        if (!kCulling)
-            p.visible = 1;
-        ChooseList(p, m_camera, clones || DrawnAtOnce(e.material));
+        ChooseEntryList(e, t, points, clones || DrawnAtOnce(t.material));
     }
     return onlyTriangles;
 }
 
 bool LPolygonSubmitter::SubmitEntries(LPolygonDrawList& drawList, bool kept, bool cacheDrawsTriangles)
 {
-    std::vector<LPolygonDrawList::Entry>& all = drawList.Entries();
-    if (all.empty())
+    if (!drawList.Object())
         return true;
     // One owner for the whole list; the loop is made for each combination of the switches.
-    TakeOwner(all.front().polygon->owner);
-    if (kept)
-        return cacheDrawsTriangles ? WalkEntries<true, true, false>(all) : WalkEntries<true, false, false>(all);
-    if (!m_culling)
-        return cacheDrawsTriangles ? WalkEntries<false, true, false>(all) : WalkEntries<false, false, false>(all);
-    const std::vector<LPolygonDrawList::Entry>& turned = drawList.TurnedBy(m_turn);
-    return cacheDrawsTriangles ? WalkEntries<false, true, true>(turned) : WalkEntries<false, false, true>(turned);
+    TakeOwner(drawList.Object());
+    if (kept) {
+        std::vector<LPolygonDrawList::Entry>& all = drawList.Entries();
+        return cacheDrawsTriangles ? WalkEntries<true, true, false>(all, drawList)
+                                   : WalkEntries<true, false, false>(all, drawList);
+    }
+    if (!m_culling) {
+        std::vector<LPolygonDrawList::Entry>& all = drawList.Entries();
+        return cacheDrawsTriangles ? WalkEntries<false, true, false>(all, drawList)
+                                   : WalkEntries<false, false, false>(all, drawList);
+    }
+    std::vector<LPolygonDrawList::Entry>& turned = drawList.TurnedBy(m_turn);
+    return cacheDrawsTriangles ? WalkEntries<false, true, true>(turned, drawList)
+                               : WalkEntries<false, false, true>(turned, drawList);
 }
 
 bool LPolygonSubmitter::SubmitList(const LDataLink* list, bool kept, bool cacheDrawsTriangles,

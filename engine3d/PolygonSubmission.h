@@ -27,23 +27,44 @@ struct LFacingTurn {
 // when the list links or unlinks a node or when a polygon of the list's owner is edited
 // (LPolygon::NoteEdit raises the owner's count of edits). The normals turned into camera space
 // are kept for the facing matrix they were turned with: an object that only moves, seen from a
-// camera that only moves, turns them once.
+// camera that only moves, turns them once. Each entry also holds the polygon's visible flag and
+// view class as the walk last left them, so that a frame which changes neither does not touch
+// the polygon; they are taken again from the polygons after any other write of them
+// (LPolygon::NoteViewWrite raises the owner's count of those).
 class LPolygonDrawList {
 public:
+    // What the walk reads of every polygon, three to a cache line.
     struct Entry {
-        float normal[3];  // the face normal
-        float turned[3];  // the normal turned with the kept facing matrix
-        int32_t count;
-        L3DPoint* vertices[4];
+        float turned[3];  // the face normal turned with the kept facing matrix
+        uint8_t count;
+        uint8_t state;  // the polygon's visible flag as the walk last left it, and kNoMaterial
+        uint16_t viewClass;  // the polygon's, as the walk last left it
+        uint16_t vertices[4];  // in Points ()
+    };
+    // The visible flag's part of the state: 0, 1, or kOtherVisible for a value the walk never
+    // writes.
+    static constexpr uint8_t kVisibleMask = 3;
+    static constexpr uint8_t kOtherVisible = 2;
+    static constexpr uint8_t kNoMaterial = 4;
+    // What the walk reads of a polygon it does not cull, in the entries' order.
+    struct Target {
         LPolygon* polygon;
         const LMaterial* material;
     };
+
     // The entries of the owner's list, made again first when stale; false when a polygon of the
     // list has another owner or more than four vertices (the list is then walked as it stands).
     bool Serves(const LDataLink* list, const LMultiBasePoly& owner);
     // The entries with their normals turned by the facing matrix.
     std::vector<Entry>& TurnedBy(const LFacingTurn& turn);
-    std::vector<Entry>& Entries() { return m_entries; }
+    // The entries, their copies of the polygons' flags and classes taken again when written
+    // since.
+    std::vector<Entry>& Entries();
+    const Target* Targets() const { return m_targets.data(); }
+    // The polygons' vertices, each once.
+    L3DPoint* const* Points() const { return m_points.data(); }
+    // The owner of every polygon of the list.
+    const L3DObject* Object() const { return m_object; }
 
 private:
     void Build(const LDataLink* list, const LMultiBasePoly& owner);
@@ -51,11 +72,17 @@ private:
     uint64_t m_identity = 0;  // the list's identity; 0 is no list's
     uint64_t m_changes = 0;
     uint64_t m_edits = 0;
+    uint64_t m_viewWrites = 0;
     const LMultiBasePoly* m_owner = nullptr;
+    const L3DObject* m_object = nullptr;
     bool m_usable = false;
-    bool m_turned = false;  // every entry's turned normal is m_turn's
+    bool m_turned = false;    // every entry's turned normal is m_turn's
+    bool m_mirrored = false;  // the entries' flags and classes were taken at m_viewWrites
     LFacingTurn m_turn;
     std::vector<Entry> m_entries;
+    std::vector<Target> m_targets;
+    std::vector<float> m_normals;  // the face normals, three floats an entry
+    std::vector<L3DPoint*> m_points;
 };
 
 // The face normal turned into camera space by the owner's object-to-camera matrix, against the
@@ -87,7 +114,10 @@ public:
 private:
     bool SubmitEntries(LPolygonDrawList& drawList, bool kept, bool cacheDrawsTriangles);
     template <bool kKept, bool kCacheDrawsTriangles, bool kCulling>
-    bool WalkEntries(const std::vector<LPolygonDrawList::Entry>& entries);
+    bool WalkEntries(std::vector<LPolygonDrawList::Entry>& entries, const LPolygonDrawList& drawList);
+    // The material list or the depth list for an entry's polygon.
+    void ChooseEntryList(const LPolygonDrawList::Entry& e, const LPolygonDrawList::Target& t, L3DPoint* const* points,
+                         bool atOnce);
     // Visibility, inline in the loops.
     int Step(LPolygon& polygon);
     // The material's choice of list, from the run's answer when the material is the run's.

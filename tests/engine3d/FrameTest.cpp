@@ -198,11 +198,11 @@ struct Submitted {
     bool operator==(const Submitted& o) const { return drawn == o.drawn && listed == o.listed && visible == o.visible; }
 };
 
-Submitted Submit(Frame& f, L3DObject* o, bool drawList)
+Submitted Submit(Frame& f, L3DObject* o, bool drawList, bool kept = false)
 {
     f.renderer.calls.clear();
     f.camera.BeginDepthList();
-    LPolygonSubmitter(f.camera).SubmitList(o->GetPolygonList(), false, false, drawList ? o : nullptr,
+    LPolygonSubmitter(f.camera).SubmitList(o->GetPolygonList(), kept, false, drawList ? o : nullptr,
                                            drawList ? o->GetDrawList() : nullptr);
     Submitted s;
     for (const RecordingRenderer::Call& c : f.renderer.calls)
@@ -315,6 +315,57 @@ TEST(PolygonSubmission, DrawListFollowsEveryEdit)
         const Submitted plain = Submit(f, o, false);
         EXPECT_FALSE(plain == before) << c.name << ": the edit changes nothing";
         EXPECT_TRUE(Submit(f, o, true) == plain) << c.name;
+    }
+}
+
+TEST(PolygonSubmission, DrawListTakesBackFlagsWrittenElsewhere)
+{
+    // The draw list keeps each polygon's visible flag and view class as its walk left them and
+    // writes them only where they change: a write made elsewhere must not survive the next walk
+    // (nor lead a walk that keeps the projection to trust the old flag).
+    using Write = void (*)(Frame&, LPolygon*);
+    const struct {
+        const char* name;
+        Write write;
+        bool kept;
+    } cases[] = {
+        {"flags written and noted",
+         [](Frame&, LPolygon* p) {
+             p->visible = 7;
+             p->viewClass = kViewCrossing;
+             p->NoteViewWrite();
+         },
+         false},
+        {"classified with a vertex out of view",
+         [](Frame& f, LPolygon* p) {
+             L3DPoint out;
+             L3DPoint* v[4] = {&out, p->GetVertex(1), p->GetVertex(2), p->GetVertex(p->GetVertexCount() - 1)};
+             p->ClassifyVertices(f.camera, v);
+         },
+         false},
+        {"hidden and noted, projection kept",
+         [](Frame&, LPolygon* p) {
+             p->visible = 0;
+             p->NoteViewWrite();
+         },
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Frame f;
+        L3DObject* o = L3DObject::CreateSphere(&f.world, 50, 50, 50, 8, 3);
+        f.world.AddObject(o, 1);
+        o->SetPosition(0, 0, 300);
+        f.world.Render(&f.camera);
+        const Submitted before = Submit(f, o, true, c.kept);
+        ForEachPolygon(o, [&](LPolygon* p) { c.write(f, p); });
+        const Submitted walked = Submit(f, o, true, c.kept);
+        const Submitted plain = Submit(f, o, false, c.kept);
+        EXPECT_TRUE(walked == plain);
+        if (c.kept)
+            EXPECT_FALSE(walked == before) << "the write changes nothing";
+        else
+            EXPECT_TRUE(walked == before);
     }
 }
 

@@ -156,10 +156,10 @@ struct BatchEntry final : CAnimationTick {
 // Every slot the last steps saw: an entry's id, -1 for a hole.
 std::vector<int> g_slots;
 
-void StepBatch(CAnimationTick* const* entries, size_t count, uint32_t)
+void StepBatch(CBatchedAnimation* records, size_t count, uint32_t)
 {
     for (size_t i = 0; i < count; ++i) {
-        auto* entry = static_cast<BatchEntry*>(entries[i]);
+        auto* entry = static_cast<BatchEntry*>(records[i].entry);
         g_slots.push_back(entry ? entry->id : -1);
         if (entry && entry->onStep)
             entry->onStep();

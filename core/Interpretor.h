@@ -30,7 +30,7 @@ class CIBaseMessages;
 class CInterrupt;
 class CMovementTick;
 // Steps every entry of the batched animations at once: records[0 .. count) in a compact array,
-// whose entry is null for one removed while the batch steps.
+// whose entry is null and state zeroed for one removed while the batch steps.
 using AnimationBatchStep = void (*)(CBatchedAnimation* records, size_t count, uint32_t now);
 class CIFont;
 class CIFontContainer;

@@ -552,7 +552,7 @@ void CInterpretor::RemoveBatchedAnimation(uint32_t handle)
         m_batchAdded.erase(added);
     } else if (m_batchStepping) {
         // The step walks the array: the slot becomes a hole, closed when the step ends.
-        m_batch[entry->m_batchSlot].entry = nullptr;
+        m_batch[entry->m_batchSlot] = CBatchedAnimation();
         m_batchHoles = true;
     } else {
         const CBatchedAnimation& last = m_batch.back();

@@ -84,7 +84,8 @@ public:
 // that a walk of the batch reads sequential memory and, in its common case, not the entry. The
 // step gives the state its meaning; the interpreter moves it with the entry.
 struct CBatchedAnimation {
-    CAnimationTick* entry = nullptr;  // null for an entry removed while the batch steps
+    // Null, with the state zeroed, for an entry removed while the batch steps.
+    CAnimationTick* entry = nullptr;
     alignas(8) std::byte state[32] = {};
 
     template <class State>

@@ -78,20 +78,24 @@ void CIObject::StopChannel(int channel)
 
 void CIObject::TickChannels(CBatchedAnimation* records, size_t count, uint32_t now)
 {
+    // A removed entry's record has a zeroed state: no inline step, and Advance is not called.
     const auto step = [now](CBatchedAnimation& record) {
-        if (record.entry && !StepInline(record, now))
+        if (!StepInline(record, now) && record.entry)
             AdvanceChannel(record, now);
     };
-    // The frame lists a few records ahead are fetched while this one steps: a list is never
-    // null, and a prefetch of a removed entry's stale list is harmless.
+    // The frame lists a few records ahead are fetched while this one steps (a list is never
+    // null, nor read for a removed entry).
     constexpr size_t kAhead = 8;
-    size_t i = 0;
-    for (; i + kAhead < count; ++i) {
-        __builtin_prefetch(records[i + kAhead].StateAs<ChannelStep>().list);
-        step(records[i]);
+    CBatchedAnimation* record = records;
+    CBatchedAnimation* const end = records + count;
+    if (count > kAhead) {
+        for (CBatchedAnimation* const ahead = end - kAhead; record < ahead; ++record) {
+            __builtin_prefetch(record[kAhead].StateAs<ChannelStep>().list);
+            step(*record);
+        }
     }
-    for (; i < count; ++i)
-        step(records[i]);
+    for (; record < end; ++record)
+        step(*record);
 }
 
 inline bool CIObject::StepInline(CBatchedAnimation& record, uint32_t now)

@@ -166,7 +166,8 @@ void StepBatch(CBatchedAnimation* records, size_t count, uint32_t)
     }
 }
 
-// The entries each step saw whose record's state was not 100 plus their id.
+// The entries each step saw whose record's state was not 100 plus their id, -1 for a hole
+// whose state was not zeroed.
 std::vector<int> g_strays;
 
 void StepBatchState(CBatchedAnimation* records, size_t count, uint32_t now)
@@ -174,8 +175,8 @@ void StepBatchState(CBatchedAnimation* records, size_t count, uint32_t now)
     StepBatch(records, count, now);
     for (size_t i = 0; i < count; ++i) {
         const auto* entry = static_cast<BatchEntry*>(records[i].entry);
-        if (entry && records[i].StateAs<int>() != 100 + entry->id)
-            g_strays.push_back(entry->id);
+        if (records[i].StateAs<int>() != (entry ? 100 + entry->id : 0))
+            g_strays.push_back(entry ? entry->id : -1);
     }
 }
 
@@ -229,7 +230,7 @@ TEST_F(TickListFixture, BatchedEntriesStepInOneCallAndLeaveOrJoinSafely)
 
 // A record's state goes with its entry wherever the batch moves it: the last entry into a
 // removed one's slot, the entries after a hole closing it, an entry added while the batch
-// steps (its state given meanwhile) entered at the end.
+// steps (its state given meanwhile) entered at the end. A hole's state is zeroed.
 TEST_F(TickListFixture, BatchedStateMovesWithItsEntry)
 {
     BatchEntry e[6];

@@ -136,6 +136,7 @@ private:
         uint32_t rate;
         uint16_t period;  // SingleStepPeriod()
         bool endless;     // looping without count
+        bool mesh;        // the list is the engine object's mesh frames
     };
     // The whole step state from the channel.
     static ChannelStep StepOf(const Channel& c);

@@ -112,19 +112,26 @@ inline bool CIObject::StepInline(CBatchedAnimation& record, uint32_t now)
     }
     // The next frame within the sequence, else the loop start of an endless loop (counted
     // loops count down to an end in Advance).
+    // A list without sequence is left to Advance.
     LAnimationList* list = h.list;
-    const int32_t current = list->currentFrame;
     const LAnimationSequence* s = list->currentSequence;
+    if (!s)
+        return false;
+    const int32_t current = list->currentFrame;
     int32_t frame = current + 1;
-    if (current >= (s ? s->last : 0)) {
+    if (current >= s->last) {
         if (!h.endless)
             return false;
-        frame = s ? s->current : 0;
+        frame = s->current;
     }
     h.accumulator = accumulator - 100;
     h.stepTime = now;
     if (frame != current) {
-        list->SetFrame(frame);
+        // A mesh frame within the sequence needs none of the list's rules for frames outside.
+        if (h.mesh && frame >= s->first && frame <= s->last)
+            static_cast<LMultiBasePoly*>(list)->SetFrameInSequence(frame);
+        else
+            list->SetFrame(frame);
         if (CIWorld* world = h.repaintWorld)
             world->RefreshViews();
         else
@@ -147,8 +154,14 @@ void CIObject::AdvanceChannel(CBatchedAnimation& record, uint32_t now)
 
 CIObject::ChannelStep CIObject::StepOf(const Channel& c)
 {
-    return {c.list,           c.repaintWorld, c.m_stepTime, c.m_speedAccumulator, uint32_t(c.rate),
-            uint16_t(c.SingleStepPeriod()), c.m_loopsLeft == -1};
+    return {c.list,
+            c.repaintWorld,
+            c.m_stepTime,
+            c.m_speedAccumulator,
+            uint32_t(c.rate),
+            uint16_t(c.SingleStepPeriod()),
+            c.m_loopsLeft == -1,
+            c.m_context == 1 && c.list != NoFrames()};
 }
 
 void CIObject::Restate(Channel& c)

@@ -12,6 +12,7 @@
 
 #include "core/ClassRegistry.h"
 #include "core/HostPlatform.h"
+#include "engine3d/L3DObject.h"
 #include "engine3d/L3DWorld.h"
 #include "script3d/CILocation.h"
 #include "script3d/CIObject.h"
@@ -314,6 +315,23 @@ TEST(Object, ChangesWhilePlayingReachTheSteps)
         for (uint32_t t = 20; t <= c.after; t += 20)
             run.interpretor->TickLists(o->StartTime(1) + t);
         EXPECT_EQ(o->GetCurrentFrame(1), c.frame) << c.change;
+    }
+}
+
+// Each frame a step shows marks the engine object for redrawing, within the sequence and at
+// its loop.
+TEST(Object, StepsMarkTheEngineObjectChanged)
+{
+    ScriptRun run = Run3D(FRAMES "o.AddAnimDefinition(\"Run\", 0, 1, -1, 0, 0, 200); o.PlayAnim(\"Run\", 50); t = 1;");
+    ASSERT_EQ(Outcome(run, "t"), "1");
+    CIObject* o = PlayingObject(run);
+    ASSERT_NE(o, nullptr);
+    L3DObject* engine = o->EngineObject();
+    for (uint32_t t = 20; t <= 60; t += 20) {
+        engine->locationFlags &= ~uint32_t(kLocOrientationChanged);
+        run.interpretor->TickLists(o->StartTime(1) + t);
+        EXPECT_EQ(o->GetCurrentFrame(1), int32_t(t / 20 % 2)) << t;
+        EXPECT_NE(engine->locationFlags & kLocOrientationChanged, 0u) << t;
     }
 }
 

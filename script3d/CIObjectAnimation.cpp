@@ -83,8 +83,8 @@ void CIObject::TickChannels(CBatchedAnimation* records, size_t count, uint32_t n
         if (!StepInline(record, now) && record.entry)
             AdvanceChannel(record, now);
     };
-    // The frame lists a few records ahead are fetched while this one steps (a list is never
-    // null, nor read for a removed entry).
+    // The frame lists a few records ahead are fetched while this one steps (a removed entry's
+    // is null, which a prefetch ignores).
     constexpr size_t kAhead = 8;
     CBatchedAnimation* record = records;
     CBatchedAnimation* const end = records + count;
@@ -111,8 +111,7 @@ inline bool CIObject::StepInline(CBatchedAnimation& record, uint32_t now)
         return true;
     }
     // The next frame within the sequence, else the loop start of an endless loop (counted
-    // loops count down to an end in Advance).
-    // A list without sequence is left to Advance.
+    // loops count down to an end in Advance); a list without sequence is left to Advance.
     LAnimationList* list = h.list;
     const LAnimationSequence* s = list->currentSequence;
     if (!s)

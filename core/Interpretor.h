@@ -10,6 +10,7 @@
 #include "core/CTokenInfos.h"
 #include "core/DisplayInterface.h"
 #include "core/HandlePool.h"
+#include "core/Refresh.h"
 #include "core/TokenStream.h"
 #include "core/Value.h"
 
@@ -28,10 +29,9 @@ class CIRefresh;
 class CIBaseMessages;
 class CInterrupt;
 class CMovementTick;
-class CAnimationTick;
-// Steps every entry of the batched animations at once: entries[0 .. count) in a compact array,
-// a null for an entry removed while the batch steps.
-using AnimationBatchStep = void (*)(CAnimationTick* const* entries, size_t count, uint32_t now);
+// Steps every entry of the batched animations at once: records[0 .. count) in a compact array,
+// whose entry is null and state zeroed for one removed while the batch steps.
+using AnimationBatchStep = void (*)(CBatchedAnimation* records, size_t count, uint32_t now);
 class CIFont;
 class CIFontContainer;
 class CImageFltManager;
@@ -193,9 +193,12 @@ public:
     // The batched animations: the entries of the one kind that a scene has many of (the 3D
     // Objects' playing channels), stepped after the animated-object list by one call of step
     // over them all rather than a virtual call each. Every entry is added with the same step.
-    // An entry added while the batch steps is first stepped at the next tick.
+    // An entry added while the batch steps is first stepped at the next tick. Its record's
+    // state starts zeroed.
     uint32_t AddBatchedAnimation(CAnimationTick* entry, AnimationBatchStep step);
     void RemoveBatchedAnimation(uint32_t handle);
+    // The record of an entered entry, valid until the next add or remove; null for none.
+    CBatchedAnimation* BatchedRecord(const CAnimationTick* entry);
     uint32_t AddMovement(CMovementTick* controller);
     void RemoveMovement(uint32_t handle);
     CMovementTick* GetMovement(uint32_t handle) const
@@ -431,6 +434,7 @@ private:
     void StepBatch(uint32_t now);
     // Closes the holes the step left and enters the entries added meanwhile.
     void EndBatchStep();
+    std::vector<CBatchedAnimation>::iterator FindAddedRecord(const CAnimationTick* entry);
     bool NeedsBusyPasses() const;
     uint32_t Post(uint32_t function, CIBaseClassImpl* target, bool merge, const CValue* const* args);
     const char* SymbolName(uint32_t symbol);
@@ -532,8 +536,8 @@ private:
     // The batched animations: their handles, the compact array the step walks (holes while it
     // steps) and the entries added meanwhile.
     HandlePool m_batched;
-    std::vector<CAnimationTick*> m_batch;
-    std::vector<CAnimationTick*> m_batchAdded;
+    std::vector<CBatchedAnimation> m_batch;
+    std::vector<CBatchedAnimation> m_batchAdded;
     AnimationBatchStep m_batchStep = nullptr;
     bool m_batchStepping = false;
     bool m_batchHoles = false;

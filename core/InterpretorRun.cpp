@@ -477,18 +477,18 @@ void CInterpretor::EndBatchStep()
     m_batchStepping = false;
     if (m_batchHoles) {
         size_t kept = 0;
-        for (CAnimationTick* entry : m_batch) {
-            if (entry) {
-                entry->m_batchSlot = uint32_t(kept);
-                m_batch[kept++] = entry;
+        for (const CBatchedAnimation& record : m_batch) {
+            if (record.entry) {
+                record.entry->m_batchSlot = uint32_t(kept);
+                m_batch[kept++] = record;
             }
         }
         m_batch.resize(kept);
         m_batchHoles = false;
     }
-    for (CAnimationTick* entry : m_batchAdded) {
-        entry->m_batchSlot = uint32_t(m_batch.size());
-        m_batch.push_back(entry);
+    for (const CBatchedAnimation& record : m_batchAdded) {
+        record.entry->m_batchSlot = uint32_t(m_batch.size());
+        m_batch.push_back(record);
     }
     m_batchAdded.clear();
 }
@@ -532,11 +532,13 @@ uint32_t CInterpretor::AddBatchedAnimation(CAnimationTick* entry, AnimationBatch
     if (!handle)
         return 0;
     m_batchStep = step;
+    CBatchedAnimation record;
+    record.entry = entry;
     if (m_batchStepping) {
-        m_batchAdded.push_back(entry);
+        m_batchAdded.push_back(record);
     } else {
         entry->m_batchSlot = uint32_t(m_batch.size());
-        m_batch.push_back(entry);
+        m_batch.push_back(record);
     }
     return handle;
 }
@@ -547,19 +549,34 @@ void CInterpretor::RemoveBatchedAnimation(uint32_t handle)
     if (!entry)
         return;
     RemoveTickEntry(m_batched, handle);
-    const auto added = std::find(m_batchAdded.begin(), m_batchAdded.end(), entry);
+    const auto added = FindAddedRecord(entry);
     if (added != m_batchAdded.end()) {
         m_batchAdded.erase(added);
     } else if (m_batchStepping) {
         // The step walks the array: the slot becomes a hole, closed when the step ends.
-        m_batch[entry->m_batchSlot] = nullptr;
+        m_batch[entry->m_batchSlot] = CBatchedAnimation();
         m_batchHoles = true;
     } else {
-        CAnimationTick* last = m_batch.back();
-        last->m_batchSlot = entry->m_batchSlot;
+        const CBatchedAnimation& last = m_batch.back();
+        last.entry->m_batchSlot = entry->m_batchSlot;
         m_batch[entry->m_batchSlot] = last;
         m_batch.pop_back();
     }
+}
+
+CBatchedAnimation* CInterpretor::BatchedRecord(const CAnimationTick* entry)
+{
+    const auto added = FindAddedRecord(entry);
+    if (added != m_batchAdded.end())
+        return &*added;
+    const uint32_t slot = entry->m_batchSlot;
+    return slot < m_batch.size() && m_batch[slot].entry == entry ? &m_batch[slot] : nullptr;
+}
+
+std::vector<CBatchedAnimation>::iterator CInterpretor::FindAddedRecord(const CAnimationTick* entry)
+{
+    return std::find_if(m_batchAdded.begin(), m_batchAdded.end(),
+                        [entry](const CBatchedAnimation& record) { return record.entry == entry; });
 }
 
 uint32_t CInterpretor::AddMovement(CMovementTick* controller)

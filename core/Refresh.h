@@ -4,7 +4,10 @@
 
 #include "core/HostPlatform.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <new>
+#include <type_traits>
 
 class CInterpretor;
 
@@ -75,4 +78,20 @@ public:
     uint32_t m_stepTime = 0;
     // The entry's place in the interpreter's batched animations, while it is entered there.
     uint32_t m_batchSlot = 0;
+};
+
+// An entry of the interpreter's batched animations and the state its step keeps beside it, so
+// that a walk of the batch reads sequential memory and, in its common case, not the entry. The
+// step gives the state its meaning; the interpreter moves it with the entry.
+struct CBatchedAnimation {
+    // Null, with the state zeroed, for an entry removed while the batch steps.
+    CAnimationTick* entry = nullptr;
+    alignas(8) std::byte state[32] = {};
+
+    template <class State>
+    State& StateAs()
+    {
+        static_assert(sizeof(State) <= sizeof state && alignof(State) <= 8 && std::is_trivially_copyable_v<State>);
+        return *std::launder(reinterpret_cast<State*>(state));
+    }
 };

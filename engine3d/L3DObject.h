@@ -118,6 +118,12 @@ public:
 
     // The list's frame stepping, then the owner's hierarchy root is marked for redrawing.
     void SetFrame(int32_t frame) override;
+    // SetFrame of a frame the caller knows to lie within the current sequence.
+    void SetFrameInSequence(int32_t frame)
+    {
+        currentFrame = frame;
+        MarkRootChanged();
+    }
     void NextFrame();
     void PreviousFrame();
     // A sequence of two frames whose pools hold the same number of points.

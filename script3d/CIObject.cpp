@@ -227,14 +227,18 @@ void CIObject::OnEngineDelete()
 void CIObject::OnWorldLinkChanged()
 {
     CIWorld* world = IsInWorld() ? m_world : nullptr;
-    for (Channel& c : m_channels)
+    for (Channel& c : m_channels) {
         c.repaintWorld = world;
+        Restate(c);
+    }
 }
 
 void CIObject::ForgetFrameLists()
 {
-    for (Channel& c : m_channels)
+    for (Channel& c : m_channels) {
         c.list = NoFrames();
+        Restate(c);
+    }
 }
 
 void CIObject::UpdateBounds()

@@ -85,7 +85,7 @@ private:
     // nothing.
     static LAnimationList* NoFrames();
     // A channel is its sequencer (whose context is the channel, 0 or 1) and its run. Aligned,
-    // so that what a step reads (the sequencer, the list and the rate) shares one cache line.
+    // so that what Advance reads (the sequencer, the list and the rate) shares one cache line.
     struct alignas(64) Channel final : CFrameSequencer<CIObject> {
         // The frame list of the run. While idle and once the engine object is gone (an
         // Object's engine object is linked once and only ever dropped), NoFrames().
@@ -124,8 +124,32 @@ private:
     void AddAnimDefinition(bool modify);
     void SelectSequence(int a, int channel, bool* selected);
     static int32_t Rate(const LAnimationSequence& s, uint32_t speed);
+    // What the batched step of a playing channel reads and writes, kept in the channel's record
+    // of the batch so that a tick reads no channel in its common case. While the channel is
+    // entered, the record's step time and accumulator are the run's (the channel's own are
+    // brought up to date around Advance); the rest copy the channel's and follow its changes.
+    struct ChannelStep {
+        LAnimationList* list;
+        CIWorld* repaintWorld;
+        uint32_t stepTime;
+        uint32_t accumulator;
+        uint32_t rate;
+        uint16_t period;  // SingleStepPeriod()
+        bool endless;     // looping without count
+        bool mesh;        // the list is the engine object's mesh frames
+    };
+    // The whole step state from the channel.
+    static ChannelStep StepOf(const Channel& c);
+    // The entered channel's record takes the channel's list, repaint world and rate again.
+    void Restate(Channel& c);
     // The interpreter's batched step: a tick of every playing channel.
-    static void TickChannels(CAnimationTick* const* entries, size_t count, uint32_t now);
+    static void TickChannels(CBatchedAnimation* records, size_t count, uint32_t now);
+    // A tick of one rate step forwards, within the sequence or looping endlessly, over the
+    // record alone; false, with nothing changed, for any other.
+    static bool StepInline(CBatchedAnimation& record, uint32_t now);
+    // Advance over the channel, its clocks taken from the record and the record taken again
+    // from the channel after.
+    static void AdvanceChannel(CBatchedAnimation& record, uint32_t now);
 
     Channel m_channels[2];
     int32_t m_shadowMode = 0;  // 0 projected, 1 texture

@@ -1,7 +1,7 @@
 // The Object's animation channels: channel 0 plays the keyframe sequences of a keyframe-animated
 // object, channel 1 the mesh-frame sequences every mesh object has. A playing channel has one
 // entry in the interpreter's batched animations; its flag and its entry change together. A tick
-// steps every channel in one call, most steps inline (CFrameSequencer::Tick).
+// steps every channel in one call, most steps inline over the channel's record in the batch.
 #include "script3d/CIObject.h"
 
 #include "core/Interpretor.h"
@@ -76,22 +76,104 @@ void CIObject::StopChannel(int channel)
     c.playing = false;
 }
 
-void CIObject::TickChannels(CAnimationTick* const* entries, size_t count, uint32_t now)
+void CIObject::TickChannels(CBatchedAnimation* records, size_t count, uint32_t now)
 {
-    // Every entry is a channel's sequencer; a channel that stopped meanwhile left a null.
-    const auto step = [now](CAnimationTick* entry) {
-        if (entry)
-            static_cast<Channel*>(entry)->Tick(now);
+    // A removed entry's record has a zeroed state: no inline step, and Advance is not called.
+    const auto step = [now](CBatchedAnimation& record) {
+        if (!StepInline(record, now) && record.entry)
+            AdvanceChannel(record, now);
     };
-    // The channels a few entries ahead are fetched while this one steps.
+    // The frame lists a few records ahead are fetched while this one steps (a removed entry's
+    // is null, which a prefetch ignores).
     constexpr size_t kAhead = 8;
-    size_t i = 0;
-    for (; i + kAhead < count; ++i) {
-        __builtin_prefetch(entries[i + kAhead]);
-        step(entries[i]);
+    CBatchedAnimation* record = records;
+    CBatchedAnimation* const end = records + count;
+    if (count > kAhead) {
+        for (CBatchedAnimation* const ahead = end - kAhead; record < ahead; ++record) {
+            __builtin_prefetch(record[kAhead].StateAs<ChannelStep>().list);
+            step(*record);
+        }
     }
-    for (; i < count; ++i)
-        step(entries[i]);
+    for (; record < end; ++record)
+        step(*record);
+}
+
+inline bool CIObject::StepInline(CBatchedAnimation& record, uint32_t now)
+{
+    ChannelStep& h = record.StateAs<ChannelStep>();
+    // One rate step due: Advance's loop would run once.
+    if (uint32_t(now - h.stepTime) - 1 >= h.period)
+        return false;
+    const uint32_t accumulator = h.accumulator + h.rate;
+    if (accumulator < 100) {
+        h.accumulator = accumulator;
+        h.stepTime = now;
+        return true;
+    }
+    // The next frame within the sequence, else the loop start of an endless loop (counted
+    // loops count down to an end in Advance); a list without sequence is left to Advance.
+    LAnimationList* list = h.list;
+    const LAnimationSequence* s = list->currentSequence;
+    if (!s)
+        return false;
+    const int32_t current = list->currentFrame;
+    int32_t frame = current + 1;
+    if (current >= s->last) {
+        if (!h.endless)
+            return false;
+        frame = s->current;
+    }
+    h.accumulator = accumulator - 100;
+    h.stepTime = now;
+    if (frame != current) {
+        // A mesh frame within the sequence needs none of the list's rules for frames outside.
+        if (h.mesh && frame >= s->first && frame <= s->last)
+            static_cast<LMultiBasePoly*>(list)->SetFrameInSequence(frame);
+        else
+            list->SetFrame(frame);
+        if (CIWorld* world = h.repaintWorld)
+            world->RefreshViews();
+        else
+            static_cast<Channel*>(record.entry)->m_source->NotifyChanged();
+    }
+    return true;
+}
+
+void CIObject::AdvanceChannel(CBatchedAnimation& record, uint32_t now)
+{
+    auto* c = static_cast<Channel*>(record.entry);
+    ChannelStep& h = record.StateAs<ChannelStep>();
+    c->m_stepTime = h.stepTime;
+    c->m_speedAccumulator = h.accumulator;
+    c->Advance(now);
+    // An ended run left a hole.
+    if (record.entry == c)
+        h = StepOf(*c);
+}
+
+CIObject::ChannelStep CIObject::StepOf(const Channel& c)
+{
+    return {c.list,
+            c.repaintWorld,
+            c.m_stepTime,
+            c.m_speedAccumulator,
+            uint32_t(c.rate),
+            uint16_t(c.SingleStepPeriod()),
+            c.m_loopsLeft == -1,
+            c.m_context == 1 && c.list != NoFrames()};
+}
+
+void CIObject::Restate(Channel& c)
+{
+    if (!c.handle)
+        return;
+    if (CBatchedAnimation* record = m_interpretor->BatchedRecord(&c)) {
+        ChannelStep& h = record->StateAs<ChannelStep>();
+        ChannelStep again = StepOf(c);
+        again.stepTime = h.stepTime;
+        again.accumulator = h.accumulator;
+        h = again;
+    }
 }
 
 int32_t CIObject::Rate(const LAnimationSequence& s, uint32_t speed)
@@ -173,6 +255,8 @@ uint32_t CIObject::PlayAnimation(int a, int channel)
     c.list = list;
     c.handle = in->AddBatchedAnimation(&c, TickChannels);
     c.playing = c.handle != 0;
+    if (c.playing)
+        in->BatchedRecord(&c)->StateAs<ChannelStep>() = StepOf(c);
     NotifyChanged();
     in->GetResult()->SetInt(int32_t(c.handle));
     return c.handle;
@@ -245,6 +329,7 @@ void CIObject::ExecuteAnimation(int memberId)
         if (speed > 100)
             in->RaiseError(14);
         c.rate = Rate(*list->currentSequence, speed);
+        Restate(c);
         return;
     }
     default: break;

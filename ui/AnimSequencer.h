@@ -47,13 +47,12 @@ public:
     // Shows the frame when it lies within the sequence; the step time becomes time.
     void GoToFrame(uint32_t time, int32_t frame);
     void Advance(uint32_t now) override;
-    // Advance, with its most frequent case inline: a tick of a speed-mode run 1 to 20 ms after
-    // its step time, playing forwards without alternating, within the sequence or looping
-    // endlessly.
-    void Tick(uint32_t now)
+    // The period within which a tick after the step time is one rate step forwards without
+    // alternating (what an owner may step inline instead of calling Advance); 0 for a run in
+    // duration mode, backwards or alternating.
+    uint32_t SingleStepPeriod() const
     {
-        if (!TickCommon(now))
-            Advance(now);
+        return (m_flags & (kSequenceReverse | kSequenceAlternate)) ? 0 : m_ratePeriod;
     }
     // One step at once, forwards or backwards.
     void StepForward(uint32_t now) { Step(now, 0); }
@@ -72,8 +71,6 @@ private:
     static constexpr uint32_t kRateStep = 20;
     uint32_t m_ratePeriod = 0;
 
-    // Tick's inline case; false, with nothing changed, for any other.
-    bool TickCommon(uint32_t now);
     // direction: kSequenceReverse to step against the flags' direction, else 0.
     void Step(uint32_t now, uint32_t direction);
     // The frame after frame under the loop rules; ended is set when the sequence is over.
@@ -207,36 +204,6 @@ inline void CFrameSequencer<Source>::Show(const Frames& frames, int32_t frame, i
     }
     if (ended)
         frames.End();
-}
-
-template <class Source>
-inline bool CFrameSequencer<Source>::TickCommon(uint32_t now)
-{
-    // Speed mode, and one rate step due: Advance's loop runs once.
-    if (uint32_t(now - m_stepTime) - 1 >= m_ratePeriod || (m_flags & (kSequenceReverse | kSequenceAlternate)))
-        return false;
-    const auto frames = FramesOf(*this);
-    const int32_t current = frames.Current();
-    if (frames.Paused())
-        return false;
-    const uint32_t accumulator = m_speedAccumulator + frames.Timing(current);
-    if (accumulator < 100) {
-        m_speedAccumulator = accumulator;
-        m_stepTime = now;
-        return true;
-    }
-    // Forwards: the next frame within the sequence, else the loop start of an endless loop
-    // (counted loops count down to an end in Advance).
-    int32_t frame = current + 1;
-    if (current >= frames.Last()) {
-        if (m_loopsLeft != -1)
-            return false;
-        frame = frames.LoopStart();
-    }
-    m_speedAccumulator = accumulator - 100;
-    m_stepTime = now;
-    Show(frames, frame, current, false);
-    return true;
 }
 
 template <class Source>

@@ -156,13 +156,27 @@ struct BatchEntry final : CAnimationTick {
 // Every slot the last steps saw: an entry's id, -1 for a hole.
 std::vector<int> g_slots;
 
-void StepBatch(CAnimationTick* const* entries, size_t count, uint32_t)
+void StepBatch(CBatchedAnimation* records, size_t count, uint32_t)
 {
     for (size_t i = 0; i < count; ++i) {
-        auto* entry = static_cast<BatchEntry*>(entries[i]);
+        auto* entry = static_cast<BatchEntry*>(records[i].entry);
         g_slots.push_back(entry ? entry->id : -1);
         if (entry && entry->onStep)
             entry->onStep();
+    }
+}
+
+// The entries each step saw whose record's state was not 100 plus their id, -1 for a hole
+// whose state was not zeroed.
+std::vector<int> g_strays;
+
+void StepBatchState(CBatchedAnimation* records, size_t count, uint32_t now)
+{
+    StepBatch(records, count, now);
+    for (size_t i = 0; i < count; ++i) {
+        const auto* entry = static_cast<BatchEntry*>(records[i].entry);
+        if (records[i].StateAs<int>() != (entry ? 100 + entry->id : 0))
+            g_strays.push_back(entry ? entry->id : -1);
     }
 }
 
@@ -212,4 +226,36 @@ TEST_F(TickListFixture, BatchedEntriesStepInOneCallAndLeaveOrJoinSafely)
     g_slots.clear();
     in.TickLists(2060);
     EXPECT_TRUE(g_slots.empty());
+}
+
+// A record's state goes with its entry wherever the batch moves it: the last entry into a
+// removed one's slot, the entries after a hole closing it, an entry added while the batch
+// steps (its state given meanwhile) entered at the end. A hole's state is zeroed.
+TEST_F(TickListFixture, BatchedStateMovesWithItsEntry)
+{
+    BatchEntry e[6];
+    auto add = [&](int i) {
+        e[i].id = i;
+        e[i].handle = in.AddBatchedAnimation(&e[i], StepBatchState);
+        in.BatchedRecord(&e[i])->StateAs<int>() = 100 + i;
+    };
+    for (int i = 0; i < 5; ++i)
+        add(i);
+    in.RemoveBatchedAnimation(e[0].handle);
+    EXPECT_EQ(in.BatchedRecord(&e[0]), nullptr);
+    e[4].onStep = [&] {
+        in.RemoveBatchedAnimation(e[1].handle);
+        add(5);
+    };
+    g_slots.clear();
+    g_strays.clear();
+    in.TickLists(2000);
+    EXPECT_EQ(g_slots, (std::vector<int>{4, -1, 2, 3}));
+    e[4].onStep = nullptr;
+    g_slots.clear();
+    in.TickLists(2020);
+    EXPECT_EQ(g_slots, (std::vector<int>{4, 2, 3, 5}));
+    EXPECT_TRUE(g_strays.empty());
+    for (int i : {2, 3, 4, 5})
+        in.RemoveBatchedAnimation(e[i].handle);
 }

@@ -12,7 +12,9 @@
 
 #include "core/ClassRegistry.h"
 #include "core/HostPlatform.h"
+#include "engine3d/L3DObject.h"
 #include "engine3d/L3DWorld.h"
+#include "script3d/CILocation.h"
 #include "script3d/CIObject.h"
 
 #define WORLD "s = New Surface(64, 48, 32); w = New World(s); "
@@ -286,6 +288,71 @@ TEST(Object, RateStepsFramesOnTheClock)
         run.interpretor->TickLists(o->StartTime(1) + c.after);
         EXPECT_EQ(o->GetCurrentFrame(1), c.frame) << "speed " << c.speed << " after " << c.after;
     }
+}
+
+// What a script changes while a run plays reaches the run's next steps: the rate of SetAnimSpeed,
+// the frames of a sequence edited with SetAnimDefinition.
+TEST(Object, ChangesWhilePlayingReachTheSteps)
+{
+    struct Case {
+        const char* change;
+        uint32_t after;
+        int32_t frame;
+    };
+    // Slow 0, fast 200 (as in RateStepsFramesOnTheClock): speed 50 a frame per 20 ms step,
+    // speed 25 one per two steps.
+    const Case cases[] = {
+        {"o.PlayAnim(\"Run\", 25); o.SetAnimSpeed(50);", 100, 5},
+        {"o.PlayAnim(\"Run\", 50); o.SetAnimSpeed(25);", 100, 2},
+        {"o.PlayAnim(\"Run\", 50); o.SetAnimDefinition(\"Run\", 0, 3, -1, 2);", 100, 3},
+    };
+    for (const Case& c : cases) {
+        ScriptRun run = Run3D(std::string(FRAMES "o.AddAnimDefinition(\"Run\", 0, 10, -1, 0, 0, 200); ") + c.change + " t = 1;");
+        ASSERT_EQ(Outcome(run, "t"), "1");
+        CIObject* o = PlayingObject(run);
+        ASSERT_NE(o, nullptr);
+        // Step by step, as the frames of a scene are ticked.
+        for (uint32_t t = 20; t <= c.after; t += 20)
+            run.interpretor->TickLists(o->StartTime(1) + t);
+        EXPECT_EQ(o->GetCurrentFrame(1), c.frame) << c.change;
+    }
+}
+
+// Each frame a step shows marks the engine object for redrawing, within the sequence and at
+// its loop.
+TEST(Object, StepsMarkTheEngineObjectChanged)
+{
+    ScriptRun run = Run3D(FRAMES "o.AddAnimDefinition(\"Run\", 0, 1, -1, 0, 0, 200); o.PlayAnim(\"Run\", 50); t = 1;");
+    ASSERT_EQ(Outcome(run, "t"), "1");
+    CIObject* o = PlayingObject(run);
+    ASSERT_NE(o, nullptr);
+    L3DObject* engine = o->EngineObject();
+    for (uint32_t t = 20; t <= 60; t += 20) {
+        engine->locationFlags &= ~uint32_t(kLocOrientationChanged);
+        run.interpretor->TickLists(o->StartTime(1) + t);
+        EXPECT_EQ(o->GetCurrentFrame(1), int32_t(t / 20 % 2)) << t;
+        EXPECT_NE(engine->locationFlags & kLocOrientationChanged, 0u) << t;
+    }
+}
+
+// An Object whose engine object goes while its World stays (a wholesale removal) plays on
+// over no frames: its ticks read nothing of the engine object.
+TEST(Object, TicksAfterTheEngineObjectWentReadNoFrames)
+{
+    ScriptRun run = Run3D(FRAMES "o.AddAnimDefinition(\"Run\", 0, 10, -1, 0, 0, 200); o.PlayAnim(\"Run\", 50); t = 1;");
+    ASSERT_EQ(Outcome(run, "t"), "1");
+    CIObject* o = PlayingObject(run);
+    ASSERT_NE(o, nullptr);
+    run.interpretor->TickLists(o->StartTime(1) + 20);
+    {
+        WholesaleRemoval wholesale;
+        o->World()->Engine()->RemoveObject(o->EngineObject());
+    }
+    ASSERT_EQ(o->EngineObject(), nullptr);
+    for (uint32_t t = 40; t <= 100; t += 20)
+        run.interpretor->TickLists(o->StartTime(1) + t);
+    EXPECT_TRUE(o->IsPlaying(1));
+    EXPECT_EQ(o->GetCurrentFrame(1), 0);
 }
 
 // A shown frame enters the engine object in its world when it left the world while it plays.

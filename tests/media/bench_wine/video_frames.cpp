@@ -26,6 +26,7 @@
 #include "surface/SurfaceLibrary.h"
 #include "surface/SurfaceRef.h"
 #include "tests/media/AviFixture.h"
+#include "tests/media/win32/SteppedVideoPlatform.h"
 #include "tools/pack/ContainerWriter.h"
 
 namespace {
@@ -35,24 +36,6 @@ constexpr uint32_t kRleFrames = 240, kRleRate = 25;
 constexpr int kRounds = 11;
 
 using Clock = std::chrono::steady_clock;
-
-// The Win32 seam with a clock that the program moves.
-class SteppedPlatform final : public VideoPlatform {
-public:
-    void Init() override { m_real->Init(); }
-    void Exit() override { m_real->Exit(); }
-    std::unique_ptr<VideoStream> OpenVideoStream(const char* path) override { return m_real->OpenVideoStream(path); }
-    std::unique_ptr<VideoDecoder> LocateDecoder(uint32_t handler, const BitmapInfoHeader* input,
-                                                const BitmapInfoHeader* output) override
-    {
-        return m_real->LocateDecoder(handler, input, output);
-    }
-    uint32_t Now() override { return now; }
-    uint32_t now = 0;
-
-private:
-    VideoPlatform* m_real = GetDefaultVideoPlatform();
-};
 
 // A clip's format block, handler, rate and compressed frames, read once.
 struct Clip {
@@ -161,7 +144,7 @@ std::unique_ptr<cSurfaceRef> MakeTarget(int width, int height, int depth, const 
 // Microseconds per frame of the frame source playing the whole clip into a target of that
 // size and depth (holding the given palette, if any), or -1 when it does not run or goes
 // through its intermediate surface otherwise than expected.
-double FrameSource(SteppedPlatform* platform, const Clip& clip, int width, int height, int depth,
+double FrameSource(SteppedVideoPlatform* platform, const Clip& clip, int width, int height, int depth,
                    const LogPalette* palette, bool throughIntermediate)
 {
     std::unique_ptr<cSurfaceRef> target = MakeTarget(width, height, depth, palette);
@@ -229,7 +212,7 @@ void Report(const Case& c, const Case* alone)
 }
 
 // Runs the clip's cases in turn for the rounds; false when one did not run.
-bool BenchClip(SteppedPlatform* platform, Clip& clip, const char* label)
+bool BenchClip(SteppedVideoPlatform* platform, Clip& clip, const char* label)
 {
     LogPalette streamPalette;
     const bool paletted = StreamPalette(clip, &streamPalette);
@@ -283,7 +266,7 @@ int main()
     Pack::WriteFileBytes(path, MakeRle8Avi(kWidth, kHeight, kRleFrames, kRleRate, true));
     InitSurfaceLibrary();
     AVIFileInit();
-    SteppedPlatform platform;
+    SteppedVideoPlatform platform;
     SetVideoPlatform(&platform);
 
     const std::pair<const char*, std::string> clips[] = {

@@ -6,6 +6,7 @@
 #include "surface/DibHeader.h"
 #include "surface/SurfaceLibrary.h"
 #include "surface/SurfaceRef.h"
+#include "tests/media/win32/SteppedVideoPlatform.h"
 
 #include <gtest/gtest.h>
 
@@ -15,29 +16,21 @@
 
 namespace {
 
-// The system's seam, with a clock that the test moves and, when asked, no decompressor for
-// 32-bit output; it keeps the depth of the last output asked for.
-class OutputPlatform final : public VideoPlatform {
+// The system's seam with, when asked, no decompressor for 32-bit output; it keeps the depth of
+// the last output asked for.
+class OutputPlatform final : public SteppedVideoPlatform {
 public:
-    void Init() override { m_real->Init(); }
-    void Exit() override { m_real->Exit(); }
-    std::unique_ptr<VideoStream> OpenVideoStream(const char* path) override { return m_real->OpenVideoStream(path); }
     std::unique_ptr<VideoDecoder> LocateDecoder(uint32_t handler, const BitmapInfoHeader* input,
                                                 const BitmapInfoHeader* output) override
     {
         if (refuse32 && output->biBitCount == 32)
             return nullptr;
         outputBits = output->biBitCount;
-        return m_real->LocateDecoder(handler, input, output);
+        return SteppedVideoPlatform::LocateDecoder(handler, input, output);
     }
-    uint32_t Now() override { return now; }
 
     bool refuse32 = false;
     int outputBits = 0;
-    uint32_t now = 0;
-
-private:
-    VideoPlatform* m_real = GetDefaultVideoPlatform();
 };
 
 // The 640 x 480 x 32 target after the first frames of the clip, as raw pixels.

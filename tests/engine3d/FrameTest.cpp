@@ -233,6 +233,16 @@ void ForEachPolygon(L3DObject* o, F&& f)
         f(static_cast<LPolygon*>(n->data));
 }
 
+// A sphere in view, rendered once.
+L3DObject* RenderedSphere(Frame& f)
+{
+    L3DObject* o = L3DObject::CreateSphere(&f.world, 50, 50, 50, 8, 3);
+    f.world.AddObject(o, 1);
+    o->SetPosition(0, 0, 300);
+    f.world.Render(&f.camera);
+    return o;
+}
+
 TEST(PolygonSubmission, DrawListFollowsEveryEdit)
 {
     // Each edit changes what a walk of the polygons as they were would submit; a turn of the
@@ -304,10 +314,7 @@ TEST(PolygonSubmission, DrawListFollowsEveryEdit)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Frame f;
-        L3DObject* o = L3DObject::CreateSphere(&f.world, 50, 50, 50, 8, 3);
-        f.world.AddObject(o, 1);
-        o->SetPosition(0, 0, 300);
-        f.world.Render(&f.camera);
+        L3DObject* o = RenderedSphere(f);
         const Submitted before = Submit(f, o, true);
         c.edit(f, o);
         o->SetPositionChanged(1);
@@ -353,10 +360,7 @@ TEST(PolygonSubmission, DrawListTakesBackFlagsWrittenElsewhere)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Frame f;
-        L3DObject* o = L3DObject::CreateSphere(&f.world, 50, 50, 50, 8, 3);
-        f.world.AddObject(o, 1);
-        o->SetPosition(0, 0, 300);
-        f.world.Render(&f.camera);
+        L3DObject* o = RenderedSphere(f);
         const Submitted before = Submit(f, o, true, c.kept);
         ForEachPolygon(o, [&](LPolygon* p) { c.write(f, p); });
         const Submitted walked = Submit(f, o, true, c.kept);

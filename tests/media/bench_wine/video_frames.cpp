@@ -6,16 +6,23 @@
 // (for RLE8 with a palette of its own, each frame's indices mapped to it, and with the stream's
 // palette); the frame source decoding into its intermediate surface and stretching it over a
 // 640 x 480 32-bit Surface (for RLE8 also over a 640 x 480 8-bit Surface of a palette of its
-// own, each frame's indices mapped to it); and that stretch alone. A clock of the seam advances one frame per
-// step, so that every step decodes one frame. Google Benchmark has no Windows build here: this
+// own, each frame's indices mapped to it); that stretch alone; and the floor of every stretched
+// case: each frame read and decompressed as alone, then the 640 x 480 32-bit target written
+// once with the fastest stores (any stretch onto it writes it whole). Last, the ways of writing
+// that target alone: plain 32-bit stores, memset, rep stosb, 16 and 32-byte vector stores and
+// non-temporal ones. A clock of the seam advances one frame per step, so that every step decodes
+// one frame. Google Benchmark has no Windows build here: this
 // program times rounds of the cases in turn and prints each case's best, median and worst
 // round, and its ratio to the decompressor alone.
 #include <windows.h>
 #include <vfw.h>
 
+#include <immintrin.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <utility>
@@ -23,6 +30,8 @@
 
 #include "media/VideoFrameSource.h"
 #include "media/VideoPlatform.h"
+#include "surface/PixelOpsAvx2.h"
+#include "surface/Surface.h"
 #include "surface/SurfaceLibrary.h"
 #include "surface/SurfaceRef.h"
 #include "tests/media/AviFixture.h"
@@ -36,6 +45,91 @@ constexpr uint32_t kRleFrames = 240, kRleRate = 25;
 constexpr int kRounds = 11;
 
 using Clock = std::chrono::steady_clock;
+
+// Ways of writing n bytes (a multiple of 64, from a 32-byte boundary) with the 32-bit value v.
+// Plain stores are volatile, so that the compiler neither vectorises them nor calls memset.
+void FillPlain(uint8_t* p, size_t n, uint32_t v)
+{
+    auto* q = reinterpret_cast<volatile uint32_t*>(p);
+    for (size_t i = 0; i < n / 4; ++i)
+        q[i] = v;
+}
+
+void FillMemset(uint8_t* p, size_t n, uint32_t v) { std::memset(p, static_cast<int>(v & 0xFF), n); }
+
+void FillRepStosb(uint8_t* p, size_t n, uint32_t v)
+{
+    asm volatile("rep stosb" : "+D"(p), "+c"(n) : "a"(v) : "memory");
+}
+
+// The vector stores fill a 64-byte line per step, so that each way issues its stores alike;
+// the non-temporal ones go past the caches, and the fence that ends each is theirs.
+template <bool Streaming> __attribute__((always_inline)) inline void Store(uint8_t* at, __m128i x)
+{
+    if constexpr (Streaming)
+        _mm_stream_si128(reinterpret_cast<__m128i*>(at), x);
+    else
+        _mm_store_si128(reinterpret_cast<__m128i*>(at), x);
+}
+
+template <bool Streaming> __attribute__((target("avx2"), always_inline)) inline void Store(uint8_t* at, __m256i x)
+{
+    if constexpr (Streaming)
+        _mm256_stream_si256(reinterpret_cast<__m256i*>(at), x);
+    else
+        _mm256_store_si256(reinterpret_cast<__m256i*>(at), x);
+}
+
+template <bool Streaming> void FillSse2(uint8_t* p, size_t n, uint32_t v)
+{
+    const __m128i x = _mm_set1_epi32(static_cast<int>(v));
+    for (size_t i = 0; i < n; i += 64) {
+        Store<Streaming>(p + i, x);
+        Store<Streaming>(p + i + 16, x);
+        Store<Streaming>(p + i + 32, x);
+        Store<Streaming>(p + i + 48, x);
+    }
+    _mm_sfence();
+}
+
+template <bool Streaming> __attribute__((target("avx2"))) void FillAvx2(uint8_t* p, size_t n, uint32_t v)
+{
+    const __m256i x = _mm256_set1_epi32(static_cast<int>(v));
+    for (size_t i = 0; i < n; i += 64) {
+        Store<Streaming>(p + i, x);
+        Store<Streaming>(p + i + 32, x);
+    }
+    _mm_sfence();
+}
+
+using FillFunction = void (*)(uint8_t*, size_t, uint32_t);
+
+// The fastest way measured here (32-byte stores; rep stosb is as fast), for the floor cases.
+FillFunction FastestFill() { return HasAvx2() ? FillAvx2<false> : FillRepStosb; }
+
+// A surface's pixel memory, locked while the object lives: from its lowest address, whichever
+// way its rows run.
+class LockedPixels {
+public:
+    explicit LockedPixels(cSurfaceRef* surface) : m_surface(surface)
+    {
+        m_surface->LockBits();
+        const SurfaceInfo& info = m_surface->Surface()->Info();
+        m_bits = info.bottomUp ? info.Row(info.height - 1) : info.row0;
+        m_bytes = static_cast<size_t>(info.pitch) * static_cast<size_t>(info.height);
+    }
+    ~LockedPixels() { m_surface->UnlockBits(m_bits); }
+    LockedPixels(const LockedPixels&) = delete;
+    LockedPixels& operator=(const LockedPixels&) = delete;
+
+    uint8_t* Bits() const { return m_bits; }
+    size_t Bytes() const { return m_bytes; }
+
+private:
+    cSurfaceRef* m_surface;
+    uint8_t* m_bits = nullptr;
+    size_t m_bytes = 0;
+};
 
 // A clip's format block, handler, rate and compressed frames, read once.
 struct Clip {
@@ -80,8 +174,9 @@ bool LoadClip(const std::string& path, Clip* clip)
 
 // Microseconds per frame of ICDecompress alone over the clip's frames, read beforehand, or
 // with each frame read by AVIStreamRead just before (the calls that the frame source makes),
-// into a buffer of the stream's own format.
-double DecompressAlone(Clip& clip, bool reading)
+// into a buffer of the stream's own format; with a target, each frame is followed by the
+// target's pixel memory written whole with the fastest stores.
+double DecompressAlone(Clip& clip, bool reading, cSurfaceRef* target = nullptr)
 {
     std::vector<uint8_t> inputFormat(clip.format);
     auto* input = reinterpret_cast<BITMAPINFOHEADER*>(inputFormat.data());
@@ -101,6 +196,8 @@ double DecompressAlone(Clip& clip, bool reading)
     PAVISTREAM stream = nullptr;
     if (reading && AVIStreamOpenFromFileA(&stream, clip.path.c_str(), streamtypeVIDEO, 0, OF_READ, nullptr) != 0)
         stream = nullptr;
+    std::unique_ptr<LockedPixels> written(target ? new LockedPixels(target) : nullptr);
+    const FillFunction fill = FastestFill();
     const auto start = Clock::now();
     for (size_t k = 0; k < clip.frames.size(); ++k) {
         std::vector<uint8_t>& frame = clip.frames[k];
@@ -109,6 +206,8 @@ double DecompressAlone(Clip& clip, bool reading)
                           nullptr);
         input->biSizeImage = static_cast<DWORD>(frame.size());
         ICDecompress(decoder, 0, input, frame.data(), output, bits.data());
+        if (written)
+            fill(written->Bits(), written->Bytes(), static_cast<uint32_t>(k));
     }
     const double us = std::chrono::duration<double, std::micro>(Clock::now() - start).count();
     if (stream)
@@ -191,6 +290,18 @@ struct Case {
     std::vector<double> us;  // per round
 };
 
+// Microseconds of one write of the whole target with the given stores, over the clip length of
+// a 240-frame clip in repetitions.
+double FillAlone(cSurfaceRef* target, FillFunction fill)
+{
+    constexpr int kWrites = 240;
+    LockedPixels pixels(target);
+    const auto start = Clock::now();
+    for (int k = 0; k < kWrites; ++k)
+        fill(pixels.Bits(), pixels.Bytes(), static_cast<uint32_t>(k));
+    return std::chrono::duration<double, std::micro>(Clock::now() - start).count() / kWrites;
+}
+
 double Best(const Case& c) { return *std::min_element(c.us.begin(), c.us.end()); }
 
 double Median(const Case& c)
@@ -223,6 +334,10 @@ bool BenchClip(SteppedVideoPlatform* platform, Clip& clip, const char* label)
     Case stretched{"frame source, stretched x2 to 32", {}};
     Case stretchedOwn{"frame source, stretched x2 to 8, own", {}};
     Case stretchOnly{"  the stretch alone", {}};
+    Case floor{"  floor: read, decode, write target", {}};
+    std::unique_ptr<cSurfaceRef> floorTarget = MakeTarget(2 * kWidth, 2 * kHeight, 32, nullptr);
+    if (!floorTarget)
+        return false;
     for (int round = 0; round < kRounds; ++round) {
         const double values[] = {
             DecompressAlone(clip, false),
@@ -232,13 +347,15 @@ bool BenchClip(SteppedVideoPlatform* platform, Clip& clip, const char* label)
             FrameSource(platform, clip, 2 * kWidth, 2 * kHeight, 32, nullptr, true),
             paletted ? FrameSource(platform, clip, 2 * kWidth, 2 * kHeight, 8, nullptr, true) : 1,
             StretchAlone(clip),
+            DecompressAlone(clip, true, floorTarget.get()),
         };
         if (*std::min_element(std::begin(values), std::end(values)) <= 0) {
             std::printf("%s: a case failed to run\n", label);
             return false;
         }
-        Case* cases[] = {&alone, &read, &straight, &matched, &stretched, &stretchedOwn, &stretchOnly};
-        for (int k = 0; k < 7; ++k)
+        Case* cases[] = {&alone, &read, &straight, &matched, &stretched, &stretchedOwn, &stretchOnly, &floor};
+        static_assert(std::size(cases) == std::size(values));
+        for (size_t k = 0; k < std::size(cases); ++k)
             cases[k]->us.push_back(values[k]);
     }
     std::printf("%s, %d x %d, %zu frames, %d rounds; us per frame: best, median and worst round; ratio to\n"
@@ -253,6 +370,34 @@ bool BenchClip(SteppedVideoPlatform* platform, Clip& clip, const char* label)
     if (paletted)
         Report(stretchedOwn, &alone);
     Report(stretchOnly, nullptr);
+    Report(floor, &alone);
+    return true;
+}
+
+// The ways of writing the 640 x 480 32-bit target whole, in rounds of each in turn.
+bool BenchFills()
+{
+    std::unique_ptr<cSurfaceRef> target = MakeTarget(2 * kWidth, 2 * kHeight, 32, nullptr);
+    if (!target)
+        return false;
+    const bool avx2 = HasAvx2();
+    Case plain{"plain 32-bit stores", {}}, memset{"memset", {}}, stosb{"rep stosb", {}};
+    Case sse2{"SSE2 16-byte stores", {}}, wide{"AVX2 32-byte stores", {}};
+    Case stream{"SSE2 non-temporal stores", {}}, wideStream{"AVX2 non-temporal stores", {}};
+    const std::pair<Case*, FillFunction> fills[] = {
+        {&plain, FillPlain},   {&memset, FillMemset},          {&stosb, FillRepStosb},
+        {&sse2, FillSse2<false>}, {&wide, avx2 ? FillAvx2<false> : nullptr}, {&stream, FillSse2<true>},
+        {&wideStream, avx2 ? FillAvx2<true> : nullptr},
+    };
+    for (int round = 0; round < kRounds; ++round)
+        for (const auto& [c, fill] : fills)
+            if (fill)
+                c->us.push_back(FillAlone(target.get(), fill));
+    std::printf("The %d x %d 32-bit target written whole, %d rounds; us per write: best, median and worst round\n",
+                2 * kWidth, 2 * kHeight, kRounds);
+    for (const auto& [c, fill] : fills)
+        if (fill)
+            Report(*c, nullptr);
     return true;
 }
 
@@ -285,6 +430,10 @@ int main()
             std::printf("%s (%s) did not run\n", label, file.c_str());
             ran = false;
         }
+    }
+    if (!BenchFills()) {
+        std::printf("the target writes did not run\n");
+        ran = false;
     }
     SetVideoPlatform(nullptr);
     AVIFileExit();

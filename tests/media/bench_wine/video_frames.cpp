@@ -230,12 +230,17 @@ bool StreamPalette(const Clip& clip, LogPalette* palette)
     return true;
 }
 
+// A surface of that size and depth, written whole once as a surface that has been drawn has
+// been: the first writes into new pixel memory fault its pages in (300 of them for 640 x 480 x
+// 32 bits, about 2 us a frame over a clip here), which the decompressor alone does not pay
+// either, its buffer being filled when made.
 std::unique_ptr<cSurfaceRef> MakeTarget(int width, int height, int depth, const LogPalette* palette)
 {
     cSurfaceRef* prototype = nullptr;
     GetPrototypeSurface(&prototype, depth, 1, 0);
     auto target = std::make_unique<cSurfaceRef>();
-    if (!target->Create(width, height, prototype) || (palette && !target->SetPaletteEntries(palette, 0)))
+    if (!target->Create(width, height, prototype) || (palette && !target->SetPaletteEntries(palette, 0)) ||
+        !target->Clear(0))
         return nullptr;
     return target;
 }

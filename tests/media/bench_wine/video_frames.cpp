@@ -11,9 +11,9 @@
 // once with the fastest stores (any stretch onto it writes it whole). Last, the ways of writing
 // that target alone: plain 32-bit stores, memset, rep stosb, 16 and 32-byte vector stores and
 // non-temporal ones. A clock of the seam advances one frame per step, so that every step decodes
-// one frame. Google Benchmark has no Windows build here: this
-// program times rounds of the cases in turn and prints each case's best, median and worst
-// round, and its ratio to the decompressor alone.
+// one frame. Google Benchmark has no Windows build here: this program times rounds of the cases
+// in turn and prints each case's best, median and worst round, and its ratio to the
+// decompressor alone.
 #include <windows.h>
 #include <vfw.h>
 

@@ -168,7 +168,8 @@ protected:
     }
 
     // Plays count frames from the source's current frame, one a step, comparing each as it
-    // is shown (the frame before the current one); false after the first that differs.
+    // is shown (the frame before the current one) and the target's palette with its own, if
+    // given; false after the first that differs.
     bool PlayAndCompare(VideoFrameSource* source, cSurfaceRef* target, const LogPalette* own, int32_t count)
     {
         const Case& c = GetParam();
@@ -237,7 +238,7 @@ TEST_P(VideoFrameDecode, SurfaceHoldsTheReferenceDecode)
     EXPECT_EQ(source.HasIntermediateSurface(), c.scale != 1);
     ASSERT_EQ(source.GetFrameCount(), frames);
     source.SetState(VideoFrameSource::Playing);
-    const LogPalette* own = c.palette == TargetPalette::Own ? &palette : nullptr;
+    const LogPalette* own = c.palette != TargetPalette::None ? &palette : nullptr;
     // Half the clip, then, from a seek back to its first frame (a key frame), all of it.
     ASSERT_TRUE(PlayAndCompare(&source, &target, own, frames / 2));
     source.SeekToFrame(0);

@@ -359,6 +359,20 @@ private:
     CValue* RunForm(const ExpressionForm& form, int base);
     CValue* EvaluateTokens();
     void ResetForms();
+    // A Switch whose labels are all integer literals keeps them, judged on its first run, in a
+    // table sorted by value: an integer selector finds its label without walking the labels.
+    struct SwitchCase {
+        int32_t value;
+        uint32_t next;  // the statement behind the label's ';'
+    };
+    struct SwitchTable {
+        uint32_t first;  // the cases in m_switchCases, sorted by value, the earlier label first
+        uint32_t count;
+        int32_t last;    // the last label's value, which a walk that matches none leaves
+    };
+    const SwitchTable* SwitchTableOf(uint32_t blockIndex, uint32_t label);
+    uint32_t JudgeSwitch(uint32_t blockIndex, uint32_t label);
+    void EnterCase(const SwitchTable& table, int32_t selector, const BlockInfo* block);
 
     // Evaluation helpers.
     CValue* Temp(int k);
@@ -498,6 +512,11 @@ private:
     std::vector<FormStep> m_formSteps;
     std::vector<ExpressionForm> m_forms;
     std::vector<uint32_t> m_formOfSlot;
+    // The Switch tables, and per block the table of its Switch (FormUnjudged, FormNone, or the
+    // table's index + 2).
+    std::vector<SwitchCase> m_switchCases;
+    std::vector<SwitchTable> m_switchTables;
+    std::vector<uint32_t> m_switchOfBlock;
     // The same table as the evaluator reads it: empty while the short ways are off.
     uint32_t* m_formSlots = nullptr;
     size_t m_formSlotCount = 0;

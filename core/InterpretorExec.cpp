@@ -604,8 +604,15 @@ void CInterpretor::StatementSwitch()
     uint32_t label = record->target;
     PushBlock(block);
     Step();
+    CValue* chosen = EvaluateAndSkip();
+    if (chosen->GetType() == CValue::Int && m_shortWays) {
+        if (const SwitchTable* table = SwitchTableOf(record->block, label)) {
+            EnterCase(*table, chosen->GetInt(), block);
+            return;
+        }
+    }
     CValue selector(this);
-    selector.CopyFrom(*EvaluateAndSkip());
+    selector.CopyFrom(*chosen);
     CValue probe(this);
     while (label) {
         m_ip = At(label);
@@ -1657,6 +1664,9 @@ void CInterpretor::ResetForms()
     m_formSteps.clear();
     m_forms.clear();
     m_formOfSlot.assign(m_code ? GetStreamLength() / 4 + 1 : 0, FormUnjudged);
+    m_switchCases.clear();
+    m_switchTables.clear();
+    m_switchOfBlock.assign(m_code ? GetBlockCount() : 0, FormUnjudged);
     m_formSlots = m_formOfSlot.data();
     m_formSlotCount = m_shortWays ? m_formOfSlot.size() : 0;
 }

@@ -386,7 +386,7 @@ private:
     enum { ForPassNone, ForPassStepped, ForPassDone };
     int QuickForPass(const BlockInfo* block, bool* more);
     uint8_t PassShape(const BlockInfo* block) const;
-    bool QuickTest(uint8_t* test, VariableRecord* stepped, uint32_t steppedSymbol, bool* more);
+    bool QuickTest(const BlockInfo* block, uint8_t shape, VariableRecord* stepped, bool* more);
     bool QuickWhilePass(const BlockInfo* block, bool* more);
     void ReadArguments(int level);
     void BindParameters(CIBaseObjectVar* scope, int level);

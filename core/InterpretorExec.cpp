@@ -535,7 +535,7 @@ void CInterpretor::StatementOpenBrace()
     Step();
 }
 
-void CInterpretor::StatementCloseBrace()
+[[gnu::always_inline]] inline void CInterpretor::StatementCloseBrace()
 {
     if (m_depth <= 0)
         RaiseError(27);
@@ -594,66 +594,6 @@ void CInterpretor::StatementCloseBrace()
         return;
     default:
         RaiseError(20);
-    }
-}
-
-void CInterpretor::StatementSwitch()
-{
-    const auto* record = reinterpret_cast<const LoopRecord*>(m_ip);
-    const BlockInfo* block = BlockOf(record->block);
-    uint32_t label = record->target;
-    PushBlock(block);
-    Step();
-    CValue* chosen = EvaluateAndSkip();
-    if (chosen->GetType() == CValue::Int && m_shortWays) {
-        if (const SwitchTable* table = SwitchTableOf(record->block, label)) {
-            EnterCase(*table, chosen->GetInt(), block);
-            return;
-        }
-    }
-    CValue selector(this);
-    selector.CopyFrom(*chosen);
-    CValue probe(this);
-    while (label) {
-        m_ip = At(label);
-        uint16_t kind = Kind();
-        uint32_t next = reinterpret_cast<const JumpRecord*>(m_ip)->target;
-        if (kind == TK_Case) {
-            Step();
-            CValue* value = EvaluateExpression();
-            // Two integers compare as they are; other pairs are matched on a copy of the
-            // selector, which the matching may convert.
-            bool equal;
-            if (selector.GetType() == CValue::Int && value->GetType() == CValue::Int) {
-                equal = selector.GetInt() == value->GetInt();
-            } else {
-                probe.Assign(selector);
-                equal = probe.CaseEquals(*value);
-            }
-            if (equal) {
-                Step();  // the ';' behind the label
-                return;
-            }
-        }
-        label = next;
-    }
-    if (block->fourth) {
-        m_ip = At(block->fourth);
-    } else {
-        m_ip = After(block->end);
-        PopBlock();
-    }
-}
-
-void CInterpretor::StatementCase()
-{
-    for (;;) {
-        uint16_t kind = Kind();
-        if (kind == TK_End || kind == TK_EndOfMain)
-            RaiseError(5);
-        Step();
-        if (kind == TK_Semicolon)
-            return;
     }
 }
 
@@ -1293,8 +1233,17 @@ inline const TokenHeader* NextToken(const uint8_t* at) { return TokenAt(at + Tok
 
 // The shape of a loop's step and condition, judged from the tokens on the first pass and kept
 // in the block: a step `v++` or `v--` alone; a condition that begins with a variable compared
-// with a variable or a literal; one that is only that.
-enum : uint8_t { PassJudged = 1, PassQuickStep = 2, PassTestLeads = 4, PassTestWhole = 8 };
+// with a variable or a literal (that variable the stepped one, that operand a variable); one
+// that is only that.
+enum : uint8_t {
+    PassJudged = 1,
+    PassQuickStep = 2,
+    PassStepDown = 4,
+    PassTestLeads = 8,
+    PassTestWhole = 16,
+    PassTestsStepped = 32,
+    PassAgainstName = 64,
+};
 
 uint8_t CInterpretor::PassShape(const BlockInfo* block) const
 {
@@ -1308,7 +1257,7 @@ uint8_t CInterpretor::PassShape(const BlockInfo* block) const
         if (TokenAt(step)->kind == TK_Name &&
             (stepOp->kind == TK_Increment || stepOp->kind == TK_Decrement) &&
             (stepEnd == TK_RParen || stepEnd == TK_Semicolon || stepEnd == TK_Comma))
-            shape |= PassQuickStep;
+            shape |= stepOp->kind == TK_Increment ? PassQuickStep : PassQuickStep | PassStepDown;
     }
     if (block->third) {
         const uint8_t* test = At(block->third);
@@ -1317,8 +1266,16 @@ uint8_t CInterpretor::PassShape(const BlockInfo* block) const
         uint16_t rightKind = TokenAt(right)->kind;
         uint16_t after = NextToken(right)->kind;
         if (TokenAt(test)->kind == TK_Name && IsComparisonKind(testOp->kind) &&
-            (rightKind == TK_Name || rightKind == TK_Int || rightKind == TK_Hex) && !IsMemberKind(after))
+            (rightKind == TK_Name || rightKind == TK_Int || rightKind == TK_Hex) && !IsMemberKind(after)) {
             shape |= IsOperatorKind(after) ? PassTestLeads : PassTestLeads | PassTestWhole;
+            if (rightKind == TK_Name)
+                shape |= PassAgainstName;
+            if ((shape & PassQuickStep) && reinterpret_cast<const NameRecord*>(test)->symbol ==
+                                               reinterpret_cast<const NameRecord*>(At(block->fourth))->symbol)
+                shape |= PassTestsStepped;
+            block->testOp = testOp->kind;
+            block->testRight = static_cast<uint16_t>(right - test);
+        }
     }
     block->passShape = shape;
     return shape;
@@ -1329,17 +1286,16 @@ uint8_t CInterpretor::PassShape(const BlockInfo* block) const
 // answer, then the right operand), with the answer in more. The variable stepped just before,
 // when the condition names it, is the one found. False, before anything has changed, leaves
 // the condition to EvaluateExpression (operands that are not both integers, or not found).
-inline bool CInterpretor::QuickTest(uint8_t* test, VariableRecord* stepped, uint32_t steppedSymbol, bool* more)
+[[gnu::always_inline]] inline bool CInterpretor::QuickTest(const BlockInfo* block, uint8_t shape, VariableRecord* stepped, bool* more)
 {
     const int base = m_current;
-    auto* testRecord = reinterpret_cast<NameRecord*>(test);
-    const TokenHeader* testOp = NextToken(test);
-    auto* right = reinterpret_cast<uint8_t*>(const_cast<TokenHeader*>(NextToken(reinterpret_cast<const uint8_t*>(testOp))));
-    VariableRecord* tested = stepped && testRecord->symbol == steppedSymbol ? stepped : FindName(testRecord);
+    uint8_t* test = At(block->third);
+    uint8_t* right = test + block->testRight;
+    VariableRecord* tested = stepped && (shape & PassTestsStepped) ? stepped : FindName(reinterpret_cast<NameRecord*>(test));
     if (!tested || tested->value.GetType() != CValue::Int)
         return false;
     VariableRecord* against = nullptr;
-    if (TokenAt(right)->kind == TK_Name) {
+    if (shape & PassAgainstName) {
         against = FindName(reinterpret_cast<NameRecord*>(right));
         if (!against || against->value.GetType() != CValue::Int)
             return false;
@@ -1347,8 +1303,9 @@ inline bool CInterpretor::QuickTest(uint8_t* test, VariableRecord* stepped, uint
     int32_t a = tested->value.GetInt();
     int32_t b = against ? against->value.GetInt()
                         : static_cast<int32_t>(reinterpret_cast<const WordRecord*>(right)->value);
+    const uint16_t op = block->testOp;
     bool answer;
-    switch (testOp->kind) {
+    switch (op) {
     case TK_Less: answer = a < b; break;
     case TK_LessEqual: answer = a <= b; break;
     case TK_Greater: answer = a > b; break;
@@ -1358,7 +1315,7 @@ inline bool CInterpretor::QuickTest(uint8_t* test, VariableRecord* stepped, uint
     }
     uint16_t* pending = m_pendingOps.data();
     pending[base] = 0;
-    pending[base + 1] = testOp->kind;
+    pending[base + 1] = op;
     CValue* left = m_temps[base + 1];
     left->SetInt(answer);
     left->SetLink(nullptr);
@@ -1382,7 +1339,7 @@ inline bool CInterpretor::QuickTest(uint8_t* test, VariableRecord* stepped, uint
 // are not both integers) writes the two temporaries the step would leave before it reads
 // anything else, so the step alone is done, without them: ForPassStepped, the test left to
 // EvaluateExpression. ForPassNone, before anything has changed, leaves both to it.
-int CInterpretor::QuickForPass(const BlockInfo* block, bool* more)
+[[gnu::always_inline]] inline int CInterpretor::QuickForPass(const BlockInfo* block, bool* more)
 {
     if (m_current + 2 >= m_tempCapacity || !m_shortWays)
         return ForPassNone;
@@ -1390,20 +1347,18 @@ int CInterpretor::QuickForPass(const BlockInfo* block, bool* more)
     if ((shape & (PassQuickStep | PassTestLeads)) != (PassQuickStep | PassTestLeads))
         return ForPassNone;
     uint8_t* step = At(block->fourth);
-    uint8_t* test = At(block->third);
-    if (step == m_declaring || test == m_declaring)
+    if (step == m_declaring || At(block->third) == m_declaring)
         return ForPassNone;
-    auto* stepRecord = reinterpret_cast<NameRecord*>(step);
-    VariableRecord* stepped = FindName(stepRecord);
+    VariableRecord* stepped = FindName(reinterpret_cast<NameRecord*>(step));
     if (!stepped || stepped->value.GetType() != CValue::Int)
         return ForPassNone;
     // The step's own results in the temporaries (the old value, an empty right operand) are
     // overwritten by the test's, so only those are made.
-    if (NextToken(step)->kind == TK_Increment)
-        stepped->value.Increment();
-    else
+    if (shape & PassStepDown)
         stepped->value.Decrement();
-    if ((shape & PassTestWhole) && QuickTest(test, stepped, stepRecord->symbol, more))
+    else
+        stepped->value.Increment();
+    if ((shape & PassTestWhole) && QuickTest(block, shape, stepped, more))
         return ForPassDone;
     return ForPassStepped;
 }
@@ -1411,10 +1366,10 @@ int CInterpretor::QuickForPass(const BlockInfo* block, bool* more)
 // A While pass whose condition QuickTest does; false leaves it to EvaluateExpression.
 inline bool CInterpretor::QuickWhilePass(const BlockInfo* block, bool* more)
 {
-    if (m_current + 2 >= m_tempCapacity || !m_shortWays || !(PassShape(block) & PassTestWhole))
+    if (m_current + 2 >= m_tempCapacity || !m_shortWays)
         return false;
-    uint8_t* test = At(block->third);
-    return test != m_declaring && QuickTest(test, nullptr, 0, more);
+    uint8_t shape = PassShape(block);
+    return (shape & PassTestWhole) && At(block->third) != m_declaring && QuickTest(block, shape, nullptr, more);
 }
 
 // ---- compiled forms -------------------------------------------------------------------------

@@ -1,10 +1,10 @@
-// Switch statements whose labels are integer literals: the table of their labels, made on
-// the first run, and the way to the label of an integer selector.
+// The Switch statement: the walk of its labels, and for labels that are integer literals their
+// table, made on the first run, through which an integer selector finds its label.
 #include "core/Interpretor.h"
 
 #include <algorithm>
 
-const CInterpretor::SwitchTable* CInterpretor::SwitchTableOf(uint32_t blockIndex, uint32_t label)
+inline const CInterpretor::SwitchTable* CInterpretor::SwitchTableOf(uint32_t blockIndex, uint32_t label)
 {
     if (blockIndex >= m_switchOfBlock.size())
         return nullptr;
@@ -16,7 +16,7 @@ const CInterpretor::SwitchTable* CInterpretor::SwitchTableOf(uint32_t blockIndex
 
 // Walks the labels as StatementSwitch does: a table when every Case label is one integer
 // literal before its ';'.
-uint32_t CInterpretor::JudgeSwitch(uint32_t blockIndex, uint32_t label)
+[[gnu::noinline]] uint32_t CInterpretor::JudgeSwitch(uint32_t blockIndex, uint32_t label)
 {
     const uint32_t length = GetStreamLength();
     auto header = [this, length](uint32_t at) -> const TokenHeader* {
@@ -58,7 +58,7 @@ uint32_t CInterpretor::JudgeSwitch(uint32_t blockIndex, uint32_t label)
 
 // Goes where the walk of the labels would go, leaving the temporary as it leaves it: the label
 // that matched, else the last one (untouched when there is no Case label).
-void CInterpretor::EnterCase(const SwitchTable& table, int32_t selector, const BlockInfo* block)
+inline void CInterpretor::EnterCase(const SwitchTable& table, int32_t selector, const BlockInfo* block)
 {
     const SwitchCase* begin = m_switchCases.data() + table.first;
     const SwitchCase* end = begin + table.count;
@@ -77,5 +77,65 @@ void CInterpretor::EnterCase(const SwitchTable& table, int32_t selector, const B
     } else {
         m_ip = After(block->end);
         PopBlock();
+    }
+}
+
+void CInterpretor::StatementSwitch()
+{
+    const auto* record = reinterpret_cast<const LoopRecord*>(m_ip);
+    const BlockInfo* block = BlockOf(record->block);
+    uint32_t label = record->target;
+    PushBlock(block);
+    Step();
+    CValue* chosen = EvaluateAndSkip();
+    if (chosen->GetType() == CValue::Int && m_shortWays) {
+        if (const SwitchTable* table = SwitchTableOf(record->block, label)) {
+            EnterCase(*table, chosen->GetInt(), block);
+            return;
+        }
+    }
+    CValue selector(this);
+    selector.CopyFrom(*chosen);
+    CValue probe(this);
+    while (label) {
+        m_ip = At(label);
+        uint16_t kind = Kind();
+        uint32_t next = reinterpret_cast<const JumpRecord*>(m_ip)->target;
+        if (kind == TK_Case) {
+            Step();
+            CValue* value = EvaluateExpression();
+            // Two integers compare as they are; other pairs are matched on a copy of the
+            // selector, which the matching may convert.
+            bool equal;
+            if (selector.GetType() == CValue::Int && value->GetType() == CValue::Int) {
+                equal = selector.GetInt() == value->GetInt();
+            } else {
+                probe.Assign(selector);
+                equal = probe.CaseEquals(*value);
+            }
+            if (equal) {
+                Step();  // the ';' behind the label
+                return;
+            }
+        }
+        label = next;
+    }
+    if (block->fourth) {
+        m_ip = At(block->fourth);
+    } else {
+        m_ip = After(block->end);
+        PopBlock();
+    }
+}
+
+void CInterpretor::StatementCase()
+{
+    for (;;) {
+        uint16_t kind = Kind();
+        if (kind == TK_End || kind == TK_EndOfMain)
+            RaiseError(5);
+        Step();
+        if (kind == TK_Semicolon)
+            return;
     }
 }

@@ -357,6 +357,8 @@ private:
     static constexpr uint32_t FormNone = 1;
     uint32_t JudgeForm(uint32_t slot);
     CValue* RunForm(const ExpressionForm& form, int base);
+    uint32_t JudgeRun(uint32_t slot);
+    void ExpressionStatement();
     CValue* EvaluateTokens();
     void ResetForms();
     // A Switch whose labels are all integer literals keeps them, judged on its first run, in a
@@ -520,6 +522,9 @@ private:
     // The same table as the evaluator reads it: empty while the short ways are off.
     uint32_t* m_formSlots = nullptr;
     size_t m_formSlotCount = 0;
+    // Per slot, for the expression statements that start there, the form the statement loop
+    // runs: the run of statements that starts with it, else its own form (as m_formOfSlot).
+    std::vector<uint32_t> m_runOfSlot;
     // How many variables of a name were made or destroyed, in any table, and the first cache
     // entry of the name's tokens (index + 1), whose stamps such a change voids; names share a
     // slot when their hashes meet, which only voids more cache entries.

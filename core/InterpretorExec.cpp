@@ -403,6 +403,8 @@ void CInterpretor::CallSingletonMember(uint16_t classId)
         return;
     case TK_Name:
     case TK_IndexName:
+        ExpressionStatement();
+        return;
     case TK_This:
         EvaluateExpression();
         return;
@@ -535,7 +537,7 @@ void CInterpretor::StatementOpenBrace()
     Step();
 }
 
-[[gnu::always_inline]] inline void CInterpretor::StatementCloseBrace()
+void CInterpretor::StatementCloseBrace()
 {
     if (m_depth <= 0)
         RaiseError(27);
@@ -1405,6 +1407,7 @@ enum FormCode : uint8_t {
     FormEqual,
     FormNotEqual,
     FormBinary,   // every other operator
+    FormStatement, // between two expression statements of a run: the statement loop's work
     FormEnd,
 };
 
@@ -1619,6 +1622,7 @@ void CInterpretor::ResetForms()
     m_formSteps.clear();
     m_forms.clear();
     m_formOfSlot.assign(m_code ? GetStreamLength() / 4 + 1 : 0, FormUnjudged);
+    m_runOfSlot.assign(m_formOfSlot.size(), FormUnjudged);
     m_switchCases.clear();
     m_switchTables.clear();
     m_switchOfBlock.assign(m_code ? GetBlockCount() : 0, FormUnjudged);
@@ -1641,6 +1645,68 @@ uint32_t CInterpretor::JudgeForm(uint32_t slot)
     return m_formOfSlot[slot] = static_cast<uint32_t>(m_forms.size() + 1);
 }
 
+// The expression statements that follow the one at start, each with a form, as far as the
+// statement loop would take them one after the other (each ended by its ';', the next one
+// starting behind it), compiled into one form with a statement step between two of them.
+[[gnu::noinline]] uint32_t CInterpretor::JudgeRun(uint32_t slot)
+{
+    const uint32_t own = m_formSlots[slot] == FormUnjudged ? JudgeForm(slot) : m_formSlots[slot];
+    if (own == FormNone)
+        return m_runOfSlot[slot] = FormNone;
+    const uint32_t start = slot * 4;
+    constexpr int MaxRunStatements = 16;
+    const uint32_t length = GetStreamLength();
+    const size_t first = m_formSteps.size();
+    FormCompiler compiler(m_code, length, m_formSteps);
+    uint32_t end = start;
+    int count = 0;
+    while (count < MaxRunStatements && m_forms.size() < 0xFFFFFFF0u) {
+        const size_t before = m_formSteps.size();
+        uint32_t at = start;
+        if (count > 0) {
+            if (end + sizeof(WordRecord) > length || HeaderAt(m_code, end)->kind != TK_Semicolon)
+                break;
+            at = end + HeaderAt(m_code, end)->length;
+            if (at == end || at + sizeof(WordRecord) > length)
+                break;
+            uint16_t kind = HeaderAt(m_code, at)->kind;
+            if (kind != TK_Name && kind != TK_IndexName)
+                break;
+            m_formSteps.push_back(FormStep{FormStatement, 0, 0, 0, 0, end, at});
+        }
+        uint32_t stop = at;
+        // A lone operand keeps its statement to the token walk, as JudgeForm does.
+        if (!compiler.Expression(&stop, 0) || m_formSteps.size() - before < (count ? 3u : 2u)) {
+            m_formSteps.resize(before);
+            break;
+        }
+        end = stop;
+        ++count;
+    }
+    if (count < 2) {
+        m_formSteps.resize(first);
+        return m_runOfSlot[slot] = own;
+    }
+    m_formSteps.push_back(FormStep{FormEnd, 0, 0, 0, 0, end, 0});
+    m_forms.push_back(ExpressionForm{static_cast<uint32_t>(first), end, static_cast<uint32_t>(compiler.Depth() + 1)});
+    return m_runOfSlot[slot] = static_cast<uint32_t>(m_forms.size() + 1);
+}
+
+// An expression statement: the run of statements that starts with it when there is one, else
+// its own form, else the token walk (EvaluateExpression's ways).
+[[gnu::always_inline]] inline void CInterpretor::ExpressionStatement()
+{
+    auto slot = static_cast<size_t>(reinterpret_cast<uintptr_t>(m_ip) - reinterpret_cast<uintptr_t>(m_code)) / 4;
+    if (slot < m_formSlotCount && m_ip != m_declaring) {
+        uint32_t form = m_runOfSlot[slot];
+        if (form > FormNone || (form == FormUnjudged && JudgeRun(static_cast<uint32_t>(slot)) != FormNone)) {
+            RunForm(m_forms[m_runOfSlot[slot] - 2], m_current);
+            return;
+        }
+    }
+    EvaluateTokens();
+}
+
 // The steps of a form, each handler going straight to the next one's.
 CValue* CInterpretor::RunForm(const ExpressionForm& form, int base)
 {
@@ -1648,7 +1714,7 @@ CValue* CInterpretor::RunForm(const ExpressionForm& form, int base)
         &&name, &&lookup, &&index, &&element, &&integer, &&real, &&text, &&omitted,
         &&paren, &&unary, &&unary, &&unary, &&preStep, &&assign, &&addAssign, &&subAssign,
         &&store, &&postStep, &&plus, &&minus, &&multiply, &&less, &&lessEqual, &&greater,
-        &&greaterEqual, &&equal, &&notEqual, &&binary, &&done,
+        &&greaterEqual, &&equal, &&notEqual, &&binary, &&statement, &&done,
     };
     static_assert(sizeof handlers / sizeof handlers[0] == FormEnd + 1, "one handler per form code");
     if (base + static_cast<int>(form.depth) >= m_tempCapacity)
@@ -1860,6 +1926,17 @@ binary:
     m_pendingOps[base + step->k] = step->op;
     if (!QuickStore(base + step->k, step->op))
         ApplyOperator(base + step->k);
+    FORM_NEXT();
+statement:
+    // The statement loop would only count the statement just ended and go on to the next one,
+    // unless an event waits, housekeeping is due, the run is to end or the next statement
+    // declares its name: then it is left to the loop, the run ending as the statement did.
+    if (m_eventHead || m_countdown <= 0 || m_endCode >= 0 || m_loopExit || m_code + step->word == m_declaring) {
+        m_ip = m_code + step->at;
+        m_current = base;
+        return m_temps[base + 1];
+    }
+    --m_countdown;
     FORM_NEXT();
 done:
 #undef FORM_NEXT

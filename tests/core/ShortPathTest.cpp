@@ -259,6 +259,29 @@ const ScriptCase SwitchCases[] = {
      "/9/0/0/6/1/1/9/1/2"},
 };
 
+// Expression statements one after the other run as one form, with the statement loop's work
+// between two of them: runs of every length in loops (entered at each of their statements as
+// housekeeping falls between them), broken by other statements, making and reading block
+// variables, and the temporaries the last statement leaves.
+const ScriptCase RunCases[] = {
+    {"a run in a loop", "r = 0; x = 1; for (i = 0; i < 30; i++) { r += i % 7; x *= 3; x %= 1000; r -= x & 3; }",
+     "25"},
+    {"runs broken by other statements",
+     "r = 0; for (i = 0; i < 9; i++) { a = i; b = a * 2; if (b > 6) r = r + b; c = r; Var d = c; r = d + 1; e = r; }",
+     "69"},
+    {"a run making block variables and reading them",
+     "r = 0; for (i = 0; i < 5; i++) { { u = i + 1; v = u * u; r = r + v; } w = 2; r = r + w; }", "65"},
+    {"a run of element statements",
+     "a[0] = 0; x = 5; r = 0; for (i = 0; i < 12; i++) { x = (x * 7 + 3) % 100; a[i] = x; a[i] += 2; y = a[i] + 1; "
+     "r = r + y; }",
+     "630"},
+    {"statements that are lone operands between others",
+     "r = 0; for (i = 0; i < 4; i++) { r = r + 1; r; i; r = r * 2; }", "30"},
+    {"the temporaries after a run",
+     "Function F(v) { r = r + '/' + v; } r = ''; for (i = 0; i < 3; i++) { y = i + 1; z = y * 4; F(Program.SysDebug()); }",
+     "/4/8/12"},
+};
+
 // A member that sets no result leaves its temporary as the statements before left it, so the
 // short ways must leave the temporaries as the general way does.
 const ScriptCase StaleTemporaryCases[] = {
@@ -318,6 +341,33 @@ TEST(ShortPaths, TemporariesHoldWhatTheGeneralWayLeaves) { ExpectResults(StaleTe
 TEST(ShortPaths, NotANumberAnswersTakeTheLeftOperand) { ExpectResults(NotANumberCases); }
 
 TEST(ShortPaths, SwitchesInLoopsTakeTheLabelTheWalkTakes) { ExpectResults(SwitchCases); }
+
+TEST(ShortPaths, RunsOfStatementsComputeWhatTheStatementsCompute) { ExpectResults(RunCases); }
+
+// Housekeeping falls after every slice of statements, inside runs too: a program stopped by its
+// statement budget stops after the same statement either way.
+TEST(ShortPaths, RunsOfStatementsKeepTheHousekeepingSchedule)
+{
+    const char* const scripts[] = {
+        "a = 0; b = 0; c = 0; while (a < 100000000) { a++; b += a; c = b - a; }",
+        "a = 0; b = 0; while (a < 100000000) { a = a + 1; b = b + a; c = a * b; d = c % 7; e = d + 1; f = e; }",
+        "a = 0; b = 0; t = 0; while (a < 100000000) { a = a + 1; { b = b + a; u = b; t = u; } b = t - 1; }",
+    };
+    for (uint64_t budget : {40, 95, 1000}) {
+        for (const char* script : scripts) {
+            auto quickly = [budget](CInterpretor& interpretor) { interpretor.SetStatementBudget(budget); };
+            auto generally = [budget](CInterpretor& interpretor) {
+                interpretor.SetStatementBudget(budget);
+                interpretor.SetShortWays(false);
+            };
+            ScriptRun quick = RunScript(script, "", nullptr, quickly);
+            ScriptRun slow = RunScript(script, "", nullptr, generally);
+            EXPECT_EQ(quick.code, 129) << script;
+            EXPECT_EQ(quick.code, slow.code) << script;
+            EXPECT_EQ(quick.Globals(), slow.Globals()) << script << " after " << budget;
+        }
+    }
+}
 
 // A For pass whose step and test take the short way, beside the While loop that steps and
 // tests the same way through the general one: the same results, the same errors and the same
@@ -457,6 +507,11 @@ const char* const ErrorShapes[] = {
     "x = 5;\nz = 0;\nx /= z;",
     "x = 5;\nz = 0;\nx %= z;",
     "x = 5;\nx *= u;",
+    // Errors in the later statements of a run, each on its own line.
+    "r = 0;\nfor (i = 0; i < 3; i++) {\n  a = i;\n  b = a + 1;\n  r = r + b / (2 - i);\n  c = r;\n}",
+    "r = 0;\nfor (i = 0; i < 3; i++) { a = i; b = a + 1;\n  c = b + q; }",
+    "a[0] = 1;\nx = 1; y = a[x]; z = 2;",
+    "x = 1; y = 2;\nz = x + y; w = z++ + (x + y)++;\nv = 1;",
     // Errors in a Switch's selector and in the cases a label leads to.
     "r = 0;\nfor (i = 0; i < 3; i++) {\n  Switch (i + u) { Case 1: r = 1; }\n}",
     "r = 0;\nfor (i = 0; i < 3; i++) {\n  Switch (i) {\n    Case 0: r++; Break;\n    Case 2: r = r / 0;\n  }\n}",
@@ -487,6 +542,7 @@ TEST(ShortPaths, EveryShapeRunsAlikeWithoutTheShortWays)
     add(NotANumberCases);
     add(ScopeCases);
     add(SwitchCases);
+    add(RunCases);
     for (const LoopPair& c : ForPassCases) {
         scripts.push_back(std::string(c.forLoop) + " x = Program.SysDebug();");
         scripts.push_back(std::string(c.whileLoop) + " x = Program.SysDebug();");

@@ -1931,6 +1931,8 @@ statement:
     // The statement loop would only count the statement just ended and go on to the next one,
     // unless an event waits, housekeeping is due, the run is to end or the next statement
     // declares its name: then it is left to the loop, the run ending as the statement did.
+    // The position and the current temporary are left as they are: every step that may raise
+    // an error or call out sets them first (FORM_SLOW).
     if (m_eventHead || m_countdown <= 0 || m_endCode >= 0 || m_loopExit || m_code + step->word == m_declaring) {
         m_ip = m_code + step->at;
         m_current = base;

@@ -357,8 +357,24 @@ private:
     static constexpr uint32_t FormNone = 1;
     uint32_t JudgeForm(uint32_t slot);
     CValue* RunForm(const ExpressionForm& form, int base);
+    uint32_t JudgeRun(uint32_t slot);
+    void ExpressionStatement();
     CValue* EvaluateTokens();
     void ResetForms();
+    // A Switch whose labels are all integer literals keeps them, judged on its first run, in a
+    // table sorted by value: an integer selector finds its label without walking the labels.
+    struct SwitchCase {
+        int32_t value;
+        uint32_t next;  // the statement behind the label's ';'
+    };
+    struct SwitchTable {
+        uint32_t first;  // the cases in m_switchCases, sorted by value, the earlier label first
+        uint32_t count;
+        int32_t last;    // the last label's value, which a walk that matches none leaves
+    };
+    const SwitchTable* SwitchTableOf(uint32_t blockIndex, uint32_t label);
+    uint32_t JudgeSwitch(uint32_t blockIndex, uint32_t label);
+    void EnterCase(const SwitchTable& table, int32_t selector, const BlockInfo* block);
 
     // Evaluation helpers.
     CValue* Temp(int k);
@@ -372,7 +388,7 @@ private:
     enum { ForPassNone, ForPassStepped, ForPassDone };
     int QuickForPass(const BlockInfo* block, bool* more);
     uint8_t PassShape(const BlockInfo* block) const;
-    bool QuickTest(uint8_t* test, VariableRecord* stepped, uint32_t steppedSymbol, bool* more);
+    bool QuickTest(const BlockInfo* block, uint8_t shape, VariableRecord* stepped, bool* more);
     bool QuickWhilePass(const BlockInfo* block, bool* more);
     void ReadArguments(int level);
     void BindParameters(CIBaseObjectVar* scope, int level);
@@ -498,9 +514,17 @@ private:
     std::vector<FormStep> m_formSteps;
     std::vector<ExpressionForm> m_forms;
     std::vector<uint32_t> m_formOfSlot;
+    // The Switch tables, and per block the table of its Switch (FormUnjudged, FormNone, or the
+    // table's index + 2).
+    std::vector<SwitchCase> m_switchCases;
+    std::vector<SwitchTable> m_switchTables;
+    std::vector<uint32_t> m_switchOfBlock;
     // The same table as the evaluator reads it: empty while the short ways are off.
     uint32_t* m_formSlots = nullptr;
     size_t m_formSlotCount = 0;
+    // Per slot, for the expression statements that start there, the form the statement loop
+    // runs: the run of statements that starts with it, else its own form (as m_formOfSlot).
+    std::vector<uint32_t> m_runOfSlot;
     // How many variables of a name were made or destroyed, in any table, and the first cache
     // entry of the name's tokens (index + 1), whose stamps such a change voids; names share a
     // slot when their hashes meet, which only voids more cache entries.

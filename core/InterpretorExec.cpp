@@ -403,6 +403,8 @@ void CInterpretor::CallSingletonMember(uint16_t classId)
         return;
     case TK_Name:
     case TK_IndexName:
+        ExpressionStatement();
+        return;
     case TK_This:
         EvaluateExpression();
         return;
@@ -594,59 +596,6 @@ void CInterpretor::StatementCloseBrace()
         return;
     default:
         RaiseError(20);
-    }
-}
-
-void CInterpretor::StatementSwitch()
-{
-    const auto* record = reinterpret_cast<const LoopRecord*>(m_ip);
-    const BlockInfo* block = BlockOf(record->block);
-    uint32_t label = record->target;
-    PushBlock(block);
-    Step();
-    CValue selector(this);
-    selector.CopyFrom(*EvaluateAndSkip());
-    CValue probe(this);
-    while (label) {
-        m_ip = At(label);
-        uint16_t kind = Kind();
-        uint32_t next = reinterpret_cast<const JumpRecord*>(m_ip)->target;
-        if (kind == TK_Case) {
-            Step();
-            CValue* value = EvaluateExpression();
-            // Two integers compare as they are; other pairs are matched on a copy of the
-            // selector, which the matching may convert.
-            bool equal;
-            if (selector.GetType() == CValue::Int && value->GetType() == CValue::Int) {
-                equal = selector.GetInt() == value->GetInt();
-            } else {
-                probe.Assign(selector);
-                equal = probe.CaseEquals(*value);
-            }
-            if (equal) {
-                Step();  // the ';' behind the label
-                return;
-            }
-        }
-        label = next;
-    }
-    if (block->fourth) {
-        m_ip = At(block->fourth);
-    } else {
-        m_ip = After(block->end);
-        PopBlock();
-    }
-}
-
-void CInterpretor::StatementCase()
-{
-    for (;;) {
-        uint16_t kind = Kind();
-        if (kind == TK_End || kind == TK_EndOfMain)
-            RaiseError(5);
-        Step();
-        if (kind == TK_Semicolon)
-            return;
     }
 }
 
@@ -1286,8 +1235,17 @@ inline const TokenHeader* NextToken(const uint8_t* at) { return TokenAt(at + Tok
 
 // The shape of a loop's step and condition, judged from the tokens on the first pass and kept
 // in the block: a step `v++` or `v--` alone; a condition that begins with a variable compared
-// with a variable or a literal; one that is only that.
-enum : uint8_t { PassJudged = 1, PassQuickStep = 2, PassTestLeads = 4, PassTestWhole = 8 };
+// with a variable or a literal (that variable the stepped one, that operand a variable); one
+// that is only that.
+enum : uint8_t {
+    PassJudged = 1,
+    PassQuickStep = 2,
+    PassStepDown = 4,
+    PassTestLeads = 8,
+    PassTestWhole = 16,
+    PassTestsStepped = 32,
+    PassAgainstName = 64,
+};
 
 uint8_t CInterpretor::PassShape(const BlockInfo* block) const
 {
@@ -1301,7 +1259,7 @@ uint8_t CInterpretor::PassShape(const BlockInfo* block) const
         if (TokenAt(step)->kind == TK_Name &&
             (stepOp->kind == TK_Increment || stepOp->kind == TK_Decrement) &&
             (stepEnd == TK_RParen || stepEnd == TK_Semicolon || stepEnd == TK_Comma))
-            shape |= PassQuickStep;
+            shape |= stepOp->kind == TK_Increment ? PassQuickStep : PassQuickStep | PassStepDown;
     }
     if (block->third) {
         const uint8_t* test = At(block->third);
@@ -1310,8 +1268,16 @@ uint8_t CInterpretor::PassShape(const BlockInfo* block) const
         uint16_t rightKind = TokenAt(right)->kind;
         uint16_t after = NextToken(right)->kind;
         if (TokenAt(test)->kind == TK_Name && IsComparisonKind(testOp->kind) &&
-            (rightKind == TK_Name || rightKind == TK_Int || rightKind == TK_Hex) && !IsMemberKind(after))
+            (rightKind == TK_Name || rightKind == TK_Int || rightKind == TK_Hex) && !IsMemberKind(after)) {
             shape |= IsOperatorKind(after) ? PassTestLeads : PassTestLeads | PassTestWhole;
+            if (rightKind == TK_Name)
+                shape |= PassAgainstName;
+            if ((shape & PassQuickStep) && reinterpret_cast<const NameRecord*>(test)->symbol ==
+                                               reinterpret_cast<const NameRecord*>(At(block->fourth))->symbol)
+                shape |= PassTestsStepped;
+            block->testOp = testOp->kind;
+            block->testRight = static_cast<uint16_t>(right - test);
+        }
     }
     block->passShape = shape;
     return shape;
@@ -1322,17 +1288,16 @@ uint8_t CInterpretor::PassShape(const BlockInfo* block) const
 // answer, then the right operand), with the answer in more. The variable stepped just before,
 // when the condition names it, is the one found. False, before anything has changed, leaves
 // the condition to EvaluateExpression (operands that are not both integers, or not found).
-inline bool CInterpretor::QuickTest(uint8_t* test, VariableRecord* stepped, uint32_t steppedSymbol, bool* more)
+[[gnu::always_inline]] inline bool CInterpretor::QuickTest(const BlockInfo* block, uint8_t shape, VariableRecord* stepped, bool* more)
 {
     const int base = m_current;
-    auto* testRecord = reinterpret_cast<NameRecord*>(test);
-    const TokenHeader* testOp = NextToken(test);
-    auto* right = reinterpret_cast<uint8_t*>(const_cast<TokenHeader*>(NextToken(reinterpret_cast<const uint8_t*>(testOp))));
-    VariableRecord* tested = stepped && testRecord->symbol == steppedSymbol ? stepped : FindName(testRecord);
+    uint8_t* test = At(block->third);
+    uint8_t* right = test + block->testRight;
+    VariableRecord* tested = stepped && (shape & PassTestsStepped) ? stepped : FindName(reinterpret_cast<NameRecord*>(test));
     if (!tested || tested->value.GetType() != CValue::Int)
         return false;
     VariableRecord* against = nullptr;
-    if (TokenAt(right)->kind == TK_Name) {
+    if (shape & PassAgainstName) {
         against = FindName(reinterpret_cast<NameRecord*>(right));
         if (!against || against->value.GetType() != CValue::Int)
             return false;
@@ -1340,8 +1305,9 @@ inline bool CInterpretor::QuickTest(uint8_t* test, VariableRecord* stepped, uint
     int32_t a = tested->value.GetInt();
     int32_t b = against ? against->value.GetInt()
                         : static_cast<int32_t>(reinterpret_cast<const WordRecord*>(right)->value);
+    const uint16_t op = block->testOp;
     bool answer;
-    switch (testOp->kind) {
+    switch (op) {
     case TK_Less: answer = a < b; break;
     case TK_LessEqual: answer = a <= b; break;
     case TK_Greater: answer = a > b; break;
@@ -1351,7 +1317,7 @@ inline bool CInterpretor::QuickTest(uint8_t* test, VariableRecord* stepped, uint
     }
     uint16_t* pending = m_pendingOps.data();
     pending[base] = 0;
-    pending[base + 1] = testOp->kind;
+    pending[base + 1] = op;
     CValue* left = m_temps[base + 1];
     left->SetInt(answer);
     left->SetLink(nullptr);
@@ -1375,7 +1341,7 @@ inline bool CInterpretor::QuickTest(uint8_t* test, VariableRecord* stepped, uint
 // are not both integers) writes the two temporaries the step would leave before it reads
 // anything else, so the step alone is done, without them: ForPassStepped, the test left to
 // EvaluateExpression. ForPassNone, before anything has changed, leaves both to it.
-int CInterpretor::QuickForPass(const BlockInfo* block, bool* more)
+[[gnu::always_inline]] inline int CInterpretor::QuickForPass(const BlockInfo* block, bool* more)
 {
     if (m_current + 2 >= m_tempCapacity || !m_shortWays)
         return ForPassNone;
@@ -1383,20 +1349,18 @@ int CInterpretor::QuickForPass(const BlockInfo* block, bool* more)
     if ((shape & (PassQuickStep | PassTestLeads)) != (PassQuickStep | PassTestLeads))
         return ForPassNone;
     uint8_t* step = At(block->fourth);
-    uint8_t* test = At(block->third);
-    if (step == m_declaring || test == m_declaring)
+    if (step == m_declaring || At(block->third) == m_declaring)
         return ForPassNone;
-    auto* stepRecord = reinterpret_cast<NameRecord*>(step);
-    VariableRecord* stepped = FindName(stepRecord);
+    VariableRecord* stepped = FindName(reinterpret_cast<NameRecord*>(step));
     if (!stepped || stepped->value.GetType() != CValue::Int)
         return ForPassNone;
     // The step's own results in the temporaries (the old value, an empty right operand) are
     // overwritten by the test's, so only those are made.
-    if (NextToken(step)->kind == TK_Increment)
-        stepped->value.Increment();
-    else
+    if (shape & PassStepDown)
         stepped->value.Decrement();
-    if ((shape & PassTestWhole) && QuickTest(test, stepped, stepRecord->symbol, more))
+    else
+        stepped->value.Increment();
+    if ((shape & PassTestWhole) && QuickTest(block, shape, stepped, more))
         return ForPassDone;
     return ForPassStepped;
 }
@@ -1404,10 +1368,10 @@ int CInterpretor::QuickForPass(const BlockInfo* block, bool* more)
 // A While pass whose condition QuickTest does; false leaves it to EvaluateExpression.
 inline bool CInterpretor::QuickWhilePass(const BlockInfo* block, bool* more)
 {
-    if (m_current + 2 >= m_tempCapacity || !m_shortWays || !(PassShape(block) & PassTestWhole))
+    if (m_current + 2 >= m_tempCapacity || !m_shortWays)
         return false;
-    uint8_t* test = At(block->third);
-    return test != m_declaring && QuickTest(test, nullptr, 0, more);
+    uint8_t shape = PassShape(block);
+    return (shape & PassTestWhole) && At(block->third) != m_declaring && QuickTest(block, shape, nullptr, more);
 }
 
 // ---- compiled forms -------------------------------------------------------------------------
@@ -1443,6 +1407,7 @@ enum FormCode : uint8_t {
     FormEqual,
     FormNotEqual,
     FormBinary,   // every other operator
+    FormStatement, // between two expression statements of a run: the statement loop's work
     FormEnd,
 };
 
@@ -1657,6 +1622,10 @@ void CInterpretor::ResetForms()
     m_formSteps.clear();
     m_forms.clear();
     m_formOfSlot.assign(m_code ? GetStreamLength() / 4 + 1 : 0, FormUnjudged);
+    m_runOfSlot.assign(m_formOfSlot.size(), FormUnjudged);
+    m_switchCases.clear();
+    m_switchTables.clear();
+    m_switchOfBlock.assign(m_code ? GetBlockCount() : 0, FormUnjudged);
     m_formSlots = m_formOfSlot.data();
     m_formSlotCount = m_shortWays ? m_formOfSlot.size() : 0;
 }
@@ -1676,6 +1645,68 @@ uint32_t CInterpretor::JudgeForm(uint32_t slot)
     return m_formOfSlot[slot] = static_cast<uint32_t>(m_forms.size() + 1);
 }
 
+// The expression statements that follow the one at start, each with a form, as far as the
+// statement loop would take them one after the other (each ended by its ';', the next one
+// starting behind it), compiled into one form with a statement step between two of them.
+[[gnu::noinline]] uint32_t CInterpretor::JudgeRun(uint32_t slot)
+{
+    const uint32_t own = m_formSlots[slot] == FormUnjudged ? JudgeForm(slot) : m_formSlots[slot];
+    if (own == FormNone)
+        return m_runOfSlot[slot] = FormNone;
+    const uint32_t start = slot * 4;
+    constexpr int MaxRunStatements = 16;
+    const uint32_t length = GetStreamLength();
+    const size_t first = m_formSteps.size();
+    FormCompiler compiler(m_code, length, m_formSteps);
+    uint32_t end = start;
+    int count = 0;
+    while (count < MaxRunStatements && m_forms.size() < 0xFFFFFFF0u) {
+        const size_t before = m_formSteps.size();
+        uint32_t at = start;
+        if (count > 0) {
+            if (end + sizeof(WordRecord) > length || HeaderAt(m_code, end)->kind != TK_Semicolon)
+                break;
+            at = end + HeaderAt(m_code, end)->length;
+            if (at == end || at + sizeof(WordRecord) > length)
+                break;
+            uint16_t kind = HeaderAt(m_code, at)->kind;
+            if (kind != TK_Name && kind != TK_IndexName)
+                break;
+            m_formSteps.push_back(FormStep{FormStatement, 0, 0, 0, 0, end, at});
+        }
+        uint32_t stop = at;
+        // A lone operand keeps its statement to the token walk, as JudgeForm does.
+        if (!compiler.Expression(&stop, 0) || m_formSteps.size() - before < (count ? 3u : 2u)) {
+            m_formSteps.resize(before);
+            break;
+        }
+        end = stop;
+        ++count;
+    }
+    if (count < 2) {
+        m_formSteps.resize(first);
+        return m_runOfSlot[slot] = own;
+    }
+    m_formSteps.push_back(FormStep{FormEnd, 0, 0, 0, 0, end, 0});
+    m_forms.push_back(ExpressionForm{static_cast<uint32_t>(first), end, static_cast<uint32_t>(compiler.Depth() + 1)});
+    return m_runOfSlot[slot] = static_cast<uint32_t>(m_forms.size() + 1);
+}
+
+// An expression statement: the run of statements that starts with it when there is one, else
+// its own form, else the token walk (EvaluateExpression's ways).
+[[gnu::always_inline]] inline void CInterpretor::ExpressionStatement()
+{
+    auto slot = static_cast<size_t>(reinterpret_cast<uintptr_t>(m_ip) - reinterpret_cast<uintptr_t>(m_code)) / 4;
+    if (slot < m_formSlotCount && m_ip != m_declaring) {
+        uint32_t form = m_runOfSlot[slot];
+        if (form > FormNone || (form == FormUnjudged && JudgeRun(static_cast<uint32_t>(slot)) != FormNone)) {
+            RunForm(m_forms[m_runOfSlot[slot] - 2], m_current);
+            return;
+        }
+    }
+    EvaluateTokens();
+}
+
 // The steps of a form, each handler going straight to the next one's.
 CValue* CInterpretor::RunForm(const ExpressionForm& form, int base)
 {
@@ -1683,7 +1714,7 @@ CValue* CInterpretor::RunForm(const ExpressionForm& form, int base)
         &&name, &&lookup, &&index, &&element, &&integer, &&real, &&text, &&omitted,
         &&paren, &&unary, &&unary, &&unary, &&preStep, &&assign, &&addAssign, &&subAssign,
         &&store, &&postStep, &&plus, &&minus, &&multiply, &&less, &&lessEqual, &&greater,
-        &&greaterEqual, &&equal, &&notEqual, &&binary, &&done,
+        &&greaterEqual, &&equal, &&notEqual, &&binary, &&statement, &&done,
     };
     static_assert(sizeof handlers / sizeof handlers[0] == FormEnd + 1, "one handler per form code");
     if (base + static_cast<int>(form.depth) >= m_tempCapacity)
@@ -1895,6 +1926,19 @@ binary:
     m_pendingOps[base + step->k] = step->op;
     if (!QuickStore(base + step->k, step->op))
         ApplyOperator(base + step->k);
+    FORM_NEXT();
+statement:
+    // The statement loop would only count the statement just ended and go on to the next one,
+    // unless an event waits, housekeeping is due, the run is to end or the next statement
+    // declares its name: then it is left to the loop, the run ending as the statement did.
+    // The position and the current temporary are left as they are: every step that may raise
+    // an error or call out sets them first (FORM_SLOW).
+    if (m_eventHead || m_countdown <= 0 || m_endCode >= 0 || m_loopExit || m_code + step->word == m_declaring) {
+        m_ip = m_code + step->at;
+        m_current = base;
+        return m_temps[base + 1];
+    }
+    --m_countdown;
     FORM_NEXT();
 done:
 #undef FORM_NEXT

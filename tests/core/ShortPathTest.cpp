@@ -214,6 +214,74 @@ const ScriptCase LongExpressionCases[] = {
      "a[2] = 8; a[3] = 9; x = 0; for (i = 0; i < 2; i++) { y = a[i + 2] + 1 - 1; } x = 0 + Program.SysDebug(); r = x;", "0"},
 };
 
+// Switch statements run in loops, so that the first run and the later ones both go: labels
+// taken, missed, repeated and out of order, falling through, defaults in every place, labels
+// that are not one integer literal, selectors that are not integers, and the temporary the
+// labels leave, read back through a member that sets no result.
+const ScriptCase SwitchCases[] = {
+    {"each label, the default and fall-through",
+     "r = 0; for (i = 0; i < 7; i++) { Switch (i % 5) { Case 0: r += 3; Break; Case 1: r -= 1; Break; "
+     "Case 2: r += i & 7; Case 3: r ^= 5; Break; Default: r++; } }", "7"},
+    {"labels out of order and repeated",
+     "r = 0; for (i = 0; i < 6; i++) { Switch (i) { Case 4: r = r * 10 + 4; Break; Case 1: r = r * 10 + 1; Break; "
+     "Case 4: r = r * 10 + 9; Break; Case 0x2: r = r * 10 + 2; } }", "124"},
+    {"default first, labels after it",
+     "r = 0; for (i = 0; i < 4; i++) { Switch (i) { Default: r = r * 10 + 7; Case 2: r = r * 10 + 2; Break; "
+     "Case 3: r = r * 10 + 3; } }", "727223"},
+    {"no label matches and no default",
+     "r = 5; for (i = 0; i < 3; i++) { Switch (i + 10) { Case 1: r = 0; Break; Case 2: r = 0; } }", "5"},
+    {"only a default", "r = 0; for (i = 0; i < 3; i++) { Switch (i) { Default: r = r + i; } }", "3"},
+    {"no labels at all", "r = 1; for (i = 0; i < 3; i++) { Switch (i) { } r++; }", "4"},
+    {"negative selectors and extreme labels",
+     "r = 0; for (i = -2; i < 2; i++) { Switch (i * 1073741824) { Case 0: r = r * 10 + 1; Break; "
+     "Case 0x80000000: r = r * 10 + 2; Break; Case 1073741824: r = r * 10 + 3; Break; Default: r = r * 10 + 4; } }",
+     "2413"},
+    {"a label that is an expression",
+     "r = 0; k = 2; for (i = 0; i < 4; i++) { Switch (i) { Case 1: r = r * 10 + 1; Break; Case k: r = r * 10 + 2; "
+     "Break; Case 1 + 2: r = r * 10 + 3; } }", "123"},
+    {"a selector that is not always an integer",
+     "r = ''; a[0] = 1; a[1] = '1'; a[2] = 1.0; a[3] = 'x'; for (i = 0; i < 4; i++) { Switch (a[i]) { "
+     "Case 1: r = r + 'a'; Break; Case 2: r = r + 'b'; Break; Default: r = r + 'd'; } }", "aaad"},
+    {"Break out of a loop inside a case",
+     "r = 0; for (i = 0; i < 3; i++) { Switch (i) { Case 1: for (j = 0; j < 9; j++) { if (j == 2) Break; r++; } "
+     "r = r + 10; Break; Default: r = r + 100; } }", "212"},
+    {"Return from a case inside a loop",
+     "Function F(n) { for (i = 0; i < 10; i++) { Switch (i) { Case 3: Return i * n; } } Return -1; } "
+     "r = F(2) * 10 + F(5);", "75"},
+    {"nested switches",
+     "r = 0; for (i = 0; i < 3; i++) { Switch (i) { Case 1: Switch (i + 1) { Case 2: r = r + 5; Break; } "
+     "r = r + 10; Break; Default: r = r + 1; } }", "17"},
+    {"the temporary after a label matched, after none and with only a default",
+     "Function F(v) { r = r + '/' + v; } r = ''; for (i = 0; i < 3; i++) { "
+     "Switch (i + 5) { Case 0: Break; Case 6: Break; Case 9: Break; } F(Program.SysDebug()); "
+     "Switch (i) { Case 0: Break; Case 1: Break; } F(Program.SysDebug()); "
+     "Switch (i) { Default: Break; } F(Program.SysDebug()); }",
+     "/9/0/0/6/1/1/9/1/2"},
+};
+
+// Expression statements one after the other run as one form, with the statement loop's work
+// between two of them: runs of every length in loops (entered at each of their statements as
+// housekeeping falls between them), broken by other statements, making and reading block
+// variables, and the temporaries the last statement leaves.
+const ScriptCase RunCases[] = {
+    {"a run in a loop", "r = 0; x = 1; for (i = 0; i < 30; i++) { r += i % 7; x *= 3; x %= 1000; r -= x & 3; }",
+     "25"},
+    {"runs broken by other statements",
+     "r = 0; for (i = 0; i < 9; i++) { a = i; b = a * 2; if (b > 6) r = r + b; c = r; Var d = c; r = d + 1; e = r; }",
+     "69"},
+    {"a run making block variables and reading them",
+     "r = 0; for (i = 0; i < 5; i++) { { u = i + 1; v = u * u; r = r + v; } w = 2; r = r + w; }", "65"},
+    {"a run of element statements",
+     "a[0] = 0; x = 5; r = 0; for (i = 0; i < 12; i++) { x = (x * 7 + 3) % 100; a[i] = x; a[i] += 2; y = a[i] + 1; "
+     "r = r + y; }",
+     "630"},
+    {"statements that are lone operands between others",
+     "r = 0; for (i = 0; i < 4; i++) { r = r + 1; r; i; r = r * 2; }", "30"},
+    {"the temporaries after a run",
+     "Function F(v) { r = r + '/' + v; } r = ''; for (i = 0; i < 3; i++) { y = i + 1; z = y * 4; F(Program.SysDebug()); }",
+     "/4/8/12"},
+};
+
 // A member that sets no result leaves its temporary as the statements before left it, so the
 // short ways must leave the temporaries as the general way does.
 const ScriptCase StaleTemporaryCases[] = {
@@ -272,6 +340,35 @@ TEST(ShortPaths, TemporariesHoldWhatTheGeneralWayLeaves) { ExpectResults(StaleTe
 
 TEST(ShortPaths, NotANumberAnswersTakeTheLeftOperand) { ExpectResults(NotANumberCases); }
 
+TEST(ShortPaths, SwitchesInLoopsTakeTheLabelTheWalkTakes) { ExpectResults(SwitchCases); }
+
+TEST(ShortPaths, RunsOfStatementsComputeWhatTheStatementsCompute) { ExpectResults(RunCases); }
+
+// Housekeeping falls after every slice of statements, inside runs too: a program stopped by its
+// statement budget stops after the same statement either way.
+TEST(ShortPaths, RunsOfStatementsKeepTheHousekeepingSchedule)
+{
+    const char* const scripts[] = {
+        "a = 0; b = 0; c = 0; while (a < 100000000) { a++; b += a; c = b - a; }",
+        "a = 0; b = 0; while (a < 100000000) { a = a + 1; b = b + a; c = a * b; d = c % 7; e = d + 1; f = e; }",
+        "a = 0; b = 0; t = 0; while (a < 100000000) { a = a + 1; { b = b + a; u = b; t = u; } b = t - 1; }",
+    };
+    for (uint64_t budget : {40, 95, 1000}) {
+        for (const char* script : scripts) {
+            auto quickly = [budget](CInterpretor& interpretor) { interpretor.SetStatementBudget(budget); };
+            auto generally = [budget](CInterpretor& interpretor) {
+                interpretor.SetStatementBudget(budget);
+                interpretor.SetShortWays(false);
+            };
+            ScriptRun quick = RunScript(script, "", nullptr, quickly);
+            ScriptRun slow = RunScript(script, "", nullptr, generally);
+            EXPECT_EQ(quick.code, 129) << script;
+            EXPECT_EQ(quick.code, slow.code) << script;
+            EXPECT_EQ(quick.Globals(), slow.Globals()) << script << " after " << budget;
+        }
+    }
+}
+
 // A For pass whose step and test take the short way, beside the While loop that steps and
 // tests the same way through the general one: the same results, the same errors and the same
 // temporaries left behind (read back through a member that sets no result).
@@ -302,6 +399,13 @@ const LoopPair ForPassCases[] = {
      "b = 2.5; s = 0; i = 0; while (i <= b) { s = s + 1; i++; }"},
     {"literal on the left", "s = 0; for (i = 0; 3 > i; i++) s = s + 1;",
      "s = 0; i = 0; while (3 > i) { s = s + 1; i++; }"},
+    {"stepped variable on the right", "k = 3; s = 0; for (i = 0; k > i; i++) s = s + i;",
+     "k = 3; s = 0; i = 0; while (k > i) { s = s + i; i++; }"},
+    {"decrement against a variable", "k = 2; s = 0; for (i = 6; i != k; i--) s = s * 10 + i;",
+     "k = 2; s = 0; i = 6; while (i != k) { s = s * 10 + i; i--; }"},
+    {"two loops of the same shape on other variables",
+     "s = 0; for (i = 0; i < 3; i++) { for (j = 5; j >= i; j--) s++; }",
+     "s = 0; i = 0; while (i < 3) { j = 5; while (j >= i) { s++; j--; } i++; }"},
     {"bound made inside the loop", "s = 0; for (i = 0; i < k; i++) s++;",
      "s = 0; i = 0; while (i < k) { s++; i++; }"},
     {"step variable deleted by the body",
@@ -347,6 +451,7 @@ TEST(ShortPaths, VariableGoneWithItsBlockIsNotFoundThroughTheCache)
         "r = 0; for (i = 0; i < 2; i++) { j = 0; while (j < 1) { if (i == 0) w = 5; r = w + 1; j++; } }");
     EXPECT_EQ(run.code, 41) << run.message;
     EXPECT_EQ(run.Global("r"), "6");
+
 }
 
 // Shapes whose run ends in an error: the short ways must raise the same error on the same line
@@ -402,6 +507,16 @@ const char* const ErrorShapes[] = {
     "x = 5;\nz = 0;\nx /= z;",
     "x = 5;\nz = 0;\nx %= z;",
     "x = 5;\nx *= u;",
+    // Errors in the later statements of a run, each on its own line.
+    "r = 0;\nfor (i = 0; i < 3; i++) {\n  a = i;\n  b = a + 1;\n  r = r + b / (2 - i);\n  c = r;\n}",
+    "r = 0;\nfor (i = 0; i < 3; i++) { a = i; b = a + 1;\n  c = b + q; }",
+    "a[0] = 1;\nx = 1; y = a[x]; z = 2;",
+    "x = 1; y = 2;\nz = x + y; w = z++ + (x + y)++;\nv = 1;",
+    // Errors in a Switch's selector and in the cases a label leads to.
+    "r = 0;\nfor (i = 0; i < 3; i++) {\n  Switch (i + u) { Case 1: r = 1; }\n}",
+    "r = 0;\nfor (i = 0; i < 3; i++) {\n  Switch (i) {\n    Case 0: r++; Break;\n    Case 2: r = r / 0;\n  }\n}",
+    "r = 0;\nfor (i = 0; i < 3; i++) {\n  Switch (i) {\n    Case 0: Break;\n    Default: r = r + q;\n  }\n}",
+    "r = 0;\nfor (i = 0; i < 3; i++) {\n  Switch (i) {\n    Case 1: Continue;\n  }\n  r++;\n}",
     // Temporaries left by compound assignments and double operators.
     "x = 6;\nx *= 7;\ny = 0 + Program.SysDebug();",
     "d = 0.5;\ne = d * 3.0;\ny = 0 + Program.SysDebug();",
@@ -426,6 +541,8 @@ TEST(ShortPaths, EveryShapeRunsAlikeWithoutTheShortWays)
     add(StaleTemporaryCases);
     add(NotANumberCases);
     add(ScopeCases);
+    add(SwitchCases);
+    add(RunCases);
     for (const LoopPair& c : ForPassCases) {
         scripts.push_back(std::string(c.forLoop) + " x = Program.SysDebug();");
         scripts.push_back(std::string(c.whileLoop) + " x = Program.SysDebug();");

@@ -1,0 +1,141 @@
+// The Switch statement: the walk of its labels, and for labels that are integer literals their
+// table, made on the first run, through which an integer selector finds its label.
+#include "core/Interpretor.h"
+
+#include <algorithm>
+
+inline const CInterpretor::SwitchTable* CInterpretor::SwitchTableOf(uint32_t blockIndex, uint32_t label)
+{
+    if (blockIndex >= m_switchOfBlock.size())
+        return nullptr;
+    uint32_t table = m_switchOfBlock[blockIndex];
+    if (table == FormUnjudged)
+        table = JudgeSwitch(blockIndex, label);
+    return table == FormNone ? nullptr : &m_switchTables[table - 2];
+}
+
+// Walks the labels as StatementSwitch does: a table when every Case label is one integer
+// literal before its ';'.
+[[gnu::noinline]] uint32_t CInterpretor::JudgeSwitch(uint32_t blockIndex, uint32_t label)
+{
+    const uint32_t length = GetStreamLength();
+    auto header = [this, length](uint32_t at) -> const TokenHeader* {
+        return at + sizeof(WordRecord) <= length ? reinterpret_cast<const TokenHeader*>(At(at)) : nullptr;
+    };
+    size_t first = m_switchCases.size();
+    int32_t last = 0;
+    bool valid = true;
+    for (size_t labels = 0; label && valid; ++labels) {
+        const TokenHeader* token = header(label);
+        if (!token || labels > length) {
+            valid = false;
+            break;
+        }
+        uint32_t next = reinterpret_cast<const JumpRecord*>(token)->target;
+        if (token->kind == TK_Case) {
+            uint32_t literal = label + token->length;
+            const TokenHeader* value = header(literal);
+            const TokenHeader* end = value ? header(literal + value->length) : nullptr;
+            valid = token->length && value && value->length && end && end->length &&
+                    (value->kind == TK_Int || value->kind == TK_Hex) && end->kind == TK_Semicolon;
+            if (valid) {
+                last = static_cast<int32_t>(reinterpret_cast<const WordRecord*>(value)->value);
+                m_switchCases.push_back(SwitchCase{last, literal + value->length + end->length});
+            }
+        }
+        label = next;
+    }
+    if (!valid || m_switchTables.size() >= 0xFFFFFFF0u) {
+        m_switchCases.resize(first);
+        return m_switchOfBlock[blockIndex] = FormNone;
+    }
+    std::stable_sort(m_switchCases.begin() + static_cast<long>(first), m_switchCases.end(),
+                     [](const SwitchCase& a, const SwitchCase& b) { return a.value < b.value; });
+    m_switchTables.push_back(SwitchTable{static_cast<uint32_t>(first),
+                                         static_cast<uint32_t>(m_switchCases.size() - first), last});
+    return m_switchOfBlock[blockIndex] = static_cast<uint32_t>(m_switchTables.size() + 1);
+}
+
+// Goes where the walk of the labels would go, leaving the temporary as it leaves it: the label
+// that matched, else the last one (untouched when there is no Case label).
+inline void CInterpretor::EnterCase(const SwitchTable& table, int32_t selector, const BlockInfo* block)
+{
+    const SwitchCase* begin = m_switchCases.data() + table.first;
+    const SwitchCase* end = begin + table.count;
+    const SwitchCase* found = std::lower_bound(
+        begin, end, selector, [](const SwitchCase& c, int32_t value) { return c.value < value; });
+    if (table.count) {
+        CValue* label = m_temps[m_current + 1];
+        label->SetInt(found != end && found->value == selector ? selector : table.last);
+        label->SetLink(nullptr);
+        m_pendingOps[m_current] = 0;
+    }
+    if (found != end && found->value == selector) {
+        m_ip = At(found->next);
+    } else if (block->fourth) {
+        m_ip = At(block->fourth);
+    } else {
+        m_ip = After(block->end);
+        PopBlock();
+    }
+}
+
+void CInterpretor::StatementSwitch()
+{
+    const auto* record = reinterpret_cast<const LoopRecord*>(m_ip);
+    const BlockInfo* block = BlockOf(record->block);
+    uint32_t label = record->target;
+    PushBlock(block);
+    Step();
+    CValue* chosen = EvaluateAndSkip();
+    if (chosen->GetType() == CValue::Int && m_shortWays) {
+        if (const SwitchTable* table = SwitchTableOf(record->block, label)) {
+            EnterCase(*table, chosen->GetInt(), block);
+            return;
+        }
+    }
+    CValue selector(this);
+    selector.CopyFrom(*chosen);
+    CValue probe(this);
+    while (label) {
+        m_ip = At(label);
+        uint16_t kind = Kind();
+        uint32_t next = reinterpret_cast<const JumpRecord*>(m_ip)->target;
+        if (kind == TK_Case) {
+            Step();
+            CValue* value = EvaluateExpression();
+            // Two integers compare as they are; other pairs are matched on a copy of the
+            // selector, which the matching may convert.
+            bool equal;
+            if (selector.GetType() == CValue::Int && value->GetType() == CValue::Int) {
+                equal = selector.GetInt() == value->GetInt();
+            } else {
+                probe.Assign(selector);
+                equal = probe.CaseEquals(*value);
+            }
+            if (equal) {
+                Step();  // the ';' behind the label
+                return;
+            }
+        }
+        label = next;
+    }
+    if (block->fourth) {
+        m_ip = At(block->fourth);
+    } else {
+        m_ip = After(block->end);
+        PopBlock();
+    }
+}
+
+void CInterpretor::StatementCase()
+{
+    for (;;) {
+        uint16_t kind = Kind();
+        if (kind == TK_End || kind == TK_EndOfMain)
+            RaiseError(5);
+        Step();
+        if (kind == TK_Semicolon)
+            return;
+    }
+}

@@ -138,6 +138,7 @@ protected:
     // a walk of the table alone would take them if the parameters were its oldest entries.
     void RemoveWithSlots(int depth);
     void ListBlockVariable(VariableRecord* record);
+    bool TakeNewest(int depth);
     bool TakeListedVariables(int depth);
     bool TakeBlockVariables(int depth);
 
@@ -149,6 +150,10 @@ protected:
     // No variable is deeper than this, so that leaving a block above every variable of the
     // table (the globals' blocks, mostly) walks nothing.
     int m_deepest = NoDepth;
+    // The variable made last while it lives, and the depth no other variable was deeper than
+    // when it was made: leaving a block that only it is as deep as takes it alone.
+    VariableRecord* m_newest = nullptr;
+    int m_deepestBeforeNewest = NoDepth;
     // For the globals, which can be many: the variables made inside blocks (depth 1 and
     // deeper) while the table was large, in the order they were made, so that leaving a block
     // finds its variables at the end instead of walking the whole table; in depth order unless

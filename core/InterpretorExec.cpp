@@ -184,6 +184,8 @@ VariableRecord* CIBaseObjectVar::AddVariable(uint32_t key, int depth)
         m_interpretor->FreeVariableRecord(record);
         m_interpretor->RaiseError(15);
     }
+    m_deepestBeforeNewest = m_deepest;
+    m_newest = record;
     if (depth > m_deepest)
         m_deepest = depth;
     if (m_tracksBlockMade && depth >= 1) {
@@ -295,8 +297,9 @@ void CIBaseObjectVar::RemoveVariablesBelow(int depth)
 {
     // The globals, which list their block variables, never bind parameters to slots.
     if (m_slotCount && depth <= m_slotDepth) {
+        m_newest = nullptr;
         RemoveWithSlots(depth);
-    } else if (!m_tracksBlockMade || !TakeListedVariables(depth)) {
+    } else if (!TakeNewest(depth) && (!m_tracksBlockMade || !TakeListedVariables(depth))) {
         CInterpretor* interpretor = m_interpretor;
         m_variables.RemoveWhere([interpretor, depth](VariableRecord* record) {
             if (record->depth < depth)
@@ -306,6 +309,25 @@ void CIBaseObjectVar::RemoveVariablesBelow(int depth)
         });
     }
     m_deepest = depth - 1;
+}
+
+// When the newest variable alone is this deep (a block's one variable, mostly), it goes without
+// a walk (with the short ways only); false, with the newest forgotten when it goes too, leaves
+// the variables to the list or the walk.
+inline bool CIBaseObjectVar::TakeNewest(int depth)
+{
+    VariableRecord* newest = m_newest;
+    if (!newest || newest->depth < depth)
+        return false;
+    m_newest = nullptr;
+    if (m_deepestBeforeNewest >= depth || !m_blockMade.empty() || !m_interpretor->ShortWaysOn())
+        return false;
+    if (m_tracksBlockMade && depth <= m_unlistedDeepest)
+        m_unlistedDeepest = depth - 1;
+    uint32_t key = newest->key;
+    m_interpretor->FreeVariableRecord(newest);
+    m_variables.Remove(key, newest);
+    return true;
 }
 
 // With nothing listed and variables of this depth or deeper made while the table was small,

@@ -119,6 +119,7 @@ void CIBaseObjectVar::RemoveAllVariables()
         });
     }
     m_deepest = NoDepth;
+    m_newest = nullptr;
     m_blockMade.clear();
     m_blockMadeInOrder = true;
     m_unlistedDeepest = NoDepth;

@@ -298,6 +298,35 @@ TEST(ShortPaths, BlockVariablesDieAfterADeeperBlockEnded)
     EXPECT_EQ(run.Global("keep"), "2");
 }
 
+// A block's variable that alone is as deep as the block goes without a walk of its table; two
+// or more made at that depth, or one beside deeper parameters, go by the walk.
+struct BlockEnd {
+    const char* script;
+    const char* gone;  // names that end with their blocks, each one letter
+};
+const BlockEnd BlockEnds[] = {
+    {"{ a = 1; b = 2; } keep = 3;", "ab"},
+    {"{ a = 1; { b = 2; } c = 3; } keep = 3;", "abc"},
+    {"for (i = 0; i < 3; i++) { t = i; { u = t; } } keep = 3;", "tu"},
+    {"x = 0; { t = 1; } { u = 2; v = u; } keep = 3;", "tuv"},
+    {"{ { a = 1; } b = 2; { c = b; d = c; } } keep = 3;", "abcd"},
+    {"Function P() { This.v = 1; } { o = New P(); { w = o; } } keep = 3;", "ow"},
+    {"Function F(p) { { q = p; w = q; } { z = p; } Return p; } { y = F(1); } keep = F(3);", "y"},
+};
+
+TEST(ShortPaths, ABlocksNewestVariableGoesAloneOnlyWhenAloneThatDeep)
+{
+    for (const BlockEnd& c : BlockEnds) {
+        ScriptRun run = RunScript(c.script);
+        ASSERT_EQ(run.code, 0) << c.script << ": " << run.message;
+        for (const char* letter = c.gone; *letter; ++letter) {
+            const char name[] = {*letter, 0};
+            EXPECT_EQ(run.Global(name), "<none>") << c.script << ": " << name;
+        }
+        EXPECT_EQ(run.Global("keep"), "3") << c.script;
+    }
+}
+
 TEST(ShortPaths, NamesFindWhatAFreshLookupFinds) { ExpectResults(LookupCases); }
 
 TEST(ShortPaths, TwoOperandExpressionsComputeWhatTheOperatorLoopComputes) { ExpectResults(ShortExpressionCases); }
@@ -412,6 +441,9 @@ const char* const ErrorShapes[] = {
     // A parameter's slot read where it stands and after its call ended.
     "Function F(a, b) {\n  Return a + b * u;\n}\nr = F(1, 2);",
     "Function F(a) {\n  Return a;\n}\nr = F(1);\nr = r + a;",
+    // A call's block variables read after their block.
+    "Function F(p) {\n  { q = p; w = q; }\n  Return p + w;\n}\nr = F(2);",
+    "Function F(p) {\n  { { q = p; } w = q; }\n  Return p;\n}\nr = F(2);",
     "r = 0;\nfor (i = 0; i < 3; i++) {\n  { t = i; }\n  r = r + t;\n}",
     // Errors inside longer expressions, each on its own line.
     "x = 1;\ny = 2;\nx = y = 5;",
@@ -472,6 +504,8 @@ TEST(ShortPaths, EveryShapeRunsAlikeWithoutTheShortWays)
     add(NotANumberCases);
     add(ScopeCases);
     add(ParameterCases);
+    for (const BlockEnd& c : BlockEnds)
+        scripts.push_back(c.script);
     for (const LoopPair& c : ForPassCases) {
         scripts.push_back(std::string(c.forLoop) + " x = Program.SysDebug();");
         scripts.push_back(std::string(c.whileLoop) + " x = Program.SysDebug();");

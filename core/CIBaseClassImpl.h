@@ -6,6 +6,7 @@
 #include "core/VariableTable.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class CInterpretor;
@@ -94,9 +95,24 @@ public:
     void Destroy(int flag) override;
     int OnObjectDying(CIBaseClassImpl* dying) override;
 
-    VariableRecord* FindVariable(uint32_t key) const { return m_variables.Find(key); }
+    // The table's record of the key, else a parameter's (the later of two of the same name).
+    VariableRecord* FindVariable(uint32_t key) const
+    {
+        return m_slotCount ? FindWithSlots(key) : m_variables.Find(key);
+    }
+    // The parameter in slot i when it has this key, else null.
+    VariableRecord* SlotVariable(uint32_t i, uint32_t key) const
+    {
+        return i < m_slotCount && m_slots->keys[i] == key ? m_slots->records[i].get() : nullptr;
+    }
+    // The slot FindVariable finds the key in, or -1 when it is not a parameter's.
+    int SlotOf(uint32_t key) const;
     // Makes a variable at a block depth (error 15 when memory runs out).
     VariableRecord* AddVariable(uint32_t key, int depth);
+    // Binds a call's parameter to the next slot of the scope; null, with nothing changed, when
+    // the slots are full or hold parameters of another depth (the table takes it then).
+    VariableRecord* BindSlot(uint32_t key, int depth);
+    bool HasVariables() const { return m_slotCount || m_variables.Count(); }
     // Destroys every variable made at this depth or deeper.
     void RemoveVariablesFrom(int depth)
     {
@@ -107,14 +123,37 @@ public:
     CVariableTable& Variables() { return m_variables; }
 
 protected:
+    // A call's parameters, which are made and destroyed with every call: records the scope
+    // keeps while it is pooled, found without the table and never entered into it.
+    struct ParameterSlots {
+        static constexpr uint32_t Capacity = 8;
+        uint32_t keys[Capacity] = {};
+        std::unique_ptr<VariableRecord> records[Capacity];
+    };
+
+    VariableRecord* FindWithSlots(uint32_t key) const;
+    void MakeSlot(uint32_t i);
     void RemoveVariablesBelow(int depth);
+    // Destroys the parameters and the table's variables of this depth or deeper in the order
+    // a walk of the table alone would take them if the parameters were its oldest entries.
+    void RemoveWithSlots(int depth);
     void ListBlockVariable(VariableRecord* record);
+    bool TakeNewest(int depth);
+    bool TakeListedVariables(int depth);
     bool TakeBlockVariables(int depth);
 
     CVariableTable m_variables;
+    std::unique_ptr<ParameterSlots> m_slots;
+    uint32_t m_slotCount = 0;
+    int m_slotDepth = 0;
+    uint8_t m_slotChains = 0;  // bit c set: a parameter's key falls in chain c
     // No variable is deeper than this, so that leaving a block above every variable of the
     // table (the globals' blocks, mostly) walks nothing.
     int m_deepest = NoDepth;
+    // The variable made last while it lives, and the depth no other variable was deeper than
+    // when it was made: leaving a block that only it is as deep as takes it alone.
+    VariableRecord* m_newest = nullptr;
+    int m_deepestBeforeNewest = NoDepth;
     // For the globals, which can be many: the variables made inside blocks (depth 1 and
     // deeper) while the table was large, in the order they were made, so that leaving a block
     // finds its variables at the end instead of walking the whole table; in depth order unless

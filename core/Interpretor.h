@@ -313,8 +313,11 @@ public:
     // checked by the housekeeping, for test programs that must end.
     void SetStatementBudget(uint64_t statements) { m_statementBudget = statements; }
     // For tests only: with false, every name and member is looked up afresh and no short way
-    // through the evaluator is taken, the general way that the caches and short ways must match.
+    // through the evaluator is taken, parameters go into their scope's table and a block's
+    // variables go by the walk of theirs: the general way that the caches, slots and short ways
+    // must match.
     void SetShortWays(bool on);
+    bool ShortWaysOn() const { return m_shortWays; }
 
     // Singletons.
     CIBaseClassImpl* m_math = nullptr;
@@ -399,6 +402,7 @@ private:
     VariableRecord* LookupOutsideScope(uint32_t symbol);
     VariableRecord* LookupName(NameRecord* record);
     VariableRecord* FindName(NameRecord* record);
+    VariableRecord* ResolveName(NameRecord* record);
     VariableRecord* CachedName(const NameRecord* record, CIBaseObjectVar* scope);
     void RememberName(NameRecord* record, VariableRecord* found, CIBaseObjectVar* scope);
     void OperandName(int k);

@@ -7,6 +7,7 @@
 #include "core/ScriptArray.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <utility>
 
@@ -183,10 +184,16 @@ VariableRecord* CIBaseObjectVar::AddVariable(uint32_t key, int depth)
         m_interpretor->FreeVariableRecord(record);
         m_interpretor->RaiseError(15);
     }
+    m_deepestBeforeNewest = m_deepest;
+    m_newest = record;
     if (depth > m_deepest)
         m_deepest = depth;
-    if (m_tracksBlockMade && depth >= 1)
-        ListBlockVariable(record);
+    if (m_tracksBlockMade && depth >= 1) {
+        if (m_variables.Count() > SmallTable)
+            ListBlockVariable(record);
+        else if (depth > m_unlistedDeepest)
+            m_unlistedDeepest = depth;
+    }
     return record;
 }
 
@@ -204,19 +211,95 @@ void CInterpretor::SetShortWays(bool on)
 
 [[gnu::noinline]] void CIBaseObjectVar::ListBlockVariable(VariableRecord* record)
 {
-    if (m_variables.Count() <= SmallTable) {
-        if (record->depth > m_unlistedDeepest)
-            m_unlistedDeepest = record->depth;
-        return;
-    }
     if (!m_blockMade.empty() && record->depth < m_blockMade.back()->depth)
         m_blockMadeInOrder = false;
     m_blockMade.push_back(record);
 }
 
+// The slots' records are made on a scope's first calls and kept while it is pooled.
+[[gnu::noinline]] void CIBaseObjectVar::MakeSlot(uint32_t i)
+{
+    if (!m_slots)
+        m_slots = std::make_unique<ParameterSlots>();
+    if (!m_slots->records[i])
+        m_slots->records[i] = std::make_unique<VariableRecord>(m_interpretor, 0, 0);
+}
+
+inline VariableRecord* CIBaseObjectVar::BindSlot(uint32_t key, int depth)
+{
+    if (m_slotCount >= ParameterSlots::Capacity || (m_slotCount && depth != m_slotDepth))
+        return nullptr;
+    if (!m_slots || !m_slots->records[m_slotCount])
+        MakeSlot(m_slotCount);
+    std::unique_ptr<VariableRecord>& record = m_slots->records[m_slotCount];
+    record->key = key;
+    record->depth = depth;
+    m_interpretor->CountNameChange(key);
+    m_slots->keys[m_slotCount++] = key;
+    m_slotDepth = depth;
+    m_slotChains |= static_cast<uint8_t>(1u << (key & 7));
+    if (depth > m_deepest)
+        m_deepest = depth;
+    return record.get();
+}
+
+int CIBaseObjectVar::SlotOf(uint32_t key) const
+{
+    for (uint32_t i = m_slotCount; i-- > 0;) {
+        if (m_slots->keys[i] == key)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+// The table's records are newer than the parameters (those beyond the slots, and the call's
+// locals), so they shadow the slots as a newer entry of a chain does.
+VariableRecord* CIBaseObjectVar::FindWithSlots(uint32_t key) const
+{
+    if (VariableRecord* record = m_variables.Find(key))
+        return record;
+    int slot = SlotOf(key);
+    return slot >= 0 ? m_slots->records[slot].get() : nullptr;
+}
+
+void CIBaseObjectVar::RemoveWithSlots(int depth)
+{
+    CInterpretor* interpretor = m_interpretor;
+    auto take = [interpretor, depth](VariableRecord* record) {
+        if (record->depth < depth)
+            return false;
+        interpretor->FreeVariableRecord(record);
+        return true;
+    };
+    // A parameter's record is never in the name cache (only the globals' and this-objects' are),
+    // so its end changes no look-up but of its own name in this scope, which the next binding
+    // counts: it is emptied without a count.
+    uint8_t table = m_variables.FilledChains();
+    uint32_t chains = static_cast<uint32_t>(m_slotChains | table);
+    while (chains) {
+        auto chain = static_cast<uint32_t>(std::countr_zero(chains));
+        chains &= chains - 1;
+        if (table & (1u << chain))
+            m_variables.RemoveWhereInChain(chain, take);
+        for (uint32_t i = m_slotCount; i-- > 0;) {
+            if ((m_slots->keys[i] & 7) == chain) {
+                CValue& value = m_slots->records[i]->value;
+                value.Clear();
+                value.SetLink(nullptr);
+            }
+        }
+    }
+    m_slotCount = 0;
+    m_slotChains = 0;
+}
+
 void CIBaseObjectVar::RemoveVariablesBelow(int depth)
 {
-    if (!m_tracksBlockMade || !TakeBlockVariables(depth)) {
+    // The globals, which list their block variables, never bind parameters to slots.
+    if (m_slotCount && depth <= m_slotDepth) {
+        m_newest = nullptr;
+        RemoveWithSlots(depth);
+    } else if (!TakeNewest(depth) && (!m_tracksBlockMade || !TakeListedVariables(depth))) {
         CInterpretor* interpretor = m_interpretor;
         m_variables.RemoveWhere([interpretor, depth](VariableRecord* record) {
             if (record->depth < depth)
@@ -226,6 +309,36 @@ void CIBaseObjectVar::RemoveVariablesBelow(int depth)
         });
     }
     m_deepest = depth - 1;
+}
+
+// When the newest variable alone is this deep (a block's one variable, mostly), it goes without
+// a walk (with the short ways only); false, with the newest forgotten when it goes too, leaves
+// the variables to the list or the walk.
+inline bool CIBaseObjectVar::TakeNewest(int depth)
+{
+    VariableRecord* newest = m_newest;
+    if (!newest || newest->depth < depth)
+        return false;
+    m_newest = nullptr;
+    if (m_deepestBeforeNewest >= depth || !m_blockMade.empty() || !m_interpretor->ShortWaysOn())
+        return false;
+    if (m_tracksBlockMade && depth <= m_unlistedDeepest)
+        m_unlistedDeepest = depth - 1;
+    uint32_t key = newest->key;
+    m_interpretor->FreeVariableRecord(newest);
+    m_variables.Remove(key, newest);
+    return true;
+}
+
+// With nothing listed and variables of this depth or deeper made while the table was small,
+// the walk takes them (as TakeBlockVariables answers for that case, without its call).
+inline bool CIBaseObjectVar::TakeListedVariables(int depth)
+{
+    if (m_blockMade.empty() && depth <= m_unlistedDeepest) {
+        m_unlistedDeepest = depth - 1;
+        return false;
+    }
+    return TakeBlockVariables(depth);
 }
 
 // Destroys the variables made at this depth or deeper from the list of block variables when
@@ -335,7 +448,7 @@ void CInterpretor::DestroyScope(CIBaseObjectVar* scope)
     scope->DropReference();
     if (scope->m_referringCount == 0 && scope->m_referenceCount == 0 && scope->m_dying == 0 &&
         m_scopePool.size() < ScopePoolSize) {
-        if (scope->Variables().Count())
+        if (scope->HasVariables())
             scope->RemoveAllVariables();
         LeaveObject(scope);
         scope->m_constructed = false;
@@ -708,8 +821,10 @@ void CInterpretor::EnterSection()
     for (int i = 0; Kind() != TK_RParen; ++i) {
         if (Kind() != TK_Name)
             RaiseError(16);
-        VariableRecord* parameter =
-            MakeVariable(scope, reinterpret_cast<const NameRecord*>(m_ip)->symbol, m_depth);
+        uint32_t symbol = reinterpret_cast<const NameRecord*>(m_ip)->symbol;
+        VariableRecord* parameter = scope != this && m_shortWays ? scope->BindSlot(symbol, m_depth) : nullptr;
+        if (!parameter)
+            parameter = MakeVariable(scope, symbol, m_depth);
         if (i < count)
             parameter->value.CopyFrom(slots[i]);
         else
@@ -1040,21 +1155,46 @@ void CInterpretor::RememberName(NameRecord* record, VariableRecord* found, CIBas
 
 // A name found among the locals of a call marks its token (word B) and is looked for there
 // first the next time: a call's scope changes with every call, so the cache could not prove it.
-// A local is the answer whenever it exists, since the scope is searched first.
+// A local is the answer whenever it exists, since the scope is searched first. A parameter's
+// token keeps its slot (SlotHint + the slot), which holds the same parameter in every call of
+// the function.
 constexpr uint32_t LocalHint = 1;
+constexpr uint32_t SlotHint = 2;
 
 inline VariableRecord* CInterpretor::FindName(NameRecord* record)
 {
-    if (m_scope != this && record->wordB == LocalHint) {
-        if (VariableRecord* local = m_scope->FindVariable(record->symbol))
-            return local;
-        record->wordB = 0;
+    if (m_scope != this && record->wordB) {
+        if (record->wordB >= SlotHint) {
+            if (VariableRecord* parameter = m_scope->SlotVariable(record->wordB - SlotHint, record->symbol))
+                return parameter;
+        }
+        return ResolveName(record);
     }
     if (VariableRecord* cached = CachedName(record, m_scope))
         return cached;
+    return ResolveName(record);
+}
+
+// The look-up of a name that no slot or cache entry answers: in a call, for a marked token,
+// the local it marks, else (the mark dropped) the cache's answer; then the search, which marks
+// or caches what it finds.
+[[gnu::noinline]] VariableRecord* CInterpretor::ResolveName(NameRecord* record)
+{
+    if (m_scope != this && record->wordB) {
+        if (record->wordB == LocalHint) {
+            if (VariableRecord* local = m_scope->FindVariable(record->symbol))
+                return local;
+        }
+        record->wordB = 0;
+        if (VariableRecord* cached = CachedName(record, m_scope))
+            return cached;
+    }
     VariableRecord* found = m_scope->FindVariable(record->symbol);
     if (found && m_scope != this && m_shortWays) {
-        record->wordB = LocalHint;
+        // A parameter that a newer record of the table shadows keeps the table's mark.
+        int slot = m_scope->SlotOf(record->symbol);
+        bool inSlot = slot >= 0 && m_scope->SlotVariable(static_cast<uint32_t>(slot), record->symbol) == found;
+        record->wordB = inSlot ? SlotHint + static_cast<uint32_t>(slot) : LocalHint;
         return found;
     }
     if (!found)
@@ -1841,6 +1981,13 @@ assign: {
             goto storeSlow;
         left->CopyFrom(*right);
         left->SetLink(nullptr);
+        FORM_NEXT();
+    }
+    if (!variable && left->GetType() == CValue::Unset) {
+        // Into the variable the assignment makes.
+        FORM_SLOW();
+        m_pendingOps[base + step->k] = step->op;
+        Assign(base + step->k);
         FORM_NEXT();
     }
     goto storeSlow;

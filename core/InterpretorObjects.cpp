@@ -102,17 +102,24 @@ int CIBaseObjectVar::OnObjectDying(CIBaseClassImpl* dying)
     uint32_t cursor = m_variables.Begin();
     while (VariableRecord* record = m_variables.Next(cursor))
         record->value.DropObjectReference(dying);
+    for (uint32_t i = 0; i < m_slotCount; ++i)
+        m_slots->records[i]->value.DropObjectReference(dying);
     return 0;
 }
 
 void CIBaseObjectVar::RemoveAllVariables()
 {
-    CInterpretor* interpretor = m_interpretor;
-    m_variables.RemoveWhere([interpretor](VariableRecord* record) {
-        interpretor->FreeVariableRecord(record);
-        return true;
-    });
+    if (m_slotCount) {
+        RemoveWithSlots(NoDepth);
+    } else {
+        CInterpretor* interpretor = m_interpretor;
+        m_variables.RemoveWhere([interpretor](VariableRecord* record) {
+            interpretor->FreeVariableRecord(record);
+            return true;
+        });
+    }
     m_deepest = NoDepth;
+    m_newest = nullptr;
     m_blockMade.clear();
     m_blockMadeInOrder = true;
     m_unlistedDeepest = NoDepth;

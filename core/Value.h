@@ -93,7 +93,9 @@ public:
     // Assign with integers and doubles copied inline (the interpreter stays as it is for them):
     // they are most of what scripts copy. The number is read before the old content goes, which
     // may hold the source.
-    void CopyFrom(const CValue& source)
+    // This, the number setters and Release are inline wherever a value is set: callers as large
+    // as the expression forms' runner would otherwise call their few instructions.
+    [[gnu::always_inline]] void CopyFrom(const CValue& source)
     {
         if (source.m_type <= Double) {
             uint32_t type = source.m_type;
@@ -113,7 +115,7 @@ public:
     }
 
     // Setters: each releases the old content first; the link is left as it is.
-    void SetInt(int32_t value)
+    [[gnu::always_inline]] void SetInt(int32_t value)
     {
         Release();
         m_type = Int;
@@ -121,7 +123,7 @@ public:
         m_payload.bits = 0;
         m_payload.i = value;
     }
-    void SetDouble(double value)
+    [[gnu::always_inline]] void SetDouble(double value)
     {
         Release();
         m_type = Double;
@@ -322,7 +324,7 @@ private:
         return m_type > Double && ((holding >> m_type) & 1u) &&
                !(m_type == Text && (m_flags & FlagBorrowed));
     }
-    void Release()
+    [[gnu::always_inline]] void Release()
     {
         if (NeedsRelease())
             ReleaseSlow();

@@ -60,16 +60,24 @@ public:
         while (chains) {
             uint32_t chain = static_cast<uint32_t>(std::countr_zero(chains));
             chains &= chains - 1;
-            uint32_t index = m_chains[chain];
-            while (index) {
-                Entry& e = m_entries[index];
-                uint32_t next = e.next;
-                if (take(e.record))
-                    Unlink(chain, index);
-                index = next;
-            }
+            RemoveWhereInChain(chain, take);
         }
     }
+    // The same over one chain (key & 7), newest first.
+    template <class Take>
+    void RemoveWhereInChain(uint32_t chain, Take take)
+    {
+        uint32_t index = m_chains[chain];
+        while (index) {
+            Entry& e = m_entries[index];
+            uint32_t next = e.next;
+            if (take(e.record))
+                Unlink(chain, index);
+            index = next;
+        }
+    }
+    // Bit c set: chain c holds an entry.
+    uint8_t FilledChains() const { return m_filled; }
     // Iteration chain by chain: Begin gives a cursor, Next returns the record at the cursor
     // and advances it (null at the end). Removing the record just returned is allowed.
     uint32_t Begin() const { return FirstInChainFrom(0); }

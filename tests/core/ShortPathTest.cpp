@@ -312,6 +312,48 @@ const ScriptCase ScopeCases[] = {
 
 TEST(ShortPaths, CallsGetFreshScopes) { ExpectResults(ScopeCases); }
 
+// A call's parameters live in slots of its scope, found before the table and by the slot their
+// tokens keep; parameters beyond the slots go into the table, which shadows the slots as a newer
+// entry does.
+const ScriptCase ParameterCases[] = {
+    {"the later of two parameters of one name", "Function F(a, a) { Return a; } r = F(1, 2);", "2"},
+    {"more parameters than slots",
+     "Function F(a, b, c, d, e, f, g, h, i, j) { Return a + b * 2 + h * 10 + i * 100 + j * 1000; } "
+     "r = F(1, 1, 0, 0, 0, 0, 0, 3, 4, 5);",
+     "5433"},
+    {"a parameter beyond the slots named as one in a slot",
+     "Function F(a, b, c, d, e, f, g, h, a) { Return a; } r = F(1, 2, 3, 4, 5, 6, 7, 8, 9) * 10 + F(0, 0, 0, 0, 0, 0, 0, 0, 4);",
+     "94"},
+    {"a parameter shadows a global the caller reads after",
+     "x = 1; Function F(x) { x = x + 1; Return x; } r = F(5) * 10 + x;", "61"},
+    {"a parameter without an argument", "Function F(a, b) { Return b; } r = F(1);", "<omitted>"},
+    {"a declaration of a parameter's name in a block",
+     "Function F(a) { { Var a = 3; } Return a; } r = F(1);", "3"},
+    {"a block's variable of a call dies, the parameters stay",
+     "Function F(a) { for (i = 0; i < 3; i++) { t = a; a = t + i; } Return a; } r = F(1) * 10 + F(2);",
+     "45"},
+    {"slots read at every depth of a recursion",
+     "Function F(n, m) { if (n == 0) Return m; Return F(n - 1, m + n); } r = F(4, 0) * 100 + F(2, 1);",
+     "1004"},
+    {"a parameter beside a member of the same name",
+     "Function Set(v) { This.v = v * 2; Return v; } Function Obj() { This.v = 0; This.Set = Set; } "
+     "o = New Obj(); r = o.Set(3) * 10 + o.v;",
+     "36"},
+    {"a called function reads the global its caller's parameter shadows",
+     "n = 7; Function G() { Return n; } Function F(n) { Return G() * 10 + n; } r = F(2);", "72"},
+    {"two functions with the same names in other slots",
+     "Function A(p, q) { Return p - q; } Function B(q, p) { Return p - q; } r = A(5, 1) * 10 + B(5, 1);",
+     "36"},
+    {"an object of a parameter deleted in the call",
+     "Function P() { This.v = 1; } Function F(o, p) { Delete o; Return p.v; } q = New P(); r = F(q, New P());",
+     "1"},
+    {"an object reached through a parameter",
+     "Function P() { This.v = 1; } Function F(o) { o.v = 5; Return o.v; } q = New P(); r = F(q) * 10 + q.v;",
+     "55"},
+};
+
+TEST(ShortPaths, ParametersLiveInTheirCallsSlots) { ExpectResults(ParameterCases); }
+
 TEST(ShortPaths, BlockVariablesDieAfterADeeperBlockEnded)
 {
     // The inner blocks' ends lower the globals' deepest depth; variables made deeper again
@@ -322,6 +364,35 @@ TEST(ShortPaths, BlockVariablesDieAfterADeeperBlockEnded)
     for (const char* gone : {"a", "c", "d", "e", "f"})
         EXPECT_EQ(run.Global(gone), "<none>") << gone;
     EXPECT_EQ(run.Global("keep"), "2");
+}
+
+// A block's variable that alone is as deep as the block goes without a walk of its table; two
+// or more made at that depth, or one beside deeper parameters, go by the walk.
+struct BlockEnd {
+    const char* script;
+    const char* gone;  // names that end with their blocks, each one letter
+};
+const BlockEnd BlockEnds[] = {
+    {"{ a = 1; b = 2; } keep = 3;", "ab"},
+    {"{ a = 1; { b = 2; } c = 3; } keep = 3;", "abc"},
+    {"for (i = 0; i < 3; i++) { t = i; { u = t; } } keep = 3;", "tu"},
+    {"x = 0; { t = 1; } { u = 2; v = u; } keep = 3;", "tuv"},
+    {"{ { a = 1; } b = 2; { c = b; d = c; } } keep = 3;", "abcd"},
+    {"Function P() { This.v = 1; } { o = New P(); { w = o; } } keep = 3;", "ow"},
+    {"Function F(p) { { q = p; w = q; } { z = p; } Return p; } { y = F(1); } keep = F(3);", "y"},
+};
+
+TEST(ShortPaths, ABlocksNewestVariableGoesAloneOnlyWhenAloneThatDeep)
+{
+    for (const BlockEnd& c : BlockEnds) {
+        ScriptRun run = RunScript(c.script);
+        ASSERT_EQ(run.code, 0) << c.script << ": " << run.message;
+        for (const char* letter = c.gone; *letter; ++letter) {
+            const char name[] = {*letter, 0};
+            EXPECT_EQ(run.Global(name), "<none>") << c.script << ": " << name;
+        }
+        EXPECT_EQ(run.Global("keep"), "3") << c.script;
+    }
 }
 
 TEST(ShortPaths, NamesFindWhatAFreshLookupFinds) { ExpectResults(LookupCases); }
@@ -472,6 +543,12 @@ const char* const ErrorShapes[] = {
     "r = 1;\nr = u.Length();",
     "s = 4;\nx = s;\ny = u;",
     "x = 3;\nr = x + u * 2;",
+    // A parameter's slot read where it stands and after its call ended.
+    "Function F(a, b) {\n  Return a + b * u;\n}\nr = F(1, 2);",
+    "Function F(a) {\n  Return a;\n}\nr = F(1);\nr = r + a;",
+    // A call's block variables read after their block.
+    "Function F(p) {\n  { q = p; w = q; }\n  Return p + w;\n}\nr = F(2);",
+    "Function F(p) {\n  { { q = p; } w = q; }\n  Return p;\n}\nr = F(2);",
     "r = 0;\nfor (i = 0; i < 3; i++) {\n  { t = i; }\n  r = r + t;\n}",
     // Errors inside longer expressions, each on its own line.
     "x = 1;\ny = 2;\nx = y = 5;",
@@ -543,6 +620,9 @@ TEST(ShortPaths, EveryShapeRunsAlikeWithoutTheShortWays)
     add(ScopeCases);
     add(SwitchCases);
     add(RunCases);
+    add(ParameterCases);
+    for (const BlockEnd& c : BlockEnds)
+        scripts.push_back(c.script);
     for (const LoopPair& c : ForPassCases) {
         scripts.push_back(std::string(c.forLoop) + " x = Program.SysDebug();");
         scripts.push_back(std::string(c.whileLoop) + " x = Program.SysDebug();");

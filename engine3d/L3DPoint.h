@@ -35,6 +35,8 @@ public:
     // matrix. With a camera, a point with a material and a renderer record also gets the
     // record's environment-mapped texture pairs from its turned normal.
     void TransformToWorld(const L3DLocation& location, const L3DCamera* camera);
+    // The same step for a position of no point.
+    static void LocalToWorld(const L3DLocation& location, const float local[3], float world[3]);
     // Local to world to camera to screen.
     void ProjectFromLocal(const L3DLocation& location, const L3DCamera& camera);
     // World to camera to screen.
@@ -48,6 +50,13 @@ public:
     static void TransformAllToWorld(const LBasePoint* pool, const L3DLocation& location, const L3DCamera* camera);
     static void ProjectAll(const LBasePoint* pool, const L3DCamera& camera);
     static void ProjectAllFromLocal(const LBasePoint* pool, const L3DLocation& location, const L3DCamera& camera);
+    // Asks the memory for the lines of what the passes read and write, from the local
+    // position to the renderer record, ahead of a pass over points not in cache.
+    void Prefetch() const
+    {
+        __builtin_prefetch(localPos, 1);
+        __builtin_prefetch(reinterpret_cast<const char*>(&rendererVertex + 1) - 1, 1);
+    }
 
     // What every projection reads and writes comes first, within the first two cache lines.
     float localPos[3] = {0, 0, 0};

@@ -257,12 +257,8 @@ void LPolygon::UpdateRadius()
     for (float& c : m)
         c /= float(vertexCount);
     if (owner) {
-        L3DPoint mean;
-        for (int k = 0; k < 3; ++k)
-            mean.localPos[k] = m[k];
-        mean.TransformToWorld(*owner, nullptr);
-        for (int k = 0; k < 3; ++k)
-            m[k] = mean.worldPos[k];
+        const float mean[3] = {m[0], m[1], m[2]};
+        L3DPoint::LocalToWorld(*owner, mean, m);
         // Polygons with an owner recompute on every call.
         changed = 1;
     }

@@ -374,6 +374,38 @@ TEST(PolygonSubmission, DrawListTakesBackFlagsWrittenElsewhere)
     }
 }
 
+TEST(PolygonSubmission, DrawListClassifiesPolygonsOutOfViewByTheirSphere)
+{
+    // A sphere across the right edge of the view, then further out: polygons with no vertex in
+    // view are classified by their bounding sphere, from the draw list's copy of their vertices.
+    for (float x : {160.0f, 200.0f, 240.0f}) {
+        SCOPED_TRACE(x);
+        Frame f;
+        L3DObject* o = L3DObject::CreateSphere(&f.world, 50, 50, 50, 8, 3);
+        f.world.AddObject(o, 1);
+        o->SetPosition(x, 0, 300);
+        f.world.Render(&f.camera);
+        int outside = 0;
+        ForEachPolygon(o, [&](LPolygon* p) {
+            int in = 0;
+            for (int32_t k = 0; k < p->GetVertexCount(); ++k)
+                in += p->GetVertex(k)->inView != 0;
+            outside += in == 0;
+        });
+        ASSERT_GT(outside, 0);
+        std::vector<float> radii[2];
+        Submitted walks[2];
+        for (bool drawList : {true, false}) {
+            ForEachPolygon(o, [](LPolygon* p) { p->radius = kSentinel; });
+            walks[drawList] = Submit(f, o, drawList);
+            ForEachPolygon(o, [&](LPolygon* p) { radii[drawList].push_back(p->radius); });
+        }
+        EXPECT_TRUE(walks[0] == walks[1]);
+        EXPECT_EQ(radii[0], radii[1]);
+        EXPECT_NE(std::count(radii[1].begin(), radii[1].end(), kSentinel), ptrdiff_t(radii[1].size()));
+    }
+}
+
 TEST(ObjectFrame, UpdateProjectsTheBoxAgainOnlyForTheSameNumbers)
 {
     // What changes between the frame's first projection of the box and Update's.

@@ -50,24 +50,19 @@ void L3DPoint::SetValues(float x, float y, float z, float u1, float v1, float u2
     rendererVertex = nullptr;
 }
 
-void L3DPoint::LocalToWorld(const L3DLocation& location, const float local[3], float world[3])
+void L3DPoint::TransformToWorld(const L3DLocation& location, const L3DCamera* camera)
 {
     const float* h = location.hotSpot;
     const float* s = location.scale;
     const float* M = location.worldMatrix.m;
-    const float qx = (local[0] + h[0]) * s[0];
-    const float qy = (local[1] + h[1]) * s[1];
-    const float qz = (local[2] + h[2]) * s[2];
-    world[0] = M[0] * qx + M[1] * qy + M[2] * qz + location.position[0];
-    world[1] = M[4] * qx + M[5] * qy + M[6] * qz + location.position[1];
-    world[2] = M[8] * qx + M[9] * qy + M[10] * qz + location.position[2];
-}
-
-void L3DPoint::TransformToWorld(const L3DLocation& location, const L3DCamera* camera)
-{
-    LocalToWorld(location, localPos, worldPos);
+    const float qx = (localPos[0] + h[0]) * s[0];
+    const float qy = (localPos[1] + h[1]) * s[1];
+    const float qz = (localPos[2] + h[2]) * s[2];
+    worldPos[0] = M[0] * qx + M[1] * qy + M[2] * qz + location.position[0];
+    worldPos[1] = M[4] * qx + M[5] * qy + M[6] * qz + location.position[1];
+    worldPos[2] = M[8] * qx + M[9] * qy + M[10] * qz + location.position[2];
     if (camera && rendererVertex && material)  // the record first: its cache line is read anyway
-        MapEnvironment(location.worldMatrix.m, *camera);
+        MapEnvironment(M, *camera);
 }
 
 void L3DPoint::MapEnvironment(const float* M, const L3DCamera& camera)

@@ -35,8 +35,6 @@ public:
     // matrix. With a camera, a point with a material and a renderer record also gets the
     // record's environment-mapped texture pairs from its turned normal.
     void TransformToWorld(const L3DLocation& location, const L3DCamera* camera);
-    // The same step for a position of no point.
-    static void LocalToWorld(const L3DLocation& location, const float local[3], float world[3]);
     // Local to world to camera to screen.
     void ProjectFromLocal(const L3DLocation& location, const L3DCamera& camera);
     // World to camera to screen.

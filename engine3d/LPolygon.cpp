@@ -257,8 +257,12 @@ void LPolygon::UpdateRadius()
     for (float& c : m)
         c /= float(vertexCount);
     if (owner) {
-        const float mean[3] = {m[0], m[1], m[2]};
-        L3DPoint::LocalToWorld(*owner, mean, m);
+        L3DPoint mean;
+        for (int k = 0; k < 3; ++k)
+            mean.localPos[k] = m[k];
+        mean.TransformToWorld(*owner, nullptr);
+        for (int k = 0; k < 3; ++k)
+            m[k] = mean.worldPos[k];
         // Polygons with an owner recompute on every call.
         changed = 1;
     }

@@ -336,6 +336,10 @@ public:
     virtual void TransformPoints(L3DCamera* camera);
     // The lighting pass and the submission, when in view.
     virtual void DrawLit(L3DCamera* camera);
+    // Update then DrawLit, as the frame's object pass runs them: the vertices that DrawLit would
+    // project again are projected while Update moves them, in one pass over each pool, with the
+    // same numbers.
+    virtual void UpdateAndDrawLit(L3DCamera* camera);
     // projectionState 4, or 2 when the camera or the object changed and the vertices were
     // projected again; then the relighting the location flags ask for.
     void LightPass(L3DCamera* camera);
@@ -354,6 +358,14 @@ public:
     void MarkAncestorsInView();
     // sphereCentre = (position, 0) for the object and its descendants, depth first.
     void StoreSphereCentres();
+    // Asks the memory early for what the frame's passes read of the objects of a list from node
+    // on (an object's lines, its mesh frame, pool and draw list, their first points and entries,
+    // its bounding box and the box's points), one level of pointers a step: the nearest object
+    // is asked for the deepest level, whose pointers the steps before brought in. A walk over
+    // objects not in cache calls it before each object with the node after it, so that each
+    // object's state has come when the walk reaches it. It reads only what the list holds as it
+    // stands at the call.
+    static void PrefetchFrameStates(const LDataLinkNode* node);
 
     // Collision: spheres at the positions, the collision radius against objects and the
     // bounding radius against polygons; the hooks choose none, stop or slide.
@@ -535,6 +547,10 @@ private:
     void RefreshMotion() const;
     // Empties m_boxInputs of the object and its descendants.
     void ForgetBoxInputs();
+    // Update's steps before the vertices: the shadow's height and the projections.
+    void UpdateProjection(L3DCamera* camera);
+    // TransformPoints; with project, the objects in view also projected (m_verticesProjected).
+    void TransformSubtree(L3DCamera* camera, bool project);
     static int SweepMotions(L3DObject* a, const Motion* motionA, L3DObject* b, const Motion* motionB, float contactA[4],
                             float contactB[4], int* movedA, int* movedB);
     // The material flag that IsFlat, IsWireframe and IsMapped read.
@@ -577,6 +593,9 @@ private:
     // L3DObjectDraw.cpp), kept from BeginFrame to the end of Update, empty otherwise: the same
     // inputs again give the same numbers, so Update's projection after BeginFrame's is left out.
     std::vector<uint8_t> m_boxInputs;
+    // The vertices were projected with the move of this frame's Update (UpdateAndDrawLit): the
+    // projection of the DrawLit after it is left out; cleared by that projection step.
+    bool m_verticesProjected = false;
     // All zero is the motion of two zero positions.
     mutable Motion m_motion = {};
 };

@@ -50,6 +50,12 @@ public:
     // The source takes the clone's location, flags and frame until DrawLit gives them back.
     void Update(L3DCamera* camera) override;
     void DrawLit(L3DCamera* camera) override;
+    // The two one after the other: the source does the work of both.
+    void UpdateAndDrawLit(L3DCamera* camera) override
+    {
+        Update(camera);
+        DrawLit(camera);
+    }
     // The source picked at the clone's place reports the clone.
     void FindObjectAt(L3DCamera* camera, int32_t x, int32_t y, L3DObject** found, float* best) override;
 

@@ -140,6 +140,67 @@ void UpdateLights(L3DLight* const* lights, uint8_t count, L3DCamera* camera)
 
 }  // namespace
 
+void L3DObject::PrefetchFrameStates(const LDataLinkNode* node)
+{
+    // The current mesh frame, from lines the steps before asked for.
+    const auto frameOf = [](const L3DObject* o) -> const Frame* {
+        return o->HasFrame(o->currentFrame) ? o->m_frames[size_t(o->currentFrame)].get() : nullptr;
+    };
+    // The nearest object first, at the deepest level: the box's points.
+    if (!node)
+        return;
+    const auto* o = static_cast<const L3DObject*>(node->data);
+    if (const L3DObject* box = o->boundingBox)
+        if (const Frame* b = frameOf(box))
+            b->points.ForFirstPoints(BoxInputs::kMaxPoints, [](const L3DPoint& p) { p.Prefetch(); });
+    if (!(node = node->next))
+        return;
+    // The pool's entries, the draw list's arrays; the box's entries.
+    o = static_cast<const L3DObject*>(node->data);
+    if (const Frame* f = frameOf(o)) {
+        f->points.PrefetchEntries();
+        f->drawList.Prefetch();
+    }
+    if (const L3DObject* box = o->boundingBox)
+        if (const Frame* b = frameOf(box))
+            b->points.PrefetchEntries();
+    if (!(node = node->next))
+        return;
+    // The mesh frame; the box's mesh frame.
+    o = static_cast<const L3DObject*>(node->data);
+    if (const Frame* f = frameOf(o)) {
+        __builtin_prefetch(&f->points);
+        __builtin_prefetch(&f->drawList);
+        __builtin_prefetch(reinterpret_cast<const char*>(&f->drawList + 1) - 1);
+    }
+    if (const L3DObject* box = o->boundingBox)
+        if (const Frame* b = frameOf(box))
+            __builtin_prefetch(&b->points);
+    if (!(node = node->next))
+        return;
+    // The frame tables, the box's lines and the box projection's kept inputs.
+    o = static_cast<const L3DObject*>(node->data);
+    if (o->HasFrame(o->currentFrame))
+        __builtin_prefetch(&o->m_frames[size_t(o->currentFrame)]);
+    __builtin_prefetch(o->m_boxInputs.data());
+    if (const L3DObject* box = o->boundingBox) {
+        __builtin_prefetch(box);
+        __builtin_prefetch(&box->position);
+        if (box->HasFrame(box->currentFrame))
+            __builtin_prefetch(&box->m_frames[size_t(box->currentFrame)]);
+    }
+    if (!(node = node->next))
+        return;
+    // The object's own lines that the passes read.
+    o = static_cast<const L3DObject*>(node->data);
+    for (const void* p : {static_cast<const void*>(o), static_cast<const void*>(&o->m_frames),
+                          static_cast<const void*>(&o->worldMatrix), static_cast<const void*>(&o->position),
+                          static_cast<const void*>(&o->locationFlags), static_cast<const void*>(&o->flags),
+                          static_cast<const void*>(&o->viewMatrix), static_cast<const void*>(&o->projectionState),
+                          static_cast<const void*>(&o->frameHook), static_cast<const void*>(&o->m_boxInputs)})
+        __builtin_prefetch(p);
+}
+
 void L3DObject::BeginFrame(L3DCamera* camera)
 {
     // The frame's first projection of the box is always made; Update's may reuse it.
@@ -167,17 +228,33 @@ void L3DObject::StoreSphereCentres()
     ForEachChild([](L3DObject* c) { c->StoreSphereCentres(); });
 }
 
-void L3DObject::Update(L3DCamera* camera)
+void L3DObject::UpdateProjection(L3DCamera* camera)
 {
     if (flags & kObjTextureShadow)
         UpdateShadowHeight();
     ProjectPoints(camera);
     if (flags & kObjMovable)
         ProjectPoints(camera);
+}
+
+void L3DObject::Update(L3DCamera* camera)
+{
+    UpdateProjection(camera);
     if (locationFlags & kLocChanged)
         TransformPoints(camera);
     // Others may project the box before the next frame (picking, the box's own polygons).
     ForgetBoxInputs();
+}
+
+void L3DObject::UpdateAndDrawLit(L3DCamera* camera)
+{
+    UpdateProjection(camera);
+    // The object moved, so DrawLit's lighting pass projects every object of the subtree in view
+    // (when this one is): nothing between reads or writes the vertices or the camera.
+    if (locationFlags & kLocChanged)
+        TransformSubtree(camera, inView != 0);
+    ForgetBoxInputs();
+    DrawLit(camera);
 }
 
 void L3DObject::ProjectPoints(L3DCamera* camera)
@@ -253,13 +330,22 @@ void L3DObject::MarkAncestorsInView()
     }
 }
 
-void L3DObject::TransformPoints(L3DCamera* camera)
+void L3DObject::TransformPoints(L3DCamera* camera) { TransformSubtree(camera, false); }
+
+void L3DObject::TransformSubtree(L3DCamera* camera, bool project)
 {
     for (int i = 0; i < 3; ++i)
         previousPosition[i] = position[i];
-    if (!(flags & kObjHidden))
-        L3DPoint::TransformAllToWorld(GetPoints(), *this, camera);
-    ForEachChild([&](L3DObject* c) { c->TransformPoints(camera); });
+    m_verticesProjected = false;
+    if (!(flags & kObjHidden)) {
+        if (project && inView && camera) {
+            L3DPoint::ProjectAllFromLocal(GetPoints(), *this, *camera);
+            m_verticesProjected = true;
+        } else {
+            L3DPoint::TransformAllToWorld(GetPoints(), *this, camera);
+        }
+    }
+    ForEachChild([&](L3DObject* c) { c->TransformSubtree(camera, project); });
 }
 
 void L3DObject::DrawLit(L3DCamera* camera)
@@ -292,12 +378,14 @@ void L3DObject::ProjectVertices(L3DCamera* camera)
 {
     if (inView) {
         if (!(flags & kObjHidden)) {
-            L3DPoint::ProjectAll(GetPoints(), *camera);
+            if (!m_verticesProjected)
+                L3DPoint::ProjectAll(GetPoints(), *camera);
             projectionState = 2;
         }
         SetOrientationChanged(0);
         SetPositionChanged(0);
     }
+    m_verticesProjected = false;
     ForEachChild([&](L3DObject* c) { c->ProjectVertices(camera); });
 }
 

@@ -219,7 +219,8 @@ public:
         m_near = float(camera->nearDistance);
     }
 
-    void TransformToWorld(L3DPoint& p) const
+    // The world position, also answered in the first three lanes.
+    F4 TransformToWorld(L3DPoint& p) const
     {
         const F4 q = (Load3(p.localPos) + m_hotSpot) * m_scale;
         const F4 w = m_turn[0] * q[0] + m_turn[1] * q[1] + m_turn[2] * q[2] + m_position;
@@ -228,11 +229,14 @@ public:
         p.worldPos[2] = w[2];
         if (p.rendererVertex && p.material)
             p.MapEnvironment(m_location, *m_camera);
+        return w;
     }
 
-    void Project(L3DPoint& p) const
+    void Project(L3DPoint& p) const { Project(p, Load3(p.worldPos)); }
+    // From the world position in the first three lanes of world, as TransformToWorld left it.
+    void Project(L3DPoint& p, F4 world) const
     {
-        const F4 d = Load3(p.worldPos) - m_eye;
+        const F4 d = world - m_eye;
         const F4 c = m_view[0] * d[0] + m_view[1] * d[1] + m_view[2] * d[2];
         const float x = c[0], y = c[1], z = c[2];
         // IsInsideView over all four side planes at once: "not behind" plane 0 or 1 by the sign
@@ -265,12 +269,7 @@ void L3DPoint::TransformAllToWorld(const LBasePoint* pool, const L3DLocation& lo
     // lines of what the passes read and write.
     const Pass pass(&location, camera);
     pool->ForEachPointAhead(
-        kFetchAhead, [&](L3DPoint& p) { pass.TransformToWorld(p); },
-        [](const L3DPoint& p) {
-            const char* first = reinterpret_cast<const char*>(p.localPos);
-            __builtin_prefetch(first, 1);
-            __builtin_prefetch(reinterpret_cast<const char*>(&p.rendererVertex + 1) - 1, 1);
-        });
+        kFetchAhead, [&](L3DPoint& p) { pass.TransformToWorld(p); }, [](const L3DPoint& p) { p.Prefetch(); });
 }
 
 void L3DPoint::ProjectAll(const LBasePoint* pool, const L3DCamera& camera)
@@ -286,8 +285,8 @@ void L3DPoint::ProjectAllFromLocal(const LBasePoint* pool, const L3DLocation& lo
     if (!pool)
         return;
     const Pass pass(&location, &camera);
-    pool->ForEachPoint([&](L3DPoint& p) {
-        pass.TransformToWorld(p);
-        pass.Project(p);
-    });
+    pool->ForEachPointAhead(
+        kFetchAhead,
+        [&](L3DPoint& p) { pass.Project(p, pass.TransformToWorld(p)); },
+        [](const L3DPoint& p) { p.Prefetch(); });
 }

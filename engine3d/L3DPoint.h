@@ -48,6 +48,13 @@ public:
     static void TransformAllToWorld(const LBasePoint* pool, const L3DLocation& location, const L3DCamera* camera);
     static void ProjectAll(const LBasePoint* pool, const L3DCamera& camera);
     static void ProjectAllFromLocal(const LBasePoint* pool, const L3DLocation& location, const L3DCamera& camera);
+    // Asks the memory for the lines of what the passes read and write, from the local
+    // position to the renderer record, ahead of a pass over points not in cache.
+    void Prefetch() const
+    {
+        __builtin_prefetch(localPos, 1);
+        __builtin_prefetch(reinterpret_cast<const char*>(&rendererVertex + 1) - 1, 1);
+    }
 
     // What every projection reads and writes comes first, within the first two cache lines.
     float localPos[3] = {0, 0, 0};

@@ -41,6 +41,17 @@ void LBase3DCluster::ForEachIn(const LDataLink& list, F&& f)
     }
 }
 
+template <class F>
+void LBase3DCluster::ForEachAhead(const LDataLink& list, F&& f)
+{
+    for (LDataLinkNode* n = list.head; n;) {
+        LDataLinkNode* next = n->next;
+        L3DObject::PrefetchFrameStates(next);
+        f(static_cast<L3DObject*>(n->data));
+        n = next;
+    }
+}
+
 int LBase3DCluster::AddDynamic(L3DObject* object)
 {
     LDataLinkNode* node = IsCloneType(object->type) ? dynamicList.InsertBefore(object, dynamicList.head)
@@ -181,7 +192,7 @@ void LBase3DCluster::Render(L3DCamera* camera)
         camera->SetOrientationChanged(1);
     if (m_root)
         m_root->ProjectAndDrawLit(camera);
-    ForEachIn(dynamicList, [&](L3DObject* o) { o->BeginFrame(camera); });
+    ForEachAhead(dynamicList, [&](L3DObject* o) { o->BeginFrame(camera); });
 }
 
 void LBase3DCluster::CollideWithTree(L3DCamera* camera, L3DObject* o, L3DObject* p) const
@@ -209,10 +220,9 @@ void LBase3DCluster::CollideObjectTree(L3DCamera* camera, L3DObject* o, LDataLin
 
 void LBase3DCluster::CollideAndDraw(L3DCamera* camera, LDataLinkNode* further)
 {
-    ForEachIn(dynamicList, [&](L3DObject* o) {
+    ForEachAhead(dynamicList, [&](L3DObject* o) {
         CollideObjectTree(camera, o, further);
-        o->Update(camera);
-        o->DrawLit(camera);
+        o->UpdateAndDrawLit(camera);
         if (HasOctree() && o->HasProjectedShadow() && o->IsVisible()) {
             LPlane plane;
             const int intensity = o->ComputeShadowPlane(&plane);

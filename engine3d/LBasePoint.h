@@ -79,6 +79,20 @@ public:
             f(*e[i].point);
         }
     }
+    // Asks the memory early for the entries' first lines, ahead of a pass over a pool not in
+    // cache.
+    void PrefetchEntries() const { __builtin_prefetch(m_entries.data()); }
+    // f on the first n points (fewer when the pool holds fewer) as the entries stand, holes
+    // passed over: for asking the memory for them early.
+    template <class F>
+    void ForFirstPoints(std::size_t n, F&& f) const
+    {
+        const Entry* e = m_entries.data();
+        const std::size_t end = n < m_entries.size() ? n : m_entries.size();
+        for (std::size_t i = 0; i < end; ++i)
+            if (e[i].point)
+                f(*e[i].point);
+    }
     int32_t IndexOf(const L3DPoint* point) const;
     // The use count of entry index, which must lie in [0, count).
     int32_t GetUseCount(int32_t index) const { return EntryAt(index).uses; }

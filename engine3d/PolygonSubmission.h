@@ -65,6 +65,13 @@ public:
     L3DPoint* const* Points() const { return m_points.data(); }
     // The owner of every polygon of the list.
     const L3DObject* Object() const { return m_object; }
+    // Asks the memory early for the first lines of the arrays a walk reads.
+    void Prefetch() const
+    {
+        __builtin_prefetch(m_entries.data(), 1);
+        __builtin_prefetch(m_targets.data());
+        __builtin_prefetch(m_points.data());
+    }
 
 private:
     void Build(const LDataLink* list, const LMultiBasePoly& owner);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -373,6 +374,38 @@ TEST(PolygonSubmission, DrawListTakesBackFlagsWrittenElsewhere)
     }
 }
 
+TEST(PolygonSubmission, DrawListClassifiesPolygonsOutOfViewByTheirSphere)
+{
+    // A sphere across the right edge of the view, then further out: polygons with no vertex in
+    // view are classified by their bounding sphere, from the draw list's copy of their vertices.
+    for (float x : {160.0f, 200.0f, 240.0f}) {
+        SCOPED_TRACE(x);
+        Frame f;
+        L3DObject* o = L3DObject::CreateSphere(&f.world, 50, 50, 50, 8, 3);
+        f.world.AddObject(o, 1);
+        o->SetPosition(x, 0, 300);
+        f.world.Render(&f.camera);
+        int outside = 0;
+        ForEachPolygon(o, [&](LPolygon* p) {
+            int in = 0;
+            for (int32_t k = 0; k < p->GetVertexCount(); ++k)
+                in += p->GetVertex(k)->inView != 0;
+            outside += in == 0;
+        });
+        ASSERT_GT(outside, 0);
+        std::vector<float> radii[2];
+        Submitted walks[2];
+        for (bool drawList : {true, false}) {
+            ForEachPolygon(o, [](LPolygon* p) { p->radius = kSentinel; });
+            walks[drawList] = Submit(f, o, drawList);
+            ForEachPolygon(o, [&](LPolygon* p) { radii[drawList].push_back(p->radius); });
+        }
+        EXPECT_TRUE(walks[0] == walks[1]);
+        EXPECT_EQ(radii[0], radii[1]);
+        EXPECT_NE(std::count(radii[1].begin(), radii[1].end(), kSentinel), ptrdiff_t(radii[1].size()));
+    }
+}
+
 TEST(ObjectFrame, UpdateProjectsTheBoxAgainOnlyForTheSameNumbers)
 {
     // What changes between the frame's first projection of the box and Update's.
@@ -436,6 +469,113 @@ TEST(ObjectFrame, UpdateProjectsTheBoxAgainOnlyForTheSameNumbers)
                                             p->screenPos[3], p->screenPos[4], float(p->inView)};
             EXPECT_EQ(updated[size_t(k)], now) << "point " << k;
         }
+    }
+}
+
+// What a frame's object pass leaves in the points of an object and its descendants, and the
+// polygons it draws.
+struct PassResult {
+    std::vector<float> numbers;  // each point's world, camera and screen values, fog and visibility
+    std::vector<int> states;     // each object's projection state
+    std::vector<std::pair<const void*, int32_t>> drawn;
+    bool operator==(const PassResult& o) const
+    {
+        return std::equal(numbers.begin(), numbers.end(), o.numbers.begin(), o.numbers.end(),
+                          [](float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }) &&
+               states == o.states && drawn == o.drawn;
+    }
+};
+
+template <class F>
+void ForEachInTree(L3DObject* o, F&& f)
+{
+    f(o);
+    o->ForEachChild([&](L3DObject* c) { ForEachInTree(c, f); });
+}
+
+// The pass over the object (fused: UpdateAndDrawLit, else Update then DrawLit) after the frame's
+// first projection, every point's outputs first set to a value no pass writes.
+PassResult RunObjectPass(Frame& f, L3DObject* o, bool fused)
+{
+    ForEachInTree(o, [](L3DObject* d) {
+        d->GetPoints()->ForEachPoint([](L3DPoint& p) {
+            for (float* v : {p.worldPos, p.cameraPos})
+                std::fill(v, v + 3, kSentinel);
+            std::fill(p.screenPos, p.screenPos + 5, kSentinel);
+            p.inView = 7;
+        });
+    });
+    f.renderer.calls.clear();
+    o->SetPositionChanged(1);
+    o->BeginFrame(&f.camera);
+    if (fused) {
+        o->UpdateAndDrawLit(&f.camera);
+    } else {
+        o->Update(&f.camera);
+        o->DrawLit(&f.camera);
+    }
+    PassResult r;
+    ForEachInTree(o, [&](L3DObject* d) {
+        r.states.push_back(d->projectionState);
+        d->GetPoints()->ForEachPoint([&](const L3DPoint& p) {
+            r.numbers.insert(r.numbers.end(), p.worldPos, p.worldPos + 3);
+            r.numbers.insert(r.numbers.end(), p.cameraPos, p.cameraPos + 3);
+            r.numbers.insert(r.numbers.end(), p.screenPos, p.screenPos + 5);
+            r.numbers.push_back(float(p.light));
+            r.numbers.push_back(float(p.inView));
+        });
+    });
+    for (const RecordingRenderer::Call& c : f.renderer.calls)
+        if (c.what == "polygon")
+            r.drawn.push_back({c.subject, c.value});
+    return r;
+}
+
+TEST(ObjectFrame, FusedUpdateAndDrawingMatchUpdateThenDrawing)
+{
+    // A parent with three children: in view, out of view (behind the camera) and hidden; each
+    // case then moves or hides part of the tree.
+    using Setup = void (*)(Frame&, L3DObject* parent, L3DObject* near, L3DObject* far, L3DObject* hidden);
+    const struct {
+        const char* name;
+        Setup setup;
+    } cases[] = {
+        {"as built", [](Frame&, L3DObject*, L3DObject*, L3DObject*, L3DObject*) {}},
+        {"parent out of view", [](Frame&, L3DObject* p, L3DObject*, L3DObject*, L3DObject*) { p->SetPosition(0, 0, -900); }},
+        {"parent hidden", [](Frame&, L3DObject* p, L3DObject*, L3DObject*, L3DObject*) { p->Hide(0); }},
+        {"near child hidden", [](Frame&, L3DObject*, L3DObject* n, L3DObject*, L3DObject*) { n->Hide(0); }},
+        {"parent turned", [](Frame&, L3DObject* p, L3DObject*, L3DObject*, L3DObject*) { p->SetAngles(0, 40, 0, 0); }},
+        {"parent scaled", [](Frame&, L3DObject* p, L3DObject*, L3DObject*, L3DObject*) { p->Scale(2, 1, 3); }},
+        {"camera moved", [](Frame& f, L3DObject*, L3DObject*, L3DObject*, L3DObject*) { f.camera.SetPosition(30, 0, -40); }},
+        {"fog", [](Frame& f, L3DObject*, L3DObject*, L3DObject*, L3DObject*) {
+             f.camera.fogMode = kFogLinear;
+             f.camera.fogStartDistance = 100;
+             f.camera.fogEndDistance = 400;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Frame f;
+        L3DObject* parent = L3DObject::CreateSphere(&f.world, 30, 30, 30, 8, 3);
+        f.world.AddObject(parent, 1);
+        parent->SetPosition(0, 0, 300);
+        L3DObject* near = L3DObject::CreateBrick(&f.world, 10, 10, 10);
+        L3DObject* far = L3DObject::CreateBrick(&f.world, 10, 10, 10);
+        L3DObject* hidden = L3DObject::CreateBrick(&f.world, 10, 10, 10);
+        near->SetPosition(20, 0, 300);
+        far->SetPosition(0, 0, -600);
+        for (L3DObject* child : {near, far, hidden})
+            child->SetParent(parent, 1);
+        hidden->Hide(0);
+        f.world.Render(&f.camera);
+        ASSERT_EQ(std::vector<int>({parent->inView, near->inView, far->inView}), std::vector<int>({1, 1, 0}));
+        c.setup(f, parent, near, far, hidden);
+        const PassResult reference = RunObjectPass(f, parent, false);
+        const PassResult fused = RunObjectPass(f, parent, true);
+        EXPECT_TRUE(fused == reference);
+        EXPECT_EQ(fused.drawn.size(), reference.drawn.size());
+        // The same pass again finds nothing left over from the fused one.
+        EXPECT_TRUE(RunObjectPass(f, parent, false) == reference);
     }
 }
 

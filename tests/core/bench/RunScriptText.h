@@ -59,7 +59,8 @@ inline void RegisterNativeClasses()
 
 // False when the script failed to compile or ended with an error, whose message then goes to
 // stderr. With a figure name, the text of that global after the run goes to *figure ("<none>"
-// when the script made none).
+// when the script made none or failed: a failed run may have left the global unset, whose
+// reading would raise an error of its own).
 inline bool RunScriptText(const std::string& source, const char* name, const char* figureName = nullptr,
                           std::string* figure = nullptr)
 {
@@ -74,7 +75,9 @@ inline bool RunScriptText(const std::string& source, const char* name, const cha
         program.FormatLastError(message, sizeof message);
         std::fprintf(stderr, "%s: %s\n", name, message);
     }
-    if (figure) {
+    if (figure && !ran)
+        *figure = "<none>";
+    if (figure && ran) {
         uint32_t symbol;
         VariableRecord* record = program.GetIdentifiers().Find(figureName, symbol)
                                      ? interpretor.FindVariable(symbol)

@@ -18,7 +18,7 @@
 #include "tests/media/MidiFixture.h"
 #include "tests/media/SoundApp.h"
 #include "tests/media/SoundFixture.h"
-#include "tests/media/OwnTemporaryFolder.h"
+#include "tests/core/OwnTemporaryFolder.h"
 #include "tools/pack/ContainerWriter.h"
 
 namespace {

@@ -13,7 +13,7 @@
 
 #include "tests/media/AviFixture.h"
 #include "tests/media/MidiFixture.h"
-#include "tests/media/OwnTemporaryFolder.h"
+#include "tests/core/OwnTemporaryFolder.h"
 #include "tests/media/capture/PackedPlayer.h"
 #include "tests/modplug/fixture/ModFixture.h"
 #include "tools/pack/ContainerWriter.h"

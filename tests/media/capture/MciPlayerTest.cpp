@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "tests/media/MidiFixture.h"
-#include "tests/media/OwnTemporaryFolder.h"
+#include "tests/core/OwnTemporaryFolder.h"
 #include "tests/media/SoundFixture.h"
 #include "tests/media/capture/PackedPlayer.h"
 #include "tools/pack/ContainerWriter.h"

@@ -8,6 +8,7 @@
 #include "system/CISystem.h"
 #include "system/CITimer.h"
 #include "system/UrlFetcher.h"
+#include "tests/core/OwnTemporaryFolder.h"
 #include "tests/core/win32/RecordingPlatform.h"
 #include "tests/core/win32/TempFolder.h"
 #include "tests/system/SystemScript.h"
@@ -219,6 +220,7 @@ std::string ReadWhole(const std::string& path)
 TEST(DownloadHttp, TransfersFromALoopbackServer)
 {
     SetEnvironmentVariableA("http_proxy", nullptr);
+    OwnTemporaryFolder temporaries;  // the fetcher's numbered names, apart from tests beside it
     struct Case {
         const char* path;
         size_t size;  // of the pattern the file must hold; 0: the download fails
@@ -252,6 +254,7 @@ TEST(DownloadHttp, TransfersFromALoopbackServer)
 TEST(DownloadHttp, ADownloadInsideAWaitingOneKeepsItsOwnName)
 {
     SetEnvironmentVariableA("http_proxy", nullptr);
+    OwnTemporaryFolder temporaries;  // the fetcher's numbered names, apart from tests beside it
     TempFolder folder("nested");
     folder.File("inner.txt", "inner bytes");
     std::string local = folder.Path("inner.txt");
@@ -291,6 +294,7 @@ TEST(DownloadHttp, ADownloadInsideAWaitingOneKeepsItsOwnName)
 TEST(DownloadHttp, CancelledStallEndsWhenReleased)
 {
     SetEnvironmentVariableA("http_proxy", nullptr);
+    OwnTemporaryFolder temporaries;  // the fetcher's numbered names, apart from tests beside it
     LoopbackServer server(1);
     const std::string url = server.Url("/stall");
     RecordingFetcher fetcher;
@@ -353,6 +357,7 @@ double SecondsSince(std::chrono::steady_clock::time_point start)
 TEST(DownloadHttp, SixtyFourMegabytesThroughTheFetcherAndAPlainLoop)
 {
     SetEnvironmentVariableA("http_proxy", nullptr);
+    OwnTemporaryFolder temporaries;  // the fetcher's numbered names, apart from tests beside it
     const std::string& body = BigBody();
     LoopbackServer server(2);
     const std::string url = server.Url("/big");

@@ -378,6 +378,7 @@ private:
     const SwitchTable* SwitchTableOf(uint32_t blockIndex, uint32_t label);
     uint32_t JudgeSwitch(uint32_t blockIndex, uint32_t label);
     void EnterCase(const SwitchTable& table, int32_t selector, const BlockInfo* block);
+    void LeaveUnmatchedSwitch(const BlockInfo* block);
 
     // Evaluation helpers.
     CValue* Temp(int k);

@@ -56,6 +56,17 @@ inline const CInterpretor::SwitchTable* CInterpretor::SwitchTableOf(uint32_t blo
     return m_switchOfBlock[blockIndex] = static_cast<uint32_t>(m_switchTables.size() + 1);
 }
 
+// No label matched: to the Default label, else out of the Switch.
+inline void CInterpretor::LeaveUnmatchedSwitch(const BlockInfo* block)
+{
+    if (block->fourth) {
+        m_ip = At(block->fourth);
+    } else {
+        m_ip = After(block->end);
+        PopBlock();
+    }
+}
+
 // Goes where the walk of the labels would go, leaving the temporary as it leaves it: the label
 // that matched, else the last one (untouched when there is no Case label).
 inline void CInterpretor::EnterCase(const SwitchTable& table, int32_t selector, const BlockInfo* block)
@@ -64,20 +75,17 @@ inline void CInterpretor::EnterCase(const SwitchTable& table, int32_t selector, 
     const SwitchCase* end = begin + table.count;
     const SwitchCase* found = std::lower_bound(
         begin, end, selector, [](const SwitchCase& c, int32_t value) { return c.value < value; });
+    const bool matched = found != end && found->value == selector;
     if (table.count) {
         CValue* label = m_temps[m_current + 1];
-        label->SetInt(found != end && found->value == selector ? selector : table.last);
+        label->SetInt(matched ? selector : table.last);
         label->SetLink(nullptr);
         m_pendingOps[m_current] = 0;
     }
-    if (found != end && found->value == selector) {
+    if (matched)
         m_ip = At(found->next);
-    } else if (block->fourth) {
-        m_ip = At(block->fourth);
-    } else {
-        m_ip = After(block->end);
-        PopBlock();
-    }
+    else
+        LeaveUnmatchedSwitch(block);
 }
 
 void CInterpretor::StatementSwitch()
@@ -120,12 +128,7 @@ void CInterpretor::StatementSwitch()
         }
         label = next;
     }
-    if (block->fourth) {
-        m_ip = At(block->fourth);
-    } else {
-        m_ip = After(block->end);
-        PopBlock();
-    }
+    LeaveUnmatchedSwitch(block);
 }
 
 void CInterpretor::StatementCase()

@@ -139,6 +139,7 @@ protected:
     void RemoveWithSlots(int depth);
     void ListBlockVariable(VariableRecord* record);
     bool TakeNewest(int depth);
+    void Park(VariableRecord* record);
     bool TakeListedVariables(int depth);
     bool TakeBlockVariables(int depth);
 
@@ -154,6 +155,11 @@ protected:
     // when it was made: leaving a block that only it is as deep as takes it alone.
     VariableRecord* m_newest = nullptr;
     int m_deepestBeforeNewest = NoDepth;
+    // For the globals: the record of a block's lone variable whose block ended, out of the
+    // table with its value released, kept so that the next variable of its name made while no
+    // other global has that name is made in it. The name tokens that found it keep their cache
+    // entries through both changes, which no other look-up can see (see TakeNewest).
+    VariableRecord* m_parked = nullptr;
     // For the globals, which can be many: the variables made inside blocks (depth 1 and
     // deeper) while the table was large, in the order they were made, so that leaving a block
     // finds its variables at the end instead of walking the whole table; in depth order unless

@@ -141,6 +141,7 @@ public:
     VariableRecord* NewVariableRecord(uint32_t key, int depth);
     void FreeVariableRecord(VariableRecord* record);
     void CountNameChange(uint32_t key);
+    void MoveNameEntries(uint32_t key, VariableRecord* from, VariableRecord* to);
     void VoidSlotEntries(uint32_t first);
 
     // Arguments and results of built-in methods.
@@ -405,6 +406,7 @@ private:
     VariableRecord* FindName(NameRecord* record);
     VariableRecord* ResolveName(NameRecord* record);
     VariableRecord* CachedName(const NameRecord* record, CIBaseObjectVar* scope);
+    bool FindsParked(const NameRecord* record) const;
     void RememberName(NameRecord* record, VariableRecord* found, CIBaseObjectVar* scope);
     void OperandName(int k);
     void UnsetNameOperand(int k);

@@ -24,7 +24,7 @@ inline bool IsOperatorKind(uint16_t kind) { return kind >= TK_Assign && kind <= 
 // An operator on two integers as the value operators do it (32-bit wrap, shift counts taken
 // modulo 32, the one quotient that does not fit wrapping to itself). False for other operators
 // and for a division by zero, which the handler raises.
-inline bool IntegerAnswer(uint16_t op, int32_t a, int32_t b, int32_t* answer)
+[[gnu::always_inline]] inline bool IntegerAnswer(uint16_t op, int32_t a, int32_t b, int32_t* answer)
 {
     auto ua = static_cast<uint32_t>(a);
     auto ub = static_cast<uint32_t>(b);
@@ -178,8 +178,20 @@ void CInterpretor::LeaveObject(CIBaseClassImpl* object)
 
 VariableRecord* CIBaseObjectVar::AddVariable(uint32_t key, int depth)
 {
-    VariableRecord* record = m_interpretor->NewVariableRecord(key, depth);
-    m_interpretor->CountNameChange(key);
+    VariableRecord* record;
+    if (m_parked && m_parked->key == key) {
+        // Made again in its parked record: the look-ups that found nothing while it was parked
+        // (the globals are searched last) find it again, as the cache entries of its tokens say.
+        // No other global has its name: none had when it was parked, and one made since would
+        // have been made in it.
+        record = m_parked;
+        m_parked = nullptr;
+        record->depth = depth;
+        m_interpretor->MoveNameEntries(key, nullptr, record);
+    } else {
+        record = m_interpretor->NewVariableRecord(key, depth);
+        m_interpretor->CountNameChange(key);
+    }
     if (!m_variables.Insert(key, record)) {
         m_interpretor->FreeVariableRecord(record);
         m_interpretor->RaiseError(15);
@@ -324,10 +336,35 @@ inline bool CIBaseObjectVar::TakeNewest(int depth)
         return false;
     if (m_tracksBlockMade && depth <= m_unlistedDeepest)
         m_unlistedDeepest = depth - 1;
+    if (static_cast<CIBaseObjectVar*>(m_interpretor) == this) {
+        Park(newest);
+        return true;
+    }
     uint32_t key = newest->key;
     m_interpretor->FreeVariableRecord(newest);
     m_variables.Remove(key, newest);
     return true;
+}
+
+// A global's end that only the look-ups of its own name can see: when no other global has the
+// name, its record is kept (the one kept before goes) and the cache entries that held it are
+// emptied. Such an entry, proved as CachedName proves any entry, answers that the name is unset:
+// nothing else could have been found, since the globals are searched last. Their counts stay,
+// so that they hold again once the variable is made in the record.
+[[gnu::noinline]] void CIBaseObjectVar::Park(VariableRecord* record)
+{
+    uint32_t key = record->key;
+    record->value.Clear();
+    record->value.SetLink(nullptr);
+    m_variables.Remove(key, record);
+    if (m_variables.Find(key)) {
+        m_interpretor->FreeVariableRecord(record);
+        return;
+    }
+    if (m_parked)
+        m_interpretor->FreeVariableRecord(m_parked);
+    m_interpretor->MoveNameEntries(key, record, nullptr);
+    m_parked = record;
 }
 
 // With nothing listed and variables of this depth or deeper made while the table was small,
@@ -1134,6 +1171,28 @@ inline VariableRecord* CInterpretor::CachedName(const NameRecord* record, CIBase
     return nullptr;
 }
 
+// True when the token's cache entry is one of the globals' parked record, still proved as
+// CachedName proves an entry: the name is unset.
+inline bool CInterpretor::FindsParked(const NameRecord* record) const
+{
+    if (!record->wordA || !m_parked || m_parked->key != record->symbol)
+        return false;
+    const NameCacheEntry& entry = m_nameCache[record->wordA - 1];
+    return !entry.record && entry.scope == m_scope && entry.thisObject == m_this &&
+           entry.changes == m_nameSlots[NameChangeSlot(record->symbol)].changes;
+}
+
+// The cache entries of the record's name change slot that hold from as their record hold to
+// instead: the parked record's entries are emptied when it is parked and filled again when its
+// variable is made in it. An empty entry is one of a parked record (or stale).
+void CInterpretor::MoveNameEntries(uint32_t key, VariableRecord* from, VariableRecord* to)
+{
+    for (uint32_t at = m_nameSlots[NameChangeSlot(key)].firstEntry; at; at = m_nameCache[at - 1].nextOfSlot) {
+        if (m_nameCache[at - 1].record == from)
+            m_nameCache[at - 1].record = to;
+    }
+}
+
 void CInterpretor::RememberName(NameRecord* record, VariableRecord* found, CIBaseObjectVar* scope)
 {
     if (!m_shortWays)
@@ -1189,6 +1248,8 @@ inline VariableRecord* CInterpretor::FindName(NameRecord* record)
         if (VariableRecord* cached = CachedName(record, m_scope))
             return cached;
     }
+    if (FindsParked(record))
+        return nullptr;
     VariableRecord* found = m_scope->FindVariable(record->symbol);
     if (found && m_scope != this && m_shortWays) {
         // A parameter that a newer record of the table shadows keeps the table's mark.
@@ -1201,6 +1262,8 @@ inline VariableRecord* CInterpretor::FindName(NameRecord* record)
         found = LookupOutsideScope(record->symbol);
     if (found)
         RememberName(record, found, m_scope);
+    else if (m_parked && m_parked->key == record->symbol)
+        RememberName(record, nullptr, m_scope);
     return found;
 }
 

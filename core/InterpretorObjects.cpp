@@ -118,6 +118,10 @@ void CIBaseObjectVar::RemoveAllVariables()
             return true;
         });
     }
+    if (m_parked) {
+        m_interpretor->FreeVariableRecord(m_parked);
+        m_parked = nullptr;
+    }
     m_deepest = NoDepth;
     m_newest = nullptr;
     m_blockMade.clear();

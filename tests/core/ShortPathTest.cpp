@@ -63,6 +63,16 @@ const ScriptCase LookupCases[] = {
      "123"},
     {"local made by a later pass shadows the global read before",
      "x = 1; r = 0; for (i = 0; i < 3; i++) { r = r * 10 + x; if (i == 1) Var x = 5; }", "115"},
+    // A global block's lone variable keeps its record between passes, found by no look-up.
+    {"block variable made again by the next block", "r = 0; for (i = 0; i < 3; i++) { { t = i; r = r * 10 + t; } { t = 5; r = r + t; } }",
+     "567"},
+    {"block variable made again deeper", "r = 0; for (i = 0; i < 3; i++) { { t = i; } { { t = i * 10; r = r + t; } } }", "30"},
+    {"a call's local of a block variable's name between passes",
+     "Function F(k) { t = k * 2; Return t; } r = 0; for (i = 0; i < 3; i++) { { t = i; r = r + t; } r = r + F(i); }", "9"},
+    {"another block's variable ends after it",
+     "r = 0; for (i = 0; i < 3; i++) { { t = i; } { u = i; r = r + u; } { t = 1; r = r + t; } }", "6"},
+    {"block variable holding an object", "Function P() { This.v = 1; } r = 0; for (i = 0; i < 3; i++) { { o = New P(); r = r + o.v; } }",
+     "3"},
     // Lone names and literals as arguments and indices take a short way.
     {"lone arguments of each kind",
      "Function F(a, b, c, d) { Return a * 1000 + b * 100 + c * 10 + d; } k = 2; x = 0.5; "
@@ -550,6 +560,8 @@ const char* const ErrorShapes[] = {
     "Function F(p) {\n  { q = p; w = q; }\n  Return p + w;\n}\nr = F(2);",
     "Function F(p) {\n  { { q = p; } w = q; }\n  Return p;\n}\nr = F(2);",
     "r = 0;\nfor (i = 0; i < 3; i++) {\n  { t = i; }\n  r = r + t;\n}",
+    "r = 0;\nfor (i = 0; i < 3; i++) {\n  { t = i; }\n  { r = r + t; }\n}",
+    "Function F() { Return t; }\nr = 0;\nfor (i = 0; i < 3; i++) {\n  { t = i; r = r + F(); }\n  r = r + F();\n}",
     // Errors inside longer expressions, each on its own line.
     "x = 1;\ny = 2;\nx = y = 5;",
     "a = 1;\nb = 1;\nc = ++a + b++ * 2;",

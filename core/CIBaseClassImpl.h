@@ -160,6 +160,8 @@ protected:
     // other global has that name is made in it. The name tokens that found it keep their cache
     // entries through both changes, which no other look-up can see (see TakeNewest).
     VariableRecord* m_parked = nullptr;
+    // The newest variable was made in the parked record: no other global has its name.
+    bool m_newestMadeInParked = false;
     // For the globals, which can be many: the variables made inside blocks (depth 1 and
     // deeper) while the table was large, in the order they were made, so that leaving a block
     // finds its variables at the end instead of walking the whole table; in depth order unless

@@ -179,7 +179,8 @@ void CInterpretor::LeaveObject(CIBaseClassImpl* object)
 VariableRecord* CIBaseObjectVar::AddVariable(uint32_t key, int depth)
 {
     VariableRecord* record;
-    if (m_parked && m_parked->key == key) {
+    m_newestMadeInParked = m_parked && m_parked->key == key;
+    if (m_newestMadeInParked) {
         // Made again in its parked record: the look-ups that found nothing while it was parked
         // (the globals are searched last) find it again, as the cache entries of its tokens say.
         // No other global has its name: none had when it was parked, and one made since would
@@ -193,6 +194,7 @@ VariableRecord* CIBaseObjectVar::AddVariable(uint32_t key, int depth)
         m_interpretor->CountNameChange(key);
     }
     if (!m_variables.Insert(key, record)) {
+        m_newestMadeInParked = false;
         m_interpretor->FreeVariableRecord(record);
         m_interpretor->RaiseError(15);
     }
@@ -357,7 +359,8 @@ inline bool CIBaseObjectVar::TakeNewest(int depth)
     record->value.Clear();
     record->value.SetLink(nullptr);
     m_variables.Remove(key, record);
-    if (m_variables.Find(key)) {
+    // Made after every other variable, it has no namesake when it was made in the parked record.
+    if (!m_newestMadeInParked && m_variables.Find(key)) {
         m_interpretor->FreeVariableRecord(record);
         return;
     }

@@ -117,7 +117,10 @@ public:
     CValue* EvaluateExpression();
     CValue* EvaluateAndSkip();
     void CallStatement();
-    void CallFunction(CIBaseObjectVar* scope, CIBaseClassImpl* thisObject, uint32_t function);
+    // A call of the function in the scope; with a call step of a form, its arguments are read
+    // from the form's steps. Answers the step behind them.
+    uint32_t CallFunction(CIBaseObjectVar* scope, CIBaseClassImpl* thisObject, uint32_t function,
+                          uint32_t callStep = 0);
     void AccessUserMember(CIBaseObjectVar* object);
     void CallMember(CIBaseClassImpl* object);
     void CallSingletonMember(uint16_t classId);
@@ -344,7 +347,10 @@ private:
     }
     void GrowBlockStack();
     void PopBlock();
-    void CallInNewScope(CIBaseClassImpl* thisObject, uint32_t function);
+    uint32_t CallInNewScope(CIBaseClassImpl* thisObject, uint32_t function, uint32_t callStep = 0);
+    uint32_t CalledFunction();
+    uint32_t CallFromForm(uint32_t callStep);
+    uint32_t ReadFormArguments(uint32_t callStep, int level);
 
     struct RefIndices {
         int32_t indices[10];
@@ -384,6 +390,7 @@ private:
     CValue* Temp(int k);
     void GrowTemporaries(int k);
     void Operand(int k);
+    void WalkedOperand(int k);
     void ApplyOperator(int k);
     bool QuickOperand(int k);
     CValue* LoneOperand(uint16_t end, uint16_t otherEnd);

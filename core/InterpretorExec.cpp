@@ -2222,9 +2222,9 @@ binary:
     if (!QuickStore(base + step->k, step->op))
         ApplyOperator(base + step->k);
     FORM_NEXT();
-    // A call may judge new forms and grow the temporaries.
 call: {
-    // As Operand takes a call.
+    // As Operand takes a call. The callee may judge new forms, which moves the steps, and grow
+    // the temporaries.
     FORM_SLOW();
     temps[step->k]->SetLink(nullptr);
     const uint32_t next = CallFromForm(static_cast<uint32_t>(step - m_formSteps.data()));
@@ -2233,6 +2233,7 @@ call: {
     goto* handlers[step->code];
 }
 operand: {
+    // The operand may call, as a call step does.
     FORM_SLOW();
     const auto at = static_cast<uint32_t>(step - m_formSteps.data());
     WalkedOperand(base + step->k);

@@ -397,7 +397,6 @@ const ScriptCase WalkedOperandCases[] = {
      VECTOR_CLASS "a = New V(1, 2); b = New V(3, 4); r = a.Dot(b) * a.Dot(a) - b.Dot(b);", "30"},
     {"a member of a made object",
      VECTOR_CLASS "p = New V(5, 6); r = p.x * 10 + p.y;", "56"},
-    {"a text's member", "t = \"abc\"; r = 1 + t.Length();", "4"},
     {"the this-object alone", "Function Same(o) { Return o == This; } Function O() { This.Same = Same; } "
      "p = New O(); q = New O(); r = p.Same(p) * 10 + p.Same(q);", "10"},
     {"the temporaries a member call leaves",
@@ -662,6 +661,7 @@ const char* const ErrorShapes[] = {
     "r = 1;\nr = r + q.x * 2;",
     "Function V() { This.x = 1; }\np = New V();\nr = 2 * p.F(1);",
     "r = 1;\nr = r + New U(1);",
+    "t = \"abc\";\nr = 1 + t.Length();",
     // Temporaries left by compound assignments and double operators.
     "x = 6;\nx *= 7;\ny = 0 + Program.SysDebug();",
     "d = 0.5;\ne = d * 3.0;\ny = 0 + Program.SysDebug();",

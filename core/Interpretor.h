@@ -61,8 +61,9 @@ struct FormStep {
     uint32_t word;  // a name or literal token's offset, or an integer literal's value
 };
 struct ExpressionForm {
-    uint32_t first;  // first step in the interpreter's steps; the form ends with a FormEnd step
-    uint32_t end;    // where the token walk stands after the expression
+    // First step in the interpreter's steps; the form ends with a FormEnd step, whose position is
+    // where the token walk stands after the expression.
+    uint32_t first;
     uint32_t depth;  // highest temporary above the base that the steps touch
 };
 constexpr int MaxFormDepth = 64;

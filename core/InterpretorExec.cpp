@@ -894,7 +894,7 @@ inline uint32_t CInterpretor::ReadFormArguments(uint32_t callStep, int level)
     CValue* slots = &m_args[level * ArgumentsPerLevel];
     uint32_t end = m_formSteps[callStep].word;
     for (int i = 0; i < count; ++i) {
-        CValue* value = RunForm(ExpressionForm{first, m_formSteps[end].at, 0}, m_current);
+        CValue* value = RunForm(ExpressionForm{first, 0}, m_current);
         slots[i].SetInterpretor(this);
         slots[i].CopyFrom(*value);
         Step();  // ',' or ')'
@@ -1929,7 +1929,7 @@ uint32_t CInterpretor::JudgeForm(uint32_t slot)
         return m_formOfSlot[slot] = FormNone;
     }
     m_formSteps.push_back(FormStep{FormEnd, 0, 0, 0, 0, at, 0});
-    m_forms.push_back(ExpressionForm{static_cast<uint32_t>(first), at, static_cast<uint32_t>(compiler.Depth() + 1)});
+    m_forms.push_back(ExpressionForm{static_cast<uint32_t>(first), static_cast<uint32_t>(compiler.Depth() + 1)});
     return m_formOfSlot[slot] = static_cast<uint32_t>(m_forms.size() + 1);
 }
 
@@ -1976,7 +1976,7 @@ uint32_t CInterpretor::JudgeForm(uint32_t slot)
         return m_runOfSlot[slot] = own;
     }
     m_formSteps.push_back(FormStep{FormEnd, 0, 0, 0, 0, end, 0});
-    m_forms.push_back(ExpressionForm{static_cast<uint32_t>(first), end, static_cast<uint32_t>(compiler.Depth() + 1)});
+    m_forms.push_back(ExpressionForm{static_cast<uint32_t>(first), static_cast<uint32_t>(compiler.Depth() + 1)});
     return m_runOfSlot[slot] = static_cast<uint32_t>(m_forms.size() + 1);
 }
 
@@ -2257,7 +2257,6 @@ statement:
 done:
 #undef FORM_NEXT
 #undef FORM_SLOW
-    // The form itself may have moved, when a call judged others.
     m_ip = m_code + step->at;
     m_current = base;
     return m_temps[base + 1];

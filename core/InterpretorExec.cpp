@@ -24,7 +24,7 @@ inline bool IsOperatorKind(uint16_t kind) { return kind >= TK_Assign && kind <= 
 // An operator on two integers as the value operators do it (32-bit wrap, shift counts taken
 // modulo 32, the one quotient that does not fit wrapping to itself). False for other operators
 // and for a division by zero, which the handler raises.
-inline bool IntegerAnswer(uint16_t op, int32_t a, int32_t b, int32_t* answer)
+[[gnu::always_inline]] inline bool IntegerAnswer(uint16_t op, int32_t a, int32_t b, int32_t* answer)
 {
     auto ua = static_cast<uint32_t>(a);
     auto ub = static_cast<uint32_t>(b);

@@ -1864,7 +1864,9 @@ private:
     }
 
     // An operand that the token walk takes whole, from its first token: with at most one member
-    // (read or called) and none behind it, it ends where the tokens say whatever it finds.
+    // (read or called) and none behind it, it ends where the tokens say whatever it finds, but
+    // for a member of a built-in object, which may read the assignment behind it (an event
+    // handler's): a variable's member before one is left to the walk.
     bool WalkedOperand(int k, uint32_t token)
     {
         if (Kind() == TK_Member) {
@@ -1874,7 +1876,7 @@ private:
             if (!Advance() || !SkipArguments(k))
                 return false;
         }
-        if (IsMemberKind(Kind()))
+        if (IsMemberKind(Kind()) || (HeaderAt(m_code, token)->kind == TK_Name && Kind() == TK_Assign))
             return false;
         m_steps.push_back(FormStep{FormOperand, 0, 0, static_cast<uint16_t>(k - m_base), 0, token, 0});
         return true;

@@ -61,8 +61,9 @@ struct FormStep {
     uint32_t word;  // a name or literal token's offset, or an integer literal's value
 };
 struct ExpressionForm {
-    uint32_t first;  // first step in the interpreter's steps; the form ends with a FormEnd step
-    uint32_t end;    // where the token walk stands after the expression
+    // First step in the interpreter's steps; the form ends with a FormEnd step, whose position is
+    // where the token walk stands after the expression.
+    uint32_t first;
     uint32_t depth;  // highest temporary above the base that the steps touch
 };
 constexpr int MaxFormDepth = 64;
@@ -117,7 +118,10 @@ public:
     CValue* EvaluateExpression();
     CValue* EvaluateAndSkip();
     void CallStatement();
-    void CallFunction(CIBaseObjectVar* scope, CIBaseClassImpl* thisObject, uint32_t function);
+    // A call of the function in the scope; with a call step of a form, its arguments are read
+    // from the form's steps. Answers the step behind them.
+    uint32_t CallFunction(CIBaseObjectVar* scope, CIBaseClassImpl* thisObject, uint32_t function,
+                          uint32_t callStep = 0);
     void AccessUserMember(CIBaseObjectVar* object);
     void CallMember(CIBaseClassImpl* object);
     void CallSingletonMember(uint16_t classId);
@@ -345,7 +349,10 @@ private:
     }
     void GrowBlockStack();
     void PopBlock();
-    void CallInNewScope(CIBaseClassImpl* thisObject, uint32_t function);
+    uint32_t CallInNewScope(CIBaseClassImpl* thisObject, uint32_t function, uint32_t callStep = 0);
+    uint32_t CalledFunction();
+    uint32_t CallFromForm(uint32_t callStep);
+    uint32_t ReadFormArguments(uint32_t callStep, int level);
 
     struct RefIndices {
         int32_t indices[10];
@@ -385,6 +392,7 @@ private:
     CValue* Temp(int k);
     void GrowTemporaries(int k);
     void Operand(int k);
+    void WalkedOperand(int k);
     void ApplyOperator(int k);
     bool QuickOperand(int k);
     CValue* LoneOperand(uint16_t end, uint16_t otherEnd);

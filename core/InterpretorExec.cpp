@@ -498,17 +498,20 @@ void CInterpretor::DestroyScope(CIBaseObjectVar* scope)
     scope->Destroy(0);
 }
 
-// A call of a script function in a new scope, which goes whatever way the call ends.
-void CInterpretor::CallInNewScope(CIBaseClassImpl* thisObject, uint32_t function)
+// A call of a script function in a new scope, which goes whatever way the call ends; with a
+// call step, its arguments are read from the forms behind it (see CallFunction).
+uint32_t CInterpretor::CallInNewScope(CIBaseClassImpl* thisObject, uint32_t function, uint32_t callStep)
 {
     CIBaseObjectVar* scope = MakeScope();
+    uint32_t next;
     try {
-        CallFunction(scope, thisObject, function);
+        next = CallFunction(scope, thisObject, function, callStep);
     } catch (...) {
         DestroyScope(scope);
         throw;
     }
     DestroyScope(scope);
+    return next;
 }
 
 // ---- statements ---------------------------------------------------------------------------
@@ -882,7 +885,9 @@ void CInterpretor::ReadArguments(int level) { ReadArgumentList(level); }
 
 void CInterpretor::BindParameters(CIBaseObjectVar* scope, int level) { BindParameterList(scope, level); }
 
-void CInterpretor::CallStatement()
+// The function a called name holds, searched in the this-object, then the globals (error 42
+// when neither has the name, 128 when it holds no function).
+inline uint32_t CInterpretor::CalledFunction()
 {
     auto* record = reinterpret_cast<NameRecord*>(m_ip);
     VariableRecord* found = CachedName(record, nullptr);
@@ -898,16 +903,62 @@ void CInterpretor::CallStatement()
     }
     if (found->value.GetType() != CValue::Function)
         RaiseError(128);
-    CallInNewScope(m_this, found->value.GetFunction());
+    return found->value.GetFunction();
 }
 
-void CInterpretor::CallFunction(CIBaseObjectVar* scope, CIBaseClassImpl* thisObject,
-                                uint32_t function)
+void CInterpretor::CallStatement() { CallInNewScope(m_this, CalledFunction()); }
+
+// A call that a form makes (see FormCompiler): as CallStatement, its arguments read from the
+// forms behind the call's step. Answers the step behind them.
+[[gnu::noinline]] uint32_t CInterpretor::CallFromForm(uint32_t callStep)
+{
+    return CallInNewScope(m_this, CalledFunction(), callStep);
+}
+
+// With a call step, the arguments are the forms behind it: each one's steps up to a FormEnd step
+// that holds where the argument ends and (word) the FormEnd step of the next one, the first one's
+// being the call step's word. Their temporaries are within the calling form's. Answers the step
+// behind the last argument.
+inline uint32_t CInterpretor::ReadFormArguments(uint32_t callStep, int level)
+{
+    int count = m_formSteps[callStep].count;
+    uint32_t first = callStep + 1;
+    if (count == 0) {
+        Step();  // ')'
+        m_argCounts[level] = 0;
+        return first;
+    }
+    if (level + 1 >= ArgumentLevels)
+        RaiseError(13);
+    m_argLevel = level + 1;
+    CValue* slots = &m_args[level * ArgumentsPerLevel];
+    uint32_t end = m_formSteps[callStep].word;
+    for (int i = 0; i < count; ++i) {
+        CValue* value = RunForm(ExpressionForm{first, 0}, m_current);
+        slots[i].SetInterpretor(this);
+        slots[i].CopyFrom(*value);
+        Step();  // ',' or ')'
+        first = end + 1;
+        end = m_formSteps[end].word;
+    }
+    m_argLevel = level;
+    m_argCounts[level] = count;
+    if (m_argHigh < level * ArgumentsPerLevel + count)
+        m_argHigh = level * ArgumentsPerLevel + count;
+    return first;
+}
+
+uint32_t CInterpretor::CallFunction(CIBaseObjectVar* scope, CIBaseClassImpl* thisObject,
+                                    uint32_t function, uint32_t callStep)
 {
     const BlockInfo* block = FunctionBlock(function);
     Step();
     int level = m_argLevel;
-    ReadArgumentList(level);
+    uint32_t next = 0;
+    if (callStep)
+        next = ReadFormArguments(callStep, level);
+    else
+        ReadArgumentList(level);
     int savedDepth = m_depth;
     PushBlock(block);
     CIBaseObjectVar* savedScope = m_scope;
@@ -921,7 +972,10 @@ void CInterpretor::CallFunction(CIBaseObjectVar* scope, CIBaseClassImpl* thisObj
     m_ip = After(block->fourth);
     BindParameterList(scope, level);
     m_section = block->section;
-    SelectProgramSection();
+    // Without a container there is no section to select (the call costs a good part of a
+    // script call's).
+    if (m_container)
+        SelectProgramSection();
     CValue result(this);
     struct DepthGuard {
         int& depth;
@@ -938,8 +992,10 @@ void CInterpretor::CallFunction(CIBaseObjectVar* scope, CIBaseClassImpl* thisObj
     ++m_lookupStamp;
     m_ip = savedIp;
     m_current = savedCurrent;
-    SelectProgramSection();
+    if (m_container)
+        SelectProgramSection();
     GetResult()->CopyFrom(result);
+    return next;
 }
 
 // ---- member access ------------------------------------------------------------------------
@@ -1159,7 +1215,7 @@ VariableRecord* CInterpretor::MakeVariable(CIBaseObjectVar* owner, uint32_t key,
 // stamp of the last time it was proved, proves it in one compare while no scope or this-object
 // has been entered or left and no variable of a name of its slot made or destroyed (which sets
 // the stamps of that slot's entries to 0, see CountNameChange).
-inline VariableRecord* CInterpretor::CachedName(const NameRecord* record, CIBaseObjectVar* scope)
+[[gnu::always_inline]] inline VariableRecord* CInterpretor::CachedName(const NameRecord* record, CIBaseObjectVar* scope)
 {
     if (!record->wordA)
         return nullptr;
@@ -1223,7 +1279,7 @@ void CInterpretor::RememberName(NameRecord* record, VariableRecord* found, CIBas
 constexpr uint32_t LocalHint = 1;
 constexpr uint32_t SlotHint = 2;
 
-inline VariableRecord* CInterpretor::FindName(NameRecord* record)
+[[gnu::always_inline]] inline VariableRecord* CInterpretor::FindName(NameRecord* record)
 {
     if (m_scope != this && record->wordB) {
         if (record->wordB >= SlotHint) {
@@ -1613,6 +1669,8 @@ enum FormCode : uint8_t {
     FormEqual,
     FormNotEqual,
     FormBinary,   // every other operator
+    FormCall,     // a call of a script function, its arguments' steps behind it (see CallFunction)
+    FormOperand,  // an operand the token walk takes: a member of a variable or of the this-object, New
     FormStatement, // between two expression statements of a run: the statement loop's work
     FormEnd,
 };
@@ -1684,7 +1742,7 @@ private:
     }
     void Emit(FormCode code, int k, uint32_t word = 0, uint16_t op = 0, uint8_t count = 0)
     {
-        m_steps.push_back(FormStep{code, count, op, static_cast<uint16_t>(k), 0, m_at, word});
+        m_steps.push_back(FormStep{code, count, op, static_cast<uint16_t>(k - m_base), 0, m_at, word});
     }
 
     bool ExpressionAt(int base)
@@ -1726,10 +1784,18 @@ private:
         uint16_t kind = Kind();
         switch (kind) {
         case TK_Name:
-            if (!Advance() || IsMemberKind(Kind()))
+            if (!Advance())
                 return false;
+            if (IsMemberKind(Kind()))
+                return WalkedOperand(k, token);
             Emit(FormName, k, token);
             return true;
+        case TK_This:
+            return Advance() && WalkedOperand(k, token);
+        case TK_New:
+            if (!Advance() || (Kind() != TK_CallName && !IsClassKind(Kind())) || !Advance() || !SkipArguments(k))
+                return false;
+            return WalkedOperand(k, token);
         case TK_IndexName: {
             Emit(FormLookup, k, token);
             if (!Advance())
@@ -1789,6 +1855,8 @@ private:
                 return false;
             Emit(FormParen, k);
             return true;
+        case TK_CallName:
+            return Call(k);
         case TK_Not:
         case TK_BitNot:
         case TK_Minus:
@@ -1811,6 +1879,85 @@ private:
         }
     }
 
+    // The arguments of a call up to and past their ')', each an expression at temporary k behind
+    // which argument() is told (false refuses the list).
+    template <class Argument>
+    bool Arguments(int k, Argument argument)
+    {
+        if (Kind() != TK_RParen) {
+            for (;;) {
+                if (!ExpressionAt(k) || !argument())
+                    return false;
+                if (Kind() != TK_Comma)
+                    break;
+                if (!Advance())
+                    return false;
+            }
+        }
+        return Kind() == TK_RParen && Advance();
+    }
+
+    // The call's step, then each argument as its own form with the call's temporary for its
+    // base, ended by a FormEnd step whose word (the call step's for the first) is where the next
+    // argument's FormEnd stands. As many arguments as an argument list holds; more are the token
+    // walk's error.
+    bool Call(int k)
+    {
+        const auto call = static_cast<uint32_t>(m_steps.size());
+        Emit(FormCall, k);
+        if (!Advance())
+            return false;
+        const int outer = m_base;
+        m_base = k;
+        struct Rebase {
+            int& base;
+            int outer;
+            ~Rebase() { base = outer; }
+        } rebase{m_base, outer};
+        uint32_t link = call;
+        int count = 0;
+        auto argument = [this, k, &link, &count] {
+            const auto end = static_cast<uint32_t>(m_steps.size());
+            m_steps[link].word = end;
+            link = end;
+            Emit(FormEnd, k);
+            return ++count < ArgumentsPerLevel;
+        };
+        if (!Arguments(k, argument) || IsMemberKind(Kind()))
+            return false;
+        m_steps[call].count = static_cast<uint8_t>(count);
+        return true;
+    }
+
+    // An operand that the token walk takes whole, from its first token: with at most one member
+    // (read or called) and none behind it, it ends where the tokens say whatever it finds, but
+    // for a member of a built-in object, which may read the assignment behind it (an event
+    // handler's): a variable's member before one is left to the walk.
+    bool WalkedOperand(int k, uint32_t token)
+    {
+        if (Kind() == TK_Member) {
+            if (!Advance())
+                return false;
+        } else if (Kind() == TK_CallMember) {
+            if (!Advance() || !SkipArguments(k))
+                return false;
+        }
+        if (IsMemberKind(Kind()) || (HeaderAt(m_code, token)->kind == TK_Name && Kind() == TK_Assign))
+            return false;
+        m_steps.push_back(FormStep{FormOperand, 0, 0, static_cast<uint16_t>(k - m_base), 0, token, 0});
+        return true;
+    }
+
+    // The arguments of a call that the walk reads: only their extent is judged, their steps
+    // dropped.
+    bool SkipArguments(int k)
+    {
+        const size_t steps = m_steps.size();
+        const bool shaped = Arguments(k, [] { return true; });
+        m_steps.resize(steps);
+        return shaped;
+    }
+
     const uint8_t* m_code;
     uint32_t m_length;
     std::vector<FormStep>& m_steps;
@@ -1818,6 +1965,9 @@ private:
     uint32_t m_at = 0;
     int m_depth = 0;
     int m_nesting = 0;
+    // The temporaries are counted from the form's base; steps count theirs from that of the
+    // form they belong to, a call's for its arguments.
+    int m_base = 0;
     uint16_t m_pending[MaxFormDepth] = {};
 };
 
@@ -1847,7 +1997,7 @@ uint32_t CInterpretor::JudgeForm(uint32_t slot)
         return m_formOfSlot[slot] = FormNone;
     }
     m_formSteps.push_back(FormStep{FormEnd, 0, 0, 0, 0, at, 0});
-    m_forms.push_back(ExpressionForm{static_cast<uint32_t>(first), at, static_cast<uint32_t>(compiler.Depth() + 1)});
+    m_forms.push_back(ExpressionForm{static_cast<uint32_t>(first), static_cast<uint32_t>(compiler.Depth() + 1)});
     return m_formOfSlot[slot] = static_cast<uint32_t>(m_forms.size() + 1);
 }
 
@@ -1894,7 +2044,7 @@ uint32_t CInterpretor::JudgeForm(uint32_t slot)
         return m_runOfSlot[slot] = own;
     }
     m_formSteps.push_back(FormStep{FormEnd, 0, 0, 0, 0, end, 0});
-    m_forms.push_back(ExpressionForm{static_cast<uint32_t>(first), end, static_cast<uint32_t>(compiler.Depth() + 1)});
+    m_forms.push_back(ExpressionForm{static_cast<uint32_t>(first), static_cast<uint32_t>(compiler.Depth() + 1)});
     return m_runOfSlot[slot] = static_cast<uint32_t>(m_forms.size() + 1);
 }
 
@@ -1920,7 +2070,7 @@ CValue* CInterpretor::RunForm(const ExpressionForm& form, int base)
         &&name, &&lookup, &&index, &&element, &&integer, &&real, &&text, &&omitted,
         &&paren, &&unary, &&unary, &&unary, &&preStep, &&assign, &&addAssign, &&subAssign,
         &&store, &&postStep, &&plus, &&minus, &&multiply, &&less, &&lessEqual, &&greater,
-        &&greaterEqual, &&equal, &&notEqual, &&binary, &&statement, &&done,
+        &&greaterEqual, &&equal, &&notEqual, &&binary, &&call, &&operand, &&statement, &&done,
     };
     static_assert(sizeof handlers / sizeof handlers[0] == FormEnd + 1, "one handler per form code");
     if (base + static_cast<int>(form.depth) >= m_tempCapacity)
@@ -2140,6 +2290,25 @@ binary:
     if (!QuickStore(base + step->k, step->op))
         ApplyOperator(base + step->k);
     FORM_NEXT();
+call: {
+    // As Operand takes a call. The callee may judge new forms, which moves the steps, and grow
+    // the temporaries.
+    FORM_SLOW();
+    temps[step->k]->SetLink(nullptr);
+    const uint32_t next = CallFromForm(static_cast<uint32_t>(step - m_formSteps.data()));
+    temps = m_temps + base;
+    step = m_formSteps.data() + next;
+    goto* handlers[step->code];
+}
+operand: {
+    // The operand may call, as a call step does.
+    FORM_SLOW();
+    const auto at = static_cast<uint32_t>(step - m_formSteps.data());
+    WalkedOperand(base + step->k);
+    temps = m_temps + base;
+    step = m_formSteps.data() + at;
+    FORM_NEXT();
+}
 statement:
     // The statement loop would only count the statement just ended and go on to the next one,
     // unless an event waits, housekeeping is due, the run is to end or the next statement
@@ -2156,7 +2325,7 @@ statement:
 done:
 #undef FORM_NEXT
 #undef FORM_SLOW
-    m_ip = m_code + form.end;
+    m_ip = m_code + step->at;
     m_current = base;
     return m_temps[base + 1];
 }
@@ -2219,6 +2388,10 @@ CValue* CInterpretor::EvaluateTokens()
         }
     }
 }
+
+// An operand of a form that the walk takes (see FormCompiler::WalkedOperand), out of the form's
+// runner so that it does not weigh on the runner's inlining.
+[[gnu::noinline]] void CInterpretor::WalkedOperand(int k) { Operand(k); }
 
 void CInterpretor::Operand(int k)
 {

@@ -364,6 +364,59 @@ const ScriptCase ParameterCases[] = {
 
 TEST(ShortPaths, ParametersLiveInTheirCallsSlots) { ExpectResults(ParameterCases); }
 
+// Calls of script functions inside expressions are steps of the expression's form, their
+// arguments forms of their own.
+const ScriptCase FormCallCases[] = {
+    {"calls as operands", "Function F(a, b) { Return a * 10 + b; } r = F(1, 2) + F(3, 4) * 2;", "80"},
+    {"calls in arguments", "Function F(a) { Return a + 1; } r = F(F(F(1)) * 2) * 10;", "70"},
+    {"no arguments", "Function G() { Return 7; } Function H(a, b) { Return b; } r = H(1 + G(), 2 * G());", "14"},
+    {"fewer arguments than parameters", "Function H(a, b) { Return b; } r = H(1 + 2);", "<omitted>"},
+    {"recursion", "Function Fib(n) { if (n < 2) Return n; Return Fib(n - 1) + Fib(n - 2); } r = Fib(12);", "144"},
+    {"temporaries grown under a call",
+     "Function D(n) { if (n == 0) Return 0; Return 1 + D(n - 1); } r = 2 * D(150) + 1;", "301"},
+    {"forms judged under a call",
+     "Function H(x) { a = x + 1; b = a * 2; c = b - 3; d = c * c; e = d + a * b; f = e - c; g = f * 2 + d; "
+     "h = g - e; i = h + 1; j = i * 2; Return j - h; } r = 1 + H(2) * 2;",
+     "65"},
+    {"the function looked up before its arguments",
+     "Function F(a) { Return 1; } Function G(a) { Return 2; } r = F(F = G) * 10 + F(0);", "12"},
+    {"a call in a run of statements",
+     "Function F(a) { Return a * 2; } x = 1; y = F(x); z = F(y) + 1; r = z;", "5"},
+    {"a call in a loop's body and condition",
+     "Function Lim() { Return 4; } Function Inc(v) { Return v + 1; } r = 0; for (i = 0; i < Lim(); i++) r = Inc(r) * 2;",
+     "30"},
+    {"object and text arguments",
+     "Function P() { This.v = 5; } Function F(o, t) { Return o.v + t; } p = New P(); r = 1 + F(p, \"x\");", "15x"},
+    {"the temporaries a call leaves",
+     "Function F(v) { } y = F(9) * 2; x = 0 + Program.SysDebug(); r = x;", "2"},
+};
+
+TEST(ShortPaths, CallsInFormsComputeWhatTheWalkComputes) { ExpectResults(FormCallCases); }
+
+// Operands a form leaves to the walk whole (members of variables and of the this-object, read
+// or called, and New), among the form's other steps.
+#define VECTOR_CLASS \
+    "Function Dot(o) { Return This.x * o.x + This.y * o.y; } " \
+    "Function V(x, y) { This.x = x; This.y = y; This.Dot = Dot; } "
+const ScriptCase WalkedOperandCases[] = {
+    {"members read and called",
+     VECTOR_CLASS "a = New V(1, 2); b = New V(3, 4); r = a.Dot(b) + 1;", "12"},
+    {"a member call whose arguments call and make objects",
+     VECTOR_CLASS "Function F(a) { Return a * 2; } a = New V(1, 2); r = 1 + a.Dot(New V(F(1), 0)) * 10;", "21"},
+    {"member calls on both sides",
+     VECTOR_CLASS "a = New V(1, 2); b = New V(3, 4); r = a.Dot(b) * a.Dot(a) - b.Dot(b);", "30"},
+    {"a member of a made object",
+     VECTOR_CLASS "p = New V(5, 6); r = p.x * 10 + p.y;", "56"},
+    {"the this-object alone", "Function Same(o) { Return o == This; } Function O() { This.Same = Same; } "
+     "p = New O(); q = New O(); r = p.Same(p) * 10 + p.Same(q);", "10"},
+    {"the temporaries a member call leaves",
+     "Function N() { } Function O() { This.N = N; } p = New O(); y = p.N() * 2; x = 0 + Program.SysDebug(); r = x;",
+     "2"},
+};
+#undef VECTOR_CLASS
+
+TEST(ShortPaths, OperandsTheWalkTakesComputeWhatTheWalkComputes) { ExpectResults(WalkedOperandCases); }
+
 TEST(ShortPaths, BlockVariablesDieAfterADeeperBlockEnded)
 {
     // The inner blocks' ends lower the globals' deepest depth; variables made deeper again
@@ -606,6 +659,21 @@ const char* const ErrorShapes[] = {
     "r = 0;\nfor (i = 0; i < 3; i++) {\n  Switch (i) {\n    Case 0: r++; Break;\n    Case 2: r = r / 0;\n  }\n}",
     "r = 0;\nfor (i = 0; i < 3; i++) {\n  Switch (i) {\n    Case 0: Break;\n    Default: r = r + q;\n  }\n}",
     "r = 0;\nfor (i = 0; i < 3; i++) {\n  Switch (i) {\n    Case 1: Continue;\n  }\n  r++;\n}",
+    // Errors of calls inside expressions: the name, its value, an argument, the callee, the
+    // argument lists nested too deep, the calls nested too deep.
+    "r = 1;\nr = r + G(2);",
+    "g = 3;\nr = 1 + g(2);",
+    "Function F(a) { Return a; }\nr = 1 + F(2, u + 1);",
+    "Function F(a) {\n  Return a / 0;\n}\nr = 1 + F(2);",
+    "Function F(a) { Return a; }\nr = 1 + F(F(F(F(F(F(F(F(F(F(F(F(F(F(F(F(F(1)))))))))))))))));",
+    "Function D(n) { Return 1 + D(n + 1); }\nr = D(0);",
+    // Errors of members that a form leaves to the walk.
+    "Function V() { This.x = 1; }\np = New V();\nr = 1 + p.y;",
+    "n = 3;\nr = 1 + n.x;",
+    "r = 1;\nr = r + q.x * 2;",
+    "Function V() { This.x = 1; }\np = New V();\nr = 2 * p.F(1);",
+    "r = 1;\nr = r + New U(1);",
+    "t = \"abc\";\nr = 1 + t.Length();",
     // Temporaries left by compound assignments and double operators.
     "x = 6;\nx *= 7;\ny = 0 + Program.SysDebug();",
     "d = 0.5;\ne = d * 3.0;\ny = 0 + Program.SysDebug();",
@@ -633,6 +701,8 @@ TEST(ShortPaths, EveryShapeRunsAlikeWithoutTheShortWays)
     add(SwitchCases);
     add(RunCases);
     add(ParameterCases);
+    add(FormCallCases);
+    add(WalkedOperandCases);
     for (const BlockEnd& c : BlockEnds)
         scripts.push_back(c.script);
     for (const LoopPair& c : ForPassCases) {

@@ -1900,18 +1900,28 @@ index: {
 }
 lastIndex: {
     // An element of a one- or two-dimensional array that the step finds set inside the sizes is
-    // read here, as the element step would read it, and that step is passed over.
-    const VariableRecord* found = arrays[step->k];
+    // read here, and an element that an assignment appends to a one-dimensional array (in the
+    // room its storage has) is referred to here, as the element step would do them, and that
+    // step is passed over; anything else goes by the index and element steps.
+    VariableRecord* found = arrays[step->k];
     const CValue* value = temps[step->k + 1];
     if (found && found->value.GetType() == CValue::Array && value->GetType() == CValue::Int &&
         found->value.GetInterpretor() == this) {
-        if (const auto* array = static_cast<const ScriptArray*>(m_arrays.GetData(found->value.GetArrayHandle()))) {
+        if (auto* array = static_cast<ScriptArray*>(m_arrays.GetData(found->value.GetArrayHandle()))) {
             CValue* element = step->count == 0 ? array->SetElementInside(value->GetInt())
                                                : array->SetElementInside(m_refIndices[base + step->k].indices[0], value->GetInt());
             if (element) {
                 CValue* out = temps[step->k];
                 out->CopyFrom(*element);
                 out->SetLink(element);
+                ++step;
+                FORM_NEXT();
+            }
+            if (step[1].op && step->count == 0 && array->ExtendInPlace(value->GetInt())) {
+                // An element appended by its assignment: a reference to it.
+                CValue* out = temps[step->k];
+                out->SetReference(CValue::ElementRef, static_cast<uint32_t>(value->GetInt()));
+                out->SetLink(&found->value);
                 ++step;
                 FORM_NEXT();
             }

@@ -1644,6 +1644,7 @@ enum FormCode : uint8_t {
     FormName,     // a variable, or a reference to the one an assignment makes
     FormLookup,   // an element's array variable, found before its indices are read
     FormIndex,    // an index read from the temporary above the element's
+    FormLastIndex, // the last of one or two, and the element when it is set: else as FormIndex
     FormElement,  // the element, linked to it, or a reference to it
     FormInt,      // integer literals, TRUE, FALSE, ON, OFF
     FormDouble,
@@ -1804,8 +1805,10 @@ private:
             for (;;) {
                 if (n >= 10 || !ExpressionAt(k))
                     return false;
-                Emit(FormIndex, k, 0, 0, static_cast<uint8_t>(n++));
-                if (Kind() != TK_Comma)
+                const bool last = Kind() != TK_Comma;
+                Emit(last && n < 2 ? FormLastIndex : FormIndex, k, 0, 0, static_cast<uint8_t>(n));
+                ++n;
+                if (last)
                     break;
                 if (!Advance())
                     return false;
@@ -2067,7 +2070,7 @@ uint32_t CInterpretor::JudgeForm(uint32_t slot)
 CValue* CInterpretor::RunForm(const ExpressionForm& form, int base)
 {
     static const void* const handlers[] = {
-        &&name, &&lookup, &&index, &&element, &&integer, &&real, &&text, &&omitted,
+        &&name, &&lookup, &&index, &&lastIndex, &&element, &&integer, &&real, &&text, &&omitted,
         &&paren, &&unary, &&unary, &&unary, &&preStep, &&assign, &&addAssign, &&subAssign,
         &&store, &&postStep, &&plus, &&minus, &&multiply, &&less, &&lessEqual, &&greater,
         &&greaterEqual, &&equal, &&notEqual, &&binary, &&call, &&operand, &&statement, &&done,
@@ -2110,6 +2113,37 @@ index: {
         FORM_SLOW();
     m_refIndices[base + step->k].indices[step->count] = value->GetInt();
     FORM_NEXT();
+}
+lastIndex: {
+    // An element of a one- or two-dimensional array that the step finds set inside the sizes is
+    // read here, and an element that an assignment appends to a one-dimensional array (in the
+    // room its storage has) is referred to here, as the element step would do them, and that
+    // step is passed over; anything else goes by the index and element steps.
+    VariableRecord* found = arrays[step->k];
+    const CValue* value = temps[step->k + 1];
+    if (found && found->value.GetType() == CValue::Array && value->GetType() == CValue::Int &&
+        found->value.GetInterpretor() == this) {
+        if (auto* array = static_cast<ScriptArray*>(m_arrays.GetData(found->value.GetArrayHandle()))) {
+            CValue* element = step->count == 0 ? array->SetElementInside(value->GetInt())
+                                               : array->SetElementInside(m_refIndices[base + step->k].indices[0], value->GetInt());
+            if (element) {
+                CValue* out = temps[step->k];
+                out->CopyFrom(*element);
+                out->SetLink(element);
+                ++step;
+                FORM_NEXT();
+            }
+            if (step[1].op && step->count == 0 && array->ExtendInPlace(value->GetInt())) {
+                // An element appended by its assignment: a reference to it.
+                CValue* out = temps[step->k];
+                out->SetReference(CValue::ElementRef, static_cast<uint32_t>(value->GetInt()));
+                out->SetLink(&found->value);
+                ++step;
+                FORM_NEXT();
+            }
+        }
+    }
+    goto index;
 }
 element: {
     const int k = step->k;

@@ -24,6 +24,14 @@ public:
         return Resize(count);
     }
     int32_t GetCount() const { return m_count; }
+    // One null entry more when the block has room for it; false (nothing changed) otherwise.
+    bool AddInPlace()
+    {
+        if (m_count >= m_capacity)
+            return false;
+        m_items[m_count++] = nullptr;
+        return true;
+    }
     void** GetData() const { return m_items; }
     // Null when index is not below the count (tested unsigned, so negative is out too).
     void* GetAt(int32_t index) const { return uint32_t(index) < uint32_t(m_count) ? m_items[index] : nullptr; }

@@ -38,6 +38,28 @@ public:
         }
         return ResolveSlow(indices, count);
     }
+    // The element of a one- or two-dimensional array of that shape at indices inside its sizes;
+    // null when never set or for any other shape or index (which ElementPosition resolves).
+    CValue* SetElementInside(int32_t i) const
+    {
+        return m_dimensionCount == 1 && uint32_t(i) < m_sizes[0] ? GetAt(uint32_t(i)) : nullptr;
+    }
+    CValue* SetElementInside(int32_t i, int32_t j) const
+    {
+        return m_dimensionCount == 2 && uint32_t(i) < m_sizes[0] && uint32_t(j) < m_sizes[1]
+                   ? GetAt(uint32_t(i) + m_sizes[0] * uint32_t(j))
+                   : nullptr;
+    }
+    // Makes the element just past the end of a one-dimensional array when its storage has room
+    // for it; false, with nothing changed, for any other case (which ElementPosition resolves).
+    bool ExtendInPlace(int32_t i)
+    {
+        if (m_dimensionCount != 1 || uint32_t(i) != m_sizes[0] || uint32_t(i) >= SizeLimit ||
+            m_storage.GetCount() != i || !m_storage.AddInPlace())
+            return false;
+        m_sizes[0] = uint32_t(i) + 1;
+        return true;
+    }
     // First access of an unshaped array; the position of the named element, the last one.
     uint32_t Shape(const int32_t* indices, int count);
     // Rebuilds the storage so that every dimension reaches its highest index; elements keep

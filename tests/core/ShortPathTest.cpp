@@ -300,6 +300,9 @@ const ScriptCase StaleTemporaryCases[] = {
      "Function F(v) { } s = 7; y = F(s); x = 0 + Program.SysDebug(); r = x;", "7"},
     {"after a lone index",
      "a[2 + 2] = 5; s = 4; y = a[s]; x = 0 + Program.SysDebug(); r = x;", "4"},
+    {"after an element read", "a[3] = 6; i = 3; y = a[i] + 1; x = 0 + Program.SysDebug(); r = x;", "1"},
+    {"after an appended element", "a[0] = 1; i = 1; a[i] = i + 7; x = 0 + Program.SysDebug(); r = x;", "7"},
+    {"after a matrix element read", "m[1, 2] = 6; i = 2; y = m[1, i]; x = 0 + Program.SysDebug(); r = x;", "2"},
     {"after a lone integer argument",
      "Function F(v) { } y = F(9); x = 0 + Program.SysDebug(); r = x;", "9"},
     {"after a short assignment", "x = 0; y = 0; y = 4; x = Program.SysDebug(); r = x;", "4"},
@@ -630,6 +633,22 @@ const char* const ErrorShapes[] = {
     "a[1] = 1;\nr = 2 * a[a[1]] + a[1];\nr = r + a[4];",
     "a[0] = \"ab\";\nr = a[0].Length() + a[0];\nr = 1 - a[0].Nothing();",
     "m[1, 1] = 2;\nr = 1 + m[1, 1] * m[1, 1];\nr = m[1, 1] - m[2, 1];",
+    // Elements read and appended where the last index is read: set ones inside the sizes of one
+    // or two dimensions, appended ones across the storage's blocks, and every other case.
+    "a[0] = 0;\nfor (i = 1; i < 40; i++) a[i] = i * 2;\nr = a[39] + a[16] + a[17];\nr = r + a[40];",
+    "a[0] = 1;\na[2] = 3;\nr = a[0] + a[2];\nr = r + a[1];",
+    "a[0] = 0;\nb = a;\nfor (i = 1; i < 20; i++) a[i] = i;\nr = b[19] + a[19];\nr = r + b[20];",
+    "a[0] = 1;\ni = 1;\na[i] = a[i - 1] + 1;\na[i + 1] = a[i] * 3;\nr = a[2];\nr = a[i + 2];",
+    "a[0] = 'ab';\na[1] = 2;\nr = a[1] + a[0];\nr = a[-1];",
+    "a[0] = 1;\na[-1] = 2;",
+    "a[0] = 1;\nd = 0.5;\na[d + 1] = 4;\nr = a[1] + a[d];\nr = a['1'] + a[u];",
+    "a[1] = 2;\nr = a[1];\nr = r + a[1, 1];",
+    "m[1, 1] = 2;\nr = m[1, 1];\nr = r + m[1];",
+    "x = 5;\nx[1] = 3;\nr = x[1];\nr = r + x[0];",
+    "m[2, 2] = 1;\nm[0, 1] = 5;\nr = m[0, 1] + m[2, 2];\nr = r + m[3, 0];",
+    "m[0, 0] = 0;\nfor (i = 1; i < 5; i++) m[i, i] = i;\nr = m[4, 4] + m[1, 1];\nr = r + m[1, 2];",
+    "a[0] = 5;\na[0] += 2;\nr = a[0];\na[1] += 1;",
+    "a[0] = 5;\na[1]++;",
     // An array made by its first element's assignment, in a temporary that a lone name left
     // linked to its variable; then a member's result stepped in such a temporary.
     "x = 1;\nx;\nb[1] = 7;\nr = x * 10 + b[1];",

@@ -364,10 +364,8 @@ public:
     // is asked for the deepest level, whose pointers the steps before brought in. A walk over
     // objects not in cache calls it before each object with the node after it, so that each
     // object's state has come when the walk reaches it. It reads only what the list holds as it
-    // stands at the call. Without boxOutputs, only the lines of the box's points that hold what
-    // the box's projection reads are asked for: the pass after BeginFrame's projects the box again
-    // only when those changed.
-    static void PrefetchFrameStates(const LDataLinkNode* node, bool boxOutputs);
+    // stands at the call.
+    static void PrefetchFrameStates(const LDataLinkNode* node);
 
     // Collision: spheres at the positions, the collision radius against objects and the
     // bounding radius against polygons; the hooks choose none, stop or slide.

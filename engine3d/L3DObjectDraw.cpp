@@ -56,9 +56,8 @@ void RelightOwnStatic(L3DObject& o)
 // position. Not taken (Take false) where a projection reads more than that or changes its own
 // input: with fog (the record takes the previous fog factor), with more than eight points, or
 // with a point that has a renderer record (which takes the point's colour and, for a mapped
-// material, its turned normal). The points' lines read are the first ones, where the record and
-// the local position sit. No padding, so that equal inputs are equal bytes; only the points up
-// to the count are taken and compared.
+// material, its turned normal). No padding, so that equal inputs are equal bytes; only the
+// points up to the count are taken and compared.
 struct BoxInputs {
     static constexpr int32_t kMaxPoints = 8;
 
@@ -136,7 +135,7 @@ void UpdateLights(L3DLight* const* lights, uint8_t count, L3DCamera* camera)
 
 }  // namespace
 
-void L3DObject::PrefetchFrameStates(const LDataLinkNode* node, bool boxOutputs)
+void L3DObject::PrefetchFrameStates(const LDataLinkNode* node)
 {
     // The current mesh frame, from lines the steps before asked for.
     const auto frameOf = [](const L3DObject* o) -> const Frame* {
@@ -148,9 +147,7 @@ void L3DObject::PrefetchFrameStates(const LDataLinkNode* node, bool boxOutputs)
     const auto* o = static_cast<const L3DObject*>(node->data);
     if (const L3DObject* box = o->boundingBox)
         if (const Frame* b = frameOf(box))
-            b->points.ForFirstPoints(BoxInputs::kMaxPoints, [boxOutputs](const L3DPoint& p) {
-                boxOutputs ? p.Prefetch() : p.PrefetchInputs();
-            });
+            b->points.ForFirstPoints(BoxInputs::kMaxPoints, [](const L3DPoint& p) { p.Prefetch(); });
     if (!(node = node->next))
         return;
     // The pool's entries, the draw list's arrays; the box's entries.

@@ -48,24 +48,15 @@ public:
     static void TransformAllToWorld(const LBasePoint* pool, const L3DLocation& location, const L3DCamera* camera);
     static void ProjectAll(const LBasePoint* pool, const L3DCamera& camera);
     static void ProjectAllFromLocal(const LBasePoint* pool, const L3DLocation& location, const L3DCamera& camera);
-    // Asks the memory for the lines of what the passes read and write, from the renderer record
-    // to the cache index, ahead of a pass over points not in cache.
+    // Asks the memory for the lines of what the passes read and write, from the local
+    // position to the renderer record, ahead of a pass over points not in cache.
     void Prefetch() const
     {
-        __builtin_prefetch(&rendererVertex, 1);
-        __builtin_prefetch(reinterpret_cast<const char*>(&cacheIndex + 1) - 1, 1);
-    }
-    // The same for the lines of the record and the local position only: what a projection from
-    // the local position reads of a point without a record.
-    void PrefetchInputs() const
-    {
-        __builtin_prefetch(&rendererVertex);
-        __builtin_prefetch(reinterpret_cast<const char*>(&localPos[2] + 1) - 1);
+        __builtin_prefetch(localPos, 1);
+        __builtin_prefetch(reinterpret_cast<const char*>(&rendererVertex + 1) - 1, 1);
     }
 
-    // What every projection reads and writes comes first, within the first two cache lines; the
-    // record and the local position first of all, side by side.
-    LRendererVertex* rendererVertex = nullptr;
+    // What every projection reads and writes comes first, within the first two cache lines.
     float localPos[3] = {0, 0, 0};
     float worldPos[3] = {0, 0, 0};
     float cameraPos[3] = {0, 0, 0};
@@ -75,6 +66,7 @@ public:
     uint8_t light = 255;               // fog factor: 255 no fog, 0 full fog
     uint8_t inView = 0;
     uint16_t cacheIndex = 0xFFFF;
+    LRendererVertex* rendererVertex = nullptr;
     float storedUV[4] = {0, 0, 0, 0};
     float drawUV[4] = {0, 0, 0, 0};
     float normal[3] = {0, 0, 0};

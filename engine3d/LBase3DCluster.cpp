@@ -42,11 +42,11 @@ void LBase3DCluster::ForEachIn(const LDataLink& list, F&& f)
 }
 
 template <class F>
-void LBase3DCluster::ForEachAhead(const LDataLink& list, bool boxOutputs, F&& f)
+void LBase3DCluster::ForEachAhead(const LDataLink& list, F&& f)
 {
     for (LDataLinkNode* n = list.head; n;) {
         LDataLinkNode* next = n->next;
-        L3DObject::PrefetchFrameStates(next, boxOutputs);
+        L3DObject::PrefetchFrameStates(next);
         f(static_cast<L3DObject*>(n->data));
         n = next;
     }
@@ -192,7 +192,7 @@ void LBase3DCluster::Render(L3DCamera* camera)
         camera->SetOrientationChanged(1);
     if (m_root)
         m_root->ProjectAndDrawLit(camera);
-    ForEachAhead(dynamicList, true, [&](L3DObject* o) { o->BeginFrame(camera); });
+    ForEachAhead(dynamicList, [&](L3DObject* o) { o->BeginFrame(camera); });
 }
 
 void LBase3DCluster::CollideWithTree(L3DCamera* camera, L3DObject* o, L3DObject* p) const
@@ -220,7 +220,7 @@ void LBase3DCluster::CollideObjectTree(L3DCamera* camera, L3DObject* o, LDataLin
 
 void LBase3DCluster::CollideAndDraw(L3DCamera* camera, LDataLinkNode* further)
 {
-    ForEachAhead(dynamicList, false, [&](L3DObject* o) {
+    ForEachAhead(dynamicList, [&](L3DObject* o) {
         CollideObjectTree(camera, o, further);
         o->UpdateAndDrawLit(camera);
         if (HasOctree() && o->HasProjectedShadow() && o->IsVisible()) {

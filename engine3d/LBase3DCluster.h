@@ -85,10 +85,9 @@ private:
     template <class F>
     static void ForEachIn(const LDataLink& list, F&& f);
     // The same, each object's frame state asked of memory some objects before it is reached
-    // (L3DObject::PrefetchFrameStates, boxOutputs passed on): the frame's walks over the dynamic
-    // objects.
+    // (L3DObject::PrefetchFrameStates): the frame's walks over the dynamic objects.
     template <class F>
-    static void ForEachAhead(const LDataLink& list, bool boxOutputs, F&& f);
+    static void ForEachAhead(const LDataLink& list, F&& f);
     void BuildRoot();
     // Tests o against p and p's descendants.
     void CollideWithTree(L3DCamera* camera, L3DObject* o, L3DObject* p) const;

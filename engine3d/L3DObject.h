@@ -509,28 +509,41 @@ private:
     LMatrix m_attachOrientation = kIdentityMatrix;
 
 public:
+    // What the frame's passes read of every object besides its location, flags and links, side by
+    // side.
     int32_t cacheDrawing = 1;
-    int32_t gravityEnabled = 0;
-    float collisionRadius = 0.0f;
-    int32_t hasCollisionRadius = 0;
-    LMatrix viewMatrix = kIdentityMatrix;
-    L3DLight* staticLights[kMaxLights] = {};
-    L3DLight* dynamicLights[kMaxLights] = {};
     uint8_t staticLightCount = 0;
     uint8_t dynamicLightCount = 0;
     uint8_t projectionState = 2;
     uint8_t inView = 1;
     int32_t cloneCount = 0;
-    L3DObjectClone* firstClone = nullptr;  // the clones bound to this object, linked through them
     float sphereCentre[4] = {0, 0, 0, 0};
     float radius = 0.0f;
     int32_t boundsValid = 0;
-    LTrackSet* tracks = nullptr;  // owned
     LPolygon* shadow = nullptr;
-    uint32_t useFlags = 0;
-    int32_t shadowIntensity = 128;
     FrameHook frameHook = nullptr;
     uint32_t frameHookUser = 0;
+
+private:
+    // What the projection of the bounding box from the local positions read (BoxInputs in
+    // L3DObjectDraw.cpp), kept from BeginFrame to the end of Update, empty otherwise: the same
+    // inputs again give the same numbers, so Update's projection after BeginFrame's is left out.
+    std::vector<uint8_t> m_boxInputs;
+    // The vertices were projected with the move of this frame's Update (UpdateAndDrawLit): the
+    // projection of the DrawLit after it is left out; cleared by that projection step.
+    bool m_verticesProjected = false;
+
+public:
+    LMatrix viewMatrix = kIdentityMatrix;  // the facing test's matrix, set by the submission
+    int32_t gravityEnabled = 0;
+    float collisionRadius = 0.0f;
+    int32_t hasCollisionRadius = 0;
+    L3DLight* staticLights[kMaxLights] = {};
+    L3DLight* dynamicLights[kMaxLights] = {};
+    L3DObjectClone* firstClone = nullptr;  // the clones bound to this object, linked through them
+    LTrackSet* tracks = nullptr;  // owned
+    uint32_t useFlags = 0;
+    int32_t shadowIntensity = 128;
     CollisionHook collisionHook = nullptr;
     uint32_t collisionHookUser = 0;
     CollisionDoneHook collisionDoneHook = nullptr;
@@ -589,13 +602,6 @@ private:
     void ForEachChildAhead(F&& f) const;
 
     std::unique_ptr<char[]> m_name;
-    // What the projection of the bounding box from the local positions read (BoxInputs in
-    // L3DObjectDraw.cpp), kept from BeginFrame to the end of Update, empty otherwise: the same
-    // inputs again give the same numbers, so Update's projection after BeginFrame's is left out.
-    std::vector<uint8_t> m_boxInputs;
-    // The vertices were projected with the move of this frame's Update (UpdateAndDrawLit): the
-    // projection of the DrawLit after it is left out; cleared by that projection step.
-    bool m_verticesProjected = false;
     // All zero is the motion of two zero positions.
     mutable Motion m_motion = {};
 };

@@ -51,18 +51,14 @@ void RelightOwnStatic(L3DObject& o)
     AverageColoursIfLambert(o);
 }
 
-// Everything a projection of the box's points from their local positions reads: the location
-// and camera values the pass takes, and each point's local position, colour and renderer
-// record. Not taken (Take false) where a projection reads more than that or changes its own
-// input: with fog (the record takes the previous fog factor), with more than eight points or
-// with environment mapping. No padding, so that equal inputs are equal bytes; only the points
-// up to the count are taken and compared.
+// Everything a projection of the box's points from their local positions reads: the location and
+// camera values the pass takes (of the matrices, their 3x3 parts) and each point's local
+// position. Not taken (Take false) where a projection reads more than that or changes its own
+// input: with fog (the record takes the previous fog factor), with more than eight points, or
+// with a point that has a renderer record (which takes the point's colour and, for a mapped
+// material, its turned normal). No padding, so that equal inputs are equal bytes; only the
+// points up to the count are taken and compared.
 struct BoxInputs {
-    struct Point {
-        float local[3];
-        uint8_t colour[4];
-        const LRendererVertex* record;
-    };
     static constexpr int32_t kMaxPoints = 8;
 
     bool Take(const LBasePoint& b, const L3DObject& o, const L3DCamera& c)
@@ -71,8 +67,10 @@ struct BoxInputs {
             return false;
         box = &b;
         camera = &c;
-        std::memcpy(world, o.worldMatrix.m, sizeof world);
-        std::memcpy(view, c.viewMatrix.m, sizeof view);
+        for (int row = 0; row < 3; ++row) {
+            std::memcpy(world[row], &o.worldMatrix.m[4 * row], sizeof world[row]);
+            std::memcpy(view[row], &c.viewMatrix.m[4 * row], sizeof view[row]);
+        }
         std::memcpy(hotSpot, o.hotSpot, sizeof hotSpot);
         std::memcpy(scale, o.scale, sizeof scale);
         std::memcpy(position, o.position, sizeof position);
@@ -90,19 +88,17 @@ struct BoxInputs {
         nearDistance = c.nearDistance;
         count = b.count;
         unused = 0;
-        bool mapped = false;
-        Point* to = points;
+        bool recorded = false;
+        float(*to)[3] = points;
         b.ForEachPoint([&](const L3DPoint& p) {
-            mapped |= p.rendererVertex && p.material;
-            std::memcpy(to->local, p.localPos, sizeof to->local);
-            std::memcpy(to->colour, p.colour, sizeof to->colour);
-            to->record = p.rendererVertex;
+            recorded |= p.rendererVertex != nullptr;
+            std::memcpy(*to, p.localPos, sizeof *to);
             ++to;
         });
-        return !mapped;
+        return !recorded;
     }
     // The bytes taken: the points past the count are not.
-    size_t Size() const { return offsetof(BoxInputs, points) + sizeof(Point) * size_t(count); }
+    size_t Size() const { return offsetof(BoxInputs, points) + sizeof points[0] * size_t(count); }
     bool Equals(const std::vector<uint8_t>& kept) const
     {
         return kept.size() == Size() && std::memcmp(kept.data(), this, Size()) == 0;
@@ -115,17 +111,16 @@ struct BoxInputs {
 
     const LBasePoint* box;
     const L3DCamera* camera;
-    float world[16], view[16];
+    float world[3][3], view[3][3];
     float hotSpot[3], scale[3], position[3], eye[3];
     float sides[4][3];
     float screen[4];  // projection x and y, half width and height
     int32_t farDistance, nearDistance, count, unused;
-    Point points[kMaxPoints];
+    float points[kMaxPoints][3];
 };
-static_assert(sizeof(BoxInputs) == 2 * sizeof(void*) + 60 * sizeof(float) + 4 * sizeof(int32_t) +
-                                       BoxInputs::kMaxPoints * sizeof(BoxInputs::Point),
+static_assert(sizeof(BoxInputs) == 2 * sizeof(void*) + (46 + 3 * BoxInputs::kMaxPoints) * sizeof(float) +
+                                       4 * sizeof(int32_t),
               "BoxInputs has no padding");
-static_assert(sizeof(BoxInputs::Point) == 4 * sizeof(float) + sizeof(void*), "a point has no padding");
 
 // The lights' own frame step (their markers); a copy, as a light may refile itself.
 void UpdateLights(L3DLight* const* lights, uint8_t count, L3DCamera* camera)
@@ -182,7 +177,8 @@ void L3DObject::PrefetchFrameStates(const LDataLinkNode* node)
     o = static_cast<const L3DObject*>(node->data);
     if (o->HasFrame(o->currentFrame))
         __builtin_prefetch(&o->m_frames[size_t(o->currentFrame)]);
-    __builtin_prefetch(o->m_boxInputs.data());
+    for (size_t at = 0; at < o->m_boxInputs.capacity(); at += 64)
+        __builtin_prefetch(o->m_boxInputs.data() + at, 1);
     if (const L3DObject* box = o->boundingBox) {
         __builtin_prefetch(box);
         __builtin_prefetch(&box->position);
@@ -191,14 +187,19 @@ void L3DObject::PrefetchFrameStates(const LDataLinkNode* node)
     }
     if (!(node = node->next))
         return;
-    // The object's own lines that the passes read.
+    // The object's own lines that the passes read: the first ones, the location's, the flags and
+    // links, and the frame's fields up to the view matrix.
     o = static_cast<const L3DObject*>(node->data);
     for (const void* p : {static_cast<const void*>(o), static_cast<const void*>(&o->m_frames),
-                          static_cast<const void*>(&o->worldMatrix), static_cast<const void*>(&o->position),
+                          static_cast<const void*>(&o->worldMatrix), static_cast<const void*>(&o->hotSpot),
+                          static_cast<const void*>(&o->position),
                           static_cast<const void*>(&o->locationFlags), static_cast<const void*>(&o->flags),
-                          static_cast<const void*>(&o->viewMatrix), static_cast<const void*>(&o->projectionState),
-                          static_cast<const void*>(&o->frameHook), static_cast<const void*>(&o->m_boxInputs)})
+                          static_cast<const void*>(&o->boundingBox)})
         __builtin_prefetch(p);
+    const auto* end = reinterpret_cast<const char*>(&o->viewMatrix + 1);
+    for (const auto* p = reinterpret_cast<const char*>(&o->cacheDrawing); p < end; p += 64)
+        __builtin_prefetch(p);
+    __builtin_prefetch(end - 1);
 }
 
 void L3DObject::BeginFrame(L3DCamera* camera)

@@ -11,6 +11,9 @@
 #include "engine3d/LMaterial.h"
 #include "engine3d/LPolygon.h"
 
+static_assert(sizeof(LPolygonDrawList::Entry) == 24, "three entries to a cache line");
+static_assert(LPolygonDrawList::kMaxMaterials == 1 + UINT8_MAX, "an entry's material index is a byte");
+
 namespace {
 
 // Opaque polygons and those of one-plane materials are drawn at once.
@@ -162,9 +165,9 @@ std::vector<LPolygonDrawList::Entry>& LPolygonDrawList::TurnedBy(const LFacingTu
 std::vector<LPolygonDrawList::Entry>& LPolygonDrawList::Entries()
 {
     if (!m_mirrored || m_viewWrites != m_owner->polygonViewWrites) {
-        const Target* t = m_targets.data();
+        LPolygon* const* polygon = m_polygons.data();
         for (Entry& e : m_entries) {
-            const LPolygon& p = *(t++)->polygon;
+            const LPolygon& p = **(polygon++);
             const uint8_t visible = p.visible == 0 || p.visible == 1 ? uint8_t(p.visible) : kOtherVisible;
             e.state = uint8_t((e.state & ~kVisibleMask) | visible);
             e.viewClass = p.viewClass;
@@ -183,7 +186,8 @@ void LPolygonDrawList::Build(const LDataLink* list, const LMultiBasePoly& owner)
     m_object = nullptr;
     m_edits = owner.polygonEdits;
     m_entries.clear();
-    m_targets.clear();
+    m_polygons.clear();
+    m_materials.clear();
     m_normals.clear();
     m_points.clear();
     m_usable = false;
@@ -203,13 +207,21 @@ void LPolygonDrawList::Build(const LDataLink* list, const LMultiBasePoly& owner)
     for (LDataLinkNode* n = list->head; n; n = n->next) {
         LPolygon& p = *static_cast<LPolygon*>(n->data);
         Entry e = {};
-        e.count = uint8_t(p.GetVertexCount());
-        e.state = p.material ? 0 : kNoMaterial;
-        for (uint8_t i = 0; i < e.count; ++i)
+        const uint8_t count = uint8_t(p.GetVertexCount());
+        e.state = uint8_t(count << kCountShift | (p.material ? 0 : kNoMaterial));
+        for (uint8_t i = 0; i < count; ++i)
             e.vertices[i] =
                 uint16_t(std::lower_bound(m_points.begin(), m_points.end(), p.vertices[i]) - m_points.begin());
+        if (p.material) {
+            const auto known = std::find(m_materials.begin(), m_materials.end(), p.material);
+            if (known == m_materials.end() && m_materials.size() == kMaxMaterials)
+                return;
+            e.material = uint8_t(known - m_materials.begin());
+            if (known == m_materials.end())
+                m_materials.push_back(p.material);
+        }
         m_entries.push_back(e);
-        m_targets.push_back({&p, p.material});
+        m_polygons.push_back(&p);
         const float* normal = p.FaceNormal();
         m_normals.insert(m_normals.end(), normal, normal + 3);
         m_object = p.owner;
@@ -217,46 +229,47 @@ void LPolygonDrawList::Build(const LDataLink* list, const LMultiBasePoly& owner)
     m_usable = true;
 }
 
-inline void LPolygonSubmitter::ChooseEntryList(const LPolygonDrawList::Entry& e, const LPolygonDrawList::Target& t,
-                                               L3DPoint* const* points, bool atOnce)
+inline void LPolygonSubmitter::ChooseEntryList(const LPolygonDrawList::Entry& e, LPolygon& polygon,
+                                               const LMaterial& material, L3DPoint* const* points, bool atOnce)
 {
     if (atOnce) {
-        LPolygon::DrawByClass(*t.polygon, *t.material, e.viewClass, m_camera);
+        LPolygon::DrawByClass(polygon, material, e.viewClass, m_camera);
     } else {
+        const uint8_t count = e.Count();
         const L3DPoint* v[4];
-        for (uint8_t k = 0; k < e.count; ++k)
+        for (uint8_t k = 0; k < count; ++k)
             v[k] = points[e.vertices[k]];
-        m_camera.AddToDepthList(t.polygon, LPolygon::GreatestDepth(v, e.count));
+        m_camera.AddToDepthList(&polygon, LPolygon::GreatestDepth(v, count));
     }
 }
 
 namespace {
 
 // The polygon's flag and class written only where they change.
-void SetVisible(LPolygonDrawList::Entry& e, const LPolygonDrawList::Target& t, uint8_t visible)
+void SetVisible(LPolygonDrawList::Entry& e, LPolygon* polygon, uint8_t visible)
 {
     if ((e.state & LPolygonDrawList::kVisibleMask) != visible) {
         e.state = uint8_t((e.state & ~LPolygonDrawList::kVisibleMask) | visible);
-        t.polygon->visible = visible;
+        polygon->visible = visible;
     }
 }
 
-void SetViewClass(LPolygonDrawList::Entry& e, const LPolygonDrawList::Target& t, uint16_t viewClass)
+void SetViewClass(LPolygonDrawList::Entry& e, LPolygon* polygon, uint16_t viewClass)
 {
     if (e.viewClass != viewClass) {
         e.viewClass = viewClass;
-        t.polygon->viewClass = viewClass;
+        polygon->viewClass = viewClass;
     }
 }
 
 // How many of the entry's vertices are in view; a triangle's without a loop.
-int32_t CountInView(const LPolygonDrawList::Entry& e, L3DPoint* const* points)
+int32_t CountInView(const LPolygonDrawList::Entry& e, uint8_t count, L3DPoint* const* points)
 {
     const uint16_t* i = e.vertices;
-    if (e.count == 3)
+    if (count == 3)
         return (points[i[0]]->inView != 0) + (points[i[1]]->inView != 0) + (points[i[2]]->inView != 0);
     int32_t inView = 0;
-    for (uint8_t k = 0; k < e.count; ++k)
+    for (uint8_t k = 0; k < count; ++k)
         inView += points[i[k]]->inView != 0;
     return inView;
 }
@@ -267,37 +280,40 @@ template <bool kKept, bool kCacheDrawsTriangles, bool kCulling>
 bool LPolygonSubmitter::WalkEntries(std::vector<LPolygonDrawList::Entry>& entries, const LPolygonDrawList& drawList)
 {
     const bool clones = m_clones;
-    const LPolygonDrawList::Target* const targets = drawList.Targets();
+    LPolygon* const* const polygons = drawList.Polygons();
+    const LMaterial* const* const materials = drawList.Materials();
     L3DPoint* const* const points = drawList.Points();
     LPolygonDrawList::Entry* const all = entries.data();
     const size_t n = entries.size();
     bool onlyTriangles = true;
     for (size_t i = 0; i < n; ++i) {
         LPolygonDrawList::Entry& e = all[i];
-        if (kCacheDrawsTriangles && e.count == 3)
+        const uint8_t count = e.Count();
+        if (kCacheDrawsTriangles && count == 3)
             continue;
         onlyTriangles = false;
         const bool material = !(e.state & LPolygonDrawList::kNoMaterial);
         if (kKept && !(material && (e.state & LPolygonDrawList::kVisibleMask)))
             continue;
         // Step's work from the entry.
-        const LPolygonDrawList::Target& t = targets[i];
+        LPolygon* const polygon = polygons[i];
         if (!material) {
-            SetVisible(e, t, 0);
+            SetVisible(e, polygon, 0);
             continue;
         }
         if (!kKept) {
-            if (kCulling && e.count > 0 && !FacesCamera(e.turned, points[e.vertices[0]]->cameraPos)) {
-                SetVisible(e, t, 0);
+            if (kCulling && count > 0 && !FacesCamera(e.turned, points[e.vertices[0]]->cameraPos)) {
+                SetVisible(e, polygon, 0);
                 continue;
             }
-            const uint16_t cls = t.polygon->ViewClassOfCount(m_camera, CountInView(e, points), e.count);
-            SetViewClass(e, t, cls);
-            SetVisible(e, t, cls != kViewOutside);
+            const uint16_t cls = polygon->ViewClassOfCount(m_camera, CountInView(e, count, points), count);
+            SetViewClass(e, polygon, cls);
+            SetVisible(e, polygon, cls != kViewOutside);
             if (cls == kViewOutside)
                 continue;
         }
-        ChooseEntryList(e, t, points, clones || DrawnAtOnce(t.material));
+        const LMaterial* m = materials[e.material];
+        ChooseEntryList(e, *polygon, *m, points, clones || DrawnAtOnce(m));
     }
     return onlyTriangles;
 }

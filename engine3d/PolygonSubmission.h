@@ -2,6 +2,7 @@
 // go to its material's drawing list at once or to the camera's depth-sorted list.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -36,31 +37,34 @@ public:
     // What the walk reads of every polygon, three to a cache line.
     struct Entry {
         float turned[3];  // the face normal turned with the kept facing matrix
-        uint8_t count;
-        uint8_t state;  // the polygon's visible flag as the walk last left it, and kNoMaterial
+        // The polygon's visible flag as the walk last left it, kNoMaterial and the vertex count.
+        uint8_t state;
+        uint8_t material;    // in Materials ()
         uint16_t viewClass;  // the polygon's, as the walk last left it
         uint16_t vertices[4];  // in Points ()
+        uint8_t Count() const { return uint8_t(state >> kCountShift); }
     };
     // The visible flag's part of the state: 0, 1, or kOtherVisible for a value the walk never
     // writes.
     static constexpr uint8_t kVisibleMask = 3;
     static constexpr uint8_t kOtherVisible = 2;
     static constexpr uint8_t kNoMaterial = 4;
-    // What the walk reads of a polygon it does not cull, in the entries' order.
-    struct Target {
-        LPolygon* polygon;
-        const LMaterial* material;
-    };
+    static constexpr int kCountShift = 3;  // where the vertex count starts in the state
+    // The materials a list's entries name, each once.
+    static constexpr size_t kMaxMaterials = 256;
 
     // The entries of the owner's list, made again first when stale; false when a polygon of the
-    // list has another owner or more than four vertices (the list is then walked as it stands).
+    // list has another owner or more than four vertices, or the list more than kMaxMaterials
+    // materials (the list is then walked as it stands).
     bool Serves(const LDataLink* list, const LMultiBasePoly& owner);
     // The entries with their normals turned by the facing matrix.
     std::vector<Entry>& TurnedBy(const LFacingTurn& turn);
     // The entries, their copies of the polygons' flags and classes taken again when written
     // since.
     std::vector<Entry>& Entries();
-    const Target* Targets() const { return m_targets.data(); }
+    // The entries' polygons, in the entries' order: read only for polygons not culled.
+    LPolygon* const* Polygons() const { return m_polygons.data(); }
+    const LMaterial* const* Materials() const { return m_materials.data(); }
     // The polygons' vertices, each once.
     L3DPoint* const* Points() const { return m_points.data(); }
     // The owner of every polygon of the list.
@@ -69,7 +73,7 @@ public:
     void Prefetch() const
     {
         __builtin_prefetch(m_entries.data(), 1);
-        __builtin_prefetch(m_targets.data());
+        __builtin_prefetch(m_polygons.data());
         __builtin_prefetch(m_points.data());
     }
 
@@ -87,7 +91,8 @@ private:
     bool m_mirrored = false;  // the entries' flags and classes were taken at m_viewWrites
     LFacingTurn m_turn;
     std::vector<Entry> m_entries;
-    std::vector<Target> m_targets;
+    std::vector<LPolygon*> m_polygons;
+    std::vector<const LMaterial*> m_materials;
     std::vector<float> m_normals;  // the face normals, three floats an entry
     std::vector<L3DPoint*> m_points;
 };
@@ -123,8 +128,8 @@ private:
     template <bool kKept, bool kCacheDrawsTriangles, bool kCulling>
     bool WalkEntries(std::vector<LPolygonDrawList::Entry>& entries, const LPolygonDrawList& drawList);
     // The material list or the depth list for an entry's polygon.
-    void ChooseEntryList(const LPolygonDrawList::Entry& e, const LPolygonDrawList::Target& t, L3DPoint* const* points,
-                         bool atOnce);
+    void ChooseEntryList(const LPolygonDrawList::Entry& e, LPolygon& polygon, const LMaterial& material,
+                         L3DPoint* const* points, bool atOnce);
     // Visibility, inline in the loops.
     int Step(LPolygon& polygon);
     // The material's choice of list, from the run's answer when the material is the run's.

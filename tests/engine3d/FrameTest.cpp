@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "RecordingRenderer.h"
@@ -323,6 +324,38 @@ TEST(PolygonSubmission, DrawListFollowsEveryEdit)
         const Submitted plain = Submit(f, o, false);
         EXPECT_FALSE(plain == before) << c.name << ": the edit changes nothing";
         EXPECT_TRUE(Submit(f, o, true) == plain) << c.name;
+    }
+}
+
+TEST(PolygonSubmission, DrawListNamesEachPolygonsMaterial)
+{
+    // The entries name their materials by a byte: up to 256 materials the walk serves the list,
+    // one more and the list is walked as it stands. Either way each polygon is drawn through its
+    // own material (drawn or not, at once or depth sorted), as a walk of the polygons draws it.
+    for (const int materials : {2, 256, 257}) {
+        SCOPED_TRACE(materials);
+        Frame f;
+        L3DObject* o = L3DObject::CreateSphere(&f.world, 50, 50, 50, 24, 12);
+        f.world.AddObject(o, 1);
+        o->SetPosition(0, 0, 300);
+        std::vector<LMaterial*> made;
+        for (int i = 0; i < materials; ++i) {
+            const std::string name = "m" + std::to_string(i);
+            LMaterial* m = f.world.materials->CreateMaterial(name.c_str(), nullptr, 0xFFFFFF, 0, nullptr);
+            if (i % 2)
+                RecordingRenderer::Route(m);
+            if (i % 3 == 0)
+                m->SetSemiTransparency(128);
+            made.push_back(m);
+        }
+        int i = 0;
+        ForEachPolygon(o, [&](LPolygon* p) { p->SetMaterial(made[size_t(i++ % materials)]); });
+        ASSERT_GT(i, 256);
+        f.world.Render(&f.camera);
+        const Submitted plain = Submit(f, o, false);
+        EXPECT_FALSE(plain.drawn.empty());
+        EXPECT_FALSE(plain.listed.empty());
+        EXPECT_TRUE(Submit(f, o, true) == plain);
     }
 }
 

@@ -49,6 +49,8 @@ public:
 
     void AddReferringValue(CValue* value);
     void RemoveReferringValue(CValue* value);
+    // Every value that refers to the object becomes integer 0, without telling the object.
+    void ForgetReferringValues();
     // Marks the object to die with another; 0 when it was marked already.
     int BeginDestroy();
 
@@ -112,6 +114,11 @@ public:
     // Binds a call's parameter to the next slot of the scope; null, with nothing changed, when
     // the slots are full or hold parameters of another depth (the table takes it then).
     VariableRecord* BindSlot(uint32_t key, int depth);
+    // Binds a whole parameter list as BindSlot binds its names one by one, each given its
+    // argument (the omitted value past them); false, with nothing changed, when the scope holds
+    // parameters already.
+    bool BindSlots(const uint32_t* keys, uint32_t count, int depth, const CValue* args, uint32_t argCount);
+    static constexpr uint32_t SlotCapacity = 8;
     bool HasVariables() const { return m_slotCount || m_variables.Count(); }
     // Destroys every variable made at this depth or deeper.
     void RemoveVariablesFrom(int depth)
@@ -120,13 +127,14 @@ public:
             RemoveVariablesBelow(depth);
     }
     void RemoveAllVariables();
+    void RemoveCallVariables(int depth);
     CVariableTable& Variables() { return m_variables; }
 
 protected:
     // A call's parameters, which are made and destroyed with every call: records the scope
     // keeps while it is pooled, found without the table and never entered into it.
     struct ParameterSlots {
-        static constexpr uint32_t Capacity = 8;
+        static constexpr uint32_t Capacity = SlotCapacity;
         uint32_t keys[Capacity] = {};
         std::unique_ptr<VariableRecord> records[Capacity];
     };
@@ -137,6 +145,7 @@ protected:
     // Destroys the parameters and the table's variables of this depth or deeper in the order
     // a walk of the table alone would take them if the parameters were its oldest entries.
     void RemoveWithSlots(int depth);
+    void RemoveSlots();
     void ListBlockVariable(VariableRecord* record);
     bool TakeNewest(int depth);
     void Park(VariableRecord* record);

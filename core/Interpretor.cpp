@@ -24,8 +24,8 @@ CInterpretor::~CInterpretor()
     ClearArrays();
     FreeScratchTexts();
     FreeTempBuffers();
-    for (CIBaseObjectVar* scope : m_scopePool)
-        delete scope;
+    for (CIBaseObjectVar* object : m_objectPool)
+        delete object;
     for (VariableRecord* record : m_recordPool)
         delete record;
     delete[] m_args;

@@ -142,6 +142,9 @@ public:
     void ConstructGuarded(CIBaseClassImpl* object);
     CIBaseObjectVar* MakeScope();
     void DestroyScope(CIBaseObjectVar* scope);
+    CIBaseObjectVar* MakeObjectVar();
+    bool KeepForReuse(CIBaseObjectVar* object);
+    void ClearReused(CIBaseObjectVar* object);
     VariableRecord* NewVariableRecord(uint32_t key, int depth);
     void FreeVariableRecord(VariableRecord* record);
     void CountNameChange(uint32_t key);
@@ -353,6 +356,8 @@ private:
     uint32_t CalledFunction();
     uint32_t CallFromForm(uint32_t callStep);
     uint32_t ReadFormArguments(uint32_t callStep, int level);
+    bool LoneFormArgument(uint32_t first, CValue* slot);
+    bool FormInteger(const FormStep& step, int32_t* value, CValue** variable);
 
     struct RefIndices {
         int32_t indices[10];
@@ -408,6 +413,17 @@ private:
     // The same, inlined into CallFunction: the calls cost a good part of a script call.
     void ReadArgumentList(int level);
     void BindParameterList(CIBaseObjectVar* scope, int level);
+    // A function's parameter list as its tokens give it, decoded on its first call: the names,
+    // when they are plain and few enough for a call scope's slots, and the token behind the list.
+    struct ParameterList {
+        uint32_t keys[CIBaseObjectVar::SlotCapacity];
+        uint32_t after;
+        uint8_t count;
+        uint8_t state;  // FormUnjudged, FormNone (bound by the token walk) or ParametersJudged
+    };
+    static constexpr uint8_t ParametersJudged = 2;
+    bool BindListedParameters(CIBaseObjectVar* scope, uint32_t function, int level);
+    void JudgeParameters(ParameterList& list);
     VariableRecord* LookupVariable(uint32_t symbol, bool declaring);
     VariableRecord* LookupOutsideScope(uint32_t symbol);
     VariableRecord* LookupName(NameRecord* record);
@@ -508,9 +524,12 @@ private:
     ClassInfo m_classInfos[ObjectLists];
     CIProgram* m_programObject = nullptr;
     int m_madeSinceCollect = 0;
-    static constexpr size_t ScopePoolSize = 64;
-    static constexpr size_t RecordPoolSize = 1024;
-    std::vector<CIBaseObjectVar*> m_scopePool;
+    // Ended call scopes and script objects kept for reuse (see KeepForReuse).
+    static constexpr size_t ObjectPoolSize = 1024;
+    // A collection ends a thousand or so objects at once: their members' records are kept for
+    // the objects made next.
+    static constexpr size_t RecordPoolSize = 8192;
+    std::vector<CIBaseObjectVar*> m_objectPool;
     std::vector<VariableRecord*> m_recordPool;
     // A variable a name token found, with what proves it still the one to find (see
     // CachedName): the scope and this-object searched, the count of changes to variables of
@@ -534,6 +553,8 @@ private:
     std::vector<SwitchCase> m_switchCases;
     std::vector<SwitchTable> m_switchTables;
     std::vector<uint32_t> m_switchOfBlock;
+    // Per function (its number - 1), its parameter list.
+    std::vector<ParameterList> m_parameterLists;
     // The same table as the evaluator reads it: empty while the short ways are off.
     uint32_t* m_formSlots = nullptr;
     size_t m_formSlotCount = 0;

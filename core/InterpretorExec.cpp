@@ -257,6 +257,35 @@ inline VariableRecord* CIBaseObjectVar::BindSlot(uint32_t key, int depth)
     return record.get();
 }
 
+inline bool CIBaseObjectVar::BindSlots(const uint32_t* keys, uint32_t count, int depth, const CValue* args,
+                                       uint32_t argCount)
+{
+    if (m_slotCount)
+        return false;
+    if (count == 0)
+        return true;
+    m_slotDepth = depth;
+    if (depth > m_deepest)
+        m_deepest = depth;
+    for (uint32_t i = 0; i < count; ++i) {
+        if (!m_slots || !m_slots->records[i])
+            MakeSlot(i);
+        VariableRecord* record = m_slots->records[i].get();
+        const uint32_t key = keys[i];
+        record->key = key;
+        record->depth = depth;
+        m_interpretor->CountNameChange(key);
+        m_slots->keys[i] = key;
+        m_slotCount = i + 1;
+        m_slotChains |= static_cast<uint8_t>(1u << (key & 7));
+        if (i < argCount)
+            record->value.CopyFrom(args[i]);
+        else
+            record->value.SetDefault();
+    }
+    return true;
+}
+
 int CIBaseObjectVar::SlotOf(uint32_t key) const
 {
     for (uint32_t i = m_slotCount; i-- > 0;) {
@@ -276,6 +305,31 @@ VariableRecord* CIBaseObjectVar::FindWithSlots(uint32_t key) const
     return slot >= 0 ? m_slots->records[slot].get() : nullptr;
 }
 
+// Parameters alone (most calls): a value's release is seen in no order, so they go as they lie.
+inline void CIBaseObjectVar::RemoveSlots()
+{
+    for (uint32_t i = 0; i < m_slotCount; ++i) {
+        CValue& value = m_slots->records[i]->value;
+        value.Clear();
+        value.SetLink(nullptr);
+    }
+    m_slotCount = 0;
+    m_slotChains = 0;
+}
+
+// As RemoveVariablesFrom, for the end of a call's block: a scope that holds its parameters alone
+// has them emptied here.
+[[gnu::always_inline]] inline void CIBaseObjectVar::RemoveCallVariables(int depth)
+{
+    if (m_slotCount && depth <= m_slotDepth && m_variables.Count() == 0) {
+        m_newest = nullptr;
+        RemoveSlots();
+        m_deepest = depth - 1;
+        return;
+    }
+    RemoveVariablesFrom(depth);
+}
+
 void CIBaseObjectVar::RemoveWithSlots(int depth)
 {
     CInterpretor* interpretor = m_interpretor;
@@ -289,6 +343,10 @@ void CIBaseObjectVar::RemoveWithSlots(int depth)
     // so its end changes no look-up but of its own name in this scope, which the next binding
     // counts: it is emptied without a count.
     uint8_t table = m_variables.FilledChains();
+    if (!table) {
+        RemoveSlots();
+        return;
+    }
     uint32_t chains = static_cast<uint32_t>(m_slotChains | table);
     while (chains) {
         auto chain = static_cast<uint32_t>(std::countr_zero(chains));
@@ -463,18 +521,27 @@ void CInterpretor::FreeVariableRecord(VariableRecord* record)
     m_recordPool.push_back(record);
 }
 
+// A call scope or script object, from those kept for reuse when there is one, entered in the
+// live list as a new one is.
+CIBaseObjectVar* CInterpretor::MakeObjectVar()
+{
+    if (m_objectPool.empty())
+        return new CIBaseObjectVar(this, nullptr, true);
+    CIBaseObjectVar* object = m_objectPool.back();
+    m_objectPool.pop_back();
+    // A script may still have reached it after its end (the this-object of a method that deleted
+    // it): what it was given since goes.
+    if (object->m_referringCount || object->HasVariables())
+        ClearReused(object);
+    EnterObject(object);
+    return object;
+}
+
 // Call scopes are kept for reuse, so that a call allocates neither a scope nor its table. A
 // scope is constructed as any script object is (it takes an instance number of its class).
 CIBaseObjectVar* CInterpretor::MakeScope()
 {
-    CIBaseObjectVar* scope;
-    if (!m_scopePool.empty()) {
-        scope = m_scopePool.back();
-        m_scopePool.pop_back();
-        EnterObject(scope);
-    } else {
-        scope = new CIBaseObjectVar(this, nullptr, true);
-    }
+    CIBaseObjectVar* scope = MakeObjectVar();
     scope->AddReference();
     scope->m_instance = NextInstanceNumber(0);
     scope->m_constructed = true;
@@ -487,12 +554,12 @@ void CInterpretor::DestroyScope(CIBaseObjectVar* scope)
         return;
     scope->DropReference();
     if (scope->m_referringCount == 0 && scope->m_referenceCount == 0 && scope->m_dying == 0 &&
-        m_scopePool.size() < ScopePoolSize) {
+        m_objectPool.size() < ObjectPoolSize) {
         if (scope->HasVariables())
             scope->RemoveAllVariables();
         LeaveObject(scope);
         scope->m_constructed = false;
-        m_scopePool.push_back(scope);
+        m_objectPool.push_back(scope);
         return;
     }
     scope->Destroy(0);
@@ -798,10 +865,28 @@ void CInterpretor::StatementReturn()
     m_loopExit = true;
     if (!m_resultTarget)
         return;
-    if (Kind() == TK_Semicolon)
+    if (Kind() == TK_Semicolon) {
         m_resultTarget->SetInt(0);
-    else
-        m_resultTarget->CopyFrom(*EvaluateExpression());
+        return;
+    }
+    // A lone variable holding a number (`Return n;`) read inline into the temporary the walk
+    // would read it into, a lone literal without the operator machinery.
+    uint8_t* next = m_ip + Token()->length;
+    const int k = m_current + 1;
+    if (Kind() == TK_Name && reinterpret_cast<const TokenHeader*>(next)->kind == TK_Semicolon && m_shortWays &&
+        m_ip != m_declaring && k < m_tempCapacity) {
+        VariableRecord* found = FindName(reinterpret_cast<NameRecord*>(m_ip));
+        if (found && found->value.GetType() <= CValue::Double) {
+            CValue* out = m_temps[k];
+            out->CopyFrom(found->value);
+            out->SetLink(&found->value);
+            m_resultTarget->CopyFrom(*out);
+            m_ip = next;
+            return;
+        }
+    }
+    CValue* value = LoneOperand(TK_Semicolon, TK_Semicolon);
+    m_resultTarget->CopyFrom(value ? *value : *EvaluateExpression());
 }
 
 void CInterpretor::StatementDelete()
@@ -881,6 +966,51 @@ void CInterpretor::EnterSection()
     Step();
 }
 
+// Reads the parameter list at the position as BindParameterList walks it. A list that the walk
+// would refuse, or that the slots cannot hold, is left to the walk.
+[[gnu::noinline]] void CInterpretor::JudgeParameters(ParameterList& list)
+{
+    list.state = FormNone;
+    list.count = 0;
+    const uint8_t* at = m_ip;
+    auto kind = [&at] { return reinterpret_cast<const TokenHeader*>(at)->kind; };
+    auto step = [&at] { at += reinterpret_cast<const TokenHeader*>(at)->length; };
+    if (kind() == TK_LParen) {
+        step();
+        while (kind() != TK_RParen) {
+            if (kind() != TK_Name || list.count >= CIBaseObjectVar::SlotCapacity)
+                return;
+            list.keys[list.count++] = reinterpret_cast<const NameRecord*>(at)->symbol;
+            step();
+            if (kind() == TK_Comma)
+                step();
+            else if (kind() != TK_RParen)
+                return;
+        }
+        step();
+    }
+    list.after = static_cast<uint32_t>(at - m_code);
+    list.state = ParametersJudged;
+}
+
+// The parameters of a call bound to its scope's slots from the function's decoded list, the
+// position left behind the list; false leaves them to BindParameterList.
+[[gnu::always_inline]] inline bool CInterpretor::BindListedParameters(CIBaseObjectVar* scope, uint32_t function,
+                                                                      int level)
+{
+    if (scope == this || !m_shortWays || function - 1 >= m_parameterLists.size())
+        return false;
+    ParameterList& list = m_parameterLists[function - 1];
+    if (list.state == FormUnjudged)
+        JudgeParameters(list);
+    if (list.state != ParametersJudged ||
+        !scope->BindSlots(list.keys, list.count, m_depth, &m_args[level * ArgumentsPerLevel],
+                          static_cast<uint32_t>(m_argCounts[level])))
+        return false;
+    m_ip = m_code + list.after;
+    return true;
+}
+
 void CInterpretor::ReadArguments(int level) { ReadArgumentList(level); }
 
 void CInterpretor::BindParameters(CIBaseObjectVar* scope, int level) { BindParameterList(scope, level); }
@@ -934,9 +1064,9 @@ inline uint32_t CInterpretor::ReadFormArguments(uint32_t callStep, int level)
     CValue* slots = &m_args[level * ArgumentsPerLevel];
     uint32_t end = m_formSteps[callStep].word;
     for (int i = 0; i < count; ++i) {
-        CValue* value = RunForm(ExpressionForm{first, 0}, m_current);
         slots[i].SetInterpretor(this);
-        slots[i].CopyFrom(*value);
+        if (!LoneFormArgument(first, &slots[i]))
+            slots[i].CopyFrom(*RunForm(ExpressionForm{first, 0}, m_current));
         Step();  // ',' or ')'
         first = end + 1;
         end = m_formSteps[end].word;
@@ -970,23 +1100,26 @@ uint32_t CInterpretor::CallFunction(CIBaseObjectVar* scope, CIBaseClassImpl* thi
     m_this = thisObject;
     ++m_lookupStamp;
     m_ip = After(block->fourth);
-    BindParameterList(scope, level);
+    if (!BindListedParameters(scope, function, level))
+        BindParameterList(scope, level);
     m_section = block->section;
     // Without a container there is no section to select (the call costs a good part of a
     // script call's).
     if (m_container)
         SelectProgramSection();
-    CValue result(this);
     struct DepthGuard {
         int& depth;
         ~DepthGuard() { --depth; }
     } guard{++m_callDepth};
     if (m_callDepth > MaxCallDepth)
         RaiseError(15);
-    RunLoop(After(block->body), &result);
+    // The Return sets the caller's result itself: the function's statements leave that
+    // temporary to their own temporaries above it, and nothing runs after the Return that could
+    // see it before the call would have copied the result there.
+    RunLoop(After(block->body), m_temps[savedCurrent]);
     m_section = savedSection;
-    m_depth = savedDepth + 1;
-    PopBlock();
+    m_depth = savedDepth;
+    scope->RemoveCallVariables(savedDepth + 1);
     m_scope = savedScope;
     m_this = savedThis;
     ++m_lookupStamp;
@@ -994,7 +1127,6 @@ uint32_t CInterpretor::CallFunction(CIBaseObjectVar* scope, CIBaseClassImpl* thi
     m_current = savedCurrent;
     if (m_container)
         SelectProgramSection();
-    GetResult()->CopyFrom(result);
     return next;
 }
 
@@ -1985,6 +2117,7 @@ void CInterpretor::ResetForms()
     m_switchCases.clear();
     m_switchTables.clear();
     m_switchOfBlock.assign(m_code ? GetBlockCount() : 0, FormUnjudged);
+    m_parameterLists.assign(m_code ? GetBlockCount() : 0, ParameterList{});
     m_formSlots = m_formOfSlot.data();
     m_formSlotCount = m_shortWays ? m_formOfSlot.size() : 0;
 }
@@ -2362,6 +2495,74 @@ done:
     m_ip = m_code + step->at;
     m_current = base;
     return m_temps[base + 1];
+}
+
+// The integer that a name or literal step of a form reads, when it reads one, and the variable
+// the name's operand is linked to (null for a literal).
+[[gnu::always_inline]] inline bool CInterpretor::FormInteger(const FormStep& step, int32_t* value, CValue** variable)
+{
+    if (step.code == FormInt) {
+        *value = static_cast<int32_t>(step.word);
+        *variable = nullptr;
+        return true;
+    }
+    if (step.code != FormName)
+        return false;
+    VariableRecord* found = FindName(reinterpret_cast<NameRecord*>(m_code + step.word));
+    if (!found || found->value.GetType() != CValue::Int)
+        return false;
+    *value = found->value.GetInt();
+    *variable = &found->value;
+    return true;
+}
+
+// An argument form of one variable holding a number or one integer literal, or the sum or
+// difference of two integers so read (`n - 1`), run without the runner's entry and exit: its
+// temporaries and its argument slot are left as RunForm leaves them, the position where its end
+// step puts it. False leaves the argument to RunForm.
+[[gnu::always_inline]] inline bool CInterpretor::LoneFormArgument(uint32_t first, CValue* slot)
+{
+    const FormStep* step = &m_formSteps[first];
+    const int k = m_current + 1;
+    if (k + 1 >= m_tempCapacity)
+        return false;
+    CValue* out = m_temps[k];
+    if (step[1].code == FormEnd) {
+        if (step->code == FormInt) {
+            out->SetInt(static_cast<int32_t>(step->word));
+            out->SetLink(nullptr);
+        } else if (step->code == FormName) {
+            VariableRecord* found = FindName(reinterpret_cast<NameRecord*>(m_code + step->word));
+            if (!found || found->value.GetType() > CValue::Double)
+                return false;
+            out->CopyFrom(found->value);
+            out->SetLink(&found->value);
+        } else {
+            return false;
+        }
+        slot->CopyFrom(*out);
+        m_ip = m_code + step[1].at;
+        return true;
+    }
+    const uint8_t op = step[2].code;
+    int32_t a;
+    int32_t b;
+    CValue* leftVariable;
+    CValue* rightVariable;
+    if ((op != FormPlus && op != FormMinus) || step[3].code != FormEnd || !FormInteger(step[0], &a, &leftVariable) ||
+        !FormInteger(step[1], &b, &rightVariable))
+        return false;
+    const auto left = static_cast<uint32_t>(a);
+    const auto right = static_cast<uint32_t>(b);
+    const auto answer = static_cast<int32_t>(op == FormPlus ? left + right : left - right);
+    CValue* second = m_temps[k + 1];
+    second->SetInt(b);
+    second->SetLink(rightVariable);
+    out->SetInt(answer);
+    out->SetLink(nullptr);
+    slot->SetInt(answer);
+    m_ip = m_code + step[3].at;
+    return true;
 }
 
 CValue* CInterpretor::EvaluateAndSkip()

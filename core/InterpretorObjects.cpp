@@ -19,10 +19,14 @@ CIBaseClassImpl::CIBaseClassImpl(CInterpretor* interpretor, ClassInfo* info, boo
 
 CIBaseClassImpl::~CIBaseClassImpl()
 {
-    // Values that still refer to the object become null; each removes itself from the list.
+    ForgetReferringValues();
+    std::free(m_referring);
+}
+
+void CIBaseClassImpl::ForgetReferringValues()
+{
     while (m_referringCount > 0)
         m_referring[--m_referringCount]->ForgetObject();
-    std::free(m_referring);
 }
 
 void CIBaseClassImpl::Execute(int) {}
@@ -92,6 +96,8 @@ CIBaseObjectVar::~CIBaseObjectVar() { RemoveAllVariables(); }
 void CIBaseObjectVar::Destroy(int flag)
 {
     RemoveAllVariables();
+    if (m_interpretor && m_interpretor->KeepForReuse(this))
+        return;
     CIBaseClassImpl::Destroy(flag);
 }
 
@@ -127,6 +133,33 @@ void CIBaseObjectVar::RemoveAllVariables()
     m_blockMade.clear();
     m_blockMadeInOrder = true;
     m_unlistedDeepest = NoDepth;
+}
+
+// ---- reuse of call scopes and script objects -------------------------------------------
+
+[[gnu::noinline]] void CInterpretor::ClearReused(CIBaseObjectVar* object)
+{
+    object->RemoveAllVariables();
+    object->ForgetReferringValues();
+    object->m_referenceCount = 0;
+}
+
+// A call scope or script object at its end, its variables gone: kept for the next one made, so
+// that neither it nor its table and its list of values are allocated again, unless something
+// other than a value holds it (its maker, an object that one destroys while it makes it). The
+// values that refer to it forget it as its destruction makes them.
+bool CInterpretor::KeepForReuse(CIBaseObjectVar* object)
+{
+    if (m_shuttingDown || object->m_referenceCount != object->m_referringCount || m_objectPool.size() >= ObjectPoolSize)
+        return false;
+    object->ForgetReferringValues();
+    if (object->m_inLiveList)
+        LeaveObject(object);
+    object->m_referenceCount = 0;
+    object->m_dying = 0;
+    object->m_constructed = false;
+    m_objectPool.push_back(object);
+    return true;
 }
 
 // ---- guarded calls ------------------------------------------------------------------------
@@ -242,7 +275,7 @@ void CInterpretor::New()
         VariableRecord* found = FindVariable(symbol);
         if (!found || found->value.GetType() != CValue::Function)
             RaiseError(42);
-        auto* object = new CIBaseObjectVar(this, nullptr, true);
+        CIBaseObjectVar* object = MakeObjectVar();
         object->AddReference();
         CIBaseObjectVar* scope = MakeScope();
         try {

@@ -119,14 +119,40 @@ const ValueCase SwitchCases[] = {
      "123123"},
 };
 
-TEST(Interpreter, SwitchTakesTheLabelEqualToItsSelector)
+template <size_t N>
+void ExpectValues(const ValueCase (&cases)[N])
 {
-    for (const ValueCase& c : SwitchCases) {
+    for (const ValueCase& c : cases) {
         ScriptRun run = RunScript(c.script);
         EXPECT_EQ(run.code, 0) << c.name << ": " << run.message;
         EXPECT_EQ(run.Global("r"), c.expected) << c.name;
     }
 }
+
+TEST(Interpreter, SwitchTakesTheLabelEqualToItsSelector) { ExpectValues(SwitchCases); }
+
+// Script objects and call scopes that end are made again from what they were: the next one must
+// start as a new one would.
+const ValueCase ObjectLifeCases[] = {
+    {"holders of a deleted object read 0",
+     "Function P(a) { This.v = a; } ob = New P(2); x = ob; Delete ob; pb = New P(3); y = pb; "
+     "r = pb.v * 100 + x * 10 + y.v;",
+     "303"},
+    {"a method that deletes its this-object",
+     "Function M(k) { Delete This; Return k; } Function O() { This.M = M; This.v = 2; } ob = New O(); "
+     "r = ob.M(1); pb = New O(); qb = New O(); r = r + pb.M(3) + qb.v;",
+     "6"},
+    {"objects made in calls beside their scopes",
+     "Function P(a) { This.v = a; } Function F(n) { if (n == 0) Return 0; o3 = New P(n); Return o3.v + F(n - 1); } "
+     "r = F(20) + F(3);",
+     "216"},
+    {"objects made after collections",
+     "Function P(a) { This.v = a; This.w = a; } s = 0; for (i = 0; i < 3000; i++) { po = New P(i); s = s + po.v - po.w; } "
+     "keep = New P(4); r = s + keep.v;",
+     "4"},
+};
+
+TEST(Interpreter, ObjectsMadeAgainStartAsNewOnes) { ExpectValues(ObjectLifeCases); }
 
 TEST(Interpreter, GlobalMadeInsideTopLevelLoopDiesWithIt)
 {
@@ -163,6 +189,16 @@ const ErrorCase ErrorCases[] = {
     {"handler assignment", "Program.OnError = 5;", 40, 0},
     {"getchar range", "r = Program.GetChar(256);", 14, 0},
     {"recursion without end is refused", "Function F(n) { Return F(n + 1); }\nr = F(0);", 15, 0},
+    {"no member of an object collected before",
+     "Function P() { This.extra = 9; }\nFunction Q() { This.v = 1; }\nfor (i = 0; i < 3000; i++) po = New P();\n"
+     "qo = New Q();\nr = qo.extra;",
+     41, 4},
+    // The method's this-object and scope end while it runs; the next New makes its object and
+    // the constructor's scope from them: the member the method gave its dead object is gone.
+    {"no member given to a deleted this-object",
+     "Function M() { Delete This; This.x = 1; }\nFunction O(k) { This.M = M; if (k) r = x; }\n"
+     "ob = New O(0);\nob.M();\npb = New O(1);",
+     41, 1},
 };
 
 TEST(Interpreter, ErrorsEndTheRunWithCodeAndLine)

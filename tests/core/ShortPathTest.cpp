@@ -396,6 +396,54 @@ const ScriptCase FormCallCases[] = {
 
 TEST(ShortPaths, CallsInFormsComputeWhatTheWalkComputes) { ExpectResults(FormCallCases); }
 
+// The ways a call takes without the general machinery: arguments of one operand or of the sum or
+// difference of two, a Return of one operand, the parameter list read once per function, the
+// result set by the Return itself.
+const ScriptCase CallPathCases[] = {
+    {"difference arguments of every operand kind",
+     "Function F(a, b, c) { Return a * 100 + b * 10 + c; } n = 5; m = 2; r = F(n - 1, 9 - m, n - m);", "473"},
+    {"sum arguments", "Function F(a, b) { Return a * 10 + b; } n = 5; r = F(n + 1, 1 + 2);", "63"},
+    {"a sum that wraps", "Function F(a) { Return a; } n = 2147483646; n++; r = F(n + 1);", "-2147483648"},
+    {"a difference of a double", "Function F(a) { Return a * 2; } d = 1.25; r = F(d - 1);", "0.5"},
+    {"a difference of a text", "Function F(a) { Return a; } t = \"7\"; r = F(t - 1);", "7"},
+    {"a sum of a text", "Function F(a) { Return a; } t = \"7\"; r = F(t + 1);", "71"},
+    {"a lone double and a lone text", "Function F(a, b) { Return b + a; } d = 0.5; t = \"x\"; r = F(d, t);", "x0.5"},
+    {"a lone object argument",
+     "Function P() { This.v = 3; } Function F(o) { Return o.v; } p = New P(); r = F(p) * 2 + F(p);", "9"},
+    {"a Return of a lone parameter, literal, global and text",
+     "g = 4; Function A(x) { Return x; } Function B() { Return 7; } Function C() { Return g; } "
+     "Function D() { Return \"d\"; } r = A(1) + B() * 10 + C() * 100 + D();", "471d"},
+    {"a Return of a lone double and of an object",
+     "Function P() { This.v = 2; } Function A() { Return 1.5; } Function B() { Return New P(); } "
+     "o = B(); r = A() + o.v;", "3.5"},
+    {"a Return without a value and a function without Return",
+     "Function A() { Return; } Function B(x) { x = 2; } r = A() * 10 + B(1) + 1;", "1"},
+    {"a Return inside blocks and a loop",
+     "Function F(n) { for (i = 0; i < 9; i++) { if (i == n) { { Return i * 3; } } } Return -1; } "
+     "r = F(2) * 100 + F(20);", "599"},
+    {"a result beside built-in calls in the callee",
+     "Function F(a) { Program.SysDebug(); x = a * 2; Program.SysDebug(); Return x; } r = 1 + F(3) * F(4);", "49"},
+    {"locals beside the parameters, in recursion",
+     "Function F(n, m) { Var t = n * m; if (n == 0) Return t; k = F(n - 1, m + 1); Return k + t; } r = F(3, 1);",
+     "10"},
+    {"one function called by a statement, a form, a member and New",
+     "Function F(a, b) { This.s = a - b; Return a + b; } Function O() { This.F = F; } "
+     "F(1, 2); x = F(5, 1) * 10; o = New O(); y = o.F(7, 3); p = New F(9, 4); r = x + y + p.s + o.s;", "79"},
+    {"parameters past the slots, with and without arguments",
+     "Function F(a, b, c, d, e, f, g, h, i) { Return a + i * 10; } "
+     "r = F(1, 2, 3, 4, 5, 6, 7, 8, 9) * 10 + F(3, 0, 0, 0, 0, 0, 0, 0, 2);",
+     "933"},
+    {"no parameters and an ignored argument", "Function F() { Return 3; } r = F() + F(1 + 1) * 10;", "33"},
+    {"the temporaries a lone Return leaves",
+     "Function F(v) { Return v; } s = 6; y = F(s); x = 0 + Program.SysDebug(); r = x * 10 + y;", "66"},
+    {"the temporaries a sum argument leaves",
+     "Function F(v) { } s = 6; y = F(s + 2); x = 0 + Program.SysDebug(); r = x;", "8"},
+    {"a parameter named as the called function",
+     "Function F(F) { if (F > 0) Return F; Return 0; } r = F(4) + F(0);", "4"},
+};
+
+TEST(ShortPaths, CallsComputeWhatTheGeneralCallComputes) { ExpectResults(CallPathCases); }
+
 // Operands a form leaves to the walk whole (members of variables and of the this-object, read
 // or called, and New), among the form's other steps.
 #define VECTOR_CLASS \
@@ -686,6 +734,10 @@ const char* const ErrorShapes[] = {
     "Function F(a) {\n  Return a / 0;\n}\nr = 1 + F(2);",
     "Function F(a) { Return a; }\nr = 1 + F(F(F(F(F(F(F(F(F(F(F(F(F(F(F(F(F(1)))))))))))))))));",
     "Function D(n) { Return 1 + D(n + 1); }\nr = D(0);",
+    "Function F(a) { Return a; }\nr = 1 + F(u - 1);",
+    "Function F(a) { Return a; }\nr = 1 + F(2, 3 - u);",
+    "Function F(a) {\n  Return q;\n}\nr = F(1);",
+    "Function F(a) {\n  x = a;\n  Return a.v;\n}\nr = F(1);",
     // Errors of members that a form leaves to the walk.
     "Function V() { This.x = 1; }\np = New V();\nr = 1 + p.y;",
     "n = 3;\nr = 1 + n.x;",
@@ -721,6 +773,7 @@ TEST(ShortPaths, EveryShapeRunsAlikeWithoutTheShortWays)
     add(RunCases);
     add(ParameterCases);
     add(FormCallCases);
+    add(CallPathCases);
     add(WalkedOperandCases);
     for (const BlockEnd& c : BlockEnds)
         scripts.push_back(c.script);

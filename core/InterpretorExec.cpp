@@ -1805,29 +1805,25 @@ private:
                 return true;
             uint16_t op = m_pending[k];
             const FormCode code = CodeOfOperator(op);
-            if (RightIsLiteral(k) && code != FormPostStep) {
+            if (code != FormPostStep && LoneOperandIs(FormInt, k)) {
                 FormStep& literal = m_steps.back();
                 literal = FormStep{static_cast<uint8_t>(LiteralTwin(code)), static_cast<uint8_t>(OperatorOfAssignment(op)),
                                    op, static_cast<uint16_t>(k - m_base), 0, m_at, literal.word};
                 continue;
             }
-            if (code >= FormPlus && code <= FormNotEqual && RightIsName(k))
+            if (code >= FormPlus && code <= FormNotEqual && LoneOperandIs(FormName, k))
                 m_steps.back().code = static_cast<uint8_t>(code - FormPlus + FormPlusName);
             // A compound assignment keeps the operator it applies in the count.
             Emit(code, k, 0, op, static_cast<uint8_t>(OperatorOfAssignment(op)));
         }
     }
 
-    // The right operand of the operator at temporary k is one integer literal: its step is the
-    // last one, at the temporary above (an operand of more steps ends with another step there).
-    bool RightIsLiteral(int k) const
+    // The operand above temporary k (an operator's right one, an index) is one step of the code:
+    // its step is the last one, at the temporary above (an operand of more steps ends with
+    // another step there).
+    bool LoneOperandIs(FormCode code, int k) const
     {
-        return !m_steps.empty() && m_steps.back().code == FormInt && m_steps.back().k == k + 1 - m_base;
-    }
-
-    bool RightIsName(int k) const
-    {
-        return !m_steps.empty() && m_steps.back().code == FormName && m_steps.back().k == k + 1 - m_base;
+        return !m_steps.empty() && m_steps.back().code == code && m_steps.back().k == k + 1 - m_base;
     }
 
     bool Operand(int k)
@@ -1864,7 +1860,7 @@ private:
                 if (n >= 10 || !ExpressionAt(k))
                     return false;
                 const bool last = Kind() != TK_Comma;
-                if (last && n < 2 && m_steps.back().code == FormName && m_steps.back().k == k + 1 - m_base)
+                if (last && n < 2 && LoneOperandIs(FormName, k))
                     m_steps.back().code = FormNameIndex;
                 Emit(last && n < 2 ? FormLastIndex : FormIndex, k, 0, 0, static_cast<uint8_t>(n));
                 ++n;
@@ -2130,13 +2126,15 @@ uint32_t CInterpretor::JudgeForm(uint32_t slot)
 CValue* CInterpretor::RunForm(const ExpressionForm& form, int base)
 {
     static const void* const handlers[] = {
-        &&name, &&nameIndex, &&lookup, &&index, &&lastIndex, &&element, &&integer, &&real, &&text, &&omitted,
-        &&paren, &&unary, &&unary, &&unary, &&preStep, &&assign, &&addAssign, &&subAssign,
-        &&store, &&postStep, &&plus, &&minus, &&multiply, &&less, &&lessEqual, &&greater,
-        &&greaterEqual, &&equal, &&notEqual, &&plusLiteral, &&minusLiteral, &&multiplyLiteral,
-        &&lessLiteral, &&lessEqualLiteral, &&greaterLiteral, &&greaterEqualLiteral, &&equalLiteral,
-        &&notEqualLiteral, &&plusName, &&minusName, &&multiplyName, &&lessName, &&lessEqualName,
-        &&greaterName, &&greaterEqualName, &&equalName, &&notEqualName, &&binary, &&assignLiteral, &&addAssignLiteral, &&subAssignLiteral,
+        // In the order of FormCode.
+        &&name, &&nameIndex, &&lookup, &&index, &&lastIndex, &&element, &&integer, &&real, &&text,
+        &&omitted, &&paren, &&unary, &&unary, &&unary, &&preStep, &&assign, &&addAssign,
+        &&subAssign, &&store, &&postStep, &&plus, &&minus, &&multiply, &&less, &&lessEqual,
+        &&greater, &&greaterEqual, &&equal, &&notEqual, &&plusLiteral, &&minusLiteral,
+        &&multiplyLiteral, &&lessLiteral, &&lessEqualLiteral, &&greaterLiteral,
+        &&greaterEqualLiteral, &&equalLiteral, &&notEqualLiteral, &&plusName, &&minusName,
+        &&multiplyName, &&lessName, &&lessEqualName, &&greaterName, &&greaterEqualName, &&equalName,
+        &&notEqualName, &&binary, &&assignLiteral, &&addAssignLiteral, &&subAssignLiteral,
         &&storeLiteral, &&binaryLiteral, &&call, &&operand, &&statement, &&done,
     };
     static_assert(sizeof handlers / sizeof handlers[0] == FormEnd + 1, "one handler per form code");

@@ -1774,6 +1774,7 @@ namespace {
 
 enum FormCode : uint8_t {
     FormName,     // a variable, or a reference to the one an assignment makes
+    FormNameIndex, // a name that is the last index step's index: an integer goes on to that step's work
     FormLookup,   // an element's array variable, found before its indices are read
     FormIndex,    // an index read from the temporary above the element's
     FormLastIndex, // the last of one or two, and the element when it is set: else as FormIndex
@@ -1792,7 +1793,7 @@ enum FormCode : uint8_t {
     FormSubAssign,
     FormStore,    // the other compound assignments
     FormPostStep, // ++ and -- after their operand
-    FormPlus,     // the operators with an integer answer inline
+    FormPlus,     // the operators with integer and double answers inline
     FormMinus,
     FormMultiply,
     FormLess,
@@ -1801,7 +1802,30 @@ enum FormCode : uint8_t {
     FormGreaterEqual,
     FormEqual,
     FormNotEqual,
+    FormPlusLiteral, // the operators above with an integer literal for their right operand, which
+    FormMinusLiteral, // the step writes to its temporary itself (word)
+    FormMultiplyLiteral,
+    FormLessLiteral,
+    FormLessEqualLiteral,
+    FormGreaterLiteral,
+    FormGreaterEqualLiteral,
+    FormEqualLiteral,
+    FormNotEqualLiteral,
+    FormPlusName, // a name that is the right operand of the next step's operator (of those above):
+    FormMinusName, // numbers go on to that operator's work
+    FormMultiplyName,
+    FormLessName,
+    FormLessEqualName,
+    FormGreaterName,
+    FormGreaterEqualName,
+    FormEqualName,
+    FormNotEqualName,
     FormBinary,   // every other operator
+    FormAssignLiteral, // those above and the assignments with an integer literal for their right
+    FormAddAssignLiteral, // operand, written to its temporary (word) before the operator's work
+    FormSubAssignLiteral,
+    FormStoreLiteral,
+    FormBinaryLiteral,
     FormCall,     // a call of a script function, its arguments' steps behind it (see CallFunction)
     FormOperand,  // an operand the token walk takes: a member of a variable or of the this-object, New
     FormStatement, // between two expression statements of a run: the statement loop's work
@@ -1826,6 +1850,19 @@ inline FormCode CodeOfOperator(uint16_t op)
     case TK_Equal: return FormEqual;
     case TK_NotEqual: return FormNotEqual;
     default: return op <= TK_ShrAssign ? FormStore : FormBinary;
+    }
+}
+
+// The step of the operator's code with an integer literal for its right operand.
+inline FormCode LiteralTwin(FormCode code)
+{
+    switch (code) {
+    case FormAssign: return FormAssignLiteral;
+    case FormAddAssign: return FormAddAssignLiteral;
+    case FormSubAssign: return FormSubAssignLiteral;
+    case FormStore: return FormStoreLiteral;
+    case FormBinary: return FormBinaryLiteral;
+    default: return static_cast<FormCode>(code - FormPlus + FormPlusLiteral);
     }
 }
 
@@ -1899,9 +1936,26 @@ private:
             if (--k == base)
                 return true;
             uint16_t op = m_pending[k];
+            const FormCode code = CodeOfOperator(op);
+            if (code != FormPostStep && LoneOperandIs(FormInt, k)) {
+                FormStep& literal = m_steps.back();
+                literal = FormStep{static_cast<uint8_t>(LiteralTwin(code)), static_cast<uint8_t>(OperatorOfAssignment(op)),
+                                   op, static_cast<uint16_t>(k - m_base), 0, m_at, literal.word};
+                continue;
+            }
+            if (code >= FormPlus && code <= FormNotEqual && LoneOperandIs(FormName, k))
+                m_steps.back().code = static_cast<uint8_t>(code - FormPlus + FormPlusName);
             // A compound assignment keeps the operator it applies in the count.
-            Emit(CodeOfOperator(op), k, 0, op, static_cast<uint8_t>(OperatorOfAssignment(op)));
+            Emit(code, k, 0, op, static_cast<uint8_t>(OperatorOfAssignment(op)));
         }
+    }
+
+    // The operand above temporary k (an operator's right one, an index) is one step of the code:
+    // its step is the last one, at the temporary above (an operand of more steps ends with
+    // another step there).
+    bool LoneOperandIs(FormCode code, int k) const
+    {
+        return !m_steps.empty() && m_steps.back().code == code && m_steps.back().k == k + 1 - m_base;
     }
 
     bool Operand(int k)
@@ -1938,6 +1992,8 @@ private:
                 if (n >= 10 || !ExpressionAt(k))
                     return false;
                 const bool last = Kind() != TK_Comma;
+                if (last && n < 2 && LoneOperandIs(FormName, k))
+                    m_steps.back().code = FormNameIndex;
                 Emit(last && n < 2 ? FormLastIndex : FormIndex, k, 0, 0, static_cast<uint8_t>(n));
                 ++n;
                 if (last)
@@ -2203,16 +2259,23 @@ uint32_t CInterpretor::JudgeForm(uint32_t slot)
 CValue* CInterpretor::RunForm(const ExpressionForm& form, int base)
 {
     static const void* const handlers[] = {
-        &&name, &&lookup, &&index, &&lastIndex, &&element, &&integer, &&real, &&text, &&omitted,
-        &&paren, &&unary, &&unary, &&unary, &&preStep, &&assign, &&addAssign, &&subAssign,
-        &&store, &&postStep, &&plus, &&minus, &&multiply, &&less, &&lessEqual, &&greater,
-        &&greaterEqual, &&equal, &&notEqual, &&binary, &&call, &&operand, &&statement, &&done,
+        // In the order of FormCode.
+        &&name, &&nameIndex, &&lookup, &&index, &&lastIndex, &&element, &&integer, &&real, &&text,
+        &&omitted, &&paren, &&unary, &&unary, &&unary, &&preStep, &&assign, &&addAssign,
+        &&subAssign, &&store, &&postStep, &&plus, &&minus, &&multiply, &&less, &&lessEqual,
+        &&greater, &&greaterEqual, &&equal, &&notEqual, &&plusLiteral, &&minusLiteral,
+        &&multiplyLiteral, &&lessLiteral, &&lessEqualLiteral, &&greaterLiteral,
+        &&greaterEqualLiteral, &&equalLiteral, &&notEqualLiteral, &&plusName, &&minusName,
+        &&multiplyName, &&lessName, &&lessEqualName, &&greaterName, &&greaterEqualName, &&equalName,
+        &&notEqualName, &&binary, &&assignLiteral, &&addAssignLiteral, &&subAssignLiteral,
+        &&storeLiteral, &&binaryLiteral, &&call, &&operand, &&statement, &&done,
     };
     static_assert(sizeof handlers / sizeof handlers[0] == FormEnd + 1, "one handler per form code");
     if (base + static_cast<int>(form.depth) >= m_tempCapacity)
         GrowTemporaries(base + static_cast<int>(form.depth));
     CValue** temps = m_temps + base;
     VariableRecord* arrays[MaxFormDepth];
+    int32_t indexValue = 0;  // the integer of an element's last index, read before its step's work
     const FormStep* step = m_formSteps.data() + form.first;
 #define FORM_NEXT() goto* handlers[(++step)->code]
 #define FORM_SLOW()                  \
@@ -2247,18 +2310,32 @@ index: {
     m_refIndices[base + step->k].indices[step->count] = value->GetInt();
     FORM_NEXT();
 }
-lastIndex: {
+nameIndex: {
+    // As the name step, and with an integer the last index step's work done behind it.
+    VariableRecord* found = FindName(reinterpret_cast<NameRecord*>(m_code + step->word));
+    if (!found || found->value.GetType() != CValue::Int)
+        goto name;
+    CValue* out = temps[step->k];
+    out->CopyFrom(found->value);
+    out->SetLink(&found->value);
+    indexValue = found->value.GetInt();
+    ++step;
+    goto lastIndexRead;
+}
+lastIndex:
+    if (temps[step->k + 1]->GetType() != CValue::Int)
+        goto index;
+    indexValue = temps[step->k + 1]->GetInt();
+lastIndexRead: {
     // An element of a one- or two-dimensional array that the step finds set inside the sizes is
     // read here, and an element that an assignment appends to a one-dimensional array (in the
     // room its storage has) is referred to here, as the element step would do them, and that
     // step is passed over; anything else goes by the index and element steps.
     VariableRecord* found = arrays[step->k];
-    const CValue* value = temps[step->k + 1];
-    if (found && found->value.GetType() == CValue::Array && value->GetType() == CValue::Int &&
-        found->value.GetInterpretor() == this) {
+    if (found && found->value.GetType() == CValue::Array && found->value.GetInterpretor() == this) {
         if (auto* array = static_cast<ScriptArray*>(m_arrays.GetData(found->value.GetArrayHandle()))) {
-            CValue* element = step->count == 0 ? array->SetElementInside(value->GetInt())
-                                               : array->SetElementInside(m_refIndices[base + step->k].indices[0], value->GetInt());
+            CValue* element = step->count == 0 ? array->SetElementInside(indexValue)
+                                               : array->SetElementInside(m_refIndices[base + step->k].indices[0], indexValue);
             if (element) {
                 CValue* out = temps[step->k];
                 out->CopyFrom(*element);
@@ -2266,10 +2343,10 @@ lastIndex: {
                 ++step;
                 FORM_NEXT();
             }
-            if (step[1].op && step->count == 0 && array->ExtendInPlace(value->GetInt())) {
+            if (step[1].op && step->count == 0 && array->ExtendInPlace(indexValue)) {
                 // An element appended by its assignment: a reference to it.
                 CValue* out = temps[step->k];
-                out->SetReference(CValue::ElementRef, static_cast<uint32_t>(value->GetInt()));
+                out->SetReference(CValue::ElementRef, static_cast<uint32_t>(indexValue));
                 out->SetLink(&found->value);
                 ++step;
                 FORM_NEXT();
@@ -2425,29 +2502,70 @@ storeSlow:
         ApplyOperator(base + step->k);
     }
     FORM_NEXT();
-#define FORM_INTEGER_OPERATOR(label, expression)                      \
-label: {                                                              \
-    CValue* left = temps[step->k];                                    \
-    const CValue* right = temps[step->k + 1];                         \
-    if (left->GetType() == CValue::Int && right->GetType() == CValue::Int) { \
+// An operator on two integers or two doubles, the double answer set by doubled (of x and y).
+// An operator on two integers or two doubles, the double answer set by doubled (of x and y).
+#define FORM_NUMBER_ANSWER(expression, doubled)                      \
+    if ((left->GetType() | right->GetType()) == CValue::Int) {        \
         const int32_t a = left->GetInt();                             \
         const int32_t b = right->GetInt();                            \
         left->SetInt(expression);                                     \
         left->SetLink(nullptr);                                       \
         FORM_NEXT();                                                  \
     }                                                                 \
+    if (left->GetType() == CValue::Double && right->GetType() == CValue::Double) { \
+        const double x = left->GetDouble();                           \
+        const double y = right->GetDouble();                          \
+        doubled;                                                      \
+        left->SetLink(nullptr);                                       \
+        FORM_NEXT();                                                  \
+    }                                                                 \
+    goto binary;
+#define FORM_NUMBER_OPERATOR(label, literal, named, expression, doubled) \
+label: {                                                              \
+    CValue* left = temps[step->k];                                    \
+    const CValue* right = temps[step->k + 1];                         \
+    FORM_NUMBER_ANSWER(expression, doubled)                           \
+}                                                                     \
+literal: {                                                            \
+    CValue* left = temps[step->k];                                    \
+    CValue* right = temps[step->k + 1];                               \
+    const auto b = static_cast<int32_t>(step->word);                  \
+    right->SetInt(b);                                                 \
+    right->SetLink(nullptr);                                          \
+    if (left->GetType() == CValue::Int) {                             \
+        const int32_t a = left->GetInt();                             \
+        left->SetInt(expression);                                     \
+        left->SetLink(nullptr);                                       \
+        FORM_NEXT();                                                  \
+    }                                                                 \
     goto binary;                                                      \
+}                                                                     \
+named: {                                                              \
+    /* As the name step, then the operator's step. */                 \
+    VariableRecord* found = FindName(reinterpret_cast<NameRecord*>(m_code + step->word)); \
+    if (!found || found->value.GetType() > CValue::Double)            \
+        goto name;                                                    \
+    CValue* right = temps[step->k];                                   \
+    right->CopyFrom(found->value);                                    \
+    right->SetLink(&found->value);                                    \
+    ++step;                                                           \
+    CValue* left = temps[step->k];                                    \
+    FORM_NUMBER_ANSWER(expression, doubled)                           \
 }
-    FORM_INTEGER_OPERATOR(plus, static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)))
-    FORM_INTEGER_OPERATOR(minus, static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)))
-    FORM_INTEGER_OPERATOR(multiply, static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b)))
-    FORM_INTEGER_OPERATOR(less, a < b)
-    FORM_INTEGER_OPERATOR(lessEqual, a <= b)
-    FORM_INTEGER_OPERATOR(greater, a > b)
-    FORM_INTEGER_OPERATOR(greaterEqual, a >= b)
-    FORM_INTEGER_OPERATOR(equal, a == b)
-    FORM_INTEGER_OPERATOR(notEqual, a != b)
-#undef FORM_INTEGER_OPERATOR
+    FORM_NUMBER_OPERATOR(plus, plusLiteral, plusName, static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)),
+                         left->SetDouble(ScriptDouble::Sum(x, y)))
+    FORM_NUMBER_OPERATOR(minus, minusLiteral, minusName, static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)),
+                         left->SetDouble(ScriptDouble::Difference(x, y)))
+    FORM_NUMBER_OPERATOR(multiply, multiplyLiteral, multiplyName, static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b)),
+                         left->SetDouble(ScriptDouble::Product(x, y)))
+    FORM_NUMBER_OPERATOR(less, lessLiteral, lessName, a < b, left->SetInt(x < y))
+    FORM_NUMBER_OPERATOR(lessEqual, lessEqualLiteral, lessEqualName, a <= b, left->SetInt(x <= y))
+    FORM_NUMBER_OPERATOR(greater, greaterLiteral, greaterName, a > b, left->SetInt(x > y))
+    FORM_NUMBER_OPERATOR(greaterEqual, greaterEqualLiteral, greaterEqualName, a >= b, left->SetInt(x >= y))
+    FORM_NUMBER_OPERATOR(equal, equalLiteral, equalName, a == b, left->SetInt(x == y))
+    FORM_NUMBER_OPERATOR(notEqual, notEqualLiteral, notEqualName, a != b, left->SetInt(x != y))
+#undef FORM_NUMBER_ANSWER
+#undef FORM_NUMBER_OPERATOR
 binary:
     if (IntegerOperation(step->op, temps[step->k], *temps[step->k + 1]) ||
         DoubleOperation(step->op, temps[step->k], *temps[step->k + 1]))
@@ -2457,6 +2575,17 @@ binary:
     if (!QuickStore(base + step->k, step->op))
         ApplyOperator(base + step->k);
     FORM_NEXT();
+#define FORM_LITERAL_RIGHT(label, then)                                  \
+label:                                                                \
+    temps[step->k + 1]->SetInt(static_cast<int32_t>(step->word));     \
+    temps[step->k + 1]->SetLink(nullptr);                             \
+    goto then;
+    FORM_LITERAL_RIGHT(assignLiteral, assign)
+    FORM_LITERAL_RIGHT(addAssignLiteral, addAssign)
+    FORM_LITERAL_RIGHT(subAssignLiteral, subAssign)
+    FORM_LITERAL_RIGHT(storeLiteral, store)
+    FORM_LITERAL_RIGHT(binaryLiteral, binary)
+#undef FORM_LITERAL_RIGHT
 call: {
     // As Operand takes a call. The callee may judge new forms, which moves the steps, and grow
     // the temporaries.

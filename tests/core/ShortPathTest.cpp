@@ -222,6 +222,25 @@ const ScriptCase LongExpressionCases[] = {
      "x = 0; for (i = 0; i < 2; i++) { y = (i + 2) * (3 + i); } x = 0 + Program.SysDebug(); r = x;", "4"},
     {"temporaries after an element read",
      "a[2] = 8; a[3] = 9; x = 0; for (i = 0; i < 2; i++) { y = a[i + 2] + 1 - 1; } x = 0 + Program.SysDebug(); r = x;", "0"},
+    // An integer literal or a name as the right operand of an operator, and a name as an
+    // element's last index, taken with the step that uses them.
+    {"literal right operands of each operator",
+     "r = 0; x = 5; d = 2.5; for (i = 0; i < 2; i++) r = r * 100 + (x + 1) + (x - 2) * (x * 3) + (x < 9) + (x <= 5) + "
+     "(x > 5) + (x >= 6) + (x == 5) + (x != 5) + (d < 3) + (d * 2 == 5) + (i - 1 + 1);",
+     "5657"},
+    {"name right operands: integers, doubles, mixed and texts",
+     "a = 3; b = 4; d = 0.5; e = 1.5; t = '7'; r = ''; for (i = 0; i < 2; i++) r = r + (a + b) + (a - b) + (a * b) + "
+     "(a < b) + (a <= b) + (a > b) + (a >= b) + (a == b) + (a != b) + ',' + (d + e) + (d * e) + (d < e) + (d - e) + "
+     "(d == e) + ',' + (a + d) + (e * a) + (t + a) + (a + t) + ';';",
+     "7-112110001,20.751-10,3.54.57337;7-112110001,20.751-10,3.54.57337;"},
+    {"names as last indices",
+     "a[0] = 0; m[1, 1] = 0; for (i = 0; i < 4; i++) { a[i] = i * 3; m[1, i] = i + a[i]; } j = 2; d = 1.5; "
+     "r = a[j] * 100 + m[1, j] * 10 + a[d];",
+     "683"},
+    {"literal right operands of assignments",
+     "x = 7; for (i = 0; i < 2; i++) { x *= 3; x %= 50; x += 10; x -= 4; x <<= 2; x = x % 97 + (x & 6); } "
+     "a[0] = 1; a[1] = 2; a[1] = 5; b[2] = 0; r = x * 100 + a[1] * 10 + a[0] + b[2];",
+     "1451"},
 };
 
 // Switch statements run in loops, so that the first run and the later ones both go: labels
@@ -307,6 +326,9 @@ const ScriptCase StaleTemporaryCases[] = {
      "Function F(v) { } y = F(9); x = 0 + Program.SysDebug(); r = x;", "9"},
     {"after a short assignment", "x = 0; y = 0; y = 4; x = Program.SysDebug(); r = x;", "4"},
     {"after a short comparison", "a = 3; b = 9; x = 0; if (a < b) x = Program.SysDebug(); r = x;", "9"},
+    {"after a name right operand", "a = 3; b = 9; y = a * b; x = 0 + Program.SysDebug(); r = x;", "9"},
+    {"after a literal right operand", "a = 3; y = a - 1; x = 0 + Program.SysDebug(); r = x;", "1"},
+    {"after a compound assignment of a literal", "a = 3; a *= 5; x = Program.SysDebug(); r = x;", "5"},
 };
 
 // Scopes and their records are pooled and a table skips block exits above its deepest
@@ -745,6 +767,15 @@ const char* const ErrorShapes[] = {
     "Function V() { This.x = 1; }\np = New V();\nr = 2 * p.F(1);",
     "r = 1;\nr = r + New U(1);",
     "t = \"abc\";\nr = 1 + t.Length();",
+    // Literals and names as right operands and last indices where the operator or the index
+    // cannot take them.
+    "x = 5;\nr = x + 1;\nx %= 0;",
+    "x = 5;\nr = x - 1;\nr = x / 0;",
+    "a[0] = 1;\nj = 'x';\nr = a[j];",
+    "a[0] = 1;\nj = 0;\nr = a[j] + a[u];",
+    "r = 1;\nr = r * 2;\nr = r + u;",
+    "t = 'ab';\nr = 1 + t;\nr = r - t;",
+    "d = 0.5;\nr = d * 2;\nr = d < 1;\nr = r + d;\nr = d - 'x';",
     // Temporaries left by compound assignments and double operators.
     "x = 6;\nx *= 7;\ny = 0 + Program.SysDebug();",
     "d = 0.5;\ne = d * 3.0;\ny = 0 + Program.SysDebug();",

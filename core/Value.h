@@ -1,10 +1,10 @@
 // The script value: every variable, temporary, argument slot and array element.
 //
 // A value is a tagged 8-byte payload: a 32-bit integer, a double, a text (a counted block that
-// copies share, or borrowed when FlagBorrowed is set), a counted object reference, a function reference, a counted array
-// handle, or one of the markers the evaluator makes (unset, name and element references, the
-// omitted argument). Numbers never allocate; the common integer and double cases of the
-// operators are inline, everything else goes out of line.
+// copies share, or borrowed when FlagBorrowed is set), a counted object reference, a function
+// reference, a counted array handle, or one of the markers the evaluator makes (unset, name and
+// element references, the omitted argument). Numbers never allocate; the common integer and
+// double cases of the operators are inline, everything else goes out of line.
 //
 // Errors are raised through the owning interpreter (CInterpretor::RaiseError), which throws.
 // Values are not copyable: objects keep the addresses of the values that refer to them.

@@ -7,6 +7,7 @@
 #include "core/Memory.h"
 #include "core/ScriptArray.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -39,6 +40,37 @@ bool IsReference(uint32_t type)
 bool IsMarker(uint32_t type)
 {
     return type >= CValue::Unset;
+}
+
+// An owned text is a counted block: this header, then the characters and a 0. A value holds
+// the address of the characters, so readers see a plain text; copies of the value share the
+// block, and whatever writes into a block that others share first makes a copy of its own.
+struct TextHeader {
+    uint32_t refs;
+    uint32_t length; // UnknownLength until a text filled in place is first measured
+    uint32_t room;   // characters the block holds besides the 0
+};
+constexpr uint32_t UnknownLength = UINT32_MAX;
+constexpr size_t MaxTextLength = UINT32_MAX - 1 - sizeof(TextHeader);
+
+TextHeader* HeaderOf(const char* text)
+{
+    return reinterpret_cast<TextHeader*>(const_cast<char*>(text) - sizeof(TextHeader));
+}
+
+// A new block, counted once, with room for room characters and length set; its characters are
+// the caller's to write. Null when memory runs out.
+char* NewText(size_t length, size_t room)
+{
+    if (room > MaxTextLength)
+        return nullptr;
+    TextHeader* header = nullptr;
+    if (!AllocMem(sizeof(TextHeader) + room + 1, &header))
+        return nullptr;
+    header->refs = 1;
+    header->length = static_cast<uint32_t>(length);
+    header->room = static_cast<uint32_t>(room);
+    return reinterpret_cast<char*>(header + 1);
 }
 
 // The array of a handle, null when the handle is not valid in the interpreter's pool.
@@ -119,7 +151,11 @@ void CValue::ReleaseSlow()
 {
     switch (m_type) {
     case Text:
-        FreeMem(&m_payload.s);
+        if (m_payload.s) {
+            TextHeader* header = HeaderOf(m_payload.s);
+            if (--header->refs == 0)
+                FreeMem(&header);
+        }
         break;
     case Object:
         m_payload.o->RemoveReferringValue(this);
@@ -149,6 +185,28 @@ void CValue::ClearSlow()
     ReleaseSlow();
 }
 
+uint32_t CValue::TextLength() const
+{
+    if (m_payload.s == nullptr)
+        return 0;
+    if (m_flags & FlagBorrowed)
+        return static_cast<uint32_t>(std::strlen(m_payload.s));
+    TextHeader* header = HeaderOf(m_payload.s);
+    if (header->length == UnknownLength)
+        header->length = static_cast<uint32_t>(std::strlen(m_payload.s));
+    return header->length;
+}
+
+char* CValue::CopyText(const char* text, size_t length) const
+{
+    char* copy = length <= MaxTextLength ? NewText(length, length) : nullptr;
+    if (copy == nullptr)
+        Raise(ErrorNoMemory);
+    std::memcpy(copy, text, length);
+    copy[length] = 0;
+    return copy;
+}
+
 void CValue::StoreOwnedText(char* text)
 {
     Release();
@@ -174,14 +232,12 @@ void CValue::Assign(const CValue& source)
     case Omitted:
         break;
     case Text:
-        if (payload.s) {
-            size_t size = std::strlen(payload.s) + 1;
-            char* copy = nullptr;
-            if (!AllocMem(size, &copy))
-                Raise(ErrorNoMemory);
-            std::memcpy(copy, payload.s, size);
-            payload.s = copy;
-        }
+        if (payload.s == nullptr)
+            break;
+        if (source.m_flags & FlagBorrowed)
+            payload.s = CopyText(payload.s, std::strlen(payload.s));
+        else
+            ++HeaderOf(payload.s)->refs;
         break;
     case Object:
         payload.o->AddReferringValue(this);
@@ -211,19 +267,16 @@ void CValue::SetString(const char* text, bool borrow)
         m_payload.s = const_cast<char*>(text);
         return;
     }
-    size_t size = std::strlen(text) + 1;
-    char* copy = nullptr;
-    if (!AllocMem(size, &copy))
-        Raise(ErrorNoMemory);
-    std::memcpy(copy, text, size);
-    StoreOwnedText(copy);
+    StoreOwnedText(CopyText(text, std::strlen(text)));
 }
 
 char* CValue::SetStringBuffer(int32_t size)
 {
     char* block = nullptr;
     if (size >= 1) {
-        if (!AllocMem(static_cast<size_t>(size), &block))
+        // Its length is measured when first asked for, after the caller has filled it.
+        block = NewText(UnknownLength, static_cast<size_t>(size) - 1);
+        if (block == nullptr)
             Raise(ErrorNoMemory);
         block[0] = 0;
     }
@@ -465,13 +518,11 @@ void CValue::ConvertToString()
     case Int:
     case Double: {
         bool isInt = m_type == Int;
-        char* text = nullptr;
-        if (!AllocMem(isInt ? IntOwnedSize : DoubleOwnedSize, &text))
+        char* text = NewText(0, (isInt ? IntOwnedSize : DoubleOwnedSize) - 1);
+        if (text == nullptr)
             Raise(ErrorNoMemory);
-        if (isInt)
-            IntToText(m_payload.i, text);
-        else
-            DoubleToText(m_payload.d, text);
+        HeaderOf(text)->length =
+            static_cast<uint32_t>(isInt ? IntToText(m_payload.i, text) : DoubleToText(m_payload.d, text));
         m_type = Text;
         m_flags = 0;
         m_payload.s = text;
@@ -568,7 +619,7 @@ void CValue::AddAssignSlow(CValue& r)
         m_payload.d = ScriptDouble::Sum(m_payload.d, r.m_payload.d);
         return;
     case Text:
-        Concatenate(r.m_payload.s);
+        Concatenate(r);
         return;
     default:
         RaiseForType();
@@ -586,7 +637,7 @@ void CValue::SubAssignSlow(CValue& r)
         m_payload.d = ScriptDouble::Difference(m_payload.d, r.m_payload.d);
         return;
     case Text:
-        RemoveOccurrences(r.m_payload.s);
+        RemoveOccurrences(r);
         return;
     default:
         RaiseForType();
@@ -817,45 +868,46 @@ bool CValue::IsTrue() const
     }
 }
 
-void CValue::Concatenate(const char* text)
+void CValue::Concatenate(const CValue& r)
 {
+    const char* text = r.m_payload.s;
     if (text == nullptr)
         return;
-    size_t added = std::strlen(text);
+    size_t added = r.TextLength();
     char* own = m_payload.s;
-    size_t length = own ? std::strlen(own) : 0;
-    size_t size = length + added + 1;
-    if (own && !(m_flags & FlagBorrowed)) {
-        // The right text may lie inside this one (a borrowed pointer into it).
-        uintptr_t from = reinterpret_cast<uintptr_t>(text), base = reinterpret_cast<uintptr_t>(own);
-        bool inside = from >= base && from <= base + length;
-        if (!ReallocMem(size, &own))
-            Raise(ErrorNoMemory);
-        if (inside)
-            text = own + (from - base);
-        std::memmove(own + length, text, added);
-        own[length + added] = 0;
-        m_payload.s = own;
-        return;
-    }
-    char* block = nullptr;
-    if (!AllocMem(size, &block))
+    size_t length = TextLength();
+    size_t needed = length + added;
+    if (needed > MaxTextLength)
         Raise(ErrorNoMemory);
-    if (length)
-        std::memcpy(block, own, length);
-    std::memcpy(block + length, text, added + 1);
+    if (own && !(m_flags & FlagBorrowed)) {
+        TextHeader* header = HeaderOf(own);
+        if (header->refs == 1 && needed <= header->room) {
+            // A right text inside this one ends at its 0, so it never overlaps what is written.
+            std::memmove(own + length, text, added);
+            own[needed] = 0;
+            header->length = static_cast<uint32_t>(needed);
+            return;
+        }
+    }
+    // Room grows by half again, so that a text built by appending is copied a few times only.
+    char* block = NewText(needed, std::min(needed + needed / 2, MaxTextLength));
+    if (block == nullptr)
+        Raise(ErrorNoMemory);
+    std::memcpy(block, own ? own : "", length);
+    std::memcpy(block + length, text, added);
+    block[needed] = 0;
     StoreOwnedText(block);
 }
 
-void CValue::RemoveOccurrences(const char* text)
+void CValue::RemoveOccurrences(const CValue& r)
 {
+    const char* text = r.m_payload.s;
     const char* source = m_payload.s;
     if (text == nullptr || source == nullptr || *text == 0)
         return;
-    size_t length = std::strlen(source);
-    size_t removed = std::strlen(text);
-    char* block = nullptr;
-    if (!AllocMem(length + 1, &block))
+    size_t removed = r.TextLength();
+    char* block = NewText(0, TextLength());
+    if (block == nullptr)
         Raise(ErrorNoMemory);
     char* out = block;
     const char* p = source;
@@ -864,7 +916,9 @@ void CValue::RemoveOccurrences(const char* text)
         out += hit - p;
         p = hit + removed;
     }
-    std::strcpy(out, p);
+    size_t rest = std::strlen(p);
+    std::memcpy(out, p, rest + 1);
+    HeaderOf(block)->length = static_cast<uint32_t>(out + rest - block);
     StoreOwnedText(block);
 }
 

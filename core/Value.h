@@ -1,10 +1,10 @@
 // The script value: every variable, temporary, argument slot and array element.
 //
-// A value is a tagged 8-byte payload: a 32-bit integer, a double, a text (owned, or borrowed
-// when FlagBorrowed is set), a counted object reference, a function reference, a counted array
-// handle, or one of the markers the evaluator makes (unset, name and element references, the
-// omitted argument). Numbers never allocate; the common integer and double cases of the
-// operators are inline, everything else goes out of line.
+// A value is a tagged 8-byte payload: a 32-bit integer, a double, a text (a counted block that
+// copies share, or borrowed when FlagBorrowed is set), a counted object reference, a function
+// reference, a counted array handle, or one of the markers the evaluator makes (unset, name and
+// element references, the omitted argument). Numbers never allocate; the common integer and
+// double cases of the operators are inline, everything else goes out of line.
 //
 // Errors are raised through the owning interpreter (CInterpretor::RaiseError), which throws.
 // Values are not copyable: objects keep the addresses of the values that refer to them.
@@ -87,8 +87,8 @@ public:
     }
     void ReleaseToZero() { SetInt(0); }
 
-    // A copy of the source (texts duplicated, objects and arrays counted); the link is not
-    // copied. Sources of types 6 to 10 are error 41.
+    // A copy of the source (owned texts, objects and arrays counted, borrowed texts copied); the
+    // link is not copied. Sources of types 6 to 10 are error 41.
     void Assign(const CValue& source);
     // Assign with integers and doubles copied inline (the interpreter stays as it is for them):
     // they are most of what scripts copy. The number is read before the old content goes, which
@@ -132,8 +132,8 @@ public:
     }
     // A copy of the text, or the pointer itself when borrowed; null gives a value without text.
     void SetString(const char* text, bool borrow = false);
-    // An owned block of size bytes whose first byte is 0, to be filled in place; below 1 the
-    // value has no text. Returns the block (null when none).
+    // An owned block of size bytes whose first byte is 0, to be filled in place before the value
+    // is used otherwise; below 1 the value has no text. Returns the block (null when none).
     char* SetStringBuffer(int32_t size);
     void SetDefault()
     {
@@ -334,6 +334,10 @@ private:
     void ReleaseSlow();
     void ClearSlow();
     void StoreOwnedText(char* text);
+    // The length of a text value's text (0 when it has none).
+    uint32_t TextLength() const;
+    // A new owned block holding a copy of the text (error 15 when memory runs out).
+    char* CopyText(const char* text, size_t length) const;
     [[noreturn]] void Raise(int32_t code) const;
     [[noreturn]] void RaiseForType() const;
     int32_t GetIntSlow() const;
@@ -351,8 +355,8 @@ private:
     void IntegerOperands(CValue& r, int32_t& a, int32_t& b);
     bool Equals(CValue& r);
     bool Compare(CValue& r, int order);
-    void Concatenate(const char* text);
-    void RemoveOccurrences(const char* text);
+    void Concatenate(const CValue& r);
+    void RemoveOccurrences(const CValue& r);
 
     CInterpretor* m_interpretor = nullptr;
     CValue* m_link = nullptr; // the variable this value was read from; not owned

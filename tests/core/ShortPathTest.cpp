@@ -95,6 +95,31 @@ const ScriptCase AssignmentCases[] = {
     {"compound on text", "s = \"a\"; t = (s += \"b\"); r = s + t;", "abab"},
 };
 
+// Copies of a text share it until one of them changes: whichever side changes, in whatever
+// place the text lies, the others keep what they had.
+const ScriptCase SharedTextCases[] = {
+    {"copy changed", "a = \"x\"; b = a; b += \"y\"; r = a + \",\" + b;", "x,xy"},
+    {"original changed", "a = \"x\"; b = a; a += \"y\"; r = a + \",\" + b;", "xy,x"},
+    {"copy removed from", "a = \"banana\"; b = a; b -= \"a\"; r = a + \",\" + b;", "banana,bnn"},
+    {"assigned to itself", "a = \"ab\"; a = a; a = a + \"\"; r = a + a;", "abab"},
+    {"added to itself", "s = \"ab\"; s = s + s; s += s; r = s;", "abababab"},
+    {"argument changed in the callee",
+     "Function F(p) { p = p + \"!\"; p -= \"a\"; Return p; } a = \"banana\"; b = F(a); r = a + \",\" + b;",
+     "banana,bnn!"},
+    {"argument appended to twice", "Function F(p) { p += \"y\"; Return p; } a = \"x\"; r = F(a) + F(a) + a;",
+     "xyxyx"},
+    {"element and variable", "a[0] = \"k\"; t = a[0]; a[0] = a[0] + \"1\"; t += \"2\"; r = a[0] + t;", "k1k2"},
+    {"member and variable",
+     "Function P() { This.v = \"m\"; } o = New P(); t = o.v; o.v += \"n\"; r = t + o.v;", "mmn"},
+    {"copy taken while building",
+     "s = \"\"; t = s; for (i = 0; i < 10; i++) { s = s + \"x\"; if (i == 4) t = s; } r = t + \",\" + s;",
+     "xxxxx,xxxxxxxxxx"},
+    {"chain with room then copied", "s = \"a\" + \"b\" + \"c\"; t = s; s = s + \"d\"; r = t + s;", "abcabcd"},
+    {"assignment inside a chain", "r = (t = \"ab\" + \"c\") + \"d\" + t;", "abcdabc"},
+    {"number text appended to", "x = 5; s = x + \"a\"; s = s + \"b\"; r = s + x;", "5ab5"},
+    {"shared texts compared", "a = \"ab\"; b = a; r = (a == b) * 10 + (a < b + \"c\");", "11"},
+};
+
 // Two quick operands around one operator that nothing continues take a short way; every other
 // shape, and operands that are not both integers, go through the operator loop.
 const ScriptCase ShortExpressionCases[] = {
@@ -543,6 +568,8 @@ TEST(ShortPaths, BlockVariablesAmongManyGlobalsDieWithTheirBlock) { ExpectResult
 
 TEST(ShortPaths, AssignmentsLeaveTheirValueAndIndependentCopies) { ExpectResults(AssignmentCases); }
 
+TEST(ShortPaths, CopiesOfATextStayApartWhenOneChanges) { ExpectResults(SharedTextCases); }
+
 TEST(ShortPaths, TemporariesHoldWhatTheGeneralWayLeaves) { ExpectResults(StaleTemporaryCases); }
 
 TEST(ShortPaths, NotANumberAnswersTakeTheLeftOperand) { ExpectResults(NotANumberCases); }
@@ -793,6 +820,7 @@ TEST(ShortPaths, EveryShapeRunsAlikeWithoutTheShortWays)
     };
     add(LookupCases);
     add(AssignmentCases);
+    add(SharedTextCases);
     add(ShortExpressionCases);
     add(LongExpressionCases);
     add(OperatorCases);

@@ -496,6 +496,95 @@ TEST_F(ValueOwnership, SettersAndAssignKeepTheLink)
     EXPECT_EQ(Describe(w), "i:3");
 }
 
+// A copy shares the text until either side changes; the side that changes gets a text of its
+// own and the other keeps what it had.
+TEST_F(ValueOwnership, CopiesShareATextUntilEitherSideChanges)
+{
+    struct Case { const char* name; Op op; const char* operand; bool changeCopy; const char* changed; } cases[] = {
+        {"append to the copy", Add, "s:yz", true, "s:banayz"},
+        {"append to the original", Add, "s:yz", false, "s:banayz"},
+        {"append a number to the copy", Add, "i:7", true, "s:bana7"},
+        {"remove from the copy", Sub, "s:a", true, "s:bn"},
+        {"remove from the original", Sub, "s:an", false, "s:ba"},
+        {"append nothing", Add, "n", true, "s:bana"},
+    };
+    for (const Case& c : cases) {
+        CValue original(&in), copy(&in), operand(&in);
+        original.SetString("bana");
+        copy.Assign(original);
+        EXPECT_EQ(copy.GetTextPointer(), original.GetTextPointer()) << c.name;
+        Make(operand, c.operand);
+        CValue& changed = c.changeCopy ? copy : original;
+        CValue& kept = c.changeCopy ? original : copy;
+        Apply(c.op, changed, operand);
+        EXPECT_EQ(Describe(changed), c.changed) << c.name;
+        EXPECT_EQ(Describe(kept), "s:bana") << c.name;
+    }
+}
+
+TEST_F(ValueOwnership, TextsAssignedToThemselvesAndAddedToThemselves)
+{
+    CValue s(&in), left(&in), right(&in);
+    s.SetString("ab");
+    s.Assign(s);
+    left.Assign(s);
+    s.Assign(left);
+    EXPECT_EQ(Describe(s), "s:ab");
+    // s = s + s: both operands share the variable's text.
+    right.Assign(s);
+    left.AddAssign(right);
+    s.Assign(left);
+    EXPECT_EQ(Describe(s), "s:abab");
+    EXPECT_EQ(Describe(right), "s:ab");
+    // A text with room added to itself in place.
+    char* block = s.SetStringBuffer(16);
+    std::strcpy(block, "cd");
+    s.AddAssign(s);
+    EXPECT_EQ(s.GetTextPointer(), block);
+    EXPECT_EQ(Describe(s), "s:cdcd");
+}
+
+// Appending to a text no one shares fills the room it has, which grows by half again each time
+// it runs out; a copy taken meanwhile keeps the text it was given.
+TEST_F(ValueOwnership, AppendingFillsTheRoomAndGrowsItGeometrically)
+{
+    CValue s(&in), x(&in), kept(&in);
+    s.SetString("");
+    x.SetString("x");
+    int blocks = 0;
+    const char* last = nullptr;
+    std::string expected;
+    for (int i = 0; i < 1000; ++i) {
+        s.AddAssign(x);
+        expected += 'x';
+        blocks += s.GetTextPointer() != last;
+        last = s.GetTextPointer();
+        if (i == 500)
+            kept.Assign(s);
+    }
+    EXPECT_EQ(s.GetString(), expected);
+    EXPECT_EQ(kept.GetString(), expected.substr(0, 501));
+    EXPECT_LT(blocks, 25);
+}
+
+// A block filled in place is measured at its first 0 after the fill, as a text that reaches its
+// readers as a plain pointer is.
+TEST_F(ValueOwnership, TextFilledInPlaceIsMeasuredAfterTheFill)
+{
+    CValue v(&in), r(&in), copy(&in);
+    char* block = v.SetStringBuffer(8);
+    std::memcpy(block, "ab\0cdef", 7);
+    copy.Assign(v);
+    r.SetString("x");
+    v.AddAssign(r);
+    EXPECT_EQ(Describe(v), "s:abx");
+    EXPECT_EQ(Describe(copy), "s:ab");
+    CValue a(&in);
+    a.SetString("ab");
+    copy.Equal(a);
+    EXPECT_EQ(Describe(copy), "i:1");
+}
+
 TEST_F(ValueOwnership, StringBufferIsOwnedAndEmpty)
 {
     CValue v(&in);

@@ -69,6 +69,21 @@ TEST(String, ObjectsKeepTheirText)
     EXPECT_EQ(run.Global("n"), "5");
 }
 
+// Copies of a text share its characters until one changes: members read each copy's own text.
+TEST(String, MembersReadTheirCopyOfASharedText)
+{
+    ScriptRun run = RunSystemScript(
+        "t = 'ab'; c = t; c += 'xy'; u = c.ToUpperCase(); t = t + t; d = t; d -= 'a';"
+        "n = t.Length() * 100 + c.Length() * 10 + d.Length(); s = t.SubString(1) + c.SubString(2);");
+    ASSERT_EQ(run.code, 0) << run.message;
+    EXPECT_EQ(run.Global("u"), "ABXY");
+    EXPECT_EQ(run.Global("c"), "abxy");
+    EXPECT_EQ(run.Global("t"), "abab");
+    EXPECT_EQ(run.Global("d"), "bb");
+    EXPECT_EQ(run.Global("n"), "442");
+    EXPECT_EQ(run.Global("s"), "babxy");
+}
+
 TEST(String, NewWithoutAStringBankIsError79)
 {
     ScriptRun run = RunSystemScript("s = New String(0);");

@@ -134,12 +134,14 @@ protected:
     VariableRecord* FindWithSlots(uint32_t key) const;
     void MakeSlot(uint32_t i);
     void RemoveVariablesBelow(int depth);
+    void RemoveBlockVariables(int depth);
     // Destroys the parameters and the table's variables of this depth or deeper in the order
     // a walk of the table alone would take them if the parameters were its oldest entries.
     void RemoveWithSlots(int depth);
     void ListBlockVariable(VariableRecord* record);
     bool TakeNewest(int depth);
     void Park(VariableRecord* record);
+    void ParkReplacing(VariableRecord* record);
     bool TakeListedVariables(int depth);
     bool TakeBlockVariables(int depth);
 

@@ -50,7 +50,16 @@ public:
         return nullptr;
     }
     // Takes the entry of the record out of its chain (the record itself is the caller's).
-    bool Remove(uint32_t key, VariableRecord* record);
+    bool Remove(uint32_t key, VariableRecord* record)
+    {
+        // The newest record of its chain, mostly: a block's variable that goes with the block.
+        uint32_t head = m_chains[key & 7];
+        if (head && m_entries[head].record == record && m_entries[head].key == key) {
+            Unlink(key & 7, head);
+            return true;
+        }
+        return RemoveOlder(key, record);
+    }
     // Takes out the entry of every record for which take(record) is true; take may dispose of
     // the record, which the table no longer reads once it answered true.
     template <class Take>
@@ -101,6 +110,7 @@ private:
         uint32_t key;
     };
     bool Grow();
+    bool RemoveOlder(uint32_t key, VariableRecord* record);
     // Takes the entry out of its chain and onto the free list.
     void Unlink(uint32_t chain, uint32_t index)
     {

@@ -132,7 +132,7 @@ const BlockInfo* CInterpretor::FunctionBlock(uint32_t function)
     return block;
 }
 
-void CInterpretor::GrowBlockStack() { m_blockStack.resize(m_depth + 16); }
+[[gnu::noinline]] void CInterpretor::GrowBlockStack() { m_blockStack.resize(m_depth + 16); }
 
 void CInterpretor::PopBlock()
 {
@@ -181,14 +181,14 @@ VariableRecord* CIBaseObjectVar::AddVariable(uint32_t key, int depth)
         m_parked = nullptr;
         record->depth = depth;
         m_interpretor->MoveNameEntries(key, nullptr, record);
+        m_variables.Restore(m_parkedEntry);
     } else {
         record = m_interpretor->NewVariableRecord(key, depth);
         m_interpretor->CountNameChange(key);
-    }
-    if (!m_variables.Insert(key, record)) {
-        m_newestMadeInParked = false;
-        m_interpretor->FreeVariableRecord(record);
-        m_interpretor->RaiseError(15);
+        if (!m_variables.Insert(key, record)) {
+            m_interpretor->FreeVariableRecord(record);
+            m_interpretor->RaiseError(15);
+        }
     }
     m_deepestBeforeNewest = m_deepest;
     m_newest = record;
@@ -350,22 +350,21 @@ void CIBaseObjectVar::RemoveVariablesBelow(int depth)
 }
 
 // A global's end that only the look-ups of its own name can see: when no other global has the
-// name, its record is kept (the one kept before goes) and the cache entries that held it are
-// emptied. Such an entry, proved as ProvedEntry proves any entry, answers that the name is unset:
-// nothing else could have been found, since the globals are searched last. Their counts stay,
-// so that they hold again once the variable is made in the record.
+// name, its record is kept, held in the table (the one kept before goes), and the cache entries
+// that held it are emptied. Such an entry, proved as ProvedEntry proves any entry, answers that
+// the name is unset: nothing else could have been found, since the globals are searched last.
+// Their counts stay, so that they hold again once the variable is made in the record.
 [[gnu::always_inline]] inline void CIBaseObjectVar::Park(VariableRecord* record)
 {
-    uint32_t key = record->key;
     record->value.Clear();
     record->value.SetLink(nullptr);
-    m_variables.Remove(key, record);
     // Made after every other variable, it has no namesake when it was made in the parked record.
     if (!m_newestMadeInParked || m_parked) {
         ParkReplacing(record);
         return;
     }
-    m_interpretor->MoveNameEntries(key, record, nullptr);
+    m_parkedEntry = m_variables.Hold(record->key, record);
+    m_interpretor->MoveNameEntries(record->key, record, nullptr);
     m_parked = record;
 }
 
@@ -373,14 +372,19 @@ void CIBaseObjectVar::RemoveVariablesBelow(int depth)
 [[gnu::noinline]] void CIBaseObjectVar::ParkReplacing(VariableRecord* record)
 {
     uint32_t key = record->key;
+    uint32_t entry = m_variables.Hold(key, record);
     if (!m_newestMadeInParked && m_variables.Find(key)) {
+        m_variables.Drop(entry);
         m_interpretor->FreeVariableRecord(record);
         return;
     }
-    if (m_parked)
+    if (m_parked) {
+        m_variables.Drop(m_parkedEntry);
         m_interpretor->FreeVariableRecord(m_parked);
+    }
     m_interpretor->MoveNameEntries(key, record, nullptr);
     m_parked = record;
+    m_parkedEntry = entry;
 }
 
 // With nothing listed and variables of this depth or deeper made while the table was small,
@@ -591,7 +595,22 @@ void CInterpretor::CallSingletonMember(uint16_t classId)
     case TK_Switch: StatementSwitch(); return;
     case TK_Case: StatementCase(); return;
     case TK_LBrace: StatementOpenBrace(); return;
-    case TK_RBrace: StatementCloseBrace(); return;
+    case TK_RBrace:
+        // A loop's pass, the brace met most often, without the call.
+        if (m_depth > 0) {
+            const BlockInfo* block = m_blockStack[m_depth];
+            if (block->type == BLOCK_For || block->type == BLOCK_While) {
+                if (LoopPass(block)) {
+                    m_ip = After(block->body);
+                } else {
+                    m_ip = After(block->end);
+                    PopBlock();
+                }
+                return;
+            }
+        }
+        StatementCloseBrace();
+        return;
     case TK_Break: StatementBreak(); return;
     case TK_Continue: StatementContinue(); return;
     case TK_Return: StatementReturn(); return;
@@ -706,21 +725,13 @@ void CInterpretor::StatementOpenBrace()
     Step();
 }
 
+// The closing brace of any block but a loop, whose pass ExecuteStatement takes.
 void CInterpretor::StatementCloseBrace()
 {
     if (m_depth <= 0)
         RaiseError(27);
     const BlockInfo* block = m_blockStack[m_depth];
     switch (block->type) {
-    case BLOCK_For:
-    case BLOCK_While:
-        if (LoopPass(block)) {
-            m_ip = After(block->body);
-        } else {
-            m_ip = After(block->end);
-            PopBlock();
-        }
-        return;
     case BLOCK_Braced:
     case BLOCK_Switch:
         PopBlock();
@@ -1528,7 +1539,6 @@ inline uint8_t OrdersHeld(uint16_t comparison)
             if ((shape & PassQuickStep) && reinterpret_cast<const NameRecord*>(test)->symbol ==
                                                reinterpret_cast<const NameRecord*>(At(block->fourth))->symbol)
                 shape |= PassTestsStepped;
-            block->testOp = testOp->kind;
             block->testHolds = OrdersHeld(testOp->kind);
             block->testRight = static_cast<uint16_t>(right - test);
         }
@@ -1563,9 +1573,6 @@ inline uint8_t OrdersHeld(uint16_t comparison)
     int32_t b = against ? against->value.GetInt()
                         : static_cast<int32_t>(reinterpret_cast<const WordRecord*>(right)->value);
     const bool answer = (block->testHolds >> ((a > b) - (a < b) + 1)) & 1;
-    uint16_t* pending = m_pendingOps.data();
-    pending[base] = 0;
-    pending[base + 1] = block->testOp;
     CValue* left = m_temps[base + 1];
     left->SetInt(answer);
     left->SetLink(nullptr);

@@ -102,7 +102,6 @@ inline void CInterpretor::EnterCase(const SwitchTable& table, int32_t selector, 
         CValue* label = m_temps[m_current + 1];
         label->SetInt(matched ? selector : table.last);
         label->SetLink(nullptr);
-        m_pendingOps[m_current] = 0;
     }
     if (matched)
         m_ip = At(found->next);

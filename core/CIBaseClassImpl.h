@@ -142,6 +142,7 @@ protected:
     VariableRecord* FindWithSlots(uint32_t key) const;
     void MakeSlot(uint32_t i);
     void RemoveVariablesBelow(int depth);
+    void RemoveBlockVariables(int depth);
     // Destroys the parameters and the table's variables of this depth or deeper in the order
     // a walk of the table alone would take them if the parameters were its oldest entries.
     void RemoveWithSlots(int depth);
@@ -149,6 +150,7 @@ protected:
     void ListBlockVariable(VariableRecord* record);
     bool TakeNewest(int depth);
     void Park(VariableRecord* record);
+    void ParkReplacing(VariableRecord* record);
     bool TakeListedVariables(int depth);
     bool TakeBlockVariables(int depth);
 
@@ -164,11 +166,13 @@ protected:
     // when it was made: leaving a block that only it is as deep as takes it alone.
     VariableRecord* m_newest = nullptr;
     int m_deepestBeforeNewest = NoDepth;
-    // For the globals: the record of a block's lone variable whose block ended, out of the
-    // table with its value released, kept so that the next variable of its name made while no
-    // other global has that name is made in it. The name tokens that found it keep their cache
-    // entries through both changes, which no other look-up can see (see TakeNewest).
+    // For the globals: the record of a block's lone variable whose block ended, held in the
+    // table (its entry m_parkedEntry) with its value released, kept so that the next variable
+    // of its name made while no other global has that name is made in it. The name tokens that
+    // found it keep their cache entries through both changes, which no other look-up can see
+    // (see TakeNewest).
     VariableRecord* m_parked = nullptr;
+    uint32_t m_parkedEntry = 0;
     // The newest variable was made in the parked record: no other global has its name.
     bool m_newestMadeInParked = false;
     // For the globals, which can be many: the variables made inside blocks (depth 1 and

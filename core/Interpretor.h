@@ -342,7 +342,13 @@ private:
     void Step() { m_ip += Token()->length; }
     uint8_t* At(uint32_t offset) const { return m_code + offset; }
     uint8_t* After(uint32_t offset) const { return m_code + offset + At(offset)[2]; }
-    const BlockInfo* BlockOf(uint32_t index);
+    const BlockInfo* BlockOf(uint32_t index)
+    {
+        const BlockInfo* block = GetBlock(index);
+        if (!block)
+            RaiseError(16);
+        return block;
+    }
     const BlockInfo* FunctionBlock(uint32_t function);
     void PushBlock(const BlockInfo* block)
     {
@@ -387,11 +393,17 @@ private:
         uint32_t first;  // the cases in m_switchCases, sorted by value, the earlier label first
         uint32_t count;
         int32_t last;    // the last label's value, which a walk that matches none leaves
+        // Labels whose values lie close together: per value from low on, span of them, its
+        // first case (index + 1, 0 for none) in m_switchDense from dense on; span 0 for others.
+        int32_t low = 0;
+        uint32_t span = 0;
+        uint32_t dense = 0;
     };
     const SwitchTable* SwitchTableOf(uint32_t blockIndex, uint32_t label);
     uint32_t JudgeSwitch(uint32_t blockIndex, uint32_t label);
     void EnterCase(const SwitchTable& table, int32_t selector, const BlockInfo* block);
     void LeaveUnmatchedSwitch(const BlockInfo* block);
+    void WalkLabels(const BlockInfo* block, uint32_t label, const CValue& chosen);
 
     // Evaluation helpers.
     CValue* Temp(int k);
@@ -403,11 +415,11 @@ private:
     CValue* LoneOperand(uint16_t end, uint16_t otherEnd);
     bool QuickOperator(int k);
     bool QuickStore(int k, uint16_t op);
-    enum { ForPassNone, ForPassStepped, ForPassDone };
-    int QuickForPass(const BlockInfo* block, bool* more);
     uint8_t PassShape(const BlockInfo* block) const;
     bool QuickTest(const BlockInfo* block, uint8_t shape, VariableRecord* stepped, bool* more);
-    bool QuickWhilePass(const BlockInfo* block, bool* more);
+    bool LoopPass(const BlockInfo* block);
+    bool GeneralPass(const BlockInfo* block);
+    bool GeneralTest(const BlockInfo* block);
     void ReadArguments(int level);
     void BindParameters(CIBaseObjectVar* scope, int level);
     // The same, inlined into CallFunction: the calls cost a good part of a script call.
@@ -429,8 +441,9 @@ private:
     VariableRecord* LookupName(NameRecord* record);
     VariableRecord* FindName(NameRecord* record);
     VariableRecord* ResolveName(NameRecord* record);
+    struct NameCacheEntry;
+    NameCacheEntry* ProvedEntry(const NameRecord* record, CIBaseObjectVar* scope);
     VariableRecord* CachedName(const NameRecord* record, CIBaseObjectVar* scope);
-    bool FindsParked(const NameRecord* record) const;
     void RememberName(NameRecord* record, VariableRecord* found, CIBaseObjectVar* scope);
     void OperandName(int k);
     void UnsetNameOperand(int k);
@@ -553,6 +566,7 @@ private:
     std::vector<SwitchCase> m_switchCases;
     std::vector<SwitchTable> m_switchTables;
     std::vector<uint32_t> m_switchOfBlock;
+    std::vector<uint32_t> m_switchDense;
     // Per function (its number - 1), its parameter list.
     std::vector<ParameterList> m_parameterLists;
     // The same table as the evaluator reads it: empty while the short ways are off.
@@ -680,6 +694,14 @@ inline CValue* CInterpretor::EvaluateExpression()
             return RunForm(m_forms.back(), m_current);
     }
     return EvaluateTokens();
+}
+
+// The condition of an If, While or Switch, and the ')' behind it.
+[[gnu::always_inline]] inline CValue* CInterpretor::EvaluateAndSkip()
+{
+    CValue* value = EvaluateExpression();
+    Step();
+    return value;
 }
 
 // Sets the DirectSound 3D used flag: wanted, and DirectX 6 or later reported by the probe.

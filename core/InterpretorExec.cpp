@@ -124,14 +124,6 @@ inline uint16_t OperatorOfAssignment(uint16_t op)
 
 // ---- blocks -------------------------------------------------------------------------------
 
-const BlockInfo* CInterpretor::BlockOf(uint32_t index)
-{
-    const BlockInfo* block = GetBlock(index);
-    if (!block)
-        RaiseError(16);
-    return block;
-}
-
 const BlockInfo* CInterpretor::FunctionBlock(uint32_t function)
 {
     const BlockInfo* block = function ? GetBlock(function - 1) : nullptr;
@@ -140,7 +132,7 @@ const BlockInfo* CInterpretor::FunctionBlock(uint32_t function)
     return block;
 }
 
-void CInterpretor::GrowBlockStack() { m_blockStack.resize(m_depth + 16); }
+[[gnu::noinline]] void CInterpretor::GrowBlockStack() { m_blockStack.resize(m_depth + 16); }
 
 void CInterpretor::PopBlock()
 {
@@ -189,14 +181,14 @@ VariableRecord* CIBaseObjectVar::AddVariable(uint32_t key, int depth)
         m_parked = nullptr;
         record->depth = depth;
         m_interpretor->MoveNameEntries(key, nullptr, record);
+        m_variables.Restore(m_parkedEntry);
     } else {
         record = m_interpretor->NewVariableRecord(key, depth);
         m_interpretor->CountNameChange(key);
-    }
-    if (!m_variables.Insert(key, record)) {
-        m_newestMadeInParked = false;
-        m_interpretor->FreeVariableRecord(record);
-        m_interpretor->RaiseError(15);
+        if (!m_variables.Insert(key, record)) {
+            m_interpretor->FreeVariableRecord(record);
+            m_interpretor->RaiseError(15);
+        }
     }
     m_deepestBeforeNewest = m_deepest;
     m_newest = record;
@@ -371,22 +363,31 @@ void CIBaseObjectVar::RemoveVariablesBelow(int depth)
     if (m_slotCount && depth <= m_slotDepth) {
         m_newest = nullptr;
         RemoveWithSlots(depth);
-    } else if (!TakeNewest(depth) && (!m_tracksBlockMade || !TakeListedVariables(depth))) {
-        CInterpretor* interpretor = m_interpretor;
-        m_variables.RemoveWhere([interpretor, depth](VariableRecord* record) {
-            if (record->depth < depth)
-                return false;
-            interpretor->FreeVariableRecord(record);
-            return true;
-        });
+    } else if (!TakeNewest(depth)) {
+        RemoveBlockVariables(depth);
     }
     m_deepest = depth - 1;
+}
+
+// The variables of this depth or deeper from the list of block variables, else by a walk of the
+// table.
+[[gnu::noinline]] void CIBaseObjectVar::RemoveBlockVariables(int depth)
+{
+    if (m_tracksBlockMade && TakeListedVariables(depth))
+        return;
+    CInterpretor* interpretor = m_interpretor;
+    m_variables.RemoveWhere([interpretor, depth](VariableRecord* record) {
+        if (record->depth < depth)
+            return false;
+        interpretor->FreeVariableRecord(record);
+        return true;
+    });
 }
 
 // When the newest variable alone is this deep (a block's one variable, mostly), it goes without
 // a walk (with the short ways only); false, with the newest forgotten when it goes too, leaves
 // the variables to the list or the walk.
-inline bool CIBaseObjectVar::TakeNewest(int depth)
+[[gnu::always_inline]] inline bool CIBaseObjectVar::TakeNewest(int depth)
 {
     VariableRecord* newest = m_newest;
     if (!newest || newest->depth < depth)
@@ -407,25 +408,41 @@ inline bool CIBaseObjectVar::TakeNewest(int depth)
 }
 
 // A global's end that only the look-ups of its own name can see: when no other global has the
-// name, its record is kept (the one kept before goes) and the cache entries that held it are
-// emptied. Such an entry, proved as CachedName proves any entry, answers that the name is unset:
-// nothing else could have been found, since the globals are searched last. Their counts stay,
-// so that they hold again once the variable is made in the record.
-[[gnu::noinline]] void CIBaseObjectVar::Park(VariableRecord* record)
+// name, its record is kept, held in the table (the one kept before goes), and the cache entries
+// that held it are emptied. Such an entry, proved as ProvedEntry proves any entry, answers that
+// the name is unset: nothing else could have been found, since the globals are searched last.
+// Their counts stay, so that they hold again once the variable is made in the record.
+[[gnu::always_inline]] inline void CIBaseObjectVar::Park(VariableRecord* record)
 {
-    uint32_t key = record->key;
     record->value.Clear();
     record->value.SetLink(nullptr);
-    m_variables.Remove(key, record);
     // Made after every other variable, it has no namesake when it was made in the parked record.
+    if (!m_newestMadeInParked || m_parked) {
+        ParkReplacing(record);
+        return;
+    }
+    m_parkedEntry = m_variables.Hold(record->key, record);
+    m_interpretor->MoveNameEntries(record->key, record, nullptr);
+    m_parked = record;
+}
+
+// The record of a global that may have a namesake, or when another record is parked.
+[[gnu::noinline]] void CIBaseObjectVar::ParkReplacing(VariableRecord* record)
+{
+    uint32_t key = record->key;
+    uint32_t entry = m_variables.Hold(key, record);
     if (!m_newestMadeInParked && m_variables.Find(key)) {
+        m_variables.Drop(entry);
         m_interpretor->FreeVariableRecord(record);
         return;
     }
-    if (m_parked)
+    if (m_parked) {
+        m_variables.Drop(m_parkedEntry);
         m_interpretor->FreeVariableRecord(m_parked);
+    }
     m_interpretor->MoveNameEntries(key, record, nullptr);
     m_parked = record;
+    m_parkedEntry = entry;
 }
 
 // With nothing listed and variables of this depth or deeper made while the table was small,
@@ -645,7 +662,22 @@ void CInterpretor::CallSingletonMember(uint16_t classId)
     case TK_Switch: StatementSwitch(); return;
     case TK_Case: StatementCase(); return;
     case TK_LBrace: StatementOpenBrace(); return;
-    case TK_RBrace: StatementCloseBrace(); return;
+    case TK_RBrace:
+        // A loop's pass, the brace met most often, without the call.
+        if (m_depth > 0) {
+            const BlockInfo* block = m_blockStack[m_depth];
+            if (block->type == BLOCK_For || block->type == BLOCK_While) {
+                if (LoopPass(block)) {
+                    m_ip = After(block->body);
+                } else {
+                    m_ip = After(block->end);
+                    PopBlock();
+                }
+                return;
+            }
+        }
+        StatementCloseBrace();
+        return;
     case TK_Break: StatementBreak(); return;
     case TK_Continue: StatementContinue(); return;
     case TK_Return: StatementReturn(); return;
@@ -760,53 +792,13 @@ void CInterpretor::StatementOpenBrace()
     Step();
 }
 
+// The closing brace of any block but a loop, whose pass ExecuteStatement takes.
 void CInterpretor::StatementCloseBrace()
 {
     if (m_depth <= 0)
         RaiseError(27);
     const BlockInfo* block = m_blockStack[m_depth];
     switch (block->type) {
-    case BLOCK_For: {
-        bool more;
-        int quick = block->fourth && block->third ? QuickForPass(block, &more) : ForPassNone;
-        if (quick == ForPassDone) {
-            if (more) {
-                m_ip = After(block->body);
-            } else {
-                m_ip = After(block->end);
-                PopBlock();
-            }
-            return;
-        }
-        if (block->fourth && quick == ForPassNone) {
-            m_ip = At(block->fourth);
-            EvaluateExpression();
-        }
-        if (block->third) {
-            m_ip = At(block->third);
-            if (!Truth(EvaluateExpression())) {
-                m_ip = After(block->end);
-                PopBlock();
-                return;
-            }
-        }
-        m_ip = After(block->body);
-        return;
-    }
-    case BLOCK_While: {
-        bool more;
-        if (!QuickWhilePass(block, &more)) {
-            m_ip = At(block->third);
-            more = Truth(EvaluateExpression());
-        }
-        if (more) {
-            m_ip = After(block->body);
-        } else {
-            m_ip = After(block->end);
-            PopBlock();
-        }
-        return;
-    }
     case BLOCK_Braced:
     case BLOCK_Switch:
         PopBlock();
@@ -1347,30 +1339,28 @@ VariableRecord* CInterpretor::MakeVariable(CIBaseObjectVar* owner, uint32_t key,
 // stamp of the last time it was proved, proves it in one compare while no scope or this-object
 // has been entered or left and no variable of a name of its slot made or destroyed (which sets
 // the stamps of that slot's entries to 0, see CountNameChange).
-[[gnu::always_inline]] inline VariableRecord* CInterpretor::CachedName(const NameRecord* record, CIBaseObjectVar* scope)
+// An entry that holds no record is one of the globals' parked record (see Park): proved, it
+// answers that the name is unset.
+[[gnu::always_inline]] inline CInterpretor::NameCacheEntry* CInterpretor::ProvedEntry(const NameRecord* record,
+                                                                                     CIBaseObjectVar* scope)
 {
     if (!record->wordA)
         return nullptr;
     NameCacheEntry& entry = m_nameCache[record->wordA - 1];
     if (entry.stamp == m_lookupStamp)
-        return entry.record;
+        return &entry;
     if (entry.scope == scope && entry.thisObject == m_this &&
         entry.changes == m_nameSlots[NameChangeSlot(record->symbol)].changes) {
         entry.stamp = m_lookupStamp;
-        return entry.record;
+        return &entry;
     }
     return nullptr;
 }
 
-// True when the token's cache entry is one of the globals' parked record, still proved as
-// CachedName proves an entry: the name is unset.
-inline bool CInterpretor::FindsParked(const NameRecord* record) const
+[[gnu::always_inline]] inline VariableRecord* CInterpretor::CachedName(const NameRecord* record, CIBaseObjectVar* scope)
 {
-    if (!record->wordA || !m_parked || m_parked->key != record->symbol)
-        return false;
-    const NameCacheEntry& entry = m_nameCache[record->wordA - 1];
-    return !entry.record && entry.scope == m_scope && entry.thisObject == m_this &&
-           entry.changes == m_nameSlots[NameChangeSlot(record->symbol)].changes;
+    NameCacheEntry* entry = ProvedEntry(record, scope);
+    return entry ? entry->record : nullptr;
 }
 
 // The cache entries of the record's name change slot that hold from as their record hold to
@@ -1420,8 +1410,8 @@ constexpr uint32_t SlotHint = 2;
         }
         return ResolveName(record);
     }
-    if (VariableRecord* cached = CachedName(record, m_scope))
-        return cached;
+    if (NameCacheEntry* entry = ProvedEntry(record, m_scope))
+        return entry->record;
     return ResolveName(record);
 }
 
@@ -1436,11 +1426,9 @@ constexpr uint32_t SlotHint = 2;
                 return local;
         }
         record->wordB = 0;
-        if (VariableRecord* cached = CachedName(record, m_scope))
-            return cached;
+        if (NameCacheEntry* entry = ProvedEntry(record, m_scope))
+            return entry->record;
     }
-    if (FindsParked(record))
-        return nullptr;
     VariableRecord* found = m_scope->FindVariable(record->symbol);
     if (found && m_scope != this && m_shortWays) {
         // A parameter that a newer record of the table shadows keeps the table's mark.
@@ -1630,7 +1618,9 @@ inline const TokenHeader* NextToken(const uint8_t* at) { return TokenAt(at + Tok
 // The shape of a loop's step and condition, judged from the tokens on the first pass and kept
 // in the block: a step `v++` or `v--` alone; a condition that begins with a variable compared
 // with a variable or a literal (that variable the stepped one, that operand a variable); one
-// that is only that.
+// that is only that; and whether the pass has a short way: a For's step of that shape before
+// such a condition, a While's condition that is only a comparison. A loop's step and condition
+// never follow a Var token, so that neither is ever a declaring expression.
 enum : uint8_t {
     PassJudged = 1,
     PassQuickStep = 2,
@@ -1639,12 +1629,24 @@ enum : uint8_t {
     PassTestWhole = 16,
     PassTestsStepped = 32,
     PassAgainstName = 64,
+    PassShort = 128,
 };
 
-uint8_t CInterpretor::PassShape(const BlockInfo* block) const
+// The orders of two integers a comparison holds for: bit 0 less, bit 1 equal, bit 2 greater.
+inline uint8_t OrdersHeld(uint16_t comparison)
 {
-    if (block->passShape)
-        return block->passShape;
+    switch (comparison) {
+    case TK_Less: return 1;
+    case TK_LessEqual: return 3;
+    case TK_Greater: return 4;
+    case TK_GreaterEqual: return 6;
+    case TK_Equal: return 2;
+    default: return 5;  // TK_NotEqual
+    }
+}
+
+[[gnu::noinline]] uint8_t CInterpretor::PassShape(const BlockInfo* block) const
+{
     uint8_t shape = PassJudged;
     if (block->fourth) {
         const uint8_t* step = At(block->fourth);
@@ -1669,10 +1671,13 @@ uint8_t CInterpretor::PassShape(const BlockInfo* block) const
             if ((shape & PassQuickStep) && reinterpret_cast<const NameRecord*>(test)->symbol ==
                                                reinterpret_cast<const NameRecord*>(At(block->fourth))->symbol)
                 shape |= PassTestsStepped;
-            block->testOp = testOp->kind;
+            block->testHolds = OrdersHeld(testOp->kind);
             block->testRight = static_cast<uint16_t>(right - test);
         }
     }
+    if (block->type == BLOCK_For ? (shape & (PassQuickStep | PassTestLeads)) == (PassQuickStep | PassTestLeads)
+                                 : (shape & PassTestWhole) != 0)
+        shape |= PassShort;
     block->passShape = shape;
     return shape;
 }
@@ -1699,19 +1704,7 @@ uint8_t CInterpretor::PassShape(const BlockInfo* block) const
     int32_t a = tested->value.GetInt();
     int32_t b = against ? against->value.GetInt()
                         : static_cast<int32_t>(reinterpret_cast<const WordRecord*>(right)->value);
-    const uint16_t op = block->testOp;
-    bool answer;
-    switch (op) {
-    case TK_Less: answer = a < b; break;
-    case TK_LessEqual: answer = a <= b; break;
-    case TK_Greater: answer = a > b; break;
-    case TK_GreaterEqual: answer = a >= b; break;
-    case TK_Equal: answer = a == b; break;
-    default: answer = a != b; break;
-    }
-    uint16_t* pending = m_pendingOps.data();
-    pending[base] = 0;
-    pending[base + 1] = op;
+    const bool answer = (block->testHolds >> ((a > b) - (a < b) + 1)) & 1;
     CValue* left = m_temps[base + 1];
     left->SetInt(answer);
     left->SetLink(nullptr);
@@ -1727,45 +1720,56 @@ uint8_t CInterpretor::PassShape(const BlockInfo* block) const
     return true;
 }
 
-// The step and the test of a For pass in their most common form, `v++` or `v--` on an integer
-// variable, then a comparison of an integer variable with another one or with a literal. Both
-// are done as EvaluateExpression does them one after the other, leaving the temporaries as it
-// leaves them, but with one look-up when the test reads the stepped variable: ForPassDone, with
-// the test's answer in more. A test that only begins that way (`v < n - 1`, or operands that
-// are not both integers) writes the two temporaries the step would leave before it reads
-// anything else, so the step alone is done, without them: ForPassStepped, the test left to
-// EvaluateExpression. ForPassNone, before anything has changed, leaves both to it.
-[[gnu::always_inline]] inline int CInterpretor::QuickForPass(const BlockInfo* block, bool* more)
+// The step and the condition of a loop pass as EvaluateExpression does them: true when the
+// body runs again.
+[[gnu::noinline]] bool CInterpretor::GeneralPass(const BlockInfo* block)
 {
-    if (m_current + 2 >= m_tempCapacity || !m_shortWays)
-        return ForPassNone;
-    uint8_t shape = PassShape(block);
-    if ((shape & (PassQuickStep | PassTestLeads)) != (PassQuickStep | PassTestLeads))
-        return ForPassNone;
-    uint8_t* step = At(block->fourth);
-    if (step == m_declaring || At(block->third) == m_declaring)
-        return ForPassNone;
-    VariableRecord* stepped = FindName(reinterpret_cast<NameRecord*>(step));
-    if (!stepped || stepped->value.GetType() != CValue::Int)
-        return ForPassNone;
-    // The step's own results in the temporaries (the old value, an empty right operand) are
-    // overwritten by the test's, so only those are made.
-    if (shape & PassStepDown)
-        stepped->value.Decrement();
-    else
-        stepped->value.Increment();
-    if ((shape & PassTestWhole) && QuickTest(block, shape, stepped, more))
-        return ForPassDone;
-    return ForPassStepped;
+    if (block->fourth) {
+        m_ip = At(block->fourth);
+        EvaluateExpression();
+    }
+    return !block->third || GeneralTest(block);
 }
 
-// A While pass whose condition QuickTest does; false leaves it to EvaluateExpression.
-inline bool CInterpretor::QuickWhilePass(const BlockInfo* block, bool* more)
+[[gnu::noinline]] bool CInterpretor::GeneralTest(const BlockInfo* block)
 {
-    if (m_current + 2 >= m_tempCapacity || !m_shortWays)
-        return false;
-    uint8_t shape = PassShape(block);
-    return (shape & PassTestWhole) && At(block->third) != m_declaring && QuickTest(block, shape, nullptr, more);
+    m_ip = At(block->third);
+    return Truth(EvaluateExpression());
+}
+
+// A For or While pass at the body's closing brace: true when the body runs again. A For's step
+// in its most common form, `v++` or `v--` on an integer variable, and a condition that is only a
+// comparison of an integer variable with another one or with a literal, are done as
+// EvaluateExpression does them one after the other, leaving the temporaries as it leaves them,
+// but with one look-up when the condition reads the stepped variable. A condition that only
+// begins that way (`v < n - 1`, or operands that are not both integers) writes the two
+// temporaries the step would leave before it reads anything else, so the step alone is done,
+// without them, and the condition is left to EvaluateExpression.
+[[gnu::always_inline]] inline bool CInterpretor::LoopPass(const BlockInfo* block)
+{
+    uint8_t shape = block->passShape;
+    if (!shape)
+        shape = PassShape(block);
+    if (!(shape & PassShort) || !m_shortWays || m_current + 2 >= m_tempCapacity)
+        return GeneralPass(block);
+    bool more;
+    VariableRecord* stepped = nullptr;
+    if (block->type == BLOCK_For) {
+        // The step's own results in the temporaries (the old value, an empty right operand) are
+        // overwritten by the condition's, so only those are made.
+        stepped = FindName(reinterpret_cast<NameRecord*>(At(block->fourth)));
+        if (!stepped || stepped->value.GetType() != CValue::Int)
+            return GeneralPass(block);
+        if (shape & PassStepDown)
+            stepped->value.Decrement();
+        else
+            stepped->value.Increment();
+        if (!(shape & PassTestWhole))
+            return GeneralTest(block);
+    }
+    if (QuickTest(block, shape, stepped, &more))
+        return more;
+    return GeneralTest(block);
 }
 
 // ---- compiled forms -------------------------------------------------------------------------
@@ -2172,6 +2176,7 @@ void CInterpretor::ResetForms()
     m_runOfSlot.assign(m_formOfSlot.size(), FormUnjudged);
     m_switchCases.clear();
     m_switchTables.clear();
+    m_switchDense.clear();
     m_switchOfBlock.assign(m_code ? GetBlockCount() : 0, FormUnjudged);
     m_parameterLists.assign(m_code ? GetBlockCount() : 0, ParameterList{});
     m_formSlots = m_formOfSlot.data();
@@ -2692,13 +2697,6 @@ done:
     slot->SetInt(answer);
     m_ip = m_code + step[3].at;
     return true;
-}
-
-CValue* CInterpretor::EvaluateAndSkip()
-{
-    CValue* value = EvaluateExpression();
-    Step();
-    return value;
 }
 
 // The precedence loop over the tokens.

@@ -125,6 +125,7 @@ void CIBaseObjectVar::RemoveAllVariables()
         });
     }
     if (m_parked) {
+        m_variables.Drop(m_parkedEntry);
         m_interpretor->FreeVariableRecord(m_parked);
         m_parked = nullptr;
     }

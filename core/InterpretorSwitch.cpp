@@ -51,8 +51,21 @@ inline const CInterpretor::SwitchTable* CInterpretor::SwitchTableOf(uint32_t blo
     }
     std::stable_sort(m_switchCases.begin() + static_cast<long>(first), m_switchCases.end(),
                      [](const SwitchCase& a, const SwitchCase& b) { return a.value < b.value; });
-    m_switchTables.push_back(SwitchTable{static_cast<uint32_t>(first),
-                                         static_cast<uint32_t>(m_switchCases.size() - first), last});
+    SwitchTable table{static_cast<uint32_t>(first), static_cast<uint32_t>(m_switchCases.size() - first), last};
+    // Labels close together are also indexed by value, each value to its first case.
+    if (table.count) {
+        const int64_t low = m_switchCases[first].value;
+        const int64_t span = int64_t{m_switchCases.back().value} - low + 1;
+        if (span <= 4 * int64_t{table.count} + 16) {
+            table.low = static_cast<int32_t>(low);
+            table.span = static_cast<uint32_t>(span);
+            table.dense = static_cast<uint32_t>(m_switchDense.size());
+            m_switchDense.resize(m_switchDense.size() + table.span);
+            for (size_t i = m_switchCases.size(); i-- > first;)
+                m_switchDense[table.dense + static_cast<uint32_t>(m_switchCases[i].value - low)] = static_cast<uint32_t>(i + 1);
+        }
+    }
+    m_switchTables.push_back(table);
     return m_switchOfBlock[blockIndex] = static_cast<uint32_t>(m_switchTables.size() + 1);
 }
 
@@ -71,16 +84,24 @@ inline void CInterpretor::LeaveUnmatchedSwitch(const BlockInfo* block)
 // that matched, else the last one (untouched when there is no Case label).
 inline void CInterpretor::EnterCase(const SwitchTable& table, int32_t selector, const BlockInfo* block)
 {
-    const SwitchCase* begin = m_switchCases.data() + table.first;
-    const SwitchCase* end = begin + table.count;
-    const SwitchCase* found = std::lower_bound(
-        begin, end, selector, [](const SwitchCase& c, int32_t value) { return c.value < value; });
-    const bool matched = found != end && found->value == selector;
+    const SwitchCase* found = nullptr;
+    if (table.span) {
+        const uint32_t at = static_cast<uint32_t>(selector) - static_cast<uint32_t>(table.low);
+        if (at < table.span && m_switchDense[table.dense + at])
+            found = &m_switchCases[m_switchDense[table.dense + at] - 1];
+    } else {
+        const SwitchCase* begin = m_switchCases.data() + table.first;
+        const SwitchCase* end = begin + table.count;
+        found = std::lower_bound(begin, end, selector,
+                                 [](const SwitchCase& c, int32_t value) { return c.value < value; });
+        if (found == end || found->value != selector)
+            found = nullptr;
+    }
+    const bool matched = found != nullptr;
     if (table.count) {
         CValue* label = m_temps[m_current + 1];
         label->SetInt(matched ? selector : table.last);
         label->SetLink(nullptr);
-        m_pendingOps[m_current] = 0;
     }
     if (matched)
         m_ip = At(found->next);
@@ -92,18 +113,23 @@ void CInterpretor::StatementSwitch()
 {
     const auto* record = reinterpret_cast<const LoopRecord*>(m_ip);
     const BlockInfo* block = BlockOf(record->block);
-    uint32_t label = record->target;
     PushBlock(block);
     Step();
     CValue* chosen = EvaluateAndSkip();
     if (chosen->GetType() == CValue::Int && m_shortWays) {
-        if (const SwitchTable* table = SwitchTableOf(record->block, label)) {
+        if (const SwitchTable* table = SwitchTableOf(record->block, record->target)) {
             EnterCase(*table, chosen->GetInt(), block);
             return;
         }
     }
+    WalkLabels(block, record->target, *chosen);
+}
+
+// Matches the selector against each label in turn, evaluating them.
+[[gnu::noinline]] void CInterpretor::WalkLabels(const BlockInfo* block, uint32_t label, const CValue& chosen)
+{
     CValue selector(this);
-    selector.CopyFrom(*chosen);
+    selector.CopyFrom(chosen);
     CValue probe(this);
     while (label) {
         m_ip = At(label);

@@ -249,9 +249,10 @@ struct BlockInfo {
     uint32_t section; // Function: section handle of its source
     // For, While: what the interpreter found the step and condition to look like (0: not yet
     // judged), and for a condition that begins with a variable compared with a lone operand the
-    // comparison and the right operand's distance from the condition's start; a cache of the
-    // tokens, which do not change once linked.
+    // orders of the operands the comparison holds for (bit 0: less, 1: equal, 2: greater) and
+    // the right operand's distance from the condition's start; a cache of the tokens, which do
+    // not change once linked.
     mutable uint8_t passShape;
-    mutable uint16_t testOp = 0;
+    mutable uint8_t testHolds = 0;
     mutable uint16_t testRight = 0;
 };

@@ -46,7 +46,7 @@ bool CVariableTable::Grow()
     return true;
 }
 
-bool CVariableTable::Remove(uint32_t key, VariableRecord* record)
+bool CVariableTable::RemoveOlder(uint32_t key, VariableRecord* record)
 {
     uint32_t index = m_chains[key & 7];
     while (index && !(m_entries[index].key == key && m_entries[index].record == record))

@@ -1,5 +1,6 @@
 // The named variables of a scope: the globals, a function call's locals, a script-made
-// object's members. Records are keyed by symbol id in 8 chains over one entry array.
+// object's members. Records are keyed by symbol id in 8 chains over one entry array. A record
+// can be held: out of every look-up, walk and count, its entry kept in its chain to take it back.
 //
 // Every table carries a generation: a number from one process-wide clock, taken when it is first
 // read after the table was made or changed (an insertion or a removal). Equal generations prove
@@ -50,7 +51,55 @@ public:
         return nullptr;
     }
     // Takes the entry of the record out of its chain (the record itself is the caller's).
-    bool Remove(uint32_t key, VariableRecord* record);
+    bool Remove(uint32_t key, VariableRecord* record)
+    {
+        // The newest record of its chain, mostly: a block's variable that goes with the block.
+        uint32_t head = m_chains[key & 7];
+        if (head && m_entries[head].record == record && m_entries[head].key == key) {
+            Unlink(key & 7, head);
+            return true;
+        }
+        return RemoveOlder(key, record);
+    }
+    // Takes the record out of every look-up, walk and count, its entry keeping its place in the
+    // chain, and answers the entry for Restore or Drop (0 when the record is not in the table).
+    uint32_t Hold(uint32_t key, VariableRecord* record)
+    {
+        uint32_t index = m_chains[key & 7];
+        while (index && m_entries[index].record != record)
+            index = m_entries[index].next;
+        if (index) {
+            m_entries[index].key = key | HeldKey;
+            --m_used;
+            m_generation = 0;
+        }
+        return index;
+    }
+    // Takes a held record back, at the head of its chain where Insert would have entered it.
+    void Restore(uint32_t index)
+    {
+        Entry& e = m_entries[index];
+        e.key &= ~HeldKey;
+        uint32_t& head = m_chains[e.key & 7];
+        if (head != index) {
+            // Entries were entered before it meanwhile.
+            m_entries[e.previous].next = e.next;
+            if (e.next)
+                m_entries[e.next].previous = e.previous;
+            e.previous = 0;
+            e.next = head;
+            m_entries[head].previous = index;
+            head = index;
+        }
+        ++m_used;
+        m_generation = 0;
+    }
+    // Takes a held record's entry out of its chain.
+    void Drop(uint32_t index)
+    {
+        ++m_used;
+        Unlink(m_entries[index].key & 7, index);
+    }
     // Takes out the entry of every record for which take(record) is true; take may dispose of
     // the record, which the table no longer reads once it answered true.
     template <class Take>
@@ -71,7 +120,7 @@ public:
         while (index) {
             Entry& e = m_entries[index];
             uint32_t next = e.next;
-            if (take(e.record))
+            if (!(e.key & HeldKey) && take(e.record))
                 Unlink(chain, index);
             index = next;
         }
@@ -83,17 +132,21 @@ public:
     uint32_t Begin() const { return FirstInChainFrom(0); }
     VariableRecord* Next(uint32_t& cursor) const
     {
-        if (!cursor)
-            return nullptr;
-        const Entry& e = m_entries[cursor];
-        VariableRecord* record = e.record;
-        cursor = e.next ? e.next : FirstInChainFrom((e.key & 7) + 1);
-        return record;
+        while (cursor) {
+            const Entry& e = m_entries[cursor];
+            cursor = e.next ? e.next : FirstInChainFrom((e.key & 7) + 1);
+            if (!(e.key & HeldKey))
+                return e.record;
+        }
+        return nullptr;
     }
     uint32_t Count() const { return m_used; }
     uint64_t Generation() const { return m_generation ? m_generation : Restamp(); }
 
 private:
+    // A held record's entry keeps its key with this bit set, which no symbol id has (they are
+    // below 2^21), so that no look-up matches it and its chain is still key & 7.
+    static constexpr uint32_t HeldKey = 0x80000000u;
     struct Entry {
         uint32_t previous;
         uint32_t next;
@@ -101,6 +154,7 @@ private:
         uint32_t key;
     };
     bool Grow();
+    bool RemoveOlder(uint32_t key, VariableRecord* record);
     // Takes the entry out of its chain and onto the free list.
     void Unlink(uint32_t chain, uint32_t index)
     {

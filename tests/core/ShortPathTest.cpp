@@ -302,6 +302,13 @@ const ScriptCase SwitchCases[] = {
     {"Return from a case inside a loop",
      "Function F(n) { for (i = 0; i < 10; i++) { Switch (i) { Case 3: Return i * n; } } Return -1; } "
      "r = F(2) * 10 + F(5);", "75"},
+    {"labels close together with gaps, below zero, and selectors either side of them",
+     "r = ''; for (i = -3; i < 8; i++) { Switch (i) { Case -2: r = r + 'a'; Break; Case 0: r = r + 'b'; Break; "
+     "Case 3: r = r + 'c'; Break; Case 5: r = r + 'e'; Break; Default: r = r + 'd'; } }", "dadbddcdedd"},
+    {"two labels as far apart as an index by value takes them",
+     "r = 0; for (i = -1; i < 26; i++) { Switch (i) { Case 23: r = r + 10; Break; Case 0: r = r + 1; } }", "11"},
+    {"two labels one further apart",
+     "r = 0; for (i = -1; i < 26; i++) { Switch (i) { Case 24: r = r + 100; Break; Case 0: r = r + 1; } }", "101"},
     {"nested switches",
      "r = 0; for (i = 0; i < 3; i++) { Switch (i) { Case 1: Switch (i + 1) { Case 2: r = r + 5; Break; } "
      "r = r + 10; Break; Default: r = r + 1; } }", "17"},
@@ -541,6 +548,11 @@ const BlockEnd BlockEnds[] = {
     {"{ { a = 1; } b = 2; { c = b; d = c; } } keep = 3;", "abcd"},
     {"Function P() { This.v = 1; } { o = New P(); { w = o; } } keep = 3;", "ow"},
     {"Function F(p) { { q = p; w = q; } { z = p; } Return p; } { y = F(1); } keep = F(3);", "y"},
+    // A lone block variable's record kept while other globals are made, and made again in it.
+    {"{ t = 1; } c = 1; d = 1; e = 1; f = 1; g = 1; h = 1; k = 1; m = 1; n = 1; { t = 2; c = t + 1; } keep = c;", "t"},
+    {"{ t = 1; } { u = 2; } { t = 3; u = t; } keep = 3;", "tu"},
+    {"for (i = 0; i < 3; i++) { { t = i; } a = i; b = a; c = b; d = c; e = d; f = e; g = f; h = g; } keep = 3;",
+     "tabcdefgh"},
 };
 
 TEST(ShortPaths, ABlocksNewestVariableGoesAloneOnlyWhenAloneThatDeep)

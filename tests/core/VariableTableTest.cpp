@@ -120,6 +120,85 @@ TEST(VariableTable, TheLatestOfOneKeyIsFound)
     EXPECT_EQ(table.Find(7), first.get());
 }
 
+std::vector<VariableRecord*> WalkOrder(const CVariableTable& table)
+{
+    std::vector<VariableRecord*> order;
+    uint32_t cursor = table.Begin();
+    while (VariableRecord* record = table.Next(cursor))
+        order.push_back(record);
+    return order;
+}
+
+// A held record is out of every look-up, walk and count; taken back, the table walks as if it
+// had been removed and entered again, whatever was entered meanwhile.
+TEST(VariableTable, AHeldRecordComesBackWhereInsertWouldEnterIt)
+{
+    struct Case {
+        const char* name;
+        uint32_t heldKey;
+        std::vector<uint32_t> meanwhile;  // keys entered while it is held
+    } cases[] = {
+        {"nothing meanwhile", 9, {}},
+        {"one of its chain meanwhile", 9, {25}},
+        {"others of its chain and another chain", 17, {1, 33, 4}},
+        {"the only one of its chain", 6, {3, 11}},
+    };
+    for (const Case& c : cases) {
+        CVariableTable held;
+        CVariableTable moved;  // the same changes by Remove and Insert
+        std::vector<std::unique_ptr<VariableRecord>> records;
+        for (uint32_t key : {1u, 9u, 17u, 12u})
+            records.push_back(Record(key));
+        auto heldRecord = Record(c.heldKey);
+        for (const auto& record : records) {
+            ASSERT_TRUE(held.Insert(record->key, record.get()));
+            ASSERT_TRUE(moved.Insert(record->key, record.get()));
+        }
+        ASSERT_TRUE(held.Insert(c.heldKey, heldRecord.get()));
+        ASSERT_TRUE(moved.Insert(c.heldKey, heldRecord.get()));
+
+        uint64_t before = held.Generation();
+        uint32_t entry = held.Hold(c.heldKey, heldRecord.get());
+        ASSERT_NE(entry, 0u) << c.name;
+        EXPECT_GT(held.Generation(), before) << c.name;
+        EXPECT_TRUE(moved.Remove(c.heldKey, heldRecord.get()));
+        EXPECT_EQ(held.Count(), moved.Count()) << c.name;
+        EXPECT_FALSE(held.Remove(c.heldKey, heldRecord.get())) << c.name;
+        for (const auto& record : records) {
+            // A record of the held one's key entered before it is found again.
+            EXPECT_EQ(held.Find(record->key), moved.Find(record->key)) << c.name << ": key " << record->key;
+        }
+        EXPECT_EQ(held.Find(c.heldKey), moved.Find(c.heldKey)) << c.name;
+        EXPECT_EQ(WalkOrder(held), WalkOrder(moved)) << c.name;
+        held.RemoveWhere([&](VariableRecord* record) {
+            EXPECT_NE(record, heldRecord.get()) << c.name;
+            return false;
+        });
+
+        for (uint32_t key : c.meanwhile) {
+            records.push_back(Record(key));
+            ASSERT_TRUE(held.Insert(key, records.back().get()));
+            ASSERT_TRUE(moved.Insert(key, records.back().get()));
+        }
+        before = held.Generation();
+        held.Restore(entry);
+        EXPECT_GT(held.Generation(), before) << c.name;
+        ASSERT_TRUE(moved.Insert(c.heldKey, heldRecord.get()));
+        EXPECT_EQ(held.Count(), moved.Count()) << c.name;
+        EXPECT_EQ(held.Find(c.heldKey), heldRecord.get()) << c.name;
+        EXPECT_EQ(WalkOrder(held), WalkOrder(moved)) << c.name;
+
+        // Held again and dropped, its entry is gone and serves again.
+        entry = held.Hold(c.heldKey, heldRecord.get());
+        held.Drop(entry);
+        EXPECT_TRUE(moved.Remove(c.heldKey, heldRecord.get()));
+        EXPECT_EQ(held.Count(), moved.Count()) << c.name;
+        EXPECT_EQ(WalkOrder(held), WalkOrder(moved)) << c.name;
+        ASSERT_TRUE(held.Insert(c.heldKey, heldRecord.get()));
+        EXPECT_EQ(held.Find(c.heldKey), heldRecord.get()) << c.name;
+    }
+}
+
 TEST(VariableTable, GenerationGrowsWithEveryChangeAndOnlyThen)
 {
     CVariableTable table;

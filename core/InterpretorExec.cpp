@@ -2508,7 +2508,6 @@ storeSlow:
     }
     FORM_NEXT();
 // An operator on two integers or two doubles, the double answer set by doubled (of x and y).
-// An operator on two integers or two doubles, the double answer set by doubled (of x and y).
 #define FORM_NUMBER_ANSWER(expression, doubled)                      \
     if ((left->GetType() | right->GetType()) == CValue::Int) {        \
         const int32_t a = left->GetInt();                             \
@@ -2631,18 +2630,18 @@ done:
     return m_temps[base + 1];
 }
 
-// The integer that a name or literal step of a form reads, when it reads one, and the variable
-// the name's operand is linked to (null for a literal).
-[[gnu::always_inline]] inline bool CInterpretor::FormInteger(const FormStep& step, int32_t* value, CValue** variable)
+// The integer that a name (code FormName, word its token) or literal step of a form reads, when
+// it reads one, and the variable the name's operand is linked to (null for a literal).
+[[gnu::always_inline]] inline bool CInterpretor::FormInteger(uint8_t code, uint32_t word, int32_t* value, CValue** variable)
 {
-    if (step.code == FormInt) {
-        *value = static_cast<int32_t>(step.word);
+    if (code == FormInt) {
+        *value = static_cast<int32_t>(word);
         *variable = nullptr;
         return true;
     }
-    if (step.code != FormName)
+    if (code != FormName)
         return false;
-    VariableRecord* found = FindName(reinterpret_cast<NameRecord*>(m_code + step.word));
+    VariableRecord* found = FindName(reinterpret_cast<NameRecord*>(m_code + word));
     if (!found || found->value.GetType() != CValue::Int)
         return false;
     *value = found->value.GetInt();
@@ -2651,9 +2650,9 @@ done:
 }
 
 // An argument form of one variable holding a number or one integer literal, or the sum or
-// difference of two integers so read (`n - 1`), run without the runner's entry and exit: its
-// temporaries and its argument slot are left as RunForm leaves them, the position where its end
-// step puts it. False leaves the argument to RunForm.
+// difference of two integers so read (`n - 1`, `a + b`), run without the runner's entry and exit:
+// its temporaries and its argument slot are left as RunForm leaves them, the position where its
+// end step puts it. False leaves the argument to RunForm.
 [[gnu::always_inline]] inline bool CInterpretor::LoneFormArgument(uint32_t first, CValue* slot)
 {
     const FormStep* step = &m_formSteps[first];
@@ -2678,24 +2677,33 @@ done:
         m_ip = m_code + step[1].at;
         return true;
     }
-    const uint8_t op = step[2].code;
+    // The right operand is the operator step's literal, or a name step before the operator's.
+    const uint8_t right = step[1].code;
+    const FormStep* end;
+    if (right == FormPlusLiteral || right == FormMinusLiteral)
+        end = &step[2];
+    else if ((right == FormPlusName || right == FormMinusName) && step[2].code == right - FormPlusName + FormPlus)
+        end = &step[3];
+    else
+        return false;
     int32_t a;
     int32_t b;
     CValue* leftVariable;
     CValue* rightVariable;
-    if ((op != FormPlus && op != FormMinus) || step[3].code != FormEnd || !FormInteger(step[0], &a, &leftVariable) ||
-        !FormInteger(step[1], &b, &rightVariable))
+    if (end->code != FormEnd || !FormInteger(step[0].code, step[0].word, &a, &leftVariable) ||
+        !FormInteger(end == &step[2] ? FormInt : FormName, step[1].word, &b, &rightVariable))
         return false;
     const auto left = static_cast<uint32_t>(a);
-    const auto right = static_cast<uint32_t>(b);
-    const auto answer = static_cast<int32_t>(op == FormPlus ? left + right : left - right);
+    const auto bits = static_cast<uint32_t>(b);
+    const bool plus = right == FormPlusLiteral || right == FormPlusName;
+    const auto answer = static_cast<int32_t>(plus ? left + bits : left - bits);
     CValue* second = m_temps[k + 1];
     second->SetInt(b);
     second->SetLink(rightVariable);
     out->SetInt(answer);
     out->SetLink(nullptr);
     slot->SetInt(answer);
-    m_ip = m_code + step[3].at;
+    m_ip = m_code + end->at;
     return true;
 }
 

@@ -492,6 +492,8 @@ const ScriptCase CallPathCases[] = {
      "Function F(v) { Return v; } s = 6; y = F(s); x = 0 + Program.SysDebug(); r = x * 10 + y;", "66"},
     {"the temporaries a sum argument leaves",
      "Function F(v) { } s = 6; y = F(s + 2); x = 0 + Program.SysDebug(); r = x;", "8"},
+    {"the temporaries a sum of two names leaves",
+     "Function F(v) { } s = 6; t = 3; y = F(s - t); x = 0 + Program.SysDebug(); r = x;", "3"},
     {"a parameter named as the called function",
      "Function F(F) { if (F > 0) Return F; Return 0; } r = F(4) + F(0);", "4"},
 };

@@ -199,7 +199,7 @@ uint32_t CValue::TextLength() const
 
 char* CValue::CopyText(const char* text, size_t length) const
 {
-    char* copy = length <= MaxTextLength ? NewText(length, length) : nullptr;
+    char* copy = NewText(length, length);
     if (copy == nullptr)
         Raise(ErrorNoMemory);
     std::memcpy(copy, text, length);

@@ -522,8 +522,8 @@ inline void CInterpretor::CountNameChange(uint32_t key)
 
 [[gnu::noinline]] void CInterpretor::VoidSlotEntries(uint32_t first)
 {
-    for (uint32_t at = first; at; at = m_nameCache[at - 1].nextOfSlot)
-        m_nameCache[at - 1].stamp = 0;
+    for (uint32_t at = first; at; at = m_nameCache[at].nextOfSlot)
+        m_nameCache[at].stamp = 0;
 }
 
 void CInterpretor::FreeVariableRecord(VariableRecord* record)
@@ -716,25 +716,35 @@ void CInterpretor::CallSingletonMember(uint16_t classId)
 // simple statement.
 void CInterpretor::RunLoop(uint8_t* start, CValue* resultTarget)
 {
-    bool savedExit = m_loopExit;
+    const uint32_t savedExit = m_attention & AttendLoopExit;
     CValue* savedTarget = m_resultTarget;
-    m_loopExit = false;
+    m_attention &= ~AttendLoopExit;
     m_resultTarget = resultTarget;
     m_ip = start;
-    do {
+    for (;;) {
         if (Kind() == TK_Semicolon)
             Step();
         ExecuteStatement();
-        if (m_loopExit) {
-            m_loopExit = savedExit;
-            m_resultTarget = savedTarget;
-            return;
+        if (m_attention) {
+            if (m_attention & AttendLoopExit) {
+                m_attention = (m_attention & ~AttendLoopExit) | savedExit;
+                m_resultTarget = savedTarget;
+                return;
+            }
+            if (m_eventHead && m_eventsEnabled && !m_runningHandlers)
+                RunNextEvent();
+            if (--m_countdown < 0)
+                Housekeeping();
+            if (m_endCode >= 0)
+                break;
+            continue;
         }
-        if (m_eventHead && m_eventsEnabled && !m_runningHandlers)
-            RunNextEvent();
-        if (--m_countdown < 0)
+        if (--m_countdown < 0) {
             Housekeeping();
-    } while (m_endCode < 0);
+            if (m_endCode >= 0)
+                break;
+        }
+    }
     RaiseError(m_endCode);
 }
 
@@ -805,7 +815,7 @@ void CInterpretor::StatementCloseBrace()
         Step();
         return;
     case BLOCK_Function:
-        m_loopExit = true;
+        m_attention |= AttendLoopExit;
         if (m_resultTarget)
             m_resultTarget->SetInt(0);
         return;
@@ -854,7 +864,7 @@ void CInterpretor::StatementReturn()
     if (m_depth <= 0)
         RaiseError(43);
     Step();
-    m_loopExit = true;
+    m_attention |= AttendLoopExit;
     if (!m_resultTarget)
         return;
     if (Kind() == TK_Semicolon) {
@@ -1344,12 +1354,11 @@ VariableRecord* CInterpretor::MakeVariable(CIBaseObjectVar* owner, uint32_t key,
 [[gnu::always_inline]] inline CInterpretor::NameCacheEntry* CInterpretor::ProvedEntry(const NameRecord* record,
                                                                                      CIBaseObjectVar* scope)
 {
-    if (!record->wordA)
-        return nullptr;
-    NameCacheEntry& entry = m_nameCache[record->wordA - 1];
+    // A token without an entry has word A 0, whose entry never proves.
+    NameCacheEntry& entry = m_nameCache[record->wordA];
     if (entry.stamp == m_lookupStamp)
         return &entry;
-    if (entry.scope == scope && entry.thisObject == m_this &&
+    if (record->wordA && entry.scope == scope && entry.thisObject == m_this &&
         entry.changes == m_nameSlots[NameChangeSlot(record->symbol)].changes) {
         entry.stamp = m_lookupStamp;
         return &entry;
@@ -1368,9 +1377,9 @@ VariableRecord* CInterpretor::MakeVariable(CIBaseObjectVar* owner, uint32_t key,
 // variable is made in it. An empty entry is one of a parked record (or stale).
 void CInterpretor::MoveNameEntries(uint32_t key, VariableRecord* from, VariableRecord* to)
 {
-    for (uint32_t at = m_nameSlots[NameChangeSlot(key)].firstEntry; at; at = m_nameCache[at - 1].nextOfSlot) {
-        if (m_nameCache[at - 1].record == from)
-            m_nameCache[at - 1].record = to;
+    for (uint32_t at = m_nameSlots[NameChangeSlot(key)].firstEntry; at; at = m_nameCache[at].nextOfSlot) {
+        if (m_nameCache[at].record == from)
+            m_nameCache[at].record = to;
     }
 }
 
@@ -1380,12 +1389,12 @@ void CInterpretor::RememberName(NameRecord* record, VariableRecord* found, CIBas
         return;
     NameSlot& slot = m_nameSlots[NameChangeSlot(record->symbol)];
     if (!record->wordA) {
-        m_nameCache.push_back(NameCacheEntry{});
         record->wordA = static_cast<uint32_t>(m_nameCache.size());
+        m_nameCache.push_back(NameCacheEntry{});
         m_nameCache.back().nextOfSlot = slot.firstEntry;
         slot.firstEntry = record->wordA;
     }
-    NameCacheEntry& entry = m_nameCache[record->wordA - 1];
+    NameCacheEntry& entry = m_nameCache[record->wordA];
     entry.record = found;
     entry.scope = scope;
     entry.thisObject = m_this;
@@ -2611,11 +2620,12 @@ operand: {
 }
 statement:
     // The statement loop would only count the statement just ended and go on to the next one,
-    // unless an event waits, housekeeping is due, the run is to end or the next statement
-    // declares its name: then it is left to the loop, the run ending as the statement did.
+    // unless an event waits, housekeeping is due or the run is to end: then it is left to the
+    // loop, the run ending as the statement did. (The next statement, after a semicolon, is
+    // never the name a Var statement declares, which comes after the Var.)
     // The position and the current temporary are left as they are: every step that may raise
     // an error or call out sets them first (FORM_SLOW).
-    if (m_eventHead || m_countdown <= 0 || m_endCode >= 0 || m_loopExit || m_code + step->word == m_declaring) {
+    if (m_attention || m_countdown <= 0) {
         m_ip = m_code + step->at;
         m_current = base;
         return m_temps[base + 1];

@@ -339,7 +339,8 @@ void CInterpretor::Housekeeping()
         return;
     }
     m_countdown = m_slice;
-    FreeScratchTexts();
+    if (m_scratchCount)
+        FreeScratchTexts();
     uint32_t now = GetHostPlatform().Now();
     if (m_tickEntries && now - m_lastTick >= m_tickPeriod) {
         TickLists(now);

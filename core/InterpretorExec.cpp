@@ -1567,7 +1567,7 @@ inline bool CInterpretor::QuickStore(int k, uint16_t op)
             return false;
         if (variable->GetType() != CValue::Array)
             return false;
-        ArrayOfValue(*variable)->SetElementValueAt(left->GetElementReference(), right);
+        ArrayOfValue(*variable)->SetNumberAt(left->GetElementReference(), *right);
         left->CopyFrom(*right);
         left->SetLink(nullptr);
         return true;
@@ -2450,7 +2450,7 @@ assign: {
         if (left->GetType() != CValue::ElementRef)
             variable->CopyFrom(*right);
         else if (variable->GetType() == CValue::Array)
-            ArrayOfValue(*variable)->SetElementValueAt(left->GetElementReference(), right);
+            ArrayOfValue(*variable)->SetNumberAt(left->GetElementReference(), *right);
         else
             goto storeSlow;
         left->CopyFrom(*right);

@@ -553,7 +553,8 @@ private:
     // A variable a name token found, with what proves it still the one to find (see
     // CachedName): the scope and this-object searched, the count of changes to variables of
     // that name and the look-up stamp when it was last proved (0: to be proved again).
-    struct NameCacheEntry {
+    // Aligned to 64 bytes so that a token's entry is found with one shift.
+    struct alignas(64) NameCacheEntry {
         VariableRecord* record = nullptr;
         CIBaseObjectVar* scope = nullptr;
         CIBaseClassImpl* thisObject = nullptr;

@@ -343,6 +343,21 @@ const ScriptCase RunCases[] = {
      "/4/8/12"},
 };
 
+// Numbers stored into elements: appended past the blocks the array keeps its elements in,
+// over elements holding texts and objects (an object element's deletion still finds the
+// elements that refer to it), doubles, and what the assignment leaves in the temporaries.
+const ScriptCase ElementStoreCases[] = {
+    {"appended across element blocks", "a[0] = 0; for (i = 1; i < 100; i++) a[i] = i; r = 0; for (i = 0; i < 100; i++) r = r + a[i];",
+     "4950"},
+    {"doubles appended and stored again", "a[0] = 0.5; a[1] = 1.25; a[0] = a[1] * 2; r = a[0] + a[1];", "3.75"},
+    {"a number over a text", "a[0] = 'x'; a[1] = 'y'; a[0] = 4; r = a[0] + a[1];", "4y"},
+    {"a number over an object, another element still the object",
+     "Function P() { This.v = 1; } o = New P(); a[0] = o; a[1] = o; a[1] = 5; Delete o; r = a[0] * 10 + a[1];", "5"},
+    {"a number over the only object element", "Function P() { This.v = 1; } o = New P(); a[0] = o; a[0] = 2; a[1] = 3; Delete o; r = a[0] + a[1];",
+     "5"},
+    {"the value of an appending assignment", "a[0] = 1; r = (a[1] = 6) + a[1]; x = Program.SysDebug();", "12"},
+};
+
 // A member that sets no result leaves its temporary as the statements before left it, so the
 // short ways must leave the temporaries as the general way does.
 const ScriptCase StaleTemporaryCases[] = {
@@ -591,6 +606,8 @@ TEST(ShortPaths, NotANumberAnswersTakeTheLeftOperand) { ExpectResults(NotANumber
 TEST(ShortPaths, SwitchesInLoopsTakeTheLabelTheWalkTakes) { ExpectResults(SwitchCases); }
 
 TEST(ShortPaths, RunsOfStatementsComputeWhatTheStatementsCompute) { ExpectResults(RunCases); }
+
+TEST(ShortPaths, NumbersStoredIntoElementsStayWhereTheyAreStored) { ExpectResults(ElementStoreCases); }
 
 // Housekeeping falls after every slice of statements, inside runs too: a program stopped by its
 // statement budget stops after the same statement either way.
@@ -844,6 +861,7 @@ TEST(ShortPaths, EveryShapeRunsAlikeWithoutTheShortWays)
     add(ScopeCases);
     add(SwitchCases);
     add(RunCases);
+    add(ElementStoreCases);
     add(ParameterCases);
     add(FormCallCases);
     add(CallPathCases);

@@ -553,8 +553,7 @@ private:
     // A variable a name token found, with what proves it still the one to find (see
     // CachedName): the scope and this-object searched, the count of changes to variables of
     // that name and the look-up stamp when it was last proved (0: to be proved again).
-    // Aligned to 64 bytes so that a token's entry is found with one shift.
-    struct alignas(64) NameCacheEntry {
+    struct NameCacheEntry {
         VariableRecord* record = nullptr;
         CIBaseObjectVar* scope = nullptr;
         CIBaseClassImpl* thisObject = nullptr;
@@ -562,8 +561,8 @@ private:
         uint64_t stamp = 0;
         uint32_t nextOfSlot = 0;  // the next entry of the same name change slot (0: none)
     };
-    // Indexed by a name token's word A; entry 0, of the tokens without an entry, never proves
-    // (its stamp stays 0) nor is of any slot.
+    // A name token's word A is the byte offset of its entry; entry 0, of the tokens without an
+    // entry, never proves (its stamp stays 0) nor is of any slot.
     std::vector<NameCacheEntry> m_nameCache = std::vector<NameCacheEntry>(1);
     // The compiled forms, and per 4-byte slot of the token stream the form of the expression
     // that starts there (FormUnjudged, FormNone, or the form's index + 2).

@@ -1354,8 +1354,10 @@ VariableRecord* CInterpretor::MakeVariable(CIBaseObjectVar* owner, uint32_t key,
 [[gnu::always_inline]] inline CInterpretor::NameCacheEntry* CInterpretor::ProvedEntry(const NameRecord* record,
                                                                                      CIBaseObjectVar* scope)
 {
-    // A token without an entry has word A 0, whose entry never proves.
-    NameCacheEntry& entry = m_nameCache[record->wordA];
+    // Word A is the byte offset of the token's entry, which saves the look-up a shift; a token
+    // without an entry has word A 0, whose entry never proves.
+    NameCacheEntry& entry =
+        *reinterpret_cast<NameCacheEntry*>(reinterpret_cast<char*>(m_nameCache.data()) + record->wordA);
     if (entry.stamp == m_lookupStamp)
         return &entry;
     if (record->wordA && entry.scope == scope && entry.thisObject == m_this &&
@@ -1389,12 +1391,16 @@ void CInterpretor::RememberName(NameRecord* record, VariableRecord* found, CIBas
         return;
     NameSlot& slot = m_nameSlots[NameChangeSlot(record->symbol)];
     if (!record->wordA) {
-        record->wordA = static_cast<uint32_t>(m_nameCache.size());
+        // Word A holds the entry's byte offset (see ProvedEntry).
+        const uint32_t index = static_cast<uint32_t>(m_nameCache.size());
+        if (index >= UINT32_MAX / sizeof(NameCacheEntry))
+            return;
+        record->wordA = index * static_cast<uint32_t>(sizeof(NameCacheEntry));
         m_nameCache.push_back(NameCacheEntry{});
         m_nameCache.back().nextOfSlot = slot.firstEntry;
-        slot.firstEntry = record->wordA;
+        slot.firstEntry = index;
     }
-    NameCacheEntry& entry = m_nameCache[record->wordA];
+    NameCacheEntry& entry = m_nameCache[record->wordA / sizeof(NameCacheEntry)];
     entry.record = found;
     entry.scope = scope;
     entry.thisObject = m_this;

@@ -418,6 +418,9 @@ private:
     uint8_t PassShape(const BlockInfo* block) const;
     bool QuickTest(const BlockInfo* block, uint8_t shape, VariableRecord* stepped, bool* more);
     bool LoopPass(const BlockInfo* block);
+    const BlockInfo* LoopOfBrace() const;
+    bool PassLoop(const BlockInfo* block);
+    bool PassLoopOfRun(const BlockInfo* block);
     bool GeneralPass(const BlockInfo* block);
     bool GeneralTest(const BlockInfo* block);
     void ReadArguments(int level);

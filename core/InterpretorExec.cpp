@@ -664,17 +664,9 @@ void CInterpretor::CallSingletonMember(uint16_t classId)
     case TK_LBrace: StatementOpenBrace(); return;
     case TK_RBrace:
         // A loop's pass, the brace met most often, without the call.
-        if (m_depth > 0) {
-            const BlockInfo* block = m_blockStack[m_depth];
-            if (block->type == BLOCK_For || block->type == BLOCK_While) {
-                if (LoopPass(block)) {
-                    m_ip = After(block->body);
-                } else {
-                    m_ip = After(block->end);
-                    PopBlock();
-                }
-                return;
-            }
+        if (const BlockInfo* block = LoopOfBrace()) {
+            PassLoop(block);
+            return;
         }
         StatementCloseBrace();
         return;
@@ -710,6 +702,36 @@ void CInterpretor::CallSingletonMember(uint16_t classId)
     default:
         RaiseError(16);
     }
+}
+
+// The loop whose body's closing brace the statement loop stands at, else null.
+[[gnu::always_inline]] inline const BlockInfo* CInterpretor::LoopOfBrace() const
+{
+    if (m_depth > 0) {
+        const BlockInfo* block = m_blockStack[m_depth];
+        if (block->type == BLOCK_For || block->type == BLOCK_While)
+            return block;
+    }
+    return nullptr;
+}
+
+// A loop's pass at its body's closing brace: to the body again (true), else behind the loop,
+// which ends.
+[[gnu::always_inline]] inline bool CInterpretor::PassLoop(const BlockInfo* block)
+{
+    if (LoopPass(block)) {
+        m_ip = After(block->body);
+        return true;
+    }
+    m_ip = After(block->end);
+    PopBlock();
+    return false;
+}
+
+// The same from a run of statements, whose runner would take too much of it inline.
+[[gnu::noinline]] bool CInterpretor::PassLoopOfRun(const BlockInfo* block)
+{
+    return PassLoop(block);
 }
 
 // Beside ExecuteStatement, which it takes inline: a statement's call costs a good part of a
@@ -1848,6 +1870,7 @@ enum FormCode : uint8_t {
     FormCall,     // a call of a script function, its arguments' steps behind it (see CallFunction)
     FormOperand,  // an operand the token walk takes: a member of a variable or of the this-object, New
     FormStatement, // between two expression statements of a run: the statement loop's work
+    FormLoop,     // after a run that is a loop's whole body: the loop's pass, then the run again
     FormEnd,
 };
 
@@ -2251,10 +2274,23 @@ uint32_t CInterpretor::JudgeForm(uint32_t slot)
         end = stop;
         ++count;
     }
-    if (count < 2) {
+    // A run that is the whole body of a loop (even of one statement) goes on to the loop's pass
+    // at the body's closing brace and, the body to run again, to its own start.
+    bool loops = false;
+    if (count > 0 && end + sizeof(WordRecord) <= length && HeaderAt(m_code, end)->kind == TK_Semicolon) {
+        const uint32_t brace = end + HeaderAt(m_code, end)->length;
+        if (brace > end && brace + sizeof(BraceRecord) <= length && HeaderAt(m_code, brace)->kind == TK_RBrace) {
+            const BlockInfo* block = GetBlock(reinterpret_cast<const BraceRecord*>(At(brace))->block);
+            loops = block && (block->type == BLOCK_For || block->type == BLOCK_While) && block->end == brace &&
+                    block->body + sizeof(BraceRecord) <= length && After(block->body) == At(start);
+        }
+    }
+    if (count < 2 && !loops) {
         m_formSteps.resize(first);
         return m_runOfSlot[slot] = own;
     }
+    if (loops)
+        m_formSteps.push_back(FormStep{FormLoop, 0, 0, 0, 0, end, static_cast<uint32_t>(first)});
     m_formSteps.push_back(FormStep{FormEnd, 0, 0, 0, 0, end, 0});
     m_forms.push_back(ExpressionForm{static_cast<uint32_t>(first), static_cast<uint32_t>(compiler.Depth() + 1)});
     return m_runOfSlot[slot] = static_cast<uint32_t>(m_forms.size() + 1);
@@ -2288,7 +2324,7 @@ CValue* CInterpretor::RunForm(const ExpressionForm& form, int base)
         &&greaterEqualLiteral, &&equalLiteral, &&notEqualLiteral, &&plusName, &&minusName,
         &&multiplyName, &&lessName, &&lessEqualName, &&greaterName, &&greaterEqualName, &&equalName,
         &&notEqualName, &&binary, &&assignLiteral, &&addAssignLiteral, &&subAssignLiteral,
-        &&storeLiteral, &&binaryLiteral, &&call, &&operand, &&statement, &&done,
+        &&storeLiteral, &&binaryLiteral, &&call, &&operand, &&statement, &&loop, &&done,
     };
     static_assert(sizeof handlers / sizeof handlers[0] == FormEnd + 1, "one handler per form code");
     if (base + static_cast<int>(form.depth) >= m_tempCapacity)
@@ -2638,6 +2674,32 @@ statement:
     }
     --m_countdown;
     FORM_NEXT();
+loop:
+    // The statement loop's work after the run's last statement and after the loop's closing
+    // brace, unless, as at a statement step, it is left to the loop: before the pass, at the
+    // last statement's end, and after it where the pass left the position. Also left to the loop
+    // is a brace that closes no loop (a block the run's calls left open).
+    if (m_attention || m_countdown <= 0 || !LoopOfBrace()) {
+        m_ip = m_code + step->at;
+        m_current = base;
+        return m_temps[base + 1];
+    }
+    --m_countdown;
+    m_ip = m_code + step->at;
+    m_ip += Token()->length;
+    m_current = base;
+    {
+        // The pass may judge forms and grow the temporaries.
+        const uint32_t again = step->word;
+        if (!PassLoopOfRun(LoopOfBrace()) || m_attention || m_countdown <= 0) {
+            m_current = base;
+            return m_temps[base + 1];
+        }
+        --m_countdown;
+        temps = m_temps + base;
+        step = m_formSteps.data() + again;
+    }
+    goto* handlers[step->code];
 done:
 #undef FORM_NEXT
 #undef FORM_SLOW

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <exception>
 #include <thread>
 
@@ -14,9 +15,17 @@ class PortablePlatform final : public IHostPlatform {
 public:
     uint32_t Now() override
     {
+#ifdef CLOCK_MONOTONIC_COARSE
+        // The clock of the last tick, which a millisecond reading needs no finer: it is read at
+        // every housekeeping, a few hundred thousand times a second.
+        timespec time;
+        clock_gettime(CLOCK_MONOTONIC_COARSE, &time);
+        return static_cast<uint32_t>(time.tv_sec) * 1000u + static_cast<uint32_t>(time.tv_nsec / 1000000);
+#else
         auto since = std::chrono::steady_clock::now().time_since_epoch();
         return static_cast<uint32_t>(
             std::chrono::duration_cast<std::chrono::milliseconds>(since).count());
+#endif
     }
     bool IsMessageWaiting() override { return false; }
     bool TakeMessage(HostMessage&) override { return true; }

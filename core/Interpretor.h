@@ -418,6 +418,9 @@ private:
     uint8_t PassShape(const BlockInfo* block) const;
     bool QuickTest(const BlockInfo* block, uint8_t shape, VariableRecord* stepped, bool* more);
     bool LoopPass(const BlockInfo* block);
+    const BlockInfo* LoopOfBrace() const;
+    bool PassLoop(const BlockInfo* block);
+    bool PassLoopOfRun(const BlockInfo* block);
     bool GeneralPass(const BlockInfo* block);
     bool GeneralTest(const BlockInfo* block);
     void ReadArguments(int level);
@@ -513,7 +516,13 @@ private:
     CIBaseObjectVar* m_scope;
     CIBaseClassImpl* m_this;
     int32_t m_endCode = -1;
-    bool m_loopExit = false;
+    // What the statement loop looks at after a statement besides the countdown, in one word
+    // so that one test passes an ordinary statement: a loop's exit (Return, a function's
+    // closing brace), the run's end (m_endCode set) and waiting events (m_eventHead set).
+    static constexpr uint32_t AttendLoopExit = 1;
+    static constexpr uint32_t AttendEnd = 2;
+    static constexpr uint32_t AttendEvents = 4;
+    uint32_t m_attention = 0;
     CValue* m_resultTarget = nullptr;
     const uint8_t* m_declaring = nullptr;
 
@@ -553,9 +562,11 @@ private:
         CIBaseClassImpl* thisObject = nullptr;
         uint64_t changes = 0;
         uint64_t stamp = 0;
-        uint32_t nextOfSlot = 0;  // the next entry of the same name change slot (index + 1)
+        uint32_t nextOfSlot = 0;  // the next entry of the same name change slot (0: none)
     };
-    std::vector<NameCacheEntry> m_nameCache;
+    // A name token's word A is the byte offset of its entry; entry 0, of the tokens without an
+    // entry, never proves (its stamp stays 0) nor is of any slot.
+    std::vector<NameCacheEntry> m_nameCache = std::vector<NameCacheEntry>(1);
     // The compiled forms, and per 4-byte slot of the token stream the form of the expression
     // that starts there (FormUnjudged, FormNone, or the form's index + 2).
     std::vector<FormStep> m_formSteps;
@@ -576,7 +587,7 @@ private:
     // runs: the run of statements that starts with it, else its own form (as m_formOfSlot).
     std::vector<uint32_t> m_runOfSlot;
     // How many variables of a name were made or destroyed, in any table, and the first cache
-    // entry of the name's tokens (index + 1), whose stamps such a change voids; names share a
+    // entry of the name's tokens (0: none), whose stamps such a change voids; names share a
     // slot when their hashes meet, which only voids more cache entries.
     struct NameSlot {
         uint64_t changes = 0;

@@ -522,8 +522,8 @@ inline void CInterpretor::CountNameChange(uint32_t key)
 
 [[gnu::noinline]] void CInterpretor::VoidSlotEntries(uint32_t first)
 {
-    for (uint32_t at = first; at; at = m_nameCache[at - 1].nextOfSlot)
-        m_nameCache[at - 1].stamp = 0;
+    for (uint32_t at = first; at; at = m_nameCache[at].nextOfSlot)
+        m_nameCache[at].stamp = 0;
 }
 
 void CInterpretor::FreeVariableRecord(VariableRecord* record)
@@ -664,17 +664,9 @@ void CInterpretor::CallSingletonMember(uint16_t classId)
     case TK_LBrace: StatementOpenBrace(); return;
     case TK_RBrace:
         // A loop's pass, the brace met most often, without the call.
-        if (m_depth > 0) {
-            const BlockInfo* block = m_blockStack[m_depth];
-            if (block->type == BLOCK_For || block->type == BLOCK_While) {
-                if (LoopPass(block)) {
-                    m_ip = After(block->body);
-                } else {
-                    m_ip = After(block->end);
-                    PopBlock();
-                }
-                return;
-            }
+        if (const BlockInfo* block = LoopOfBrace()) {
+            PassLoop(block);
+            return;
         }
         StatementCloseBrace();
         return;
@@ -712,29 +704,69 @@ void CInterpretor::CallSingletonMember(uint16_t classId)
     }
 }
 
+// The loop whose body's closing brace the statement loop stands at, else null.
+[[gnu::always_inline]] inline const BlockInfo* CInterpretor::LoopOfBrace() const
+{
+    if (m_depth > 0) {
+        const BlockInfo* block = m_blockStack[m_depth];
+        if (block->type == BLOCK_For || block->type == BLOCK_While)
+            return block;
+    }
+    return nullptr;
+}
+
+// A loop's pass at its body's closing brace: to the body again (true), else behind the loop,
+// which ends.
+[[gnu::always_inline]] inline bool CInterpretor::PassLoop(const BlockInfo* block)
+{
+    if (LoopPass(block)) {
+        m_ip = After(block->body);
+        return true;
+    }
+    m_ip = After(block->end);
+    PopBlock();
+    return false;
+}
+
+// The same from a run of statements, whose runner would take too much of it inline.
+[[gnu::noinline]] bool CInterpretor::PassLoopOfRun(const BlockInfo* block)
+{
+    return PassLoop(block);
+}
+
 // Beside ExecuteStatement, which it takes inline: a statement's call costs a good part of a
 // simple statement.
 void CInterpretor::RunLoop(uint8_t* start, CValue* resultTarget)
 {
-    bool savedExit = m_loopExit;
+    const uint32_t savedExit = m_attention & AttendLoopExit;
     CValue* savedTarget = m_resultTarget;
-    m_loopExit = false;
+    m_attention &= ~AttendLoopExit;
     m_resultTarget = resultTarget;
     m_ip = start;
-    do {
+    for (;;) {
         if (Kind() == TK_Semicolon)
             Step();
         ExecuteStatement();
-        if (m_loopExit) {
-            m_loopExit = savedExit;
-            m_resultTarget = savedTarget;
-            return;
+        if (m_attention) {
+            if (m_attention & AttendLoopExit) {
+                m_attention = (m_attention & ~AttendLoopExit) | savedExit;
+                m_resultTarget = savedTarget;
+                return;
+            }
+            if (m_eventHead && m_eventsEnabled && !m_runningHandlers)
+                RunNextEvent();
+            if (--m_countdown < 0)
+                Housekeeping();
+            if (m_endCode >= 0)
+                break;
+            continue;
         }
-        if (m_eventHead && m_eventsEnabled && !m_runningHandlers)
-            RunNextEvent();
-        if (--m_countdown < 0)
+        if (--m_countdown < 0) {
             Housekeeping();
-    } while (m_endCode < 0);
+            if (m_endCode >= 0)
+                break;
+        }
+    }
     RaiseError(m_endCode);
 }
 
@@ -805,7 +837,7 @@ void CInterpretor::StatementCloseBrace()
         Step();
         return;
     case BLOCK_Function:
-        m_loopExit = true;
+        m_attention |= AttendLoopExit;
         if (m_resultTarget)
             m_resultTarget->SetInt(0);
         return;
@@ -854,7 +886,7 @@ void CInterpretor::StatementReturn()
     if (m_depth <= 0)
         RaiseError(43);
     Step();
-    m_loopExit = true;
+    m_attention |= AttendLoopExit;
     if (!m_resultTarget)
         return;
     if (Kind() == TK_Semicolon) {
@@ -1344,12 +1376,13 @@ VariableRecord* CInterpretor::MakeVariable(CIBaseObjectVar* owner, uint32_t key,
 [[gnu::always_inline]] inline CInterpretor::NameCacheEntry* CInterpretor::ProvedEntry(const NameRecord* record,
                                                                                      CIBaseObjectVar* scope)
 {
-    if (!record->wordA)
-        return nullptr;
-    NameCacheEntry& entry = m_nameCache[record->wordA - 1];
+    // Word A is the byte offset of the token's entry, which saves the look-up a shift; a token
+    // without an entry has word A 0, whose entry never proves.
+    NameCacheEntry& entry =
+        *reinterpret_cast<NameCacheEntry*>(reinterpret_cast<char*>(m_nameCache.data()) + record->wordA);
     if (entry.stamp == m_lookupStamp)
         return &entry;
-    if (entry.scope == scope && entry.thisObject == m_this &&
+    if (record->wordA && entry.scope == scope && entry.thisObject == m_this &&
         entry.changes == m_nameSlots[NameChangeSlot(record->symbol)].changes) {
         entry.stamp = m_lookupStamp;
         return &entry;
@@ -1368,9 +1401,9 @@ VariableRecord* CInterpretor::MakeVariable(CIBaseObjectVar* owner, uint32_t key,
 // variable is made in it. An empty entry is one of a parked record (or stale).
 void CInterpretor::MoveNameEntries(uint32_t key, VariableRecord* from, VariableRecord* to)
 {
-    for (uint32_t at = m_nameSlots[NameChangeSlot(key)].firstEntry; at; at = m_nameCache[at - 1].nextOfSlot) {
-        if (m_nameCache[at - 1].record == from)
-            m_nameCache[at - 1].record = to;
+    for (uint32_t at = m_nameSlots[NameChangeSlot(key)].firstEntry; at; at = m_nameCache[at].nextOfSlot) {
+        if (m_nameCache[at].record == from)
+            m_nameCache[at].record = to;
     }
 }
 
@@ -1380,12 +1413,16 @@ void CInterpretor::RememberName(NameRecord* record, VariableRecord* found, CIBas
         return;
     NameSlot& slot = m_nameSlots[NameChangeSlot(record->symbol)];
     if (!record->wordA) {
+        // Word A holds the entry's byte offset (see ProvedEntry).
+        const uint32_t index = static_cast<uint32_t>(m_nameCache.size());
+        if (index >= UINT32_MAX / sizeof(NameCacheEntry))
+            return;
+        record->wordA = index * static_cast<uint32_t>(sizeof(NameCacheEntry));
         m_nameCache.push_back(NameCacheEntry{});
-        record->wordA = static_cast<uint32_t>(m_nameCache.size());
         m_nameCache.back().nextOfSlot = slot.firstEntry;
-        slot.firstEntry = record->wordA;
+        slot.firstEntry = index;
     }
-    NameCacheEntry& entry = m_nameCache[record->wordA - 1];
+    NameCacheEntry& entry = m_nameCache[record->wordA / sizeof(NameCacheEntry)];
     entry.record = found;
     entry.scope = scope;
     entry.thisObject = m_this;
@@ -1558,7 +1595,7 @@ inline bool CInterpretor::QuickStore(int k, uint16_t op)
             return false;
         if (variable->GetType() != CValue::Array)
             return false;
-        ArrayOfValue(*variable)->SetElementValueAt(left->GetElementReference(), right);
+        ArrayOfValue(*variable)->SetNumberAt(left->GetElementReference(), *right);
         left->CopyFrom(*right);
         left->SetLink(nullptr);
         return true;
@@ -1833,6 +1870,7 @@ enum FormCode : uint8_t {
     FormCall,     // a call of a script function, its arguments' steps behind it (see CallFunction)
     FormOperand,  // an operand the token walk takes: a member of a variable or of the this-object, New
     FormStatement, // between two expression statements of a run: the statement loop's work
+    FormLoop,     // after a run that is a loop's whole body: the loop's pass, then the run again
     FormEnd,
 };
 
@@ -2236,10 +2274,23 @@ uint32_t CInterpretor::JudgeForm(uint32_t slot)
         end = stop;
         ++count;
     }
-    if (count < 2) {
+    // A run that is the whole body of a loop (even of one statement) goes on to the loop's pass
+    // at the body's closing brace and, the body to run again, to its own start.
+    bool loops = false;
+    if (count > 0 && end + sizeof(WordRecord) <= length && HeaderAt(m_code, end)->kind == TK_Semicolon) {
+        const uint32_t brace = end + HeaderAt(m_code, end)->length;
+        if (brace > end && brace + sizeof(BraceRecord) <= length && HeaderAt(m_code, brace)->kind == TK_RBrace) {
+            const BlockInfo* block = GetBlock(reinterpret_cast<const BraceRecord*>(At(brace))->block);
+            loops = block && (block->type == BLOCK_For || block->type == BLOCK_While) && block->end == brace &&
+                    block->body + sizeof(BraceRecord) <= length && After(block->body) == At(start);
+        }
+    }
+    if (count < 2 && !loops) {
         m_formSteps.resize(first);
         return m_runOfSlot[slot] = own;
     }
+    if (loops)
+        m_formSteps.push_back(FormStep{FormLoop, 0, 0, 0, 0, end, static_cast<uint32_t>(first)});
     m_formSteps.push_back(FormStep{FormEnd, 0, 0, 0, 0, end, 0});
     m_forms.push_back(ExpressionForm{static_cast<uint32_t>(first), static_cast<uint32_t>(compiler.Depth() + 1)});
     return m_runOfSlot[slot] = static_cast<uint32_t>(m_forms.size() + 1);
@@ -2273,7 +2324,7 @@ CValue* CInterpretor::RunForm(const ExpressionForm& form, int base)
         &&greaterEqualLiteral, &&equalLiteral, &&notEqualLiteral, &&plusName, &&minusName,
         &&multiplyName, &&lessName, &&lessEqualName, &&greaterName, &&greaterEqualName, &&equalName,
         &&notEqualName, &&binary, &&assignLiteral, &&addAssignLiteral, &&subAssignLiteral,
-        &&storeLiteral, &&binaryLiteral, &&call, &&operand, &&statement, &&done,
+        &&storeLiteral, &&binaryLiteral, &&call, &&operand, &&statement, &&loop, &&done,
     };
     static_assert(sizeof handlers / sizeof handlers[0] == FormEnd + 1, "one handler per form code");
     if (base + static_cast<int>(form.depth) >= m_tempCapacity)
@@ -2441,7 +2492,7 @@ assign: {
         if (left->GetType() != CValue::ElementRef)
             variable->CopyFrom(*right);
         else if (variable->GetType() == CValue::Array)
-            ArrayOfValue(*variable)->SetElementValueAt(left->GetElementReference(), right);
+            ArrayOfValue(*variable)->SetNumberAt(left->GetElementReference(), *right);
         else
             goto storeSlow;
         left->CopyFrom(*right);
@@ -2611,17 +2662,44 @@ operand: {
 }
 statement:
     // The statement loop would only count the statement just ended and go on to the next one,
-    // unless an event waits, housekeeping is due, the run is to end or the next statement
-    // declares its name: then it is left to the loop, the run ending as the statement did.
+    // unless an event waits, housekeeping is due or the run is to end: then it is left to the
+    // loop, the run ending as the statement did. (The next statement, after a semicolon, is
+    // never the name a Var statement declares, which comes after the Var.)
     // The position and the current temporary are left as they are: every step that may raise
     // an error or call out sets them first (FORM_SLOW).
-    if (m_eventHead || m_countdown <= 0 || m_endCode >= 0 || m_loopExit || m_code + step->word == m_declaring) {
+    if (m_attention || m_countdown <= 0) {
         m_ip = m_code + step->at;
         m_current = base;
         return m_temps[base + 1];
     }
     --m_countdown;
     FORM_NEXT();
+loop:
+    // The statement loop's work after the run's last statement and after the loop's closing
+    // brace, unless, as at a statement step, it is left to the loop: before the pass, at the
+    // last statement's end, and after it where the pass left the position. Also left to the loop
+    // is a brace that closes no loop (a block the run's calls left open).
+    if (m_attention || m_countdown <= 0 || !LoopOfBrace()) {
+        m_ip = m_code + step->at;
+        m_current = base;
+        return m_temps[base + 1];
+    }
+    --m_countdown;
+    m_ip = m_code + step->at;
+    m_ip += Token()->length;
+    m_current = base;
+    {
+        // The pass may judge forms and grow the temporaries.
+        const uint32_t again = step->word;
+        if (!PassLoopOfRun(LoopOfBrace()) || m_attention || m_countdown <= 0) {
+            m_current = base;
+            return m_temps[base + 1];
+        }
+        --m_countdown;
+        temps = m_temps + base;
+        step = m_formSteps.data() + again;
+    }
+    goto* handlers[step->code];
 done:
 #undef FORM_NEXT
 #undef FORM_SLOW

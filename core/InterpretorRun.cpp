@@ -134,6 +134,7 @@ void CInterpretor::ClearRunState()
         delete m_eventHead;
         m_eventHead = next;
     }
+    m_attention &= ~AttendEvents;
     m_eventTail = nullptr;
     m_eventCount = 0;
     m_runningHandlers = 0;
@@ -191,6 +192,7 @@ void CInterpretor::ResetRuntime(CTokenInfos* program)
     m_declaring = nullptr;
     m_commandLineArgs = CountCommandLineArguments(m_commandLine);
     m_endCode = -1;
+    m_attention &= ~AttendEnd;
     m_eventLimit = 10000;
 }
 
@@ -269,8 +271,8 @@ int32_t CInterpretor::RunOnce(CTokenInfos* program, uint8_t* start)
 {
     TakeFrom(*program);
     // The name cache words of a program's tokens are slots of this run's cache.
-    if (!m_nameCache.empty()) {
-        m_nameCache.clear();
+    if (m_nameCache.size() > 1) {
+        m_nameCache.resize(1);
         for (NameSlot& slot : m_nameSlots)
             slot.firstEntry = 0;
     }
@@ -337,7 +339,8 @@ void CInterpretor::Housekeeping()
         return;
     }
     m_countdown = m_slice;
-    FreeScratchTexts();
+    if (m_scratchCount)
+        FreeScratchTexts();
     uint32_t now = GetHostPlatform().Now();
     if (m_tickEntries && now - m_lastTick >= m_tickPeriod) {
         TickLists(now);
@@ -660,8 +663,10 @@ void CInterpretor::RefreshPass()
 
 void CInterpretor::RequestEnd()
 {
-    if (!m_live[CLASS_Window])
+    if (!m_live[CLASS_Window]) {
         m_endCode = 0;
+        m_attention |= AttendEnd;
+    }
 }
 
 bool CInterpretor::AddMessageHook(CIBaseMessages* hook)
@@ -710,6 +715,7 @@ uint32_t CInterpretor::Post(uint32_t function, CIBaseClassImpl* target, bool mer
         m_eventTail->next = event;
     else
         m_eventHead = event;
+    m_attention |= AttendEvents;
     m_eventTail = event;
     ++m_eventCount;
     return event->handle;
@@ -764,8 +770,10 @@ void CInterpretor::RunNextEvent()
     m_ip = savedIp;
     m_current = savedCurrent;
     m_eventHead = event->next;
-    if (!m_eventHead)
+    if (!m_eventHead) {
         m_eventTail = nullptr;
+        m_attention &= ~AttendEvents;
+    }
     --m_eventCount;
     delete event;
     --m_runningHandlers;

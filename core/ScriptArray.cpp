@@ -152,14 +152,6 @@ void ScriptArray::Grow(const uint32_t* highest, int count)
     }
 }
 
-struct ScriptArray::ElementBlock {
-    ElementBlock* next;
-    uint32_t used;
-    uint32_t capacity;
-    // The values follow the header.
-    CValue* Slot(uint32_t i) { return reinterpret_cast<CValue*>(this + 1) + i; }
-};
-
 namespace {
 // Blocks double from the first size up to the largest. Few, large blocks for a big array keep
 // the heap from interleaving them with its storage block, which grows in small steps and has
@@ -168,25 +160,16 @@ constexpr uint32_t FirstBlockElements = 8;
 constexpr uint32_t LargestBlockElements = 65536;
 } // namespace
 
-CValue* ScriptArray::ElementForWrite(uint32_t position)
+void ScriptArray::AddElementBlock()
 {
     static_assert(sizeof(ElementBlock) % alignof(CValue) == 0, "values follow the header aligned");
-    CValue* element = GetAt(position);
-    if (element != nullptr)
-        return element;
-    if (!m_blocks || m_blocks->used == m_blocks->capacity) {
-        uint32_t capacity = m_blocks ? m_blocks->capacity * 2 : FirstBlockElements;
-        if (capacity > LargestBlockElements)
-            capacity = LargestBlockElements;
-        void* memory =
-            ::operator new(sizeof(ElementBlock) + capacity * sizeof(CValue), std::nothrow);
-        if (memory == nullptr)
-            Raise(ErrorNoMemory, NoExtra);
-        m_blocks = new (memory) ElementBlock{m_blocks, 0, capacity};
-    }
-    element = new (m_blocks->Slot(m_blocks->used++)) CValue(m_interpretor); // owned by the storage
-    m_storage.SetAt(int32_t(position), element);
-    return element;
+    uint32_t capacity = m_blocks ? m_blocks->capacity * 2 : FirstBlockElements;
+    if (capacity > LargestBlockElements)
+        capacity = LargestBlockElements;
+    void* memory = ::operator new(sizeof(ElementBlock) + capacity * sizeof(CValue), std::nothrow);
+    if (memory == nullptr)
+        Raise(ErrorNoMemory, NoExtra);
+    m_blocks = new (memory) ElementBlock{m_blocks, 0, capacity};
 }
 
 void ScriptArray::FreeElementBlocks()

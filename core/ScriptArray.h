@@ -9,11 +9,12 @@
 #pragma once
 
 #include "core/PtrArray.h"
+#include "core/Value.h"
 
 #include <cstdint>
+#include <new>
 
 class CInterpretor;
-class CValue;
 
 class ScriptArray {
 public:
@@ -72,6 +73,16 @@ public:
     int SetElementValue(const int32_t* indices, int count, const CValue* value);
     // The same at a resolved position; a position beyond the storage stores nothing.
     int SetElementValueAt(uint32_t position, const CValue* value);
+    // The same for a number, inline: element writes are most of what array loops do.
+    void SetNumberAt(uint32_t position, const CValue& number)
+    {
+        if (position >= GetElementCount())
+            return;
+        CValue* element = ElementForWrite(position);
+        if (element->GetType() == CValue::Object)
+            --m_objectElementCount;
+        element->CopyFrom(number);
+    }
 
     // The element at a position, null when never set or beyond the storage.
     CValue* GetAt(uint32_t position) const { return static_cast<CValue*>(m_storage.GetAt(int32_t(position))); }
@@ -102,8 +113,18 @@ public:
 private:
     uint32_t ResolveSlow(const int32_t* indices, int count);
     uint32_t PositionOf(const uint32_t* indices) const;
-    // The element at a position, made unset when missing (error 15 when it cannot be).
-    CValue* ElementForWrite(uint32_t position);
+    // The element at a position inside the storage, made unset when missing (error 15 when it
+    // cannot be).
+    CValue* ElementForWrite(uint32_t position)
+    {
+        if (CValue* element = GetAt(position))
+            return element;
+        if (!m_blocks || m_blocks->used == m_blocks->capacity)
+            AddElementBlock();
+        CValue* element = new (m_blocks->Slot(m_blocks->used++)) CValue(m_interpretor); // owned by the storage
+        m_storage.SetAt(int32_t(position), element);
+        return element;
+    }
     [[noreturn]] void Raise(int32_t code, int32_t extra) const;
 
     uint32_t m_handle = 0;
@@ -116,8 +137,16 @@ private:
     ScriptArray* m_nextDying = nullptr; // in a list of arrays to destroy
     // Element values live in blocks of the array's own, taken in turn as elements are first
     // written and freed together by Destroy: one allocation serves many elements.
-    struct ElementBlock;
+    struct ElementBlock {
+        ElementBlock* next;
+        uint32_t used;
+        uint32_t capacity;
+        // The values follow the header.
+        CValue* Slot(uint32_t i) { return reinterpret_cast<CValue*>(this + 1) + i; }
+    };
     ElementBlock* m_blocks = nullptr;
+    // A block for the next elements, larger than the last one.
+    void AddElementBlock();
     void FreeElementBlocks();
 
     friend class CInterpretor; // ClearArrays

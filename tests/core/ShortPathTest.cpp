@@ -343,6 +343,39 @@ const ScriptCase RunCases[] = {
      "/4/8/12"},
 };
 
+// A run that is a loop's whole body passes the loop at its closing brace and runs again from
+// its start: bodies of one statement and of several, For and While, nested loops, calls that run
+// loops of their own, recursion, and the temporaries the last pass leaves.
+const ScriptCase LoopRunCases[] = {
+    {"a For body of one statement", "r = 0; for (i = 0; i < 1000; i++) { r = r + i; }", "499500"},
+    {"a While body without braces", "r = 0; while (r < 100) r += 3;", "102"},
+    {"a counting-down body of two statements", "r = 0; for (i = 10; i > 0; i--) { r = r * 2 + i; r %= 10007; }", "9217"},
+    {"nested loop bodies", "r = 0; for (i = 0; i < 20; i++) { for (j = 0; j < i; j++) { r = r + j; r = r % 1000; } }",
+     "140"},
+    {"a body calling a function with its own loop",
+     "Function F(n) { s = 0; for (k = 0; k < n; k++) s = s + k; Return s; } r = 0; for (i = 0; i < 10; i++) { r = r + F(i); }",
+     "120"},
+    {"a body recursing", "Function F(n) { Var s = 0; Var k = 0; for (k = 0; k < n; k++) { s = s + F(k); } Return s + 1; } r = F(5);",
+     "32"},
+    {"the temporaries after the last pass",
+     "r = ''; for (i = 0; i < 3; i++) { y = i * 5; r = r + y; } x = Program.SysDebug(); r = r + x;", "05103"},
+};
+
+// Numbers stored into elements: appended past the blocks the array keeps its elements in,
+// over elements holding texts and objects (an object element's deletion still finds the
+// elements that refer to it), doubles, and what the assignment leaves in the temporaries.
+const ScriptCase ElementStoreCases[] = {
+    {"appended across element blocks", "a[0] = 0; for (i = 1; i < 100; i++) a[i] = i; r = 0; for (i = 0; i < 100; i++) r = r + a[i];",
+     "4950"},
+    {"doubles appended and stored again", "a[0] = 0.5; a[1] = 1.25; a[0] = a[1] * 2; r = a[0] + a[1];", "3.75"},
+    {"a number over a text", "a[0] = 'x'; a[1] = 'y'; a[0] = 4; r = a[0] + a[1];", "4y"},
+    {"a number over an object, another element still the object",
+     "Function P() { This.v = 1; } o = New P(); a[0] = o; a[1] = o; a[1] = 5; Delete o; r = a[0] * 10 + a[1];", "5"},
+    {"a number over the only object element", "Function P() { This.v = 1; } o = New P(); a[0] = o; a[0] = 2; a[1] = 3; Delete o; r = a[0] + a[1];",
+     "5"},
+    {"the value of an appending assignment", "a[0] = 1; r = (a[1] = 6) + a[1]; x = Program.SysDebug();", "12"},
+};
+
 // A member that sets no result leaves its temporary as the statements before left it, so the
 // short ways must leave the temporaries as the general way does.
 const ScriptCase StaleTemporaryCases[] = {
@@ -592,6 +625,10 @@ TEST(ShortPaths, SwitchesInLoopsTakeTheLabelTheWalkTakes) { ExpectResults(Switch
 
 TEST(ShortPaths, RunsOfStatementsComputeWhatTheStatementsCompute) { ExpectResults(RunCases); }
 
+TEST(ShortPaths, NumbersStoredIntoElementsStayWhereTheyAreStored) { ExpectResults(ElementStoreCases); }
+
+TEST(ShortPaths, LoopBodiesRunAsRunsComputeWhatTheLoopComputes) { ExpectResults(LoopRunCases); }
+
 // Housekeeping falls after every slice of statements, inside runs too: a program stopped by its
 // statement budget stops after the same statement either way.
 TEST(ShortPaths, RunsOfStatementsKeepTheHousekeepingSchedule)
@@ -600,6 +637,8 @@ TEST(ShortPaths, RunsOfStatementsKeepTheHousekeepingSchedule)
         "a = 0; b = 0; c = 0; while (a < 100000000) { a++; b += a; c = b - a; }",
         "a = 0; b = 0; while (a < 100000000) { a = a + 1; b = b + a; c = a * b; d = c % 7; e = d + 1; f = e; }",
         "a = 0; b = 0; t = 0; while (a < 100000000) { a = a + 1; { b = b + a; u = b; t = u; } b = t - 1; }",
+        "a = 0; while (a < 100000000) a++;",
+        "b = 0; for (i = 0; i < 100000000; i++) { b = b + i; c = b % 3; }",
     };
     for (uint64_t budget : {40, 95, 1000}) {
         for (const char* script : scripts) {
@@ -817,6 +856,9 @@ const char* const ErrorShapes[] = {
     "r = 1;\nr = r * 2;\nr = r + u;",
     "t = 'ab';\nr = 1 + t;\nr = r - t;",
     "d = 0.5;\nr = d * 2;\nr = d < 1;\nr = r + d;\nr = d - 'x';",
+    // A loop body run whose pass raises the error, or which leaves its variables to die.
+    "a[0] = 1;\nj = 0;\nwhile (a[j] > 0) {\n  j++;\n}",
+    "r = 0;\nfor (i = 0; i < 5; i++) { t = i; r = r + t; }\nr = r + t;",
     // Temporaries left by compound assignments and double operators.
     "x = 6;\nx *= 7;\ny = 0 + Program.SysDebug();",
     "d = 0.5;\ne = d * 3.0;\ny = 0 + Program.SysDebug();",
@@ -844,6 +886,8 @@ TEST(ShortPaths, EveryShapeRunsAlikeWithoutTheShortWays)
     add(ScopeCases);
     add(SwitchCases);
     add(RunCases);
+    add(ElementStoreCases);
+    add(LoopRunCases);
     add(ParameterCases);
     add(FormCallCases);
     add(CallPathCases);

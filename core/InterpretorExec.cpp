@@ -134,12 +134,6 @@ const BlockInfo* CInterpretor::FunctionBlock(uint32_t function)
 
 [[gnu::noinline]] void CInterpretor::GrowBlockStack() { m_blockStack.resize(m_depth + 16); }
 
-void CInterpretor::PopBlock()
-{
-    m_scope->RemoveVariablesFrom(m_depth);
-    --m_depth;
-}
-
 // ---- live lists ---------------------------------------------------------------------------
 
 void CInterpretor::EnterObject(CIBaseClassImpl* object)
@@ -170,26 +164,38 @@ void CInterpretor::LeaveObject(CIBaseClassImpl* object)
 
 VariableRecord* CIBaseObjectVar::AddVariable(uint32_t key, int depth)
 {
-    VariableRecord* record;
-    m_newestMadeInParked = m_parked && m_parked->key == key;
-    if (m_newestMadeInParked) {
-        // Made again in its parked record: the look-ups that found nothing while it was parked
-        // (the globals are searched last) find it again, as the cache entries of its tokens say.
-        // No other global has its name: none had when it was parked, and one made since would
-        // have been made in it.
-        record = m_parked;
-        m_parked = nullptr;
-        record->depth = depth;
-        m_interpretor->MoveNameEntries(key, nullptr, record);
-        m_variables.Restore(m_parkedEntry);
-    } else {
-        record = m_interpretor->NewVariableRecord(key, depth);
-        m_interpretor->CountNameChange(key);
-        if (!m_variables.Insert(key, record)) {
-            m_interpretor->FreeVariableRecord(record);
-            m_interpretor->RaiseError(15);
-        }
+    if (VariableRecord* record = MakeInParked(key, depth))
+        return record;
+    m_newestMadeInParked = false;
+    VariableRecord* record = m_interpretor->NewVariableRecord(key, depth);
+    m_interpretor->CountNameChange(key);
+    if (!m_variables.Insert(key, record)) {
+        m_interpretor->FreeVariableRecord(record);
+        m_interpretor->RaiseError(15);
     }
+    return MadeNewest(record, depth);
+}
+
+// As AddVariable for the key of the parked record, made again in it; null for any other key.
+[[gnu::always_inline]] inline VariableRecord* CIBaseObjectVar::MakeInParked(uint32_t key, int depth)
+{
+    VariableRecord* record = m_parked;
+    if (!record || record->key != key)
+        return nullptr;
+    // The look-ups that found nothing while it was parked (the globals are searched last) find
+    // it again, as the cache entries of its tokens say. No other global has its name: none had
+    // when it was parked, and one made since would have been made in it.
+    m_newestMadeInParked = true;
+    m_parked = nullptr;
+    record->depth = depth;
+    m_interpretor->MoveNameEntries(key, nullptr, record);
+    m_variables.Restore(m_parkedEntry);
+    return MadeNewest(record, depth);
+}
+
+// The depths a variable just made is counted in.
+[[gnu::always_inline]] inline VariableRecord* CIBaseObjectVar::MadeNewest(VariableRecord* record, int depth)
+{
     m_deepestBeforeNewest = m_deepest;
     m_newest = record;
     if (depth > m_deepest)
@@ -663,7 +669,7 @@ void CInterpretor::CallSingletonMember(uint16_t classId)
     case TK_Case: StatementCase(); return;
     case TK_LBrace: StatementOpenBrace(); return;
     case TK_RBrace:
-        // A loop's pass, the brace met most often, without the call.
+        // A loop's pass, the brace met most often, and a plain block's end without the call.
         if (m_depth > 0) {
             const BlockInfo* block = m_blockStack[m_depth];
             if (block->type == BLOCK_For || block->type == BLOCK_While) {
@@ -673,6 +679,11 @@ void CInterpretor::CallSingletonMember(uint16_t classId)
                     m_ip = After(block->end);
                     PopBlock();
                 }
+                return;
+            }
+            if (block->type == BLOCK_Braced) {
+                PopBlock();
+                Step();
                 return;
             }
         }
@@ -786,7 +797,7 @@ void CInterpretor::StatementFor()
     m_ip = After(block->body);
 }
 
-void CInterpretor::StatementOpenBrace()
+[[gnu::always_inline]] inline void CInterpretor::StatementOpenBrace()
 {
     PushBlock(BlockOf(reinterpret_cast<const BraceRecord*>(m_ip)->block));
     Step();
@@ -2978,7 +2989,10 @@ void CInterpretor::Assign(int k)
         switch (left->GetType()) {
         case CValue::Unset: {
             uint32_t symbol = left->GetNameReference();
-            MakeVariable(m_refOwners[k], symbol, m_depth)->value.CopyFrom(*right);
+            CIBaseObjectVar* owner = m_refOwners[k];
+            // A block's variable made again in the record its end kept, without the call.
+            VariableRecord* made = owner->MakeInParked(symbol, m_depth);
+            (made ? made : MakeVariable(owner, symbol, m_depth))->value.CopyFrom(*right);
             break;
         }
         case CValue::MemberRef:

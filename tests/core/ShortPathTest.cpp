@@ -73,6 +73,9 @@ const ScriptCase LookupCases[] = {
      "r = 0; for (i = 0; i < 3; i++) { { t = i; } { u = i; r = r + u; } { t = 1; r = r + t; } }", "6"},
     {"block variable holding an object", "Function P() { This.v = 1; } r = 0; for (i = 0; i < 3; i++) { { o = New P(); r = r + o.v; } }",
      "3"},
+    {"block variable made again holding a text", "r = ''; for (i = 0; i < 3; i++) { { t = 'x' + i; r = r + t; } }", "x0x1x2"},
+    {"block variable made again by a compound statement's first assignment",
+     "r = 0; for (i = 0; i < 3; i++) { { t = i; t = t * 2; r = r * 10 + t; } }", "24"},
     // Lone names and literals as arguments and indices take a short way.
     {"lone arguments of each kind",
      "Function F(a, b, c, d) { Return a * 1000 + b * 100 + c * 10 + d; } k = 2; x = 0.5; "

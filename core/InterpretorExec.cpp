@@ -1790,6 +1790,7 @@ namespace {
 enum FormCode : uint8_t {
     FormName,     // a variable, or a reference to the one an assignment makes
     FormNameIndex, // a name that is the last index step's index: an integer goes on to that step's work
+    FormNameSumIndex, // a name before a literal step's + or - (`a[j + 1]`), the last index: the same
     FormLookup,   // an element's array variable, found before its indices are read
     FormIndex,    // an index read from the temporary above the element's
     FormLastIndex, // the last of one or two, and the element when it is set: else as FormIndex
@@ -1973,6 +1974,19 @@ private:
         return !m_steps.empty() && m_steps.back().code == code && m_steps.back().k == k + 1 - m_base;
     }
 
+    // The index above temporary k is a name plus or minus an integer literal, its two steps the
+    // last ones.
+    bool IndexSumAt(int k) const
+    {
+        const size_t count = m_steps.size();
+        if (count < 2)
+            return false;
+        const FormStep& sum = m_steps[count - 1];
+        const FormStep& name = m_steps[count - 2];
+        return (sum.code == FormPlusLiteral || sum.code == FormMinusLiteral) && sum.k == k + 1 - m_base &&
+               name.code == FormName && name.k == sum.k;
+    }
+
     bool Operand(int k)
     {
         // Unary operators nest without a new temporary: their depth is bounded apart.
@@ -2009,6 +2023,8 @@ private:
                 const bool last = Kind() != TK_Comma;
                 if (last && n < 2 && LoneOperandIs(FormName, k))
                     m_steps.back().code = FormNameIndex;
+                else if (last && n < 2 && IndexSumAt(k))
+                    m_steps.end()[-2].code = FormNameSumIndex;
                 Emit(last && n < 2 ? FormLastIndex : FormIndex, k, 0, 0, static_cast<uint8_t>(n));
                 ++n;
                 if (last)
@@ -2276,7 +2292,7 @@ CValue* CInterpretor::RunForm(const ExpressionForm& form, int base)
 {
     static const void* const handlers[] = {
         // In the order of FormCode.
-        &&name, &&nameIndex, &&lookup, &&index, &&lastIndex, &&element, &&integer, &&real, &&text,
+        &&name, &&nameIndex, &&nameSumIndex, &&lookup, &&index, &&lastIndex, &&element, &&integer, &&real, &&text,
         &&omitted, &&paren, &&unary, &&unary, &&unary, &&preStep, &&assign, &&addAssign,
         &&subAssign, &&store, &&postStep, &&plus, &&minus, &&multiply, &&less, &&lessEqual,
         &&greater, &&greaterEqual, &&equal, &&notEqual, &&plusLiteral, &&minusLiteral,
@@ -2633,6 +2649,22 @@ statement:
     }
     --m_countdown;
     FORM_NEXT();
+nameSumIndex: {
+    // As the name step and the literal's step behind it, and with integers the last index
+    // step's work behind them.
+    VariableRecord* found = FindName(reinterpret_cast<NameRecord*>(m_code + step->word));
+    if (!found || found->value.GetType() != CValue::Int)
+        goto name;
+    const auto a = static_cast<uint32_t>(found->value.GetInt());
+    const auto b = step[1].word;
+    indexValue = static_cast<int32_t>(step[1].code == FormPlusLiteral ? a + b : a - b);
+    temps[step->k]->SetInt(indexValue);
+    temps[step->k]->SetLink(nullptr);
+    temps[step->k + 1]->SetInt(static_cast<int32_t>(b));
+    temps[step->k + 1]->SetLink(nullptr);
+    step += 2;
+    goto lastIndexRead;
+}
 done:
 #undef FORM_NEXT
 #undef FORM_SLOW

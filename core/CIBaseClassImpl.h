@@ -111,6 +111,7 @@ public:
     int SlotOf(uint32_t key) const;
     // Makes a variable at a block depth (error 15 when memory runs out).
     VariableRecord* AddVariable(uint32_t key, int depth);
+    VariableRecord* MakeInParked(uint32_t key, int depth);
     // Binds a call's parameter to the next slot of the scope; null, with nothing changed, when
     // the slots are full or hold parameters of another depth (the table takes it then).
     VariableRecord* BindSlot(uint32_t key, int depth);
@@ -147,6 +148,7 @@ protected:
     // a walk of the table alone would take them if the parameters were its oldest entries.
     void RemoveWithSlots(int depth);
     void RemoveSlots();
+    VariableRecord* MadeNewest(VariableRecord* record, int depth);
     void ListBlockVariable(VariableRecord* record);
     bool TakeNewest(int depth);
     void Park(VariableRecord* record);

@@ -357,7 +357,11 @@ private:
         m_blockStack[m_depth] = block;
     }
     void GrowBlockStack();
-    void PopBlock();
+    void PopBlock()
+    {
+        m_scope->RemoveVariablesFrom(m_depth);
+        --m_depth;
+    }
     uint32_t CallInNewScope(CIBaseClassImpl* thisObject, uint32_t function, uint32_t callStep = 0);
     uint32_t CalledFunction();
     uint32_t CallFromForm(uint32_t callStep);

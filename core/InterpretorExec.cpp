@@ -134,12 +134,6 @@ const BlockInfo* CInterpretor::FunctionBlock(uint32_t function)
 
 [[gnu::noinline]] void CInterpretor::GrowBlockStack() { m_blockStack.resize(m_depth + 16); }
 
-void CInterpretor::PopBlock()
-{
-    m_scope->RemoveVariablesFrom(m_depth);
-    --m_depth;
-}
-
 // ---- live lists ---------------------------------------------------------------------------
 
 void CInterpretor::EnterObject(CIBaseClassImpl* object)
@@ -170,26 +164,38 @@ void CInterpretor::LeaveObject(CIBaseClassImpl* object)
 
 VariableRecord* CIBaseObjectVar::AddVariable(uint32_t key, int depth)
 {
-    VariableRecord* record;
-    m_newestMadeInParked = m_parked && m_parked->key == key;
-    if (m_newestMadeInParked) {
-        // Made again in its parked record: the look-ups that found nothing while it was parked
-        // (the globals are searched last) find it again, as the cache entries of its tokens say.
-        // No other global has its name: none had when it was parked, and one made since would
-        // have been made in it.
-        record = m_parked;
-        m_parked = nullptr;
-        record->depth = depth;
-        m_interpretor->MoveNameEntries(key, nullptr, record);
-        m_variables.Restore(m_parkedEntry);
-    } else {
-        record = m_interpretor->NewVariableRecord(key, depth);
-        m_interpretor->CountNameChange(key);
-        if (!m_variables.Insert(key, record)) {
-            m_interpretor->FreeVariableRecord(record);
-            m_interpretor->RaiseError(15);
-        }
+    if (VariableRecord* record = MakeInParked(key, depth))
+        return record;
+    m_newestMadeInParked = false;
+    VariableRecord* record = m_interpretor->NewVariableRecord(key, depth);
+    m_interpretor->CountNameChange(key);
+    if (!m_variables.Insert(key, record)) {
+        m_interpretor->FreeVariableRecord(record);
+        m_interpretor->RaiseError(15);
     }
+    return MadeNewest(record, depth);
+}
+
+// As AddVariable for the key of the parked record, made again in it; null for any other key.
+[[gnu::always_inline]] inline VariableRecord* CIBaseObjectVar::MakeInParked(uint32_t key, int depth)
+{
+    VariableRecord* record = m_parked;
+    if (!record || record->key != key)
+        return nullptr;
+    // The look-ups that found nothing while it was parked (the globals are searched last) find
+    // it again, as the cache entries of its tokens say. No other global has its name: none had
+    // when it was parked, and one made since would have been made in it.
+    m_newestMadeInParked = true;
+    m_parked = nullptr;
+    record->depth = depth;
+    m_interpretor->MoveNameEntries(key, nullptr, record);
+    m_variables.Restore(m_parkedEntry);
+    return MadeNewest(record, depth);
+}
+
+// The depths a variable just made is counted in.
+[[gnu::always_inline]] inline VariableRecord* CIBaseObjectVar::MadeNewest(VariableRecord* record, int depth)
+{
     m_deepestBeforeNewest = m_deepest;
     m_newest = record;
     if (depth > m_deepest)
@@ -663,10 +669,18 @@ void CInterpretor::CallSingletonMember(uint16_t classId)
     case TK_Case: StatementCase(); return;
     case TK_LBrace: StatementOpenBrace(); return;
     case TK_RBrace:
-        // A loop's pass, the brace met most often, without the call.
-        if (const BlockInfo* block = LoopOfBrace()) {
-            PassLoop(block);
-            return;
+        // A loop's pass, the brace met most often, and a plain block's end without the call.
+        if (m_depth > 0) {
+            const BlockInfo* block = m_blockStack[m_depth];
+            if (block->type == BLOCK_For || block->type == BLOCK_While) {
+                PassLoop(block);
+                return;
+            }
+            if (block->type == BLOCK_Braced) {
+                PopBlock();
+                Step();
+                return;
+            }
         }
         StatementCloseBrace();
         return;
@@ -818,7 +832,7 @@ void CInterpretor::StatementFor()
     m_ip = After(block->body);
 }
 
-void CInterpretor::StatementOpenBrace()
+[[gnu::always_inline]] inline void CInterpretor::StatementOpenBrace()
 {
     PushBlock(BlockOf(reinterpret_cast<const BraceRecord*>(m_ip)->block));
     Step();
@@ -1816,6 +1830,7 @@ namespace {
 enum FormCode : uint8_t {
     FormName,     // a variable, or a reference to the one an assignment makes
     FormNameIndex, // a name that is the last index step's index: an integer goes on to that step's work
+    FormNameSumIndex, // a name before a literal step's + or - (`a[j + 1]`), the last index: the same
     FormLookup,   // an element's array variable, found before its indices are read
     FormIndex,    // an index read from the temporary above the element's
     FormLastIndex, // the last of one or two, and the element when it is set: else as FormIndex
@@ -2000,6 +2015,19 @@ private:
         return !m_steps.empty() && m_steps.back().code == code && m_steps.back().k == k + 1 - m_base;
     }
 
+    // The index above temporary k is a name plus or minus an integer literal, its two steps the
+    // last ones.
+    bool IndexSumAt(int k) const
+    {
+        const size_t count = m_steps.size();
+        if (count < 2)
+            return false;
+        const FormStep& sum = m_steps[count - 1];
+        const FormStep& name = m_steps[count - 2];
+        return (sum.code == FormPlusLiteral || sum.code == FormMinusLiteral) && sum.k == k + 1 - m_base &&
+               name.code == FormName && name.k == sum.k;
+    }
+
     bool Operand(int k)
     {
         // Unary operators nest without a new temporary: their depth is bounded apart.
@@ -2036,6 +2064,8 @@ private:
                 const bool last = Kind() != TK_Comma;
                 if (last && n < 2 && LoneOperandIs(FormName, k))
                     m_steps.back().code = FormNameIndex;
+                else if (last && n < 2 && IndexSumAt(k))
+                    m_steps.end()[-2].code = FormNameSumIndex;
                 Emit(last && n < 2 ? FormLastIndex : FormIndex, k, 0, 0, static_cast<uint8_t>(n));
                 ++n;
                 if (last)
@@ -2316,7 +2346,7 @@ CValue* CInterpretor::RunForm(const ExpressionForm& form, int base)
 {
     static const void* const handlers[] = {
         // In the order of FormCode.
-        &&name, &&nameIndex, &&lookup, &&index, &&lastIndex, &&element, &&integer, &&real, &&text,
+        &&name, &&nameIndex, &&nameSumIndex, &&lookup, &&index, &&lastIndex, &&element, &&integer, &&real, &&text,
         &&omitted, &&paren, &&unary, &&unary, &&unary, &&preStep, &&assign, &&addAssign,
         &&subAssign, &&store, &&postStep, &&plus, &&minus, &&multiply, &&less, &&lessEqual,
         &&greater, &&greaterEqual, &&equal, &&notEqual, &&plusLiteral, &&minusLiteral,
@@ -2700,6 +2730,22 @@ loop:
         step = m_formSteps.data() + again;
     }
     goto* handlers[step->code];
+nameSumIndex: {
+    // As the name step and the literal's step behind it, and with integers the last index
+    // step's work behind them.
+    VariableRecord* found = FindName(reinterpret_cast<NameRecord*>(m_code + step->word));
+    if (!found || found->value.GetType() != CValue::Int)
+        goto name;
+    const auto a = static_cast<uint32_t>(found->value.GetInt());
+    const auto b = step[1].word;
+    indexValue = static_cast<int32_t>(step[1].code == FormPlusLiteral ? a + b : a - b);
+    temps[step->k]->SetInt(indexValue);
+    temps[step->k]->SetLink(nullptr);
+    temps[step->k + 1]->SetInt(static_cast<int32_t>(b));
+    temps[step->k + 1]->SetLink(nullptr);
+    step += 2;
+    goto lastIndexRead;
+}
 done:
 #undef FORM_NEXT
 #undef FORM_SLOW
@@ -3056,7 +3102,10 @@ void CInterpretor::Assign(int k)
         switch (left->GetType()) {
         case CValue::Unset: {
             uint32_t symbol = left->GetNameReference();
-            MakeVariable(m_refOwners[k], symbol, m_depth)->value.CopyFrom(*right);
+            CIBaseObjectVar* owner = m_refOwners[k];
+            // A block's variable made again in the record its end kept, without the call.
+            VariableRecord* made = owner->MakeInParked(symbol, m_depth);
+            (made ? made : MakeVariable(owner, symbol, m_depth))->value.CopyFrom(*right);
             break;
         }
         case CValue::MemberRef:

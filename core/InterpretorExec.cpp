@@ -249,6 +249,9 @@ inline VariableRecord* CIBaseObjectVar::BindSlot(uint32_t key, int depth)
     return record.get();
 }
 
+// The names' changes need no count: a cache entry of this scope that names a parameter of the
+// list is a token's of a function without that parameter (no look-up finds a parameter through
+// the cache), and a function's tokens run in its own scope alone.
 inline bool CIBaseObjectVar::BindSlots(const uint32_t* keys, uint32_t count, int depth, const CValue* args,
                                        uint32_t argCount)
 {
@@ -266,7 +269,6 @@ inline bool CIBaseObjectVar::BindSlots(const uint32_t* keys, uint32_t count, int
         const uint32_t key = keys[i];
         record->key = key;
         record->depth = depth;
-        m_interpretor->CountNameChange(key);
         m_slots->keys[i] = key;
         m_slotCount = i + 1;
         m_slotChains |= static_cast<uint8_t>(1u << (key & 7));

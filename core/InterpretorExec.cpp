@@ -1042,13 +1042,13 @@ void CInterpretor::CallStatement() { CallInNewScope(m_this, CalledFunction()); }
 // With a call step, the arguments are the forms behind it: each one's steps up to a FormEnd step
 // that holds where the argument ends and (word) the FormEnd step of the next one, the first one's
 // being the call step's word. Their temporaries are within the calling form's. Answers the step
-// behind the last argument.
-inline uint32_t CInterpretor::ReadFormArguments(uint32_t callStep, int level)
+// behind the last argument. The position is left where it was: the calling form's steps set it
+// before anything can see it, and the call restores it.
+[[gnu::always_inline]] inline uint32_t CInterpretor::ReadFormArguments(uint32_t callStep, int level)
 {
     int count = m_formSteps[callStep].count;
     uint32_t first = callStep + 1;
     if (count == 0) {
-        Step();  // ')'
         m_argCounts[level] = 0;
         return first;
     }
@@ -1061,7 +1061,6 @@ inline uint32_t CInterpretor::ReadFormArguments(uint32_t callStep, int level)
         slots[i].SetInterpretor(this);
         if (!LoneFormArgument(first, &slots[i]))
             slots[i].CopyFrom(*RunForm(ExpressionForm{first, 0}, m_current));
-        Step();  // ',' or ')'
         first = end + 1;
         end = m_formSteps[end].word;
     }
@@ -2653,8 +2652,8 @@ done:
 
 // An argument form of one variable holding a number or one integer literal, or the sum or
 // difference of two integers so read (`n - 1`, `a + b`), run without the runner's entry and exit:
-// its temporaries and its argument slot are left as RunForm leaves them, the position where its
-// end step puts it. False leaves the argument to RunForm.
+// its temporaries and its argument slot are left as RunForm leaves them. False leaves the
+// argument to RunForm.
 [[gnu::always_inline]] inline bool CInterpretor::LoneFormArgument(uint32_t first, CValue* slot)
 {
     const FormStep* step = &m_formSteps[first];
@@ -2676,7 +2675,6 @@ done:
             return false;
         }
         slot->CopyFrom(*out);
-        m_ip = m_code + step[1].at;
         return true;
     }
     // The right operand is the operator step's literal, or a name step before the operator's.
@@ -2705,7 +2703,6 @@ done:
     out->SetInt(answer);
     out->SetLink(nullptr);
     slot->SetInt(answer);
-    m_ip = m_code + end->at;
     return true;
 }
 

@@ -1089,9 +1089,10 @@ uint32_t CInterpretor::CallFunction(CIBaseObjectVar* scope, CIBaseClassImpl* thi
     uint8_t* savedIp = m_ip;
     uint32_t savedSection = m_section;
     int savedCurrent = m_current;
+    const uint64_t savedStamp = m_lookupStamp;
     m_scope = scope;
     m_this = thisObject;
-    ++m_lookupStamp;
+    m_lookupStamp = ++m_stampsIssued;
     m_ip = After(block->fourth);
     if (!BindListedParameters(scope, function, level))
         BindParameterList(scope, level);
@@ -1113,9 +1114,11 @@ uint32_t CInterpretor::CallFunction(CIBaseObjectVar* scope, CIBaseClassImpl* thi
     m_section = savedSection;
     m_depth = savedDepth;
     scope->RemoveCallVariables(savedDepth + 1);
+    // The caller's entries proved in its period before the call hold again: the call's own
+    // entries took its stamp, and what it changed for the caller's look-ups voided theirs.
     m_scope = savedScope;
     m_this = savedThis;
-    ++m_lookupStamp;
+    m_lookupStamp = savedStamp;
     m_ip = savedIp;
     m_current = savedCurrent;
     if (m_container)
@@ -1337,9 +1340,10 @@ VariableRecord* CInterpretor::MakeVariable(CIBaseObjectVar* owner, uint32_t key,
 // only). The entry holds while the scope and this-object are the same and no variable of that
 // name has been made or destroyed since, in any table: only such a change can make the look-up
 // find another record, and it is the only way the record found can go. Its stamp, the look-up
-// stamp of the last time it was proved, proves it in one compare while no scope or this-object
-// has been entered or left and no variable of a name of its slot made or destroyed (which sets
-// the stamps of that slot's entries to 0, see CountNameChange).
+// stamp of the last time it was proved, proves it in one compare within that look-up period
+// (one stay in a scope and this-object, which a call's return resumes) while no variable of a
+// name of its slot was made or destroyed (which sets the stamps of that slot's entries to 0,
+// see CountNameChange).
 // An entry that holds no record is one of the globals' parked record (see Park): proved, it
 // answers that the name is unset.
 [[gnu::always_inline]] inline CInterpretor::NameCacheEntry* CInterpretor::ProvedEntry(const NameRecord* record,

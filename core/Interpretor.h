@@ -600,8 +600,10 @@ private:
     static constexpr uint32_t NameChangeSlots = 4096;
     static uint32_t NameChangeSlot(uint32_t key) { return ((key << 5) ^ (key >> 16)) & (NameChangeSlots - 1); }
     std::vector<NameSlot> m_nameSlots = std::vector<NameSlot>(NameChangeSlots);
-    // Counts every scope or this-object entered or left.
+    // The look-up period: a new one for every scope or this-object entered or left, but for a
+    // call's return, which resumes its caller's (see CallFunction).
     uint64_t m_lookupStamp = 1;
+    uint64_t m_stampsIssued = 1;
     int m_collectThreshold = 1000;
 
     // Events.

@@ -255,6 +255,9 @@ inline VariableRecord* CIBaseObjectVar::BindSlot(uint32_t key, int depth)
     return record.get();
 }
 
+// The names' changes need no count: a cache entry of this scope that names a parameter of the
+// list is a token's of a function without that parameter (no look-up finds a parameter through
+// the cache), and a function's tokens run in its own scope alone.
 inline bool CIBaseObjectVar::BindSlots(const uint32_t* keys, uint32_t count, int depth, const CValue* args,
                                        uint32_t argCount)
 {
@@ -272,7 +275,6 @@ inline bool CIBaseObjectVar::BindSlots(const uint32_t* keys, uint32_t count, int
         const uint32_t key = keys[i];
         record->key = key;
         record->depth = depth;
-        m_interpretor->CountNameChange(key);
         m_slots->keys[i] = key;
         m_slotCount = i + 1;
         m_slotChains |= static_cast<uint8_t>(1u << (key & 7));
@@ -1086,13 +1088,13 @@ void CInterpretor::CallStatement() { CallInNewScope(m_this, CalledFunction()); }
 // With a call step, the arguments are the forms behind it: each one's steps up to a FormEnd step
 // that holds where the argument ends and (word) the FormEnd step of the next one, the first one's
 // being the call step's word. Their temporaries are within the calling form's. Answers the step
-// behind the last argument.
-inline uint32_t CInterpretor::ReadFormArguments(uint32_t callStep, int level)
+// behind the last argument. The position is left where it was: the calling form's steps set it
+// before anything can see it, and the call restores it.
+[[gnu::always_inline]] inline uint32_t CInterpretor::ReadFormArguments(uint32_t callStep, int level)
 {
     int count = m_formSteps[callStep].count;
     uint32_t first = callStep + 1;
     if (count == 0) {
-        Step();  // ')'
         m_argCounts[level] = 0;
         return first;
     }
@@ -1105,7 +1107,6 @@ inline uint32_t CInterpretor::ReadFormArguments(uint32_t callStep, int level)
         slots[i].SetInterpretor(this);
         if (!LoneFormArgument(first, &slots[i]))
             slots[i].CopyFrom(*RunForm(ExpressionForm{first, 0}, m_current));
-        Step();  // ',' or ')'
         first = end + 1;
         end = m_formSteps[end].word;
     }
@@ -1134,9 +1135,10 @@ uint32_t CInterpretor::CallFunction(CIBaseObjectVar* scope, CIBaseClassImpl* thi
     uint8_t* savedIp = m_ip;
     uint32_t savedSection = m_section;
     int savedCurrent = m_current;
+    const uint64_t savedStamp = m_lookupStamp;
     m_scope = scope;
     m_this = thisObject;
-    ++m_lookupStamp;
+    m_lookupStamp = ++m_stampsIssued;
     m_ip = After(block->fourth);
     if (!BindListedParameters(scope, function, level))
         BindParameterList(scope, level);
@@ -1158,9 +1160,11 @@ uint32_t CInterpretor::CallFunction(CIBaseObjectVar* scope, CIBaseClassImpl* thi
     m_section = savedSection;
     m_depth = savedDepth;
     scope->RemoveCallVariables(savedDepth + 1);
+    // The caller's entries proved in its period before the call hold again: the call's own
+    // entries took its stamp, and what it changed for the caller's look-ups voided theirs.
     m_scope = savedScope;
     m_this = savedThis;
-    ++m_lookupStamp;
+    m_lookupStamp = savedStamp;
     m_ip = savedIp;
     m_current = savedCurrent;
     if (m_container)
@@ -1382,9 +1386,10 @@ VariableRecord* CInterpretor::MakeVariable(CIBaseObjectVar* owner, uint32_t key,
 // only). The entry holds while the scope and this-object are the same and no variable of that
 // name has been made or destroyed since, in any table: only such a change can make the look-up
 // find another record, and it is the only way the record found can go. Its stamp, the look-up
-// stamp of the last time it was proved, proves it in one compare while no scope or this-object
-// has been entered or left and no variable of a name of its slot made or destroyed (which sets
-// the stamps of that slot's entries to 0, see CountNameChange).
+// stamp of the last time it was proved, proves it in one compare within that look-up period
+// (one stay in a scope and this-object, which a call's return resumes) while no variable of a
+// name of its slot was made or destroyed (which sets the stamps of that slot's entries to 0,
+// see CountNameChange).
 // An entry that holds no record is one of the globals' parked record (see Park): proved, it
 // answers that the name is unset.
 [[gnu::always_inline]] inline CInterpretor::NameCacheEntry* CInterpretor::ProvedEntry(const NameRecord* record,
@@ -2775,8 +2780,8 @@ done:
 
 // An argument form of one variable holding a number or one integer literal, or the sum or
 // difference of two integers so read (`n - 1`, `a + b`), run without the runner's entry and exit:
-// its temporaries and its argument slot are left as RunForm leaves them, the position where its
-// end step puts it. False leaves the argument to RunForm.
+// its temporaries and its argument slot are left as RunForm leaves them. False leaves the
+// argument to RunForm.
 [[gnu::always_inline]] inline bool CInterpretor::LoneFormArgument(uint32_t first, CValue* slot)
 {
     const FormStep* step = &m_formSteps[first];
@@ -2798,7 +2803,6 @@ done:
             return false;
         }
         slot->CopyFrom(*out);
-        m_ip = m_code + step[1].at;
         return true;
     }
     // The right operand is the operator step's literal, or a name step before the operator's.
@@ -2827,7 +2831,6 @@ done:
     out->SetInt(answer);
     out->SetLink(nullptr);
     slot->SetInt(answer);
-    m_ip = m_code + end->at;
     return true;
 }
 

@@ -280,7 +280,7 @@ int32_t CInterpretor::RunOnce(CTokenInfos* program, uint8_t* start)
     m_runState = 1;
     m_scope = this;
     m_this = this;
-    ++m_lookupStamp;
+    m_lookupStamp = ++m_stampsIssued;
     m_current = 0;
     m_depth = 0;
     m_code = GetStream();
@@ -757,7 +757,7 @@ void CInterpretor::RunNextEvent()
     if (block && block->type == BLOCK_Function) {
         PushBlock(block);
         m_scope = this;
-        ++m_lookupStamp;
+        m_lookupStamp = ++m_stampsIssued;
         m_ip = After(block->fourth);
         BindParameters(this, level);
         CValue result(this);
@@ -766,7 +766,7 @@ void CInterpretor::RunNextEvent()
         PopBlock();
     }
     m_scope = savedScope;
-    ++m_lookupStamp;
+    m_lookupStamp = ++m_stampsIssued;
     m_ip = savedIp;
     m_current = savedCurrent;
     m_eventHead = event->next;

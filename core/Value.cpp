@@ -409,10 +409,8 @@ CIBaseClassImpl* CValue::GetObjectNonNull() const
     return object;
 }
 
-uint32_t CValue::GetFunction() const
+uint32_t CValue::GetFunctionSlow() const
 {
-    if (m_type == Function)
-        return m_payload.u;
     Raise(m_type >= Unset && m_type <= ElementRef ? ErrorUnset : ErrorNotFunction);
 }
 

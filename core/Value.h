@@ -175,7 +175,7 @@ public:
     const char* GetStringOrEmpty() const { return GetString(); }
     CIBaseClassImpl* GetObject() const;
     CIBaseClassImpl* GetObjectNonNull() const;
-    uint32_t GetFunction() const;
+    uint32_t GetFunction() const { return m_type == Function ? m_payload.u : GetFunctionSlow(); }
     bool IsDefault() const { return m_type == Omitted; }
     bool IsObjectOfClass(int classId) const;
     int GetObjectClassId() const;
@@ -340,6 +340,7 @@ private:
     char* CopyText(const char* text, size_t length) const;
     [[noreturn]] void Raise(int32_t code) const;
     [[noreturn]] void RaiseForType() const;
+    [[noreturn]] uint32_t GetFunctionSlow() const;
     int32_t GetIntSlow() const;
     double GetDoubleSlow() const;
     const char* GetStringSlow() const;

@@ -449,6 +449,13 @@ const ScriptCase ParameterCases[] = {
      "36"},
     {"a called function reads the global its caller's parameter shadows",
      "n = 7; Function G() { Return n; } Function F(n) { Return G() * 10 + n; } r = F(2);", "72"},
+    {"a reused scope binds a parameter named as a global another function read in it",
+     "x = 1; Function G() { Return x; } Function F(x) { Return x * 10 + G(); } r = G() * 100 + F(5) * 10 + G();",
+     "611"},
+    {"one scope by turns for two functions, each with a parameter named as a global the other reads",
+     "a = 100; b = 200; Function F(a) { Return a + b; } Function G(b) { Return a + b; } "
+     "r = F(1) + G(2) * 1000 + F(3) * 1000000;",
+     "203102201"},
     {"two functions with the same names in other slots",
      "Function A(p, q) { Return p - q; } Function B(q, p) { Return p - q; } r = A(5, 1) * 10 + B(5, 1);",
      "36"},
@@ -537,6 +544,13 @@ const ScriptCase CallPathCases[] = {
      "Function F(v) { } s = 6; t = 3; y = F(s - t); x = 0 + Program.SysDebug(); r = x;", "3"},
     {"a parameter named as the called function",
      "Function F(F) { if (F > 0) Return F; Return 0; } r = F(4) + F(0);", "4"},
+    {"a name read again after a call that made a member of its name in the this-object",
+     "w = 1; Function Set() { This.w = 5; } "
+     "Function Get() { s = 0; for (i = 0; i < 2; i++) { s = s * 10 + w; if (i == 0) Set(); } Return s; } "
+     "Function Obj() { This.Set = Set; This.Get = Get; } o = New Obj(); r = o.Get();",
+     "15"},
+    {"names of a loop read again after each call",
+     "Function F(a) { Return a + 1; } t = 0; for (i = 0; i < 5; i++) t = F(t) + i; r = t;", "15"},
 };
 
 TEST(ShortPaths, CallsComputeWhatTheGeneralCallComputes) { ExpectResults(CallPathCases); }

@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -387,6 +388,7 @@ private:
     void ExpressionStatement();
     CValue* EvaluateTokens();
     void ResetForms();
+    const CValue* LiteralText(const uint8_t* token);
     // A Switch whose labels are all integer literals keeps them, judged on its first run, in a
     // table sorted by value: an integer selector finds its label without walking the labels.
     struct SwitchCase {
@@ -459,6 +461,8 @@ private:
     void ElementOperand(int k, CValue* arrayValue, const RefIndices& ref);
     ScriptArray* ArrayOfValue(const CValue& value);
     void StringMember(const char* text);
+    CIBaseClassImpl* TemporaryString(const char* text);
+    void EndTemporaryString(CIBaseClassImpl* string);
     CIBaseClassImpl* Singleton(uint16_t kind) const;
     bool Truth(const CValue* value) const
     {
@@ -556,6 +560,10 @@ private:
     // the objects made next.
     static constexpr size_t RecordPoolSize = 8192;
     std::vector<CIBaseObjectVar*> m_objectPool;
+    // The String objects that member calls on texts ran on, out of the live lists, for the next
+    // such calls (see TemporaryString).
+    static constexpr size_t IdleStringCount = 4;
+    std::vector<std::unique_ptr<CIBaseClassImpl>> m_idleStrings;
     std::vector<VariableRecord*> m_recordPool;
     // A variable a name token found, with what proves it still the one to find (see
     // CachedName): the scope and this-object searched, the count of changes to variables of
@@ -590,6 +598,10 @@ private:
     // Per slot, for the expression statements that start there, the form the statement loop
     // runs: the run of statements that starts with it, else its own form (as m_formOfSlot).
     std::vector<uint32_t> m_runOfSlot;
+    // Per slot, for the string literals read there, their value in m_literals (index + 1, 0
+    // until first read): empty while the short ways are off (see LiteralText).
+    std::vector<uint32_t> m_literalOfSlot;
+    std::deque<CValue> m_literals;
     // How many variables of a name were made or destroyed, in any table, and the first cache
     // entry of the name's tokens (0: none), whose stamps such a change voids; names share a
     // slot when their hashes meet, which only voids more cache entries.

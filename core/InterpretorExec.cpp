@@ -1889,6 +1889,7 @@ enum FormCode : uint8_t {
     FormBinaryLiteral,
     FormCall,     // a call of a script function, its arguments' steps behind it (see CallFunction)
     FormOperand,  // an operand the token walk takes: a member of a variable or of the this-object, New
+    FormMember,   // a member read of a variable or of the this-object (count 1): a script object's is read here, else as FormOperand
     FormStatement, // between two expression statements of a run: the statement loop's work
     FormLoop,     // after a run that is a loop's whole body: the loop's pass, then the run again
     FormEnd,
@@ -2203,16 +2204,21 @@ private:
     // handler's): a variable's member before one is left to the walk.
     bool WalkedOperand(int k, uint32_t token)
     {
+        const uint16_t first = HeaderAt(m_code, token)->kind;
+        uint32_t member = 0;
         if (Kind() == TK_Member) {
+            if (first == TK_Name || first == TK_This)
+                member = m_at;
             if (!Advance())
                 return false;
         } else if (Kind() == TK_CallMember) {
             if (!Advance() || !SkipArguments(k))
                 return false;
         }
-        if (IsMemberKind(Kind()) || (HeaderAt(m_code, token)->kind == TK_Name && Kind() == TK_Assign))
+        if (IsMemberKind(Kind()) || (first == TK_Name && Kind() == TK_Assign))
             return false;
-        m_steps.push_back(FormStep{FormOperand, 0, 0, static_cast<uint16_t>(k - m_base), 0, token, 0});
+        m_steps.push_back(FormStep{static_cast<uint8_t>(member ? FormMember : FormOperand), first == TK_This, 0,
+                                   static_cast<uint16_t>(k - m_base), 0, token, member});
         return true;
     }
 
@@ -2247,6 +2253,8 @@ void CInterpretor::ResetForms()
     m_forms.clear();
     m_formOfSlot.assign(m_code ? GetStreamLength() / 4 + 1 : 0, FormUnjudged);
     m_runOfSlot.assign(m_formOfSlot.size(), FormUnjudged);
+    m_literalOfSlot.assign(m_shortWays ? m_formOfSlot.size() : 0, 0);
+    m_literals.clear();
     m_switchCases.clear();
     m_switchTables.clear();
     m_switchDense.clear();
@@ -2254,6 +2262,22 @@ void CInterpretor::ResetForms()
     m_parameterLists.assign(m_code ? GetBlockCount() : 0, ParameterList{});
     m_formSlots = m_formOfSlot.data();
     m_formSlotCount = m_shortWays ? m_formOfSlot.size() : 0;
+}
+
+// The value of the string literal token: an owned text that every value read from it shares,
+// made when first read, so that a copy into a variable or an argument only counts it; null
+// while the short ways are off (the value is then to borrow the token's text).
+const CValue* CInterpretor::LiteralText(const uint8_t* token)
+{
+    const auto slot = static_cast<size_t>(token - m_code) / 4;
+    if (slot >= m_literalOfSlot.size())
+        return nullptr;
+    uint32_t& literal = m_literalOfSlot[slot];
+    if (literal == 0) {
+        m_literals.emplace_back(nullptr, StringText(reinterpret_cast<const TokenHeader*>(token)), false);
+        literal = static_cast<uint32_t>(m_literals.size());
+    }
+    return &m_literals[literal - 1];
 }
 
 uint32_t CInterpretor::JudgeForm(uint32_t slot)
@@ -2359,7 +2383,7 @@ CValue* CInterpretor::RunForm(const ExpressionForm& form, int base)
         &&greaterEqualLiteral, &&equalLiteral, &&notEqualLiteral, &&plusName, &&minusName,
         &&multiplyName, &&lessName, &&lessEqualName, &&greaterName, &&greaterEqualName, &&equalName,
         &&notEqualName, &&binary, &&assignLiteral, &&addAssignLiteral, &&subAssignLiteral,
-        &&storeLiteral, &&binaryLiteral, &&call, &&operand, &&statement, &&loop, &&done,
+        &&storeLiteral, &&binaryLiteral, &&call, &&operand, &&member, &&statement, &&loop, &&done,
     };
     static_assert(sizeof handlers / sizeof handlers[0] == FormEnd + 1, "one handler per form code");
     if (base + static_cast<int>(form.depth) >= m_tempCapacity)
@@ -2695,6 +2719,28 @@ operand: {
     step = m_formSteps.data() + at;
     FORM_NEXT();
 }
+member: {
+    // As the walk reads a member of a script object that has it: a copy linked to the member.
+    FORM_SLOW();
+    CIBaseClassImpl* object = nullptr;
+    if (step->count) {
+        object = m_this;
+    } else if (m_ip != m_declaring) {
+        VariableRecord* found = FindName(reinterpret_cast<NameRecord*>(m_ip));
+        if (found && found->value.GetType() == CValue::Object && found->value.GetObject()->GetClassId() == 0)
+            object = found->value.GetObject();
+    }
+    if (object) {
+        const uint32_t symbol = reinterpret_cast<const NameRecord*>(m_code + step->word)->symbol;
+        if (VariableRecord* member = static_cast<CIBaseObjectVar*>(object)->FindVariable(symbol)) {
+            CValue* out = temps[step->k];
+            out->CopyFrom(member->value);
+            out->SetLink(&member->value);
+            FORM_NEXT();
+        }
+    }
+    goto operand;
+}
 statement:
     // The statement loop would only count the statement just ended and go on to the next one,
     // unless an event waits, housekeeping is due or the run is to end: then it is left to the
@@ -2940,13 +2986,20 @@ void CInterpretor::Operand(int k)
         Step();
         return;
     case TK_String: {
+        const uint8_t* token = m_ip;
         const char* text = StringText(Token());
         Step();
         if (IsMemberKind(Kind())) {
             StringMember(text);
             return;
         }
-        out->SetString(text, true);
+        // A whole argument or statement is copied next: it shares its literal's block.
+        const uint16_t next = Kind();
+        const CValue* literal = next == TK_Comma || next == TK_RParen || next == TK_Semicolon ? LiteralText(token) : nullptr;
+        if (literal)
+            out->Assign(*literal);
+        else
+            out->SetString(text, true);
         return;
     }
     case TK_Double:
@@ -3080,16 +3133,14 @@ void CInterpretor::OperandIndexName(int k)
 
 void CInterpretor::StringMember(const char* text)
 {
-    CIBaseClassImpl* string = MakeStringObject(this, text);
-    if (!string)
-        RaiseError(35);
+    CIBaseClassImpl* string = TemporaryString(text);
     try {
         CallMember(string);
     } catch (...) {
         DestroyObject(string);
         throw;
     }
-    DestroyObject(string);
+    EndTemporaryString(string);
 }
 
 void CInterpretor::Assign(int k)

@@ -163,6 +163,39 @@ bool CInterpretor::KeepForReuse(CIBaseObjectVar* object)
     return true;
 }
 
+// The String object a member call on a text runs on, borrowing the text (error 35 when there
+// is no String class): one that such a call ended, back in the live list, else a new one.
+CIBaseClassImpl* CInterpretor::TemporaryString(const char* text)
+{
+    if (m_idleStrings.empty()) {
+        CIBaseClassImpl* string = MakeStringObject(this, text);
+        if (!string)
+            RaiseError(35);
+        return string;
+    }
+    CIBaseClassImpl* string = m_idleStrings.back().release();
+    m_idleStrings.pop_back();
+    EnterObject(string);
+    StringObjectValue(string)->SetString(text, true);
+    return string;
+}
+
+// The call's String at its end: kept for the next call when nothing holds it, which leaves it
+// as unseen as its destruction would (no value refers to it, no other object depends on a
+// String), else destroyed.
+void CInterpretor::EndTemporaryString(CIBaseClassImpl* string)
+{
+    if (m_shuttingDown || m_idleStrings.size() >= IdleStringCount || string->m_referenceCount != 0 ||
+        string->IsHeldByValues() || string->m_dying) {
+        DestroyObject(string);
+        return;
+    }
+    StringObjectValue(string)->ReleaseToZero();
+    if (string->m_inLiveList)
+        LeaveObject(string);
+    m_idleStrings.emplace_back(string);
+}
+
 // ---- guarded calls ------------------------------------------------------------------------
 
 void CInterpretor::ExecuteGuarded(CIBaseClassImpl* object, int memberId)

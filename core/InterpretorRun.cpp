@@ -128,6 +128,7 @@ void CInterpretor::ClearRunState()
         while (CIBaseClassImpl* object = m_live[id])
             object->Destroy(1);
     }
+    m_idleStrings.clear();
     m_refreshList.clear();
     while (m_eventHead) {
         ScriptEvent* next = m_eventHead->next;

@@ -121,6 +121,14 @@ const ScriptCase SharedTextCases[] = {
     {"assignment inside a chain", "r = (t = \"ab\" + \"c\") + \"d\" + t;", "abcdabc"},
     {"number text appended to", "x = 5; s = x + \"a\"; s = s + \"b\"; r = s + x;", "5ab5"},
     {"shared texts compared", "a = \"ab\"; b = a; r = (a == b) * 10 + (a < b + \"c\");", "11"},
+    // Literals whose values are copied share the literal's text, which must stay as written.
+    {"returned literal changed by the caller",
+     "Function F() { Return \"ab\"; } a = F(); b = F(); a += \"c\"; b -= \"a\"; r = a + \",\" + b + \",\" + F();",
+     "abc,b,ab"},
+    {"returned literal appended to in a loop",
+     "Function F() { Return \"x\"; } s = F(); for (i = 0; i < 3; i++) s += F(); r = s + F();", "xxxxx"},
+    {"literal arguments changed in the callee",
+     "Function F(p, q) { p += q; Return p; } F(\"a\", \"b\"); x = F(\"a\", \"b\"); r = x + F(\"a\", \"c\");", "abac"},
 };
 
 // Two quick operands around one operator that nothing continues take a short way; every other
@@ -579,6 +587,35 @@ const ScriptCase WalkedOperandCases[] = {
 
 TEST(ShortPaths, OperandsTheWalkTakesComputeWhatTheWalkComputes) { ExpectResults(WalkedOperandCases); }
 
+// Members of script objects that a form reads itself, of a variable or of the this-object, and
+// those it leaves to the walk (missing ones, members of other values).
+#define COUNTER_CLASS \
+    "Function Add(d) { This.total += d; This.count++; Return This.total * 10 + This.count; } " \
+    "Function C() { This.total = 0; This.count = 0; This.Add = Add; } "
+const ScriptCase MemberReadCases[] = {
+    {"compound assignment and step on members of the this-object",
+     COUNTER_CLASS "c = New C(); c.Add(2); r = c.Add(3) + c.total;", "57"},
+    {"members of a variable among the form's steps", COUNTER_CLASS "c = New C(); c.Add(4); r = 1 + c.total * c.count;", "5"},
+    {"a member holding a text", "Function T() { This.s = 'ab'; } o = New T(); t = o.s; t = t + 'c'; r = o.s + t;", "ababc"},
+    {"a member holding an object, read and held",
+     COUNTER_CLASS "Function H() { This.c = New C(); } h = New H(); d = h.c; d.Add(7); e = h.c; r = e.total;",
+     "7"},
+    {"a member changed by a call behind its read",
+     "Function P() { This.x = 5; } Function F() { p.x = 9; Return 1; } p = New P(); r = p.x * 10 + F() + p.x;", "60"},
+    {"a member assigned from its own read", "Function Up() { This.n = This.n + 1; Return This.n; } "
+     "Function N() { This.n = 1; This.Up = Up; } o = New N(); o.Up(); r = o.Up() * 10 + o.n;", "33"},
+    {"the this-object of the globals", "x = 4; r = This.x + 1;", "5"},
+    {"members across recursion", "Function Down(k) { If (k == 0) Return This.v; Return This.v + Down(k - 1); } "
+     "Function D() { This.v = 3; This.Down = Down; } o = New D(); r = 1 + o.Down(2);", "10"},
+    {"a member read then made", "Function P() { This.a = 1; } p = New P(); q = p.a + 1; p.b = q; r = p.b * 10 + p.a;",
+     "21"},
+    {"the temporaries a member read leaves", "Function P() { This.x = 3; } p = New P(); y = p.x * 2; x = 0 + Program.SysDebug(); r = y;",
+     "6"},
+};
+#undef COUNTER_CLASS
+
+TEST(ShortPaths, MembersOfScriptObjectsReadAsTheWalkReadsThem) { ExpectResults(MemberReadCases); }
+
 TEST(ShortPaths, BlockVariablesDieAfterADeeperBlockEnded)
 {
     // The inner blocks' ends lower the globals' deepest depth; variables made deeper again
@@ -876,6 +913,8 @@ const char* const ErrorShapes[] = {
     "Function V() { This.x = 1; }\np = New V();\nr = 2 * p.F(1);",
     "r = 1;\nr = r + New U(1);",
     "t = \"abc\";\nr = 1 + t.Length();",
+    "Function P() { This.x = 1; }\np = New P();\nr = p.x;\nDelete p;\nr = r + p.x;",
+    "Function F() { Return This.y; }\nFunction P() { This.F = F; }\np = New P();\nr = 1 + p.F();",
     // Literals and names as right operands and last indices where the operator or the index
     // cannot take them.
     "x = 5;\nr = x + 1;\nx %= 0;",
@@ -921,6 +960,7 @@ TEST(ShortPaths, EveryShapeRunsAlikeWithoutTheShortWays)
     add(FormCallCases);
     add(CallPathCases);
     add(WalkedOperandCases);
+    add(MemberReadCases);
     for (const BlockEnd& c : BlockEnds)
         scripts.push_back(c.script);
     for (const LoopPair& c : ForPassCases) {

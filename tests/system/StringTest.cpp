@@ -1,6 +1,8 @@
 // The String class: members on text values and on String objects, with their edge cases.
 #include "tests/system/SystemScript.h"
 
+#include "core/Interpretor.h"
+
 #include <gtest/gtest.h>
 
 TEST(String, Members)
@@ -88,4 +90,38 @@ TEST(String, NewWithoutAStringBankIsError79)
 {
     ScriptRun run = RunSystemScript("s = New String(0);");
     EXPECT_EQ(run.code, 79);
+}
+
+// Member calls on texts, nested in each other's arguments and in the calls they make, with
+// literal arguments and after an error in one: the same with the interpreter's short ways
+// (which keep the String objects of ended calls for the next ones) as without them.
+TEST(String, MemberCallsOnTextsComputeTheSameWithAndWithoutTheShortWays)
+{
+    struct Case {
+        const char* name;
+        const char* script;  // sets r
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"one after the other", "t = 'abc'; r = t.Length() * 10 + t.IndexOf('c');", "32"},
+        {"literal arguments", "t = 'abcb'; r = t.IndexOf('b') * 10 + t.LastIndexOf('b');", "13"},
+        {"nested in an argument", "t = 'abcb'; u = 'xb'; r = t.IndexOf(u.SubString(1, 1));", "1"},
+        {"nested through a call", "Function F(s) { Return s.Length() - 1; } t = 'abcd'; u = 'xyz'; "
+         "r = t.SubString(u.IndexOf(u.SubString(F('ab'), 1)), 2);", "bc"},
+        {"on literals", "r = 'abc'.Length() + 'de'.Length();", "5"},
+        {"in a loop", "r = 0; for (i = 0; i < 30; i++) { t = 'k' + i; r += t.Length(); }", "80"},
+        {"after an error in one", "Function E(code) { e = code; } Program.OnError = E; t = 'abc'; e = 0; "
+         "u = t.Replace('a'); r = e * 10 + t.Length();", "1153"},
+        {"after a missing member", "t = 'ab'; r = t.Length(); r = r + t.Nothing();", "2"},
+    };
+    RegisterSystemClasses();
+    auto general = [](CInterpretor& interpretor) { interpretor.SetShortWays(false); };
+    for (const Case& c : cases) {
+        ScriptRun quick = RunScript(c.script);
+        ScriptRun slow = RunScript(c.script, "", nullptr, general);
+        EXPECT_EQ(quick.Global("r"), c.expected) << c.name << ": " << quick.message;
+        EXPECT_EQ(quick.code, slow.code) << c.name;
+        EXPECT_EQ(quick.line, slow.line) << c.name;
+        EXPECT_EQ(quick.Globals(), slow.Globals()) << c.name;
+    }
 }

@@ -44,12 +44,6 @@ namespace ContainerFormat {
 struct GameInputSettings;
 }
 
-struct VariableRecord {
-    VariableRecord(CInterpretor* interpretor, uint32_t k, int d) : value(interpretor), key(k), depth(d) {}
-    CValue value;
-    uint32_t key;
-    int depth;
-};
 
 // A step of an expression's compiled form (see CInterpretor::RunForm).
 struct FormStep {
@@ -434,17 +428,23 @@ private:
     // The same, inlined into CallFunction: the calls cost a good part of a script call.
     void ReadArgumentList(int level);
     void BindParameterList(CIBaseObjectVar* scope, int level);
-    // A function's parameter list as its tokens give it, decoded on its first call: the names,
-    // when they are plain and few enough for a call scope's slots, and the token behind the list.
-    struct ParameterList {
+    // A function as its calls take it, judged on its first call: its block, where its body's
+    // statements start, and its parameter list as its tokens give it: the names, when they are
+    // plain and few enough for a call scope's slots, the chains of their keys and the token
+    // behind the list.
+    struct FunctionPlan {
+        const BlockInfo* block;  // null until judged
+        uint32_t body;
         uint32_t keys[CIBaseObjectVar::SlotCapacity];
         uint32_t after;
         uint8_t count;
-        uint8_t state;  // FormUnjudged, FormNone (bound by the token walk) or ParametersJudged
+        uint8_t chains;
+        uint8_t state;  // FormNone (bound by the token walk) or ParametersJudged
     };
     static constexpr uint8_t ParametersJudged = 2;
-    bool BindListedParameters(CIBaseObjectVar* scope, uint32_t function, int level);
-    void JudgeParameters(ParameterList& list);
+    FunctionPlan& PlanOf(uint32_t function);
+    void JudgeFunction(FunctionPlan& plan, uint32_t function);
+    bool BindListedParameters(CIBaseObjectVar* scope, const FunctionPlan& plan, int level);
     VariableRecord* LookupVariable(uint32_t symbol, bool declaring);
     VariableRecord* LookupOutsideScope(uint32_t symbol);
     VariableRecord* LookupName(NameRecord* record);
@@ -590,8 +590,8 @@ private:
     std::vector<SwitchTable> m_switchTables;
     std::vector<uint32_t> m_switchOfBlock;
     std::vector<uint32_t> m_switchDense;
-    // Per function (its number - 1), its parameter list.
-    std::vector<ParameterList> m_parameterLists;
+    // Per function (its number - 1), how its calls take it.
+    std::vector<FunctionPlan> m_functionPlans;
     // The same table as the evaluator reads it: empty while the short ways are off.
     uint32_t* m_formSlots = nullptr;
     size_t m_formSlotCount = 0;

@@ -109,7 +109,7 @@ int CIBaseObjectVar::OnObjectDying(CIBaseClassImpl* dying)
     while (VariableRecord* record = m_variables.Next(cursor))
         record->value.DropObjectReference(dying);
     for (uint32_t i = 0; i < m_slotCount; ++i)
-        m_slots->records[i]->value.DropObjectReference(dying);
+        m_slots->records[i].value.DropObjectReference(dying);
     return 0;
 }
 

@@ -567,12 +567,14 @@ private:
     std::vector<VariableRecord*> m_recordPool;
     // A variable a name token found, with what proves it still the one to find (see
     // CachedName): the scope and this-object searched, the count of changes to variables of
-    // that name and the look-up stamp when it was last proved (0: to be proved again).
+    // that name (and where that count is kept) and the look-up stamp when it was last proved
+    // (0: to be proved again).
     struct NameCacheEntry {
         VariableRecord* record = nullptr;
         CIBaseObjectVar* scope = nullptr;
         CIBaseClassImpl* thisObject = nullptr;
         uint64_t changes = 0;
+        const uint64_t* changesOfSlot = nullptr;
         uint64_t stamp = 0;
         uint32_t nextOfSlot = 0;  // the next entry of the same name change slot (0: none)
     };
@@ -604,7 +606,8 @@ private:
     std::deque<CValue> m_literals;
     // How many variables of a name were made or destroyed, in any table, and the first cache
     // entry of the name's tokens (0: none), whose stamps such a change voids; names share a
-    // slot when their hashes meet, which only voids more cache entries.
+    // slot when their hashes meet, which only voids more cache entries. The table never changes
+    // its size: the cache entries keep the address of their slot's count.
     struct NameSlot {
         uint64_t changes = 0;
         uint32_t firstEntry = 0;

@@ -1419,7 +1419,7 @@ VariableRecord* CInterpretor::MakeVariable(CIBaseObjectVar* owner, uint32_t key,
     if (entry.stamp == m_lookupStamp)
         return &entry;
     if (record->wordA && entry.scope == scope && entry.thisObject == m_this &&
-        entry.changes == m_nameSlots[NameChangeSlot(record->symbol)].changes) {
+        entry.changes == *entry.changesOfSlot) {
         entry.stamp = m_lookupStamp;
         return &entry;
     }
@@ -1463,6 +1463,7 @@ void CInterpretor::RememberName(NameRecord* record, VariableRecord* found, CIBas
     entry.scope = scope;
     entry.thisObject = m_this;
     entry.changes = slot.changes;
+    entry.changesOfSlot = &slot.changes;
     entry.stamp = m_lookupStamp;
 }
 

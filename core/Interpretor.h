@@ -138,6 +138,10 @@ public:
     CIBaseObjectVar* MakeScope();
     void DestroyScope(CIBaseObjectVar* scope);
     CIBaseObjectVar* MakeObjectVar();
+    // The same, inline into the calls that make a scope.
+    CIBaseObjectVar* TakeScope();
+    void EndScope(CIBaseObjectVar* scope);
+    CIBaseObjectVar* ReuseObjectVar();
     bool KeepForReuse(CIBaseObjectVar* object);
     void ClearReused(CIBaseObjectVar* object);
     VariableRecord* NewVariableRecord(uint32_t key, int depth);

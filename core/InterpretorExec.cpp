@@ -550,7 +550,7 @@ void CInterpretor::FreeVariableRecord(VariableRecord* record)
 
 // A call scope or script object, from those kept for reuse when there is one, entered in the
 // live list as a new one is.
-CIBaseObjectVar* CInterpretor::MakeObjectVar()
+[[gnu::always_inline]] inline CIBaseObjectVar* CInterpretor::ReuseObjectVar()
 {
     if (m_objectPool.empty())
         return new CIBaseObjectVar(this, nullptr, true);
@@ -564,18 +564,22 @@ CIBaseObjectVar* CInterpretor::MakeObjectVar()
     return object;
 }
 
+CIBaseObjectVar* CInterpretor::MakeObjectVar() { return ReuseObjectVar(); }
+
 // Call scopes are kept for reuse, so that a call allocates neither a scope nor its table. A
 // scope is constructed as any script object is (it takes an instance number of its class).
-CIBaseObjectVar* CInterpretor::MakeScope()
+[[gnu::always_inline]] inline CIBaseObjectVar* CInterpretor::TakeScope()
 {
-    CIBaseObjectVar* scope = MakeObjectVar();
+    CIBaseObjectVar* scope = ReuseObjectVar();
     scope->AddReference();
     scope->m_instance = NextInstanceNumber(0);
     scope->m_constructed = true;
     return scope;
 }
 
-void CInterpretor::DestroyScope(CIBaseObjectVar* scope)
+CIBaseObjectVar* CInterpretor::MakeScope() { return TakeScope(); }
+
+[[gnu::always_inline]] inline void CInterpretor::EndScope(CIBaseObjectVar* scope)
 {
     if (m_shuttingDown)
         return;
@@ -592,11 +596,14 @@ void CInterpretor::DestroyScope(CIBaseObjectVar* scope)
     scope->Destroy(0);
 }
 
+void CInterpretor::DestroyScope(CIBaseObjectVar* scope) { EndScope(scope); }
+
 // A call of a script function in a new scope, which goes whatever way the call ends; with a
 // call step, its arguments are read from the forms behind it (see CallFunction).
-uint32_t CInterpretor::CallInNewScope(CIBaseClassImpl* thisObject, uint32_t function, uint32_t callStep)
+[[gnu::always_inline]] inline uint32_t CInterpretor::CallInNewScope(CIBaseClassImpl* thisObject, uint32_t function,
+                                                                    uint32_t callStep)
 {
-    CIBaseObjectVar* scope = MakeScope();
+    CIBaseObjectVar* scope = TakeScope();
     uint32_t next;
     try {
         next = CallFunction(scope, thisObject, function, callStep);
@@ -604,7 +611,7 @@ uint32_t CInterpretor::CallInNewScope(CIBaseClassImpl* thisObject, uint32_t func
         DestroyScope(scope);
         throw;
     }
-    DestroyScope(scope);
+    EndScope(scope);
     return next;
 }
 

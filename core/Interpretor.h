@@ -113,10 +113,11 @@ public:
     CValue* EvaluateExpression();
     CValue* EvaluateAndSkip();
     void CallStatement();
-    // A call of the function in the scope; with a call step of a form, its arguments are read
-    // from the form's steps. Answers the step behind them.
+    // A call of the function in the scope; with a call step of a form (its index in the steps,
+    // which may be 0), its arguments are read from the form's steps. Answers the step behind them.
+    static constexpr uint32_t NoCallStep = UINT32_MAX;
     uint32_t CallFunction(CIBaseObjectVar* scope, CIBaseClassImpl* thisObject, uint32_t function,
-                          uint32_t callStep = 0);
+                          uint32_t callStep = NoCallStep);
     void AccessUserMember(CIBaseObjectVar* object);
     void CallMember(CIBaseClassImpl* object);
     void CallSingletonMember(uint16_t classId);
@@ -361,7 +362,7 @@ private:
         m_scope->RemoveVariablesFrom(m_depth);
         --m_depth;
     }
-    uint32_t CallInNewScope(CIBaseClassImpl* thisObject, uint32_t function, uint32_t callStep = 0);
+    uint32_t CallInNewScope(CIBaseClassImpl* thisObject, uint32_t function, uint32_t callStep = NoCallStep);
     uint32_t CalledFunction();
     uint32_t CallFromForm(uint32_t callStep);
     uint32_t ReadFormArguments(uint32_t callStep, int level);

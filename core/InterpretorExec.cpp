@@ -1147,7 +1147,7 @@ uint32_t CInterpretor::CallFunction(CIBaseObjectVar* scope, CIBaseClassImpl* thi
     Step();
     int level = m_argLevel;
     uint32_t next = 0;
-    if (callStep)
+    if (callStep != NoCallStep)
         next = ReadFormArguments(callStep, level);
     else
         ReadArgumentList(level);

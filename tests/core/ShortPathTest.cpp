@@ -502,6 +502,9 @@ const ScriptCase FormCallCases[] = {
      "Function P() { This.v = 5; } Function F(o, t) { Return o.v + t; } p = New P(); r = 1 + F(p, \"x\");", "15x"},
     {"the temporaries a call leaves",
      "Function F(v) { } y = F(9) * 2; x = 0 + Program.SysDebug(); r = x;", "2"},
+    // The first form judged in a run starts the steps: its call step is step 0.
+    {"a call that is the first step of the first form",
+     "Function F(a) { Return a * 10; } if (F(1) + 2 == 12) r = 5; else r = 7;", "5"},
 };
 
 TEST(ShortPaths, CallsInFormsComputeWhatTheWalkComputes) { ExpectResults(FormCallCases); }

@@ -258,7 +258,8 @@ inline VariableRecord* CIBaseObjectVar::BindSlot(uint32_t key, int depth)
 
 // The names' changes need no count: a cache entry of this scope that names a parameter of the
 // list is a token's of a function without that parameter (no look-up finds a parameter through
-// the cache), and a function's tokens run in its own scope alone.
+// the cache), and a function's tokens run in its own scope alone. The records of slots not bound
+// hold nothing: each is made unset and cleared when its parameter goes.
 inline bool CIBaseObjectVar::BindSlots(const uint32_t* keys, uint32_t count, uint8_t chains, int depth,
                                        const CValue* args, uint32_t argCount)
 {
@@ -281,7 +282,7 @@ inline bool CIBaseObjectVar::BindSlots(const uint32_t* keys, uint32_t count, uin
         slots.keys[i] = key;
         m_slotCount = i + 1;
         if (i < argCount)
-            record.value.CopyFrom(args[i]);
+            record.value.CopyIntoEmpty(args[i]);
         else
             record.value.SetDefault();
     }
@@ -310,10 +311,9 @@ VariableRecord* CIBaseObjectVar::FindWithSlots(uint32_t key) const
 // Parameters alone (most calls): a value's release is seen in no order, so they go as they lie.
 inline void CIBaseObjectVar::RemoveSlots()
 {
-    for (uint32_t i = 0; i < m_slotCount; ++i) {
-        CValue& value = m_slots->records[i].value;
-        value.Clear();
-        value.SetLink(nullptr);
+    for (VariableRecord *record = m_slots->records, *end = record + m_slotCount; record != end; ++record) {
+        record->value.Clear();
+        record->value.SetLink(nullptr);
     }
     m_slotCount = 0;
     m_slotChains = 0;

@@ -582,7 +582,10 @@ private:
         const uint64_t* changesOfSlot = nullptr;
         uint64_t stamp = 0;
         uint32_t nextOfSlot = 0;  // the next entry of the same name change slot (0: none)
+        bool pastThis = false;    // the look-up found nothing in the this-object, or skipped it
     };
+    bool PastThisObject(uint32_t symbol, const CIBaseObjectVar* scope) const;
+    bool ProvedForOthers(NameCacheEntry& entry, const NameRecord* record, CIBaseObjectVar* scope);
     // A name token's word A is the byte offset of its entry; entry 0, of the tokens without an
     // entry, never proves (its stamp stays 0) nor is of any slot.
     std::vector<NameCacheEntry> m_nameCache = std::vector<NameCacheEntry>(1);

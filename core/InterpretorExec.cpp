@@ -1416,6 +1416,10 @@ VariableRecord* CInterpretor::MakeVariable(CIBaseObjectVar* owner, uint32_t key,
 // see CountNameChange).
 // An entry that holds no record is one of the globals' parked record (see Park): proved, it
 // answers that the name is unset.
+// An entry holds as well in another call scope without a variable of the name (its look-up went
+// past its own scope: a name found in a call scope takes no entry), and, when its look-up went
+// past the this-object, for another this-object that the look-up would go past too: a function
+// runs in one pooled scope or another, a method in one this-object after another.
 [[gnu::always_inline]] inline CInterpretor::NameCacheEntry* CInterpretor::ProvedEntry(const NameRecord* record,
                                                                                      CIBaseObjectVar* scope)
 {
@@ -1430,7 +1434,34 @@ VariableRecord* CInterpretor::MakeVariable(CIBaseObjectVar* owner, uint32_t key,
         entry.stamp = m_lookupStamp;
         return &entry;
     }
+    if (record->wordA && entry.changes == *entry.changesOfSlot && ProvedForOthers(entry, record, scope)) {
+        entry.stamp = m_lookupStamp;
+        return &entry;
+    }
     return nullptr;
+}
+
+// Whether a look-up in the scope goes past the this-object: one that is the interpreter or the
+// scope itself is not searched (see LookupOutsideScope and CalledFunction), any other has no
+// variable of the name.
+bool CInterpretor::PastThisObject(uint32_t symbol, const CIBaseObjectVar* scope) const
+{
+    return m_this == this || m_this == scope || !static_cast<CIBaseObjectVar*>(m_this)->FindVariable(symbol);
+}
+
+[[gnu::noinline]] bool CInterpretor::ProvedForOthers(NameCacheEntry& entry, const NameRecord* record,
+                                                     CIBaseObjectVar* scope)
+{
+    const bool otherScope = entry.scope != scope;
+    if (otherScope && (!scope || !entry.scope || scope == this || entry.scope == this ||
+                       scope->FindVariable(record->symbol)))
+        return false;
+    const bool otherThis = entry.thisObject != m_this;
+    if (otherThis && (!entry.pastThis || !PastThisObject(record->symbol, scope)))
+        return false;
+    entry.scope = scope;
+    entry.thisObject = m_this;
+    return true;
 }
 
 [[gnu::always_inline]] inline VariableRecord* CInterpretor::CachedName(const NameRecord* record, CIBaseObjectVar* scope)
@@ -1472,6 +1503,7 @@ void CInterpretor::RememberName(NameRecord* record, VariableRecord* found, CIBas
     entry.changes = slot.changes;
     entry.changesOfSlot = &slot.changes;
     entry.stamp = m_lookupStamp;
+    entry.pastThis = PastThisObject(record->symbol, scope);
 }
 
 // A name found among the locals of a call marks its token (word B) and is looked for there

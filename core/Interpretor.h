@@ -565,6 +565,8 @@ private:
     // the objects made next.
     static constexpr size_t RecordPoolSize = 8192;
     std::vector<CIBaseObjectVar*> m_objectPool;
+    // The scopes of the calls under way, the newest first, linked by their live-list links.
+    CIBaseObjectVar* m_activeScopes = nullptr;
     // The String objects that member calls on texts ran on, out of the live lists, for the next
     // such calls (see TemporaryString).
     static constexpr size_t IdleStringCount = 4;

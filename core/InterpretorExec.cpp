@@ -548,29 +548,37 @@ void CInterpretor::FreeVariableRecord(VariableRecord* record)
     m_recordPool.push_back(record);
 }
 
-// A call scope or script object, from those kept for reuse when there is one, entered in the
-// live list as a new one is.
+// A call scope or script object, from those kept for reuse when there is one, in no live list.
 [[gnu::always_inline]] inline CIBaseObjectVar* CInterpretor::ReuseObjectVar()
 {
     if (m_objectPool.empty())
-        return new CIBaseObjectVar(this, nullptr, true);
+        return new CIBaseObjectVar(this, nullptr, false);
     CIBaseObjectVar* object = m_objectPool.back();
     m_objectPool.pop_back();
     // A script may still have reached it after its end (the this-object of a method that deleted
     // it): what it was given since goes.
     if (object->m_referringCount || object->HasVariables())
         ClearReused(object);
+    return object;
+}
+
+// A script object, entered in the live list as a new one is.
+CIBaseObjectVar* CInterpretor::MakeObjectVar()
+{
+    CIBaseObjectVar* object = ReuseObjectVar();
     EnterObject(object);
     return object;
 }
 
-CIBaseObjectVar* CInterpretor::MakeObjectVar() { return ReuseObjectVar(); }
-
 // Call scopes are kept for reuse, so that a call allocates neither a scope nor its table. A
-// scope is constructed as any script object is (it takes an instance number of its class).
+// scope is constructed as any script object is (it takes an instance number of its class), but
+// is in no live list: the scopes of the calls under way, which end in the reverse order, are
+// chained by their live-list links instead (see m_activeScopes).
 [[gnu::always_inline]] inline CIBaseObjectVar* CInterpretor::TakeScope()
 {
     CIBaseObjectVar* scope = ReuseObjectVar();
+    scope->m_liveNext = m_activeScopes;
+    m_activeScopes = scope;
     scope->AddReference();
     scope->m_instance = NextInstanceNumber(0);
     scope->m_constructed = true;
@@ -583,12 +591,13 @@ CIBaseObjectVar* CInterpretor::MakeScope() { return TakeScope(); }
 {
     if (m_shuttingDown)
         return;
+    m_activeScopes = static_cast<CIBaseObjectVar*>(scope->m_liveNext);
+    scope->m_liveNext = nullptr;
     scope->DropReference();
     if (scope->m_referringCount == 0 && scope->m_referenceCount == 0 && scope->m_dying == 0 &&
         m_objectPool.size() < ObjectPoolSize) {
         if (scope->HasVariables())
             scope->RemoveAllVariables();
-        LeaveObject(scope);
         scope->m_constructed = false;
         m_objectPool.push_back(scope);
         return;

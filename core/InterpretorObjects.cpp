@@ -373,10 +373,16 @@ bool CInterpretor::MarkDependants(CIBaseClassImpl* object)
     };
     for (; *classes >= 0; ++classes)
         ask(*classes);
-    // Script objects only drop the values that hold the dying object: when none does (an
-    // unreferenced object collected), none of them can change.
-    if (object->IsHeldByValues())
+    // Script objects and call scopes only drop the values that hold the dying object: when none
+    // does (an unreferenced object collected), none of them can change. The scopes of the calls
+    // under way are in no live list.
+    if (object->IsHeldByValues()) {
         ask(0);
+        for (CIBaseClassImpl* scope = m_activeScopes; scope; scope = scope->m_liveNext) {
+            if (scope->GetDyingMark() != 2)
+                scope->OnObjectDying(object);
+        }
+    }
     OnObjectDying(object);
     return any;
 }

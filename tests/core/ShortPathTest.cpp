@@ -520,6 +520,12 @@ const ScriptCase FormCallCases[] = {
      "Function P() { This.v = 5; } Function F(o, t) { Return o.v + t; } p = New P(); r = 1 + F(p, \"x\");", "15x"},
     {"the temporaries a call leaves",
      "Function F(v) { } y = F(9) * 2; x = 0 + Program.SysDebug(); r = x;", "2"},
+    // The scopes of the calls under way drop an object that is deleted, as script objects do.
+    {"an object deleted while the scopes of calls hold it",
+     "Function P() { This.v = 1; } Function G(o, d) { Var a; a[0] = o; if (d) Delete o; "
+     "Return (a[0] == 0) * 10 + (o == 0); } Function F(o) { Var t = o; k = G(o, 1); Return k * 10 + (t == 0); } "
+     "x = New P(); y = New P(); r = F(x) * 100 + G(y, 0) * 10 + (x == 0);",
+     "11101"},
     // The first form judged in a run starts the steps: its call step is step 0.
     {"a call that is the first step of the first form",
      "Function F(a) { Return a * 10; } if (F(1) + 2 == 12) r = 5; else r = 7;", "5"},

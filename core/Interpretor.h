@@ -436,8 +436,8 @@ private:
     // A function as its calls take it, judged on its first call: its block, where its body's
     // statements start, and its parameter list as its tokens give it: the names, when they are
     // plain and few enough for a call scope's slots, the chains of their keys and the token
-    // behind the list.
-    struct FunctionPlan {
+    // behind the list. Aligned to 64 bytes, so that finding a function's plan takes no division.
+    struct alignas(64) FunctionPlan {
         const BlockInfo* block;  // null until judged
         uint32_t body;
         uint32_t keys[CIBaseObjectVar::SlotCapacity];

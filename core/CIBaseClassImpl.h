@@ -3,6 +3,7 @@
 // destruction can null them, its reference count, and its place in its class's live list.
 #pragma once
 
+#include "core/VariableRecord.h"
 #include "core/VariableTable.h"
 
 #include <cstdint>
@@ -105,7 +106,7 @@ public:
     // The parameter in slot i when it has this key, else null.
     VariableRecord* SlotVariable(uint32_t i, uint32_t key) const
     {
-        return i < m_slotCount && m_slots->keys[i] == key ? m_slots->records[i].get() : nullptr;
+        return i < m_slotCount && m_slots->keys[i] == key ? &m_slots->records[i] : nullptr;
     }
     // The slot FindVariable finds the key in, or -1 when it is not a parameter's.
     int SlotOf(uint32_t key) const;
@@ -116,9 +117,10 @@ public:
     // the slots are full or hold parameters of another depth (the table takes it then).
     VariableRecord* BindSlot(uint32_t key, int depth);
     // Binds a whole parameter list as BindSlot binds its names one by one, each given its
-    // argument (the omitted value past them); false, with nothing changed, when the scope holds
-    // parameters already.
-    bool BindSlots(const uint32_t* keys, uint32_t count, int depth, const CValue* args, uint32_t argCount);
+    // argument (the omitted value past them), chains the chains of their keys; false, with
+    // nothing changed, when the scope holds parameters already.
+    bool BindSlots(const uint32_t* keys, uint32_t count, uint8_t chains, int depth, const CValue* args,
+                   uint32_t argCount);
     static constexpr uint32_t SlotCapacity = 8;
     bool HasVariables() const { return m_slotCount || m_variables.Count(); }
     // Destroys every variable made at this depth or deeper.
@@ -136,12 +138,13 @@ protected:
     // keeps while it is pooled, found without the table and never entered into it.
     struct ParameterSlots {
         static constexpr uint32_t Capacity = SlotCapacity;
+        explicit ParameterSlots(CInterpretor* interpretor);
         uint32_t keys[Capacity] = {};
-        std::unique_ptr<VariableRecord> records[Capacity];
+        VariableRecord records[Capacity];
     };
 
     VariableRecord* FindWithSlots(uint32_t key) const;
-    void MakeSlot(uint32_t i);
+    void MakeSlots();
     void RemoveVariablesBelow(int depth);
     void RemoveBlockVariables(int depth);
     // Destroys the parameters and the table's variables of this depth or deeper in the order

@@ -44,12 +44,6 @@ namespace ContainerFormat {
 struct GameInputSettings;
 }
 
-struct VariableRecord {
-    VariableRecord(CInterpretor* interpretor, uint32_t k, int d) : value(interpretor), key(k), depth(d) {}
-    CValue value;
-    uint32_t key;
-    int depth;
-};
 
 // A step of an expression's compiled form (see CInterpretor::RunForm).
 struct FormStep {
@@ -119,10 +113,11 @@ public:
     CValue* EvaluateExpression();
     CValue* EvaluateAndSkip();
     void CallStatement();
-    // A call of the function in the scope; with a call step of a form, its arguments are read
-    // from the form's steps. Answers the step behind them.
+    // A call of the function in the scope; with a call step of a form (its index in the steps,
+    // which may be 0), its arguments are read from the form's steps. Answers the step behind them.
+    static constexpr uint32_t NoCallStep = UINT32_MAX;
     uint32_t CallFunction(CIBaseObjectVar* scope, CIBaseClassImpl* thisObject, uint32_t function,
-                          uint32_t callStep = 0);
+                          uint32_t callStep = NoCallStep);
     void AccessUserMember(CIBaseObjectVar* object);
     void CallMember(CIBaseClassImpl* object);
     void CallSingletonMember(uint16_t classId);
@@ -144,6 +139,10 @@ public:
     CIBaseObjectVar* MakeScope();
     void DestroyScope(CIBaseObjectVar* scope);
     CIBaseObjectVar* MakeObjectVar();
+    // The same, inline into the calls that make a scope.
+    CIBaseObjectVar* TakeScope();
+    void EndScope(CIBaseObjectVar* scope);
+    CIBaseObjectVar* ReuseObjectVar();
     bool KeepForReuse(CIBaseObjectVar* object);
     void ClearReused(CIBaseObjectVar* object);
     VariableRecord* NewVariableRecord(uint32_t key, int depth);
@@ -363,7 +362,7 @@ private:
         m_scope->RemoveVariablesFrom(m_depth);
         --m_depth;
     }
-    uint32_t CallInNewScope(CIBaseClassImpl* thisObject, uint32_t function, uint32_t callStep = 0);
+    uint32_t CallInNewScope(CIBaseClassImpl* thisObject, uint32_t function, uint32_t callStep = NoCallStep);
     uint32_t CalledFunction();
     uint32_t CallFromForm(uint32_t callStep);
     uint32_t ReadFormArguments(uint32_t callStep, int level);
@@ -434,17 +433,23 @@ private:
     // The same, inlined into CallFunction: the calls cost a good part of a script call.
     void ReadArgumentList(int level);
     void BindParameterList(CIBaseObjectVar* scope, int level);
-    // A function's parameter list as its tokens give it, decoded on its first call: the names,
-    // when they are plain and few enough for a call scope's slots, and the token behind the list.
-    struct ParameterList {
+    // A function as its calls take it, judged on its first call: its block, where its body's
+    // statements start, and its parameter list as its tokens give it: the names, when they are
+    // plain and few enough for a call scope's slots, the chains of their keys and the token
+    // behind the list. Aligned to 64 bytes, so that finding a function's plan takes no division.
+    struct alignas(64) FunctionPlan {
+        const BlockInfo* block;  // null until judged
+        uint32_t body;
         uint32_t keys[CIBaseObjectVar::SlotCapacity];
         uint32_t after;
         uint8_t count;
-        uint8_t state;  // FormUnjudged, FormNone (bound by the token walk) or ParametersJudged
+        uint8_t chains;
+        uint8_t state;  // FormNone (bound by the token walk) or ParametersJudged
     };
     static constexpr uint8_t ParametersJudged = 2;
-    bool BindListedParameters(CIBaseObjectVar* scope, uint32_t function, int level);
-    void JudgeParameters(ParameterList& list);
+    FunctionPlan& PlanOf(uint32_t function);
+    void JudgeFunction(FunctionPlan& plan, uint32_t function);
+    bool BindListedParameters(CIBaseObjectVar* scope, const FunctionPlan& plan, int level);
     VariableRecord* LookupVariable(uint32_t symbol, bool declaring);
     VariableRecord* LookupOutsideScope(uint32_t symbol);
     VariableRecord* LookupName(NameRecord* record);
@@ -560,6 +565,8 @@ private:
     // the objects made next.
     static constexpr size_t RecordPoolSize = 8192;
     std::vector<CIBaseObjectVar*> m_objectPool;
+    // The scopes of the calls under way, the newest first, linked by their live-list links.
+    CIBaseObjectVar* m_activeScopes = nullptr;
     // The String objects that member calls on texts ran on, out of the live lists, for the next
     // such calls (see TemporaryString).
     static constexpr size_t IdleStringCount = 4;
@@ -567,15 +574,20 @@ private:
     std::vector<VariableRecord*> m_recordPool;
     // A variable a name token found, with what proves it still the one to find (see
     // CachedName): the scope and this-object searched, the count of changes to variables of
-    // that name and the look-up stamp when it was last proved (0: to be proved again).
+    // that name (and where that count is kept) and the look-up stamp when it was last proved
+    // (0: to be proved again).
     struct NameCacheEntry {
         VariableRecord* record = nullptr;
         CIBaseObjectVar* scope = nullptr;
         CIBaseClassImpl* thisObject = nullptr;
         uint64_t changes = 0;
+        const uint64_t* changesOfSlot = nullptr;
         uint64_t stamp = 0;
         uint32_t nextOfSlot = 0;  // the next entry of the same name change slot (0: none)
+        bool pastThis = false;    // the look-up found nothing in the this-object, or skipped it
     };
+    bool PastThisObject(uint32_t symbol, const CIBaseObjectVar* scope) const;
+    bool ProvedForOthers(NameCacheEntry& entry, const NameRecord* record, CIBaseObjectVar* scope);
     // A name token's word A is the byte offset of its entry; entry 0, of the tokens without an
     // entry, never proves (its stamp stays 0) nor is of any slot.
     std::vector<NameCacheEntry> m_nameCache = std::vector<NameCacheEntry>(1);
@@ -590,8 +602,8 @@ private:
     std::vector<SwitchTable> m_switchTables;
     std::vector<uint32_t> m_switchOfBlock;
     std::vector<uint32_t> m_switchDense;
-    // Per function (its number - 1), its parameter list.
-    std::vector<ParameterList> m_parameterLists;
+    // Per function (its number - 1), how its calls take it.
+    std::vector<FunctionPlan> m_functionPlans;
     // The same table as the evaluator reads it: empty while the short ways are off.
     uint32_t* m_formSlots = nullptr;
     size_t m_formSlotCount = 0;
@@ -604,7 +616,8 @@ private:
     std::deque<CValue> m_literals;
     // How many variables of a name were made or destroyed, in any table, and the first cache
     // entry of the name's tokens (0: none), whose stamps such a change voids; names share a
-    // slot when their hashes meet, which only voids more cache entries.
+    // slot when their hashes meet, which only voids more cache entries. The table never changes
+    // its size: the cache entries keep the address of their slot's count.
     struct NameSlot {
         uint64_t changes = 0;
         uint32_t firstEntry = 0;

@@ -229,21 +229,22 @@ void CInterpretor::SetShortWays(bool on)
 }
 
 // The slots' records are made on a scope's first calls and kept while it is pooled.
-[[gnu::noinline]] void CIBaseObjectVar::MakeSlot(uint32_t i)
+CIBaseObjectVar::ParameterSlots::ParameterSlots(CInterpretor* interpretor)
+    : records{{interpretor, 0, 0}, {interpretor, 0, 0}, {interpretor, 0, 0}, {interpretor, 0, 0},
+              {interpretor, 0, 0}, {interpretor, 0, 0}, {interpretor, 0, 0}, {interpretor, 0, 0}}
 {
-    if (!m_slots)
-        m_slots = std::make_unique<ParameterSlots>();
-    if (!m_slots->records[i])
-        m_slots->records[i] = std::make_unique<VariableRecord>(m_interpretor, 0, 0);
+    static_assert(Capacity == 8, "one record per slot");
 }
+
+[[gnu::noinline]] void CIBaseObjectVar::MakeSlots() { m_slots = std::make_unique<ParameterSlots>(m_interpretor); }
 
 inline VariableRecord* CIBaseObjectVar::BindSlot(uint32_t key, int depth)
 {
     if (m_slotCount >= ParameterSlots::Capacity || (m_slotCount && depth != m_slotDepth))
         return nullptr;
-    if (!m_slots || !m_slots->records[m_slotCount])
-        MakeSlot(m_slotCount);
-    std::unique_ptr<VariableRecord>& record = m_slots->records[m_slotCount];
+    if (!m_slots)
+        MakeSlots();
+    VariableRecord* record = &m_slots->records[m_slotCount];
     record->key = key;
     record->depth = depth;
     m_interpretor->CountNameChange(key);
@@ -252,36 +253,38 @@ inline VariableRecord* CIBaseObjectVar::BindSlot(uint32_t key, int depth)
     m_slotChains |= static_cast<uint8_t>(1u << (key & 7));
     if (depth > m_deepest)
         m_deepest = depth;
-    return record.get();
+    return record;
 }
 
 // The names' changes need no count: a cache entry of this scope that names a parameter of the
 // list is a token's of a function without that parameter (no look-up finds a parameter through
-// the cache), and a function's tokens run in its own scope alone.
-inline bool CIBaseObjectVar::BindSlots(const uint32_t* keys, uint32_t count, int depth, const CValue* args,
-                                       uint32_t argCount)
+// the cache), and a function's tokens run in its own scope alone. The records of slots not bound
+// hold nothing: each is made unset and cleared when its parameter goes.
+inline bool CIBaseObjectVar::BindSlots(const uint32_t* keys, uint32_t count, uint8_t chains, int depth,
+                                       const CValue* args, uint32_t argCount)
 {
     if (m_slotCount)
         return false;
     if (count == 0)
         return true;
+    if (!m_slots)
+        MakeSlots();
     m_slotDepth = depth;
     if (depth > m_deepest)
         m_deepest = depth;
+    m_slotChains = chains;
+    ParameterSlots& slots = *m_slots;
     for (uint32_t i = 0; i < count; ++i) {
-        if (!m_slots || !m_slots->records[i])
-            MakeSlot(i);
-        VariableRecord* record = m_slots->records[i].get();
+        VariableRecord& record = slots.records[i];
         const uint32_t key = keys[i];
-        record->key = key;
-        record->depth = depth;
-        m_slots->keys[i] = key;
+        record.key = key;
+        record.depth = depth;
+        slots.keys[i] = key;
         m_slotCount = i + 1;
-        m_slotChains |= static_cast<uint8_t>(1u << (key & 7));
         if (i < argCount)
-            record->value.CopyFrom(args[i]);
+            record.value.CopyIntoEmpty(args[i]);
         else
-            record->value.SetDefault();
+            record.value.SetDefault();
     }
     return true;
 }
@@ -302,16 +305,15 @@ VariableRecord* CIBaseObjectVar::FindWithSlots(uint32_t key) const
     if (VariableRecord* record = m_variables.Find(key))
         return record;
     int slot = SlotOf(key);
-    return slot >= 0 ? m_slots->records[slot].get() : nullptr;
+    return slot >= 0 ? &m_slots->records[slot] : nullptr;
 }
 
 // Parameters alone (most calls): a value's release is seen in no order, so they go as they lie.
 inline void CIBaseObjectVar::RemoveSlots()
 {
-    for (uint32_t i = 0; i < m_slotCount; ++i) {
-        CValue& value = m_slots->records[i]->value;
-        value.Clear();
-        value.SetLink(nullptr);
+    for (VariableRecord *record = m_slots->records, *end = record + m_slotCount; record != end; ++record) {
+        record->value.Clear();
+        record->value.SetLink(nullptr);
     }
     m_slotCount = 0;
     m_slotChains = 0;
@@ -355,7 +357,7 @@ void CIBaseObjectVar::RemoveWithSlots(int depth)
             m_variables.RemoveWhereInChain(chain, take);
         for (uint32_t i = m_slotCount; i-- > 0;) {
             if ((m_slots->keys[i] & 7) == chain) {
-                CValue& value = m_slots->records[i]->value;
+                CValue& value = m_slots->records[i].value;
                 value.Clear();
                 value.SetLink(nullptr);
             }
@@ -546,43 +548,56 @@ void CInterpretor::FreeVariableRecord(VariableRecord* record)
     m_recordPool.push_back(record);
 }
 
-// A call scope or script object, from those kept for reuse when there is one, entered in the
-// live list as a new one is.
-CIBaseObjectVar* CInterpretor::MakeObjectVar()
+// A call scope or script object, from those kept for reuse when there is one, in no live list.
+[[gnu::always_inline]] inline CIBaseObjectVar* CInterpretor::ReuseObjectVar()
 {
     if (m_objectPool.empty())
-        return new CIBaseObjectVar(this, nullptr, true);
+        return new CIBaseObjectVar(this, nullptr, false);
     CIBaseObjectVar* object = m_objectPool.back();
     m_objectPool.pop_back();
     // A script may still have reached it after its end (the this-object of a method that deleted
     // it): what it was given since goes.
     if (object->m_referringCount || object->HasVariables())
         ClearReused(object);
+    return object;
+}
+
+// A script object, entered in the live list as a new one is.
+CIBaseObjectVar* CInterpretor::MakeObjectVar()
+{
+    CIBaseObjectVar* object = ReuseObjectVar();
     EnterObject(object);
     return object;
 }
 
 // Call scopes are kept for reuse, so that a call allocates neither a scope nor its table. A
-// scope is constructed as any script object is (it takes an instance number of its class).
-CIBaseObjectVar* CInterpretor::MakeScope()
+// scope is constructed as any script object is (it takes an instance number of its class), but
+// is in no live list: the scopes of the calls under way, which end in the reverse order, are
+// chained by their live-list links instead (see m_activeScopes).
+[[gnu::always_inline]] inline CIBaseObjectVar* CInterpretor::TakeScope()
 {
-    CIBaseObjectVar* scope = MakeObjectVar();
+    CIBaseObjectVar* scope = ReuseObjectVar();
+    scope->m_liveNext = m_activeScopes;
+    m_activeScopes = scope;
     scope->AddReference();
     scope->m_instance = NextInstanceNumber(0);
     scope->m_constructed = true;
     return scope;
 }
 
-void CInterpretor::DestroyScope(CIBaseObjectVar* scope)
+CIBaseObjectVar* CInterpretor::MakeScope() { return TakeScope(); }
+
+[[gnu::always_inline]] inline void CInterpretor::EndScope(CIBaseObjectVar* scope)
 {
     if (m_shuttingDown)
         return;
+    m_activeScopes = static_cast<CIBaseObjectVar*>(scope->m_liveNext);
+    scope->m_liveNext = nullptr;
     scope->DropReference();
     if (scope->m_referringCount == 0 && scope->m_referenceCount == 0 && scope->m_dying == 0 &&
         m_objectPool.size() < ObjectPoolSize) {
         if (scope->HasVariables())
             scope->RemoveAllVariables();
-        LeaveObject(scope);
         scope->m_constructed = false;
         m_objectPool.push_back(scope);
         return;
@@ -590,11 +605,14 @@ void CInterpretor::DestroyScope(CIBaseObjectVar* scope)
     scope->Destroy(0);
 }
 
+void CInterpretor::DestroyScope(CIBaseObjectVar* scope) { EndScope(scope); }
+
 // A call of a script function in a new scope, which goes whatever way the call ends; with a
 // call step, its arguments are read from the forms behind it (see CallFunction).
-uint32_t CInterpretor::CallInNewScope(CIBaseClassImpl* thisObject, uint32_t function, uint32_t callStep)
+[[gnu::always_inline]] inline uint32_t CInterpretor::CallInNewScope(CIBaseClassImpl* thisObject, uint32_t function,
+                                                                    uint32_t callStep)
 {
-    CIBaseObjectVar* scope = MakeScope();
+    CIBaseObjectVar* scope = TakeScope();
     uint32_t next;
     try {
         next = CallFunction(scope, thisObject, function, callStep);
@@ -602,7 +620,7 @@ uint32_t CInterpretor::CallInNewScope(CIBaseClassImpl* thisObject, uint32_t func
         DestroyScope(scope);
         throw;
     }
-    DestroyScope(scope);
+    EndScope(scope);
     return next;
 }
 
@@ -1006,21 +1024,28 @@ void CInterpretor::EnterSection()
     Step();
 }
 
-// Reads the parameter list at the position as BindParameterList walks it. A list that the walk
-// would refuse, or that the slots cannot hold, is left to the walk.
-[[gnu::noinline]] void CInterpretor::JudgeParameters(ParameterList& list)
+// The plan of a function on its first call (error 128 for a number that is no function's):
+// its parameter list read as BindParameterList walks it. A list that the walk would refuse, or
+// that the slots cannot hold, is left to the walk.
+[[gnu::noinline]] void CInterpretor::JudgeFunction(FunctionPlan& plan, uint32_t function)
 {
-    list.state = FormNone;
-    list.count = 0;
-    const uint8_t* at = m_ip;
+    const BlockInfo* block = FunctionBlock(function);
+    plan.body = static_cast<uint32_t>(After(block->body) - m_code);
+    plan.state = FormNone;
+    plan.count = 0;
+    plan.chains = 0;
+    plan.block = block;
+    const uint8_t* at = After(block->fourth);
     auto kind = [&at] { return reinterpret_cast<const TokenHeader*>(at)->kind; };
     auto step = [&at] { at += reinterpret_cast<const TokenHeader*>(at)->length; };
     if (kind() == TK_LParen) {
         step();
         while (kind() != TK_RParen) {
-            if (kind() != TK_Name || list.count >= CIBaseObjectVar::SlotCapacity)
+            if (kind() != TK_Name || plan.count >= CIBaseObjectVar::SlotCapacity)
                 return;
-            list.keys[list.count++] = reinterpret_cast<const NameRecord*>(at)->symbol;
+            const uint32_t key = reinterpret_cast<const NameRecord*>(at)->symbol;
+            plan.keys[plan.count++] = key;
+            plan.chains |= static_cast<uint8_t>(1u << (key & 7));
             step();
             if (kind() == TK_Comma)
                 step();
@@ -1029,25 +1054,31 @@ void CInterpretor::EnterSection()
         }
         step();
     }
-    list.after = static_cast<uint32_t>(at - m_code);
-    list.state = ParametersJudged;
+    plan.after = static_cast<uint32_t>(at - m_code);
+    plan.state = ParametersJudged;
+}
+
+// The plan of a function; error 128 for a number that is no function's.
+[[gnu::always_inline]] inline CInterpretor::FunctionPlan& CInterpretor::PlanOf(uint32_t function)
+{
+    if (function - 1 >= m_functionPlans.size())
+        RaiseError(128);
+    FunctionPlan& plan = m_functionPlans[function - 1];
+    if (!plan.block)
+        JudgeFunction(plan, function);
+    return plan;
 }
 
 // The parameters of a call bound to its scope's slots from the function's decoded list, the
 // position left behind the list; false leaves them to BindParameterList.
-[[gnu::always_inline]] inline bool CInterpretor::BindListedParameters(CIBaseObjectVar* scope, uint32_t function,
+[[gnu::always_inline]] inline bool CInterpretor::BindListedParameters(CIBaseObjectVar* scope, const FunctionPlan& plan,
                                                                       int level)
 {
-    if (scope == this || !m_shortWays || function - 1 >= m_parameterLists.size())
-        return false;
-    ParameterList& list = m_parameterLists[function - 1];
-    if (list.state == FormUnjudged)
-        JudgeParameters(list);
-    if (list.state != ParametersJudged ||
-        !scope->BindSlots(list.keys, list.count, m_depth, &m_args[level * ArgumentsPerLevel],
+    if (plan.state != ParametersJudged || scope == this || !m_shortWays ||
+        !scope->BindSlots(plan.keys, plan.count, plan.chains, m_depth, &m_args[level * ArgumentsPerLevel],
                           static_cast<uint32_t>(m_argCounts[level])))
         return false;
-    m_ip = m_code + list.after;
+    m_ip = m_code + plan.after;
     return true;
 }
 
@@ -1120,11 +1151,12 @@ void CInterpretor::CallStatement() { CallInNewScope(m_this, CalledFunction()); }
 uint32_t CInterpretor::CallFunction(CIBaseObjectVar* scope, CIBaseClassImpl* thisObject,
                                     uint32_t function, uint32_t callStep)
 {
-    const BlockInfo* block = FunctionBlock(function);
+    const FunctionPlan& plan = PlanOf(function);
+    const BlockInfo* block = plan.block;
     Step();
     int level = m_argLevel;
     uint32_t next = 0;
-    if (callStep)
+    if (callStep != NoCallStep)
         next = ReadFormArguments(callStep, level);
     else
         ReadArgumentList(level);
@@ -1139,9 +1171,10 @@ uint32_t CInterpretor::CallFunction(CIBaseObjectVar* scope, CIBaseClassImpl* thi
     m_scope = scope;
     m_this = thisObject;
     m_lookupStamp = ++m_stampsIssued;
-    m_ip = After(block->fourth);
-    if (!BindListedParameters(scope, function, level))
+    if (!BindListedParameters(scope, plan, level)) {
+        m_ip = After(block->fourth);
         BindParameterList(scope, level);
+    }
     m_section = block->section;
     // Without a container there is no section to select (the call costs a good part of a
     // script call's).
@@ -1156,7 +1189,7 @@ uint32_t CInterpretor::CallFunction(CIBaseObjectVar* scope, CIBaseClassImpl* thi
     // The Return sets the caller's result itself: the function's statements leave that
     // temporary to their own temporaries above it, and nothing runs after the Return that could
     // see it before the call would have copied the result there.
-    RunLoop(After(block->body), m_temps[savedCurrent]);
+    RunLoop(m_code + plan.body, m_temps[savedCurrent]);
     m_section = savedSection;
     m_depth = savedDepth;
     scope->RemoveCallVariables(savedDepth + 1);
@@ -1392,6 +1425,10 @@ VariableRecord* CInterpretor::MakeVariable(CIBaseObjectVar* owner, uint32_t key,
 // see CountNameChange).
 // An entry that holds no record is one of the globals' parked record (see Park): proved, it
 // answers that the name is unset.
+// An entry holds as well in another call scope without a variable of the name (its look-up went
+// past its own scope: a name found in a call scope takes no entry), and, when its look-up went
+// past the this-object, for another this-object that the look-up would go past too: a function
+// runs in one pooled scope or another, a method in one this-object after another.
 [[gnu::always_inline]] inline CInterpretor::NameCacheEntry* CInterpretor::ProvedEntry(const NameRecord* record,
                                                                                      CIBaseObjectVar* scope)
 {
@@ -1402,11 +1439,38 @@ VariableRecord* CInterpretor::MakeVariable(CIBaseObjectVar* owner, uint32_t key,
     if (entry.stamp == m_lookupStamp)
         return &entry;
     if (record->wordA && entry.scope == scope && entry.thisObject == m_this &&
-        entry.changes == m_nameSlots[NameChangeSlot(record->symbol)].changes) {
+        entry.changes == *entry.changesOfSlot) {
+        entry.stamp = m_lookupStamp;
+        return &entry;
+    }
+    if (record->wordA && entry.changes == *entry.changesOfSlot && ProvedForOthers(entry, record, scope)) {
         entry.stamp = m_lookupStamp;
         return &entry;
     }
     return nullptr;
+}
+
+// Whether a look-up in the scope goes past the this-object: one that is the interpreter or the
+// scope itself is not searched (see LookupOutsideScope and CalledFunction), any other has no
+// variable of the name.
+bool CInterpretor::PastThisObject(uint32_t symbol, const CIBaseObjectVar* scope) const
+{
+    return m_this == this || m_this == scope || !static_cast<CIBaseObjectVar*>(m_this)->FindVariable(symbol);
+}
+
+[[gnu::noinline]] bool CInterpretor::ProvedForOthers(NameCacheEntry& entry, const NameRecord* record,
+                                                     CIBaseObjectVar* scope)
+{
+    const bool otherScope = entry.scope != scope;
+    if (otherScope && (!scope || !entry.scope || scope == this || entry.scope == this ||
+                       scope->FindVariable(record->symbol)))
+        return false;
+    const bool otherThis = entry.thisObject != m_this;
+    if (otherThis && (!entry.pastThis || !PastThisObject(record->symbol, scope)))
+        return false;
+    entry.scope = scope;
+    entry.thisObject = m_this;
+    return true;
 }
 
 [[gnu::always_inline]] inline VariableRecord* CInterpretor::CachedName(const NameRecord* record, CIBaseObjectVar* scope)
@@ -1446,7 +1510,9 @@ void CInterpretor::RememberName(NameRecord* record, VariableRecord* found, CIBas
     entry.scope = scope;
     entry.thisObject = m_this;
     entry.changes = slot.changes;
+    entry.changesOfSlot = &slot.changes;
     entry.stamp = m_lookupStamp;
+    entry.pastThis = PastThisObject(record->symbol, scope);
 }
 
 // A name found among the locals of a call marks its token (word B) and is looked for there
@@ -2259,7 +2325,7 @@ void CInterpretor::ResetForms()
     m_switchTables.clear();
     m_switchDense.clear();
     m_switchOfBlock.assign(m_code ? GetBlockCount() : 0, FormUnjudged);
-    m_parameterLists.assign(m_code ? GetBlockCount() : 0, ParameterList{});
+    m_functionPlans.assign(m_code ? GetBlockCount() : 0, FunctionPlan{});
     m_formSlots = m_formOfSlot.data();
     m_formSlotCount = m_shortWays ? m_formOfSlot.size() : 0;
 }

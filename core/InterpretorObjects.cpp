@@ -109,7 +109,7 @@ int CIBaseObjectVar::OnObjectDying(CIBaseClassImpl* dying)
     while (VariableRecord* record = m_variables.Next(cursor))
         record->value.DropObjectReference(dying);
     for (uint32_t i = 0; i < m_slotCount; ++i)
-        m_slots->records[i]->value.DropObjectReference(dying);
+        m_slots->records[i].value.DropObjectReference(dying);
     return 0;
 }
 
@@ -373,10 +373,16 @@ bool CInterpretor::MarkDependants(CIBaseClassImpl* object)
     };
     for (; *classes >= 0; ++classes)
         ask(*classes);
-    // Script objects only drop the values that hold the dying object: when none does (an
-    // unreferenced object collected), none of them can change.
-    if (object->IsHeldByValues())
+    // Script objects and call scopes only drop the values that hold the dying object: when none
+    // does (an unreferenced object collected), none of them can change. The scopes of the calls
+    // under way are in no live list.
+    if (object->IsHeldByValues()) {
         ask(0);
+        for (CIBaseClassImpl* scope = m_activeScopes; scope; scope = scope->m_liveNext) {
+            if (scope->GetDyingMark() != 2)
+                scope->OnObjectDying(object);
+        }
+    }
     OnObjectDying(object);
     return any;
 }

@@ -124,6 +124,11 @@ void CInterpretor::ClearRunState()
     m_current = 0;
     FreeTempBuffers();
     RemoveAllVariables();
+    while (CIBaseObjectVar* scope = m_activeScopes) {
+        m_activeScopes = static_cast<CIBaseObjectVar*>(scope->m_liveNext);
+        scope->m_liveNext = nullptr;
+        scope->Destroy(1);
+    }
     for (int id = 0; id < ObjectLists; ++id) {
         while (CIBaseClassImpl* object = m_live[id])
             object->Destroy(1);

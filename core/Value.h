@@ -108,6 +108,18 @@ public:
             Assign(source);
         }
     }
+    // CopyFrom into a value that holds nothing to release (never set, cleared or a number): a
+    // number without the test of the old content.
+    [[gnu::always_inline]] void CopyIntoEmpty(const CValue& source)
+    {
+        if (source.m_type <= Double) {
+            m_type = source.m_type;
+            m_flags = 0;
+            m_payload.bits = source.m_payload.bits;
+        } else {
+            Assign(source);
+        }
+    }
     void AssignWithInterpreter(CInterpretor* interpretor, const CValue& source)
     {
         m_interpretor = interpretor;

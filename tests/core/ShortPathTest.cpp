@@ -76,6 +76,24 @@ const ScriptCase LookupCases[] = {
     {"block variable made again holding a text", "r = ''; for (i = 0; i < 3; i++) { { t = 'x' + i; r = r + t; } }", "x0x1x2"},
     {"block variable made again by a compound statement's first assignment",
      "r = 0; for (i = 0; i < 3; i++) { { t = i; t = t * 2; r = r * 10 + t; } }", "24"},
+    // A name that a look-up found past the scope and the this-object, read again in another call
+    // scope or this-object, which may hold a variable of its name.
+    {"global read in call scopes of which one has a local of its name",
+     "q = 1; s = 0; Function G(k) { if (k == 1) Var q = 7; if (k == 1) G(0); s = s * 10 + q; } "
+     "Function H(k) { G(k); } G(0); H(1); H(0); r = s;",
+     "1171"},
+    {"global read through this-objects of which one has a member of its name",
+     "g = 1; Function Get() { Return g; } Function Obj(k) { if (k) This.g = 5; This.Get = Get; } "
+     "a = New Obj(0); b = New Obj(1); c = New Obj(0); r = a.Get() * 100 + b.Get() * 10 + c.Get();",
+     "151"},
+    {"global function named in the constructors of several objects",
+     "Function M() { Return 3; } Function Obj() { This.M = M; } a = New Obj(); b = New Obj(); r = a.M() + b.M();",
+     "6"},
+    {"member of the this-object read from another call scope",
+     "g = 2; Function Get() { Return g; } Function Obj(v) { This.Get = Get; if (v) This.g = v; } "
+     "o1 = New Obj(0); o2 = New Obj(9); Function Call(o) { Return o.Get(); } "
+     "r = Call(o1) * 100 + o2.Get() * 10 + Call(o2);",
+     "299"},
     // Lone names and literals as arguments and indices take a short way.
     {"lone arguments of each kind",
      "Function F(a, b, c, d) { Return a * 1000 + b * 100 + c * 10 + d; } k = 2; x = 0.5; "
@@ -502,6 +520,15 @@ const ScriptCase FormCallCases[] = {
      "Function P() { This.v = 5; } Function F(o, t) { Return o.v + t; } p = New P(); r = 1 + F(p, \"x\");", "15x"},
     {"the temporaries a call leaves",
      "Function F(v) { } y = F(9) * 2; x = 0 + Program.SysDebug(); r = x;", "2"},
+    // The scopes of the calls under way drop an object that is deleted, as script objects do.
+    {"an object deleted while the scopes of calls hold it",
+     "Function P() { This.v = 1; } Function G(o, d) { Var a; a[0] = o; if (d) Delete o; "
+     "Return (a[0] == 0) * 10 + (o == 0); } Function F(o) { Var t = o; k = G(o, 1); Return k * 10 + (t == 0); } "
+     "x = New P(); y = New P(); r = F(x) * 100 + G(y, 0) * 10 + (x == 0);",
+     "11101"},
+    // The first form judged in a run starts the steps: its call step is step 0.
+    {"a call that is the first step of the first form",
+     "Function F(a) { Return a * 10; } if (F(1) + 2 == 12) r = 5; else r = 7;", "5"},
 };
 
 TEST(ShortPaths, CallsInFormsComputeWhatTheWalkComputes) { ExpectResults(FormCallCases); }

@@ -1891,7 +1891,9 @@ enum FormCode : uint8_t {
     FormOperand,  // an operand the token walk takes: a member of a variable or of the this-object, New
     FormMember,   // a member read of a variable or of the this-object (count 1): a script object's is read here, else as FormOperand
     FormStatement, // between two expression statements of a run: the statement loop's work
-    FormLoop,     // after a run that is a loop's whole body: the loop's pass, then the run again
+    FormLoop,     // after a run that is a loop's whole body: the loop's pass, then the run again;
+                  // with count 1 the pass's own steps follow (its step, its condition, FormPass)
+    FormPass,     // the condition's truth decides the pass: the run again (from word), else the loop ends
     FormEnd,
 };
 
@@ -2348,8 +2350,25 @@ uint32_t CInterpretor::JudgeForm(uint32_t slot)
         m_formSteps.resize(first);
         return m_runOfSlot[slot] = own;
     }
-    if (loops)
+    if (loops) {
         m_formSteps.push_back(FormStep{FormLoop, 0, 0, 0, 0, end, static_cast<uint32_t>(first)});
+        // The loop's step and condition as steps of the run, when they have them, so that the
+        // pass is taken without leaving it; the form's steps would be the same. A For whose pass
+        // has a short way (see LoopPass) keeps it: it is quicker still.
+        const size_t loop = m_formSteps.size() - 1;
+        const uint32_t brace = end + HeaderAt(m_code, end)->length;
+        const BlockInfo* block = GetBlock(reinterpret_cast<const BraceRecord*>(At(brace))->block);
+        const uint8_t shape = block->passShape ? block->passShape : PassShape(block);
+        uint32_t step = block->fourth;
+        uint32_t test = block->third;
+        if (test && (block->type == BLOCK_While || !(shape & PassShort)) && (!step || compiler.Expression(&step, 0)) &&
+            compiler.Expression(&test, 0)) {
+            m_formSteps[loop].count = 1;
+            m_formSteps.push_back(FormStep{FormPass, 0, 0, 0, 0, brace, static_cast<uint32_t>(first)});
+        } else {
+            m_formSteps.resize(loop + 1);
+        }
+    }
     m_formSteps.push_back(FormStep{FormEnd, 0, 0, 0, 0, end, 0});
     m_forms.push_back(ExpressionForm{static_cast<uint32_t>(first), static_cast<uint32_t>(compiler.Depth() + 1)});
     return m_runOfSlot[slot] = static_cast<uint32_t>(m_forms.size() + 1);
@@ -2383,7 +2402,7 @@ CValue* CInterpretor::RunForm(const ExpressionForm& form, int base)
         &&greaterEqualLiteral, &&equalLiteral, &&notEqualLiteral, &&plusName, &&minusName,
         &&multiplyName, &&lessName, &&lessEqualName, &&greaterName, &&greaterEqualName, &&equalName,
         &&notEqualName, &&binary, &&assignLiteral, &&addAssignLiteral, &&subAssignLiteral,
-        &&storeLiteral, &&binaryLiteral, &&call, &&operand, &&member, &&statement, &&loop, &&done,
+        &&storeLiteral, &&binaryLiteral, &&call, &&operand, &&member, &&statement, &&loop, &&pass, &&done,
     };
     static_assert(sizeof handlers / sizeof handlers[0] == FormEnd + 1, "one handler per form code");
     if (base + static_cast<int>(form.depth) >= m_tempCapacity)
@@ -2761,9 +2780,17 @@ loop:
     // last statement's end, and after it where the pass left the position. Also left to the loop
     // is a brace that closes no loop (a block the run's calls left open).
     if (m_attention || m_countdown <= 0 || !LoopOfBrace()) {
+    leaveAtBrace:
         m_ip = m_code + step->at;
         m_current = base;
         return m_temps[base + 1];
+    }
+    if (step->count) {
+        // The pass's steps behind are those of the loop judged, which the brace must close.
+        if (LoopOfBrace()->end != step->at + HeaderAt(m_code, step->at)->length)
+            goto leaveAtBrace;
+        --m_countdown;
+        FORM_NEXT();
     }
     --m_countdown;
     m_ip = m_code + step->at;
@@ -2781,6 +2808,24 @@ loop:
         step = m_formSteps.data() + again;
     }
     goto* handlers[step->code];
+pass: {
+    // As PassLoop after the condition, and the statement loop after the pass: the body again
+    // unless it is left to the loop, which starts it at the body.
+    const BlockInfo* block = m_blockStack[m_depth];
+    m_current = base;
+    if (!Truth(temps[1])) {
+        m_ip = After(block->end);
+        PopBlock();
+        return m_temps[base + 1];
+    }
+    if (m_attention || m_countdown <= 0) {
+        m_ip = After(block->body);
+        return m_temps[base + 1];
+    }
+    --m_countdown;
+    step = m_formSteps.data() + step->word;
+    goto* handlers[step->code];
+}
 nameSumIndex: {
     // As the name step and the literal's step behind it, and with integers the last index
     // step's work behind them.

@@ -375,6 +375,17 @@ const ScriptCase LoopRunCases[] = {
      "32"},
     {"the temporaries after the last pass",
      "r = ''; for (i = 0; i < 3; i++) { y = i * 5; r = r + y; } x = Program.SysDebug(); r = r + x;", "05103"},
+    // Passes whose step and condition run as steps of the run.
+    {"a While condition joining two compares of doubles",
+     "r = 0; z = 0.0; n = 0; while (n < 200 && z * z < 4.0) { z = z * 0.5 + 0.75; n++; } r = n * 1000 + z * 10;", "200015"},
+    {"a For with a step that is no increment", "r = 0; for (i = 0; i < 1000; i += 3) { r = r + i; r %= 9973; }", "7265"},
+    {"a For with a computed bound", "n = 50; r = 0; for (i = 0; i < n - 1 - r % 7; i++) { r = r + i; }", "1035"},
+    {"a condition calling a function that runs a loop of its own",
+     "Function F(n) { s = 0; t = 0; while (t < n) { s += t; t++; } Return s; } r = 0; i = 0; while (F(i) < 500) { r = r + i; i++; }",
+     "528"},
+    {"a condition reading what the body made", "r = 0; i = 0; while (i < 5 && r < 9) { i++; t = i * 2; r = r + t; }", "12"},
+    {"the temporaries after the last pass of a compound condition",
+     "r = ''; i = 0; while (i < 3 && i * 2 < 9) { i++; r = r + i; } x = Program.SysDebug(); r = r + x;", "1231"},
 };
 
 // Numbers stored into elements: appended past the blocks the array keeps its elements in,
@@ -810,6 +821,9 @@ const char* const ErrorShapes[] = {
     "Function F(a) { Return a + b; }\nb = 1;\nr = F(1);\nDelete b;\nr = F(2);",
     "Function P() { This.v = 1; }\no = New P();\nr = o.v;\nr = o.w + 1;",
     "r = 0;\nwhile (r < 5) r += 2;\nr++;\nq = r + u;",
+    "a[0] = 1;\na[1] = 2;\ni = 0;\nwhile (i < 5 && a[i] > 0) {\n  i++;\n}",
+    "r = 0;\nfor (i = 0; i < 9; i += u) {\n  r++;\n}",
+    "i = 0;\nwhile (i < 400) {\n  i++;\n  t = i;\n}\nr = t;",
     "m[1, 1] = 4;\nr = m[1, 1] * m[1, 2];",
     "r = 1;\nr = r + (t = 2) * t;\nr -= q;",
     // A name that finds no variable, read where each quick way reads operands.

@@ -363,6 +363,16 @@ private:
         m_scope->RemoveVariablesFrom(m_depth);
         --m_depth;
     }
+    // The blocks a Break leaves, the innermost one of them; ended behind its closing brace.
+    static bool BreakLeaves(const BlockInfo* block)
+    {
+        return block->type == BLOCK_For || block->type == BLOCK_While || block->type == BLOCK_Switch;
+    }
+    void LeaveBlock(const BlockInfo* block)
+    {
+        m_ip = After(block->end);
+        PopBlock();
+    }
     uint32_t CallInNewScope(CIBaseClassImpl* thisObject, uint32_t function, uint32_t callStep = 0);
     uint32_t CalledFunction();
     uint32_t CallFromForm(uint32_t callStep);
@@ -385,6 +395,7 @@ private:
     uint32_t JudgeForm(uint32_t slot);
     CValue* RunForm(const ExpressionForm& form, int base);
     uint32_t JudgeRun(uint32_t slot);
+    bool StatementRun();
     void ExpressionStatement();
     CValue* EvaluateTokens();
     void ResetForms();
@@ -595,8 +606,9 @@ private:
     // The same table as the evaluator reads it: empty while the short ways are off.
     uint32_t* m_formSlots = nullptr;
     size_t m_formSlotCount = 0;
-    // Per slot, for the expression statements that start there, the form the statement loop
-    // runs: the run of statements that starts with it, else its own form (as m_formOfSlot).
+    // Per slot, for the expression and If statements that start there, the form the statement
+    // loop runs: the run of statements that starts with it, else an expression's own form (as
+    // m_formOfSlot).
     std::vector<uint32_t> m_runOfSlot;
     // Per slot, for the string literals read there, their value in m_literals (index + 1, 0
     // until first read): empty while the short ways are off (see LiteralText).

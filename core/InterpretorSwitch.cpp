@@ -75,8 +75,7 @@ inline void CInterpretor::LeaveUnmatchedSwitch(const BlockInfo* block)
     if (block->fourth) {
         m_ip = At(block->fourth);
     } else {
-        m_ip = After(block->end);
-        PopBlock();
+        LeaveBlock(block);
     }
 }
 

@@ -357,6 +357,20 @@ const ScriptCase RunCases[] = {
     {"the temporaries after a run",
      "Function F(v) { r = r + '/' + v; } r = ''; for (i = 0; i < 3; i++) { y = i + 1; z = y * 4; F(Program.SysDebug()); }",
      "/4/8/12"},
+    // If statements with a braced branch of expression statements run among them.
+    {"an If taken and passed over in a loop body",
+     "r = 0; for (i = 0; i < 500; i++) { if (i % 3 == 1) { r = r + i; r = r % 1000; } }", "750"},
+    {"Ifs nested, between other statements",
+     "r = 0; for (i = 0; i < 40; i++) { x = i * 7; if (x % 2) { r++; if (x > 100) { r = r + 10; } } y = r; }", "150"},
+    {"an If whose branch is empty, then one whose condition calls",
+     "Function F(v) { Return v > 5; } r = 0; for (i = 0; i < 9; i++) { if (i) { } if (F(i)) { r = r + i; } }", "21"},
+    {"an If with an Else, and one whose branch holds a loop",
+     "r = 0; for (i = 0; i < 6; i++) { if (i > 2) { r = r + 1; } else { r = r + 10; } if (i == 4) { j = 0; while (j < 3) j++; r = r + j; } }",
+     "36"},
+    {"a branch making a block variable", "r = 0; for (i = 0; i < 5; i++) { if (i > 1) { t = i * i; r = r + t; } }", "29"},
+    {"a While body that is one If", "i = 0; r = 0; while (i < 50) { i++; if (i % 7 == 0) { r = r * 2 + i; } }", "1729"},
+    {"the temporaries after an If not taken",
+     "r = ''; for (i = 0; i < 3; i++) { y = i * 3; if (y > 4) { r = r + y; } } x = Program.SysDebug(); r = r + x;", "63"},
 };
 
 // A run that is a loop's whole body passes the loop at its closing brace and runs again from
@@ -824,6 +838,9 @@ const char* const ErrorShapes[] = {
     "a[0] = 1;\na[1] = 2;\ni = 0;\nwhile (i < 5 && a[i] > 0) {\n  i++;\n}",
     "r = 0;\nfor (i = 0; i < 9; i += u) {\n  r++;\n}",
     "i = 0;\nwhile (i < 400) {\n  i++;\n  t = i;\n}\nr = t;",
+    "r = 0;\nif (u) {\n  r = 1;\n}",
+    "r = 0;\nfor (i = 0; i < 5; i++) {\n  if (i > 2) {\n    r = r +\n      q;\n  }\n}",
+    "r = 0;\nfor (i = 0; i < 5; i++) {\n  if (i > 2) {\n    t = i;\n  }\n  if (i > 3) {\n    r = r + t;\n  }\n}",
     "m[1, 1] = 4;\nr = m[1, 1] * m[1, 2];",
     "r = 1;\nr = r + (t = 2) * t;\nr -= q;",
     // A name that finds no variable, read where each quick way reads operands.

@@ -1895,7 +1895,8 @@ enum FormCode : uint8_t {
     FormMember,   // a member read of a variable or of the this-object (count 1): a script object's is read here, else as FormOperand
     FormStatement, // between two expression statements of a run: the statement loop's work
     FormLoop,     // after a run that is a loop's whole body: the loop's pass, then the run again;
-                  // with count 1 the pass's own steps follow (its step, its condition, FormPass)
+                  // with count 1 the pass's own steps follow (its step, its condition, FormPass);
+                  // op is the brace's distance from the last statement's end
     FormPass,     // the condition's truth decides the pass: the run again (from word), else the loop ends
     FormIf,       // an If's condition's truth: on to its braced branch, else to the step at word
     FormOpenBrace, // the branch's block entered (its '{' at at) and left (its '}' at at)
@@ -2452,7 +2453,8 @@ uint32_t CInterpretor::JudgeForm(uint32_t slot)
         return m_runOfSlot[slot] = own;
     }
     if (loops) {
-        m_formSteps.push_back(FormStep{FormLoop, 0, 0, 0, 0, brace, static_cast<uint32_t>(first)});
+        m_formSteps.push_back(FormStep{FormLoop, 0, static_cast<uint16_t>(brace - leave), 0, 0, leave,
+                                       static_cast<uint32_t>(first)});
         // The loop's step and condition as steps of the run, when they have them, so that the
         // pass is taken without leaving it; the form's steps would be the same. A For whose pass
         // has a short way (see LoopPass) keeps it: it is quicker still.
@@ -2883,23 +2885,28 @@ statement:
 loop:
     // The statement loop's work after the run's last statement and after the loop's closing
     // brace, unless, as at a statement step, it is left to the loop: before the pass, at the
-    // brace, and after it where the pass left the position. Also left to the loop
+    // last statement's end, and after it where the pass left the position. Also left to the loop
     // is a brace that closes no loop (a block the run's calls left open).
+    // The step stands where the last statement leaves the position, its ';' or the brace, which
+    // is op further.
     if (m_attention || m_countdown <= 0 || !LoopOfBrace()) {
-    leaveAtBrace:
+    leaveAtEnd:
         m_ip = m_code + step->at;
         m_current = base;
         return m_temps[base + 1];
     }
-    if (step->count) {
-        // The pass's steps behind are those of the loop judged, which the brace must close.
-        if (LoopOfBrace()->end != step->at)
-            goto leaveAtBrace;
+    {
+        const uint32_t brace = step->at + step->op;
+        if (step->count) {
+            // The pass's steps behind are those of the loop judged, which the brace must close.
+            if (LoopOfBrace()->end != brace)
+                goto leaveAtEnd;
+            --m_countdown;
+            FORM_NEXT();
+        }
         --m_countdown;
-        FORM_NEXT();
+        m_ip = m_code + brace;
     }
-    --m_countdown;
-    m_ip = m_code + step->at;
     m_current = base;
     {
         // The pass may judge forms and grow the temporaries.

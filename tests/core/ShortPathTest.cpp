@@ -723,6 +723,11 @@ TEST(ShortPaths, RunsOfStatementsKeepTheHousekeepingSchedule)
         "a = 0; b = 0; t = 0; while (a < 100000000) { a = a + 1; { b = b + a; u = b; t = u; } b = t - 1; }",
         "a = 0; while (a < 100000000) a++;",
         "b = 0; for (i = 0; i < 100000000; i++) { b = b + i; c = b % 3; }",
+        // One statement a line, so that the line the run stops at shows.
+        "a = 0;\nwhile (a < 100000000) {\n  a & 3;\n  a++;\n}",
+        "b = 0;\nfor (i = 0; i < 100000000; i += 1) {\n  b = b + i;\n  c = b % 3;\n}",
+        "b = 0;\nfor (i = 0; i < 100000000; i++) {\n  if (i % 3) {\n    b = b + i;\n  }\n}",
+        "b = 0;\nc = 0;\nwhile (b < 100000000) {\n  b++;\n  if (b % 2) {\n    c = b;\n  }\n  d = c;\n}",
     };
     for (uint64_t budget : {40, 95, 1000}) {
         for (const char* script : scripts) {
@@ -735,6 +740,7 @@ TEST(ShortPaths, RunsOfStatementsKeepTheHousekeepingSchedule)
             ScriptRun slow = RunScript(script, "", nullptr, generally);
             EXPECT_EQ(quick.code, 129) << script;
             EXPECT_EQ(quick.code, slow.code) << script;
+            EXPECT_EQ(quick.line, slow.line) << script << " after " << budget;
             EXPECT_EQ(quick.Globals(), slow.Globals()) << script << " after " << budget;
         }
     }

@@ -418,7 +418,10 @@ private:
     };
     const SwitchTable* SwitchTableOf(uint32_t blockIndex, uint32_t label);
     uint32_t JudgeSwitch(uint32_t blockIndex, uint32_t label);
+    const SwitchCase* FindCase(const SwitchTable& table, int32_t selector) const;
+    void MarkLabel(const SwitchTable& table, int32_t selector, bool matched);
     void EnterCase(const SwitchTable& table, int32_t selector, const BlockInfo* block);
+    uint32_t CaseOfRun(const FormStep& step, const CValue& chosen);
     void LeaveUnmatchedSwitch(const BlockInfo* block);
     void WalkLabels(const BlockInfo* block, uint32_t label, const CValue& chosen);
 
@@ -610,6 +613,8 @@ private:
     // loop runs: the run of statements that starts with it, else an expression's own form (as
     // m_formOfSlot).
     std::vector<uint32_t> m_runOfSlot;
+    // The steps that the Switch statements of runs go to (see FormCase).
+    std::vector<uint32_t> m_runJumps;
     // Per slot, for the string literals read there, their value in m_literals (index + 1, 0
     // until first read): empty while the short ways are off (see LiteralText).
     std::vector<uint32_t> m_literalOfSlot;

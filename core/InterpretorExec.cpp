@@ -670,7 +670,10 @@ void CInterpretor::CallSingletonMember(uint16_t classId)
             StatementIf();
         return;
     case TK_Else: StatementElse(); return;
-    case TK_Switch: StatementSwitch(); return;
+    case TK_Switch:
+        if (!StatementRun())
+            StatementSwitch();
+        return;
     case TK_Case: StatementCase(); return;
     case TK_LBrace: StatementOpenBrace(); return;
     case TK_RBrace:
@@ -1901,6 +1904,9 @@ enum FormCode : uint8_t {
     FormIf,       // an If's condition's truth: on to its braced branch, else to the step at word
     FormOpenBrace, // the branch's block entered (its '{' at at) and left (its '}' at at)
     FormCloseBrace,
+    FormSwitch,   // a Switch's block entered (its record at at), before its selector's steps
+    FormCase,     // the selector's label: to the step of m_runJumps[word + the case], else the walk
+    FormBreak,    // out of the Switch's block, to the step at word
     FormEnd,
 };
 
@@ -2254,15 +2260,20 @@ private:
     uint16_t m_pending[MaxFormDepth] = {};
 };
 
-// Turns the statements of a run into steps: expression statements, and If statements without an
-// Else whose branch is a braced block of such statements. Each statement's steps end where the
-// statement loop would have it just done, at the position it leaves (an expression's ';', an
-// If's target), and a statement step stands between two statements.
+// Turns the statements of a run into steps: expression statements, If statements without an
+// Else whose branch is a braced block of such statements, and Switch statements whose labels
+// have a table and whose cases hold such statements and Break. Each statement's steps end where
+// the statement loop would have it just done, at the position it leaves (an expression's ';',
+// an If's target, behind a Switch), and a statement step stands between two statements.
+// caseNexts(at, nexts) gives the statements behind the labels of the Switch at at in the order
+// of its table, false for a Switch without one.
+template <class CaseNexts>
 class RunCompiler {
 public:
     RunCompiler(const uint8_t* code, uint32_t length, std::vector<FormStep>& steps, FormCompiler& expressions,
-                const CTokenInfos& program)
-        : m_code(code), m_length(length), m_steps(steps), m_expressions(expressions), m_program(program)
+                const CTokenInfos& program, std::vector<uint32_t>& jumps, CaseNexts caseNexts)
+        : m_code(code), m_length(length), m_steps(steps), m_expressions(expressions), m_program(program),
+          m_jumps(jumps), m_caseNexts(caseNexts)
     {
     }
 
@@ -2284,6 +2295,8 @@ public:
             ++*count;
             return true;
         }
+        if (kind == TK_Switch)
+            return Switch(at, leave, count);
         return kind == TK_If && If(at, leave, count);
     }
 
@@ -2344,11 +2357,109 @@ private:
         return true;
     }
 
+    // The block entered, the selector, the case step, then the cases: a label's statement step
+    // (where the case step goes in) behind it, their statements, the Break steps (to behind the
+    // Switch) and the block left at its '}' when the last case reaches it.
+    bool Switch(uint32_t at, uint32_t* leave, int* count)
+    {
+        if (!Fits(at, sizeof(LoopRecord)) || !HeaderAt(m_code, at)->length)
+            return false;
+        const BlockInfo* block = m_program.GetBlock(reinterpret_cast<const LoopRecord*>(m_code + at)->block);
+        std::vector<uint32_t> nexts;
+        if (!block || block->type != BLOCK_Switch || !Fits(block->end, sizeof(BraceRecord)) ||
+            !m_caseNexts(at, nexts))
+            return false;
+        Emit(FormSwitch, at);
+        uint32_t stop = at + HeaderAt(m_code, at)->length;
+        if (!m_expressions.Expression(&stop, 0) || !Fits(stop, sizeof(WordRecord)) || !HeaderAt(m_code, stop)->length)
+            return false;
+        const uint32_t open = stop + HeaderAt(m_code, stop)->length;
+        if (open != block->body || !Fits(open, sizeof(BraceRecord)) || !HeaderAt(m_code, open)->length)
+            return false;
+        const size_t caseStep = m_steps.size();
+        Emit(FormCase, at);
+        // Per label behind which a statement step stands, that step; the Break steps.
+        std::vector<std::pair<uint32_t, uint32_t>> entries;
+        std::vector<size_t> breaks;
+        uint32_t element = open + HeaderAt(m_code, open)->length;
+        uint32_t elementLeave = element;
+        bool reached = false;  // whether the statement before reaches this one
+        bool label = false;
+        while (element != block->end) {
+            if (element > block->end || !Fits(element, sizeof(JumpRecord)) || !HeaderAt(m_code, element)->length)
+                return false;
+            if (reached) {
+                if (label)
+                    entries.emplace_back(elementLeave, static_cast<uint32_t>(m_steps.size()));
+                Emit(FormStatement, elementLeave);
+            }
+            const uint16_t kind = HeaderAt(m_code, element)->kind;
+            reached = true;
+            label = kind == TK_Case || kind == TK_Default;
+            if (kind == TK_Case) {
+                // An integer literal and the ';' behind it, as the table has it.
+                const uint32_t value = element + HeaderAt(m_code, element)->length;
+                if (!Fits(value, sizeof(WordRecord)) || !HeaderAt(m_code, value)->length)
+                    return false;
+                const uint32_t end = value + HeaderAt(m_code, value)->length;
+                if (!Fits(end, sizeof(WordRecord)) || HeaderAt(m_code, end)->kind != TK_Semicolon || !HeaderAt(m_code, end)->length)
+                    return false;
+                elementLeave = end + HeaderAt(m_code, end)->length;
+                ++*count;
+            } else if (kind == TK_Default) {
+                elementLeave = element + HeaderAt(m_code, element)->length;
+                ++*count;
+            } else if (kind == TK_Break) {
+                breaks.push_back(m_steps.size());
+                Emit(FormBreak, element);
+                elementLeave = element + HeaderAt(m_code, element)->length;
+                reached = false;
+                ++*count;
+            } else if (!Statement(element, &elementLeave, count)) {
+                return false;
+            }
+            element = label || kind == TK_Break ? elementLeave : Next(elementLeave);
+            if (!element)
+                return false;
+        }
+        if (reached) {
+            if (label)
+                entries.emplace_back(elementLeave, static_cast<uint32_t>(m_steps.size()));
+            Emit(FormStatement, elementLeave);
+            Emit(FormCloseBrace, block->end);
+        }
+        const auto behind = static_cast<uint32_t>(m_steps.size());
+        for (size_t i : breaks)
+            m_steps[i].word = behind;
+        // The case step's jumps: per case of the table, then the Default's, then behind.
+        m_steps[caseStep].word = static_cast<uint32_t>(m_jumps.size());
+        auto entryOf = [&entries](uint32_t next) {
+            for (const auto& entry : entries) {
+                if (entry.first == next)
+                    return entry.second;
+            }
+            return 0u;
+        };
+        nexts.push_back(block->fourth);
+        for (uint32_t next : nexts) {
+            const uint32_t entry = next ? entryOf(next) : 0;
+            if (next && !entry)
+                return false;
+            m_jumps.push_back(entry);
+        }
+        m_jumps.push_back(behind);
+        *leave = block->end + HeaderAt(m_code, block->end)->length;
+        ++*count;
+        return true;
+    }
+
     const uint8_t* m_code;
     uint32_t m_length;
     std::vector<FormStep>& m_steps;
     FormCompiler& m_expressions;
     const CTokenInfos& m_program;
+    std::vector<uint32_t>& m_jumps;
+    CaseNexts m_caseNexts;
 };
 
 }  // namespace
@@ -2361,6 +2472,7 @@ void CInterpretor::ResetForms()
     m_runOfSlot.assign(m_formOfSlot.size(), FormUnjudged);
     m_literalOfSlot.assign(m_shortWays ? m_formOfSlot.size() : 0, 0);
     m_literals.clear();
+    m_runJumps.clear();
     m_switchCases.clear();
     m_switchTables.clear();
     m_switchDense.clear();
@@ -2409,7 +2521,8 @@ uint32_t CInterpretor::JudgeForm(uint32_t slot)
     // An expression statement's own form, which it keeps when no run starts with it; one that is
     // a lone operand keeps the token walk, as does an If that starts no run.
     uint32_t own = FormNone;
-    if (HeaderAt(m_code, start)->kind != TK_If) {
+    const uint16_t kind = HeaderAt(m_code, start)->kind;
+    if (kind != TK_If && kind != TK_Switch) {
         own = m_formSlots[slot] == FormUnjudged ? JudgeForm(slot) : m_formSlots[slot];
         if (own == FormNone)
             return m_runOfSlot[slot] = FormNone;
@@ -2418,7 +2531,16 @@ uint32_t CInterpretor::JudgeForm(uint32_t slot)
     const uint32_t length = GetStreamLength();
     const size_t first = m_formSteps.size();
     FormCompiler compiler(m_code, length, m_formSteps);
-    RunCompiler run(m_code, length, m_formSteps, compiler, *this);
+    auto caseNexts = [this](uint32_t at, std::vector<uint32_t>& nexts) {
+        const auto* record = reinterpret_cast<const LoopRecord*>(At(at));
+        const SwitchTable* table = SwitchTableOf(record->block, record->target);
+        if (!table)
+            return false;
+        for (uint32_t i = 0; i < table->count; ++i)
+            nexts.push_back(m_switchCases[table->first + i].next);
+        return true;
+    };
+    RunCompiler run(m_code, length, m_formSteps, compiler, *this, m_runJumps, caseNexts);
     uint32_t leave = start;
     int count = 0;
     if (m_forms.size() < 0xFFFFFFF0u && run.Statement(start, &leave, &count)) {
@@ -2510,7 +2632,7 @@ CValue* CInterpretor::RunForm(const ExpressionForm& form, int base)
         &&greaterEqualLiteral, &&equalLiteral, &&notEqualLiteral, &&plusName, &&minusName,
         &&multiplyName, &&lessName, &&lessEqualName, &&greaterName, &&greaterEqualName, &&equalName,
         &&notEqualName, &&binary, &&assignLiteral, &&addAssignLiteral, &&subAssignLiteral,
-        &&storeLiteral, &&binaryLiteral, &&call, &&operand, &&member, &&statement, &&loop, &&pass, &&ifTest, &&openBrace, &&closeBrace, &&done,
+        &&storeLiteral, &&binaryLiteral, &&call, &&operand, &&member, &&statement, &&loop, &&pass, &&ifTest, &&openBrace, &&closeBrace, &&switchEnter, &&caseJump, &&breakOut, &&done,
     };
     static_assert(sizeof handlers / sizeof handlers[0] == FormEnd + 1, "one handler per form code");
     if (base + static_cast<int>(form.depth) >= m_tempCapacity)
@@ -2953,6 +3075,26 @@ closeBrace:
     FORM_SLOW();
     PopBlock();
     FORM_NEXT();
+switchEnter:
+    FORM_SLOW();
+    PushBlock(BlockOf(reinterpret_cast<const LoopRecord*>(m_code + step->at)->block));
+    FORM_NEXT();
+caseJump: {
+    FORM_SLOW();
+    const uint32_t next = CaseOfRun(*step, *temps[1]);
+    if (!next)
+        return m_temps[base + 1];
+    step = m_formSteps.data() + next;
+    goto* handlers[step->code];
+}
+breakOut: {
+    // The Switch's block, on top as its statements found it.
+    const BlockInfo* block = m_blockStack[m_depth];
+    FORM_SLOW();
+    LeaveBlock(block);
+    step = m_formSteps.data() + step->word;
+    goto* handlers[step->code];
+}
 nameSumIndex: {
     // As the name step and the literal's step behind it, and with integers the last index
     // step's work behind them.

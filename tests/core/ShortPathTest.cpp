@@ -328,6 +328,13 @@ const ScriptCase SwitchCases[] = {
     {"nested switches",
      "r = 0; for (i = 0; i < 3; i++) { Switch (i) { Case 1: Switch (i + 1) { Case 2: r = r + 5; Break; } "
      "r = r + 10; Break; Default: r = r + 1; } }", "17"},
+    // Switches among the statements of a run.
+    {"a switch between other statements, its selector making a block variable",
+     "r = 0; for (i = 0; i < 9; i++) { x = i * 3; Switch (s = x % 4) { Case 1: r = r + s; Break; Case 2: r = r * 2; "
+     "Default: r++; } y = r; }", "19"},
+    {"a case holding an If, and a Break inside an If",
+     "r = 0; for (i = 0; i < 8; i++) { Switch (i & 3) { Case 0: if (i > 3) { r = r + 100; } Break; Case 1: "
+     "if (i > 4) { Break; } r = r + 10; Break; Default: r++; } }", "114"},
     {"the temporary after a label matched, after none and with only a default",
      "Function F(v) { r = r + '/' + v; } r = ''; for (i = 0; i < 3; i++) { "
      "Switch (i + 5) { Case 0: Break; Case 6: Break; Case 9: Break; } F(Program.SysDebug()); "
@@ -728,6 +735,8 @@ TEST(ShortPaths, RunsOfStatementsKeepTheHousekeepingSchedule)
         "b = 0;\nfor (i = 0; i < 100000000; i += 1) {\n  b = b + i;\n  c = b % 3;\n}",
         "b = 0;\nfor (i = 0; i < 100000000; i++) {\n  if (i % 3) {\n    b = b + i;\n  }\n}",
         "b = 0;\nc = 0;\nwhile (b < 100000000) {\n  b++;\n  if (b % 2) {\n    c = b;\n  }\n  d = c;\n}",
+        "b = 0;\nfor (i = 0; i < 100000000; i++) {\n  Switch (i % 3) {\n    Case 0:\n      b++;\n      Break;\n"
+        "    Case 1:\n      b--;\n    Default:\n      b += 2;\n  }\n}",
     };
     for (uint64_t budget : {40, 95, 1000}) {
         for (const char* script : scripts) {
@@ -845,6 +854,9 @@ const char* const ErrorShapes[] = {
     "r = 0;\nfor (i = 0; i < 9; i += u) {\n  r++;\n}",
     "i = 0;\nwhile (i < 400) {\n  i++;\n  t = i;\n}\nr = t;",
     "r = 0;\nif (u) {\n  r = 1;\n}",
+    "r = 0;\nfor (i = 0; i < 5; i++) {\n  Switch (i) {\n    Case 3:\n      r = r +\n        q;\n    Default:\n      r++;\n  }\n}",
+    "r = 0;\nfor (i = 0; i < 5; i++) {\n  Switch (i - 4 + u * 0) {\n    Case 1:\n      r++;\n  }\n}",
+    "r = 0;\nfor (i = 1; i < 5; i++) {\n  Switch (s = i % 2) {\n    Case 1:\n      r++;\n      Break;\n  }\n  r = r + s;\n}",
     "r = 0;\nfor (i = 0; i < 5; i++) {\n  if (i > 2) {\n    r = r +\n      q;\n  }\n}",
     "r = 0;\nfor (i = 0; i < 5; i++) {\n  if (i > 2) {\n    t = i;\n  }\n  if (i > 3) {\n    r = r + t;\n  }\n}",
     "m[1, 1] = 4;\nr = m[1, 1] * m[1, 2];",

@@ -362,6 +362,16 @@ private:
         m_scope->RemoveVariablesFrom(m_depth);
         --m_depth;
     }
+    // The blocks a Break leaves, the innermost one of them; ended behind its closing brace.
+    static bool BreakLeaves(const BlockInfo* block)
+    {
+        return block->type == BLOCK_For || block->type == BLOCK_While || block->type == BLOCK_Switch;
+    }
+    void LeaveBlock(const BlockInfo* block)
+    {
+        m_ip = After(block->end);
+        PopBlock();
+    }
     uint32_t CallInNewScope(CIBaseClassImpl* thisObject, uint32_t function, uint32_t callStep = NoCallStep);
     uint32_t CalledFunction();
     uint32_t CallFromForm(uint32_t callStep);
@@ -384,6 +394,7 @@ private:
     uint32_t JudgeForm(uint32_t slot);
     CValue* RunForm(const ExpressionForm& form, int base);
     uint32_t JudgeRun(uint32_t slot);
+    bool StatementRun();
     void ExpressionStatement();
     CValue* EvaluateTokens();
     void ResetForms();
@@ -406,7 +417,10 @@ private:
     };
     const SwitchTable* SwitchTableOf(uint32_t blockIndex, uint32_t label);
     uint32_t JudgeSwitch(uint32_t blockIndex, uint32_t label);
+    const SwitchCase* FindCase(const SwitchTable& table, int32_t selector) const;
+    void MarkLabel(const SwitchTable& table, int32_t selector, bool matched);
     void EnterCase(const SwitchTable& table, int32_t selector, const BlockInfo* block);
+    uint32_t CaseOfRun(const FormStep& step, const CValue& chosen);
     void LeaveUnmatchedSwitch(const BlockInfo* block);
     void WalkLabels(const BlockInfo* block, uint32_t label, const CValue& chosen);
 
@@ -607,9 +621,12 @@ private:
     // The same table as the evaluator reads it: empty while the short ways are off.
     uint32_t* m_formSlots = nullptr;
     size_t m_formSlotCount = 0;
-    // Per slot, for the expression statements that start there, the form the statement loop
-    // runs: the run of statements that starts with it, else its own form (as m_formOfSlot).
+    // Per slot, for the expression and If statements that start there, the form the statement
+    // loop runs: the run of statements that starts with it, else an expression's own form (as
+    // m_formOfSlot).
     std::vector<uint32_t> m_runOfSlot;
+    // The steps that the Switch statements of runs go to (see FormCase).
+    std::vector<uint32_t> m_runJumps;
     // Per slot, for the string literals read there, their value in m_literals (index + 1, 0
     // until first read): empty while the short ways are off (see LiteralText).
     std::vector<uint32_t> m_literalOfSlot;

@@ -683,20 +683,26 @@ void CInterpretor::CallSingletonMember(uint16_t classId)
         return;
     case TK_For: StatementFor(); return;
     case TK_While: StatementWhile(); return;
-    case TK_If: StatementIf(); return;
+    case TK_If:
+        if (!StatementRun())
+            StatementIf();
+        return;
     case TK_Else: StatementElse(); return;
-    case TK_Switch: StatementSwitch(); return;
+    case TK_Switch:
+        if (!StatementRun())
+            StatementSwitch();
+        return;
     case TK_Case: StatementCase(); return;
     case TK_LBrace: StatementOpenBrace(); return;
     case TK_RBrace:
-        // A loop's pass, the brace met most often, and a plain block's end without the call.
+        // A loop's pass, the brace met most often, and a plain block's or a Switch's end without the call.
         if (m_depth > 0) {
             const BlockInfo* block = m_blockStack[m_depth];
             if (block->type == BLOCK_For || block->type == BLOCK_While) {
                 PassLoop(block);
                 return;
             }
-            if (block->type == BLOCK_Braced) {
+            if (block->type == BLOCK_Braced || block->type == BLOCK_Switch) {
                 PopBlock();
                 Step();
                 return;
@@ -704,7 +710,14 @@ void CInterpretor::CallSingletonMember(uint16_t classId)
         }
         StatementCloseBrace();
         return;
-    case TK_Break: StatementBreak(); return;
+    case TK_Break:
+        // Out of the innermost block when Break leaves it (a Switch's case mostly) without the call.
+        if (m_depth > 0 && BreakLeaves(m_blockStack[m_depth])) {
+            LeaveBlock(m_blockStack[m_depth]);
+            return;
+        }
+        StatementBreak();
+        return;
     case TK_Continue: StatementContinue(); return;
     case TK_Return: StatementReturn(); return;
     case TK_Delete: StatementDelete(); return;
@@ -757,8 +770,7 @@ void CInterpretor::CallSingletonMember(uint16_t classId)
         m_ip = After(block->body);
         return true;
     }
-    m_ip = After(block->end);
-    PopBlock();
+    LeaveBlock(block);
     return false;
 }
 
@@ -844,8 +856,7 @@ void CInterpretor::StatementFor()
     if (block->third) {
         m_ip = At(block->third);
         if (!Truth(EvaluateExpression())) {
-            m_ip = After(block->end);
-            PopBlock();
+            LeaveBlock(block);
             return;
         }
     }
@@ -858,18 +869,14 @@ void CInterpretor::StatementFor()
     Step();
 }
 
-// The closing brace of any block but a loop, whose pass ExecuteStatement takes.
+// The closing brace of a function's block, or one that closes none; ExecuteStatement takes
+// the others.
 void CInterpretor::StatementCloseBrace()
 {
     if (m_depth <= 0)
         RaiseError(27);
     const BlockInfo* block = m_blockStack[m_depth];
     switch (block->type) {
-    case BLOCK_Braced:
-    case BLOCK_Switch:
-        PopBlock();
-        Step();
-        return;
     case BLOCK_Function:
         m_attention |= AttendLoopExit;
         if (m_resultTarget)
@@ -888,9 +895,8 @@ void CInterpretor::StatementBreak()
             PopBlock();
             continue;
         }
-        if (block->type == BLOCK_For || block->type == BLOCK_While || block->type == BLOCK_Switch) {
-            m_ip = After(block->end);
-            PopBlock();
+        if (BreakLeaves(block)) {
+            LeaveBlock(block);
             return;
         }
         break;
@@ -1957,7 +1963,16 @@ enum FormCode : uint8_t {
     FormOperand,  // an operand the token walk takes: a member of a variable or of the this-object, New
     FormMember,   // a member read of a variable or of the this-object (count 1): a script object's is read here, else as FormOperand
     FormStatement, // between two expression statements of a run: the statement loop's work
-    FormLoop,     // after a run that is a loop's whole body: the loop's pass, then the run again
+    FormLoop,     // after a run that is a loop's whole body: the loop's pass, then the run again;
+                  // with count 1 the pass's own steps follow (its step, its condition, FormPass);
+                  // op is the brace's distance from the last statement's end
+    FormPass,     // the condition's truth decides the pass: the run again (from word), else the loop ends
+    FormIf,       // an If's condition's truth: on to its braced branch, else to the step at word
+    FormOpenBrace, // the branch's block entered (its '{' at at) and left (its '}' at at)
+    FormCloseBrace,
+    FormSwitch,   // a Switch's block entered (its record at at), before its selector's steps
+    FormCase,     // the selector's label: to the step of m_runJumps[word + the case], else the walk
+    FormBreak,    // out of the Switch's block, to the step at word
     FormEnd,
 };
 
@@ -2311,6 +2326,208 @@ private:
     uint16_t m_pending[MaxFormDepth] = {};
 };
 
+// Turns the statements of a run into steps: expression statements, If statements without an
+// Else whose branch is a braced block of such statements, and Switch statements whose labels
+// have a table and whose cases hold such statements and Break. Each statement's steps end where
+// the statement loop would have it just done, at the position it leaves (an expression's ';',
+// an If's target, behind a Switch), and a statement step stands between two statements.
+// caseNexts(at, nexts) gives the statements behind the labels of the Switch at at in the order
+// of its table, false for a Switch without one.
+template <class CaseNexts>
+class RunCompiler {
+public:
+    RunCompiler(const uint8_t* code, uint32_t length, std::vector<FormStep>& steps, FormCompiler& expressions,
+                const CTokenInfos& program, std::vector<uint32_t>& jumps, CaseNexts caseNexts)
+        : m_code(code), m_length(length), m_steps(steps), m_expressions(expressions), m_program(program),
+          m_jumps(jumps), m_caseNexts(caseNexts)
+    {
+    }
+
+    // The statement at at, counted in count; false when it is none of those (the caller drops the
+    // steps it left).
+    bool Statement(uint32_t at, uint32_t* leave, int* count)
+    {
+        if (!Fits(at, sizeof(WordRecord)))
+            return false;
+        const uint16_t kind = HeaderAt(m_code, at)->kind;
+        if (kind == TK_Name || kind == TK_IndexName) {
+            const size_t before = m_steps.size();
+            uint32_t stop = at;
+            // A lone operand keeps its statement to the token walk, as JudgeForm does.
+            if (!m_expressions.Expression(&stop, 0) || m_steps.size() - before < 2 || !Fits(stop, sizeof(WordRecord)) ||
+                HeaderAt(m_code, stop)->kind != TK_Semicolon)
+                return false;
+            *leave = stop;
+            ++*count;
+            return true;
+        }
+        if (kind == TK_Switch)
+            return Switch(at, leave, count);
+        return kind == TK_If && If(at, leave, count);
+    }
+
+    // Where the statement after one that left the position at leave starts (the statement loop
+    // passes one ';'), 0 when the stream ends.
+    uint32_t Next(uint32_t leave) const
+    {
+        if (!Fits(leave, sizeof(WordRecord)))
+            return 0;
+        const uint32_t next = HeaderAt(m_code, leave)->kind == TK_Semicolon ? leave + HeaderAt(m_code, leave)->length : leave;
+        return next > leave || HeaderAt(m_code, leave)->kind != TK_Semicolon ? next : 0;
+    }
+
+private:
+    bool Fits(uint32_t at, size_t size) const { return at + size <= m_length; }
+    void Emit(FormCode code, uint32_t at) { m_steps.push_back(FormStep{static_cast<uint8_t>(code), 0, 0, 0, 0, at, 0}); }
+
+    // The condition, the If's own step, the statement loop's work behind the If, the block
+    // entered, its statements, the work behind the last one and the block left; the If's step
+    // goes behind them when the condition is false.
+    bool If(uint32_t at, uint32_t* leave, int* count)
+    {
+        if (!Fits(at, sizeof(JumpRecord)) || !HeaderAt(m_code, at)->length)
+            return false;
+        const uint32_t target = reinterpret_cast<const JumpRecord*>(m_code + at)->target;
+        uint32_t stop = at + HeaderAt(m_code, at)->length;
+        if (!m_expressions.Expression(&stop, 0) || !Fits(stop, sizeof(WordRecord)) || !HeaderAt(m_code, stop)->length)
+            return false;
+        // Behind the token that the condition's evaluation steps over.
+        const uint32_t open = stop + HeaderAt(m_code, stop)->length;
+        if (!Fits(open, sizeof(BraceRecord)) || HeaderAt(m_code, open)->kind != TK_LBrace || !HeaderAt(m_code, open)->length)
+            return false;
+        const BlockInfo* block = m_program.GetBlock(reinterpret_cast<const BraceRecord*>(m_code + open)->block);
+        if (!block || block->type != BLOCK_Braced || block->body != open || block->end <= open ||
+            !Fits(block->end, sizeof(BraceRecord)) || HeaderAt(m_code, block->end)->kind != TK_RBrace ||
+            target != block->end + HeaderAt(m_code, block->end)->length || !Fits(target, sizeof(WordRecord)) ||
+            HeaderAt(m_code, target)->kind == TK_Else)
+            return false;
+        const size_t test = m_steps.size();
+        Emit(FormIf, open);
+        Emit(FormStatement, open);
+        Emit(FormOpenBrace, open);
+        uint32_t inner = open + HeaderAt(m_code, open)->length;
+        uint32_t innerLeave = inner;
+        while (inner != block->end) {
+            Emit(FormStatement, innerLeave);
+            if (!Statement(inner, &innerLeave, count))
+                return false;
+            inner = Next(innerLeave);
+            if (!inner || inner > block->end)
+                return false;
+        }
+        Emit(FormStatement, innerLeave);
+        Emit(FormCloseBrace, block->end);
+        m_steps[test].word = static_cast<uint32_t>(m_steps.size());
+        *leave = target;
+        ++*count;
+        return true;
+    }
+
+    // The block entered, the selector, the case step, then the cases: a label's statement step
+    // (where the case step goes in) behind it, their statements, the Break steps (to behind the
+    // Switch) and the block left at its '}' when the last case reaches it.
+    bool Switch(uint32_t at, uint32_t* leave, int* count)
+    {
+        if (!Fits(at, sizeof(LoopRecord)) || !HeaderAt(m_code, at)->length)
+            return false;
+        const BlockInfo* block = m_program.GetBlock(reinterpret_cast<const LoopRecord*>(m_code + at)->block);
+        std::vector<uint32_t> nexts;
+        if (!block || block->type != BLOCK_Switch || !Fits(block->end, sizeof(BraceRecord)) ||
+            !m_caseNexts(at, nexts))
+            return false;
+        Emit(FormSwitch, at);
+        uint32_t stop = at + HeaderAt(m_code, at)->length;
+        if (!m_expressions.Expression(&stop, 0) || !Fits(stop, sizeof(WordRecord)) || !HeaderAt(m_code, stop)->length)
+            return false;
+        const uint32_t open = stop + HeaderAt(m_code, stop)->length;
+        if (open != block->body || !Fits(open, sizeof(BraceRecord)) || !HeaderAt(m_code, open)->length)
+            return false;
+        const size_t caseStep = m_steps.size();
+        Emit(FormCase, at);
+        // Per label behind which a statement step stands, that step; the Break steps.
+        std::vector<std::pair<uint32_t, uint32_t>> entries;
+        std::vector<size_t> breaks;
+        uint32_t element = open + HeaderAt(m_code, open)->length;
+        uint32_t elementLeave = element;
+        bool reached = false;  // whether the statement before reaches this one
+        bool label = false;
+        while (element != block->end) {
+            if (element > block->end || !Fits(element, sizeof(JumpRecord)) || !HeaderAt(m_code, element)->length)
+                return false;
+            if (reached) {
+                if (label)
+                    entries.emplace_back(elementLeave, static_cast<uint32_t>(m_steps.size()));
+                Emit(FormStatement, elementLeave);
+            }
+            const uint16_t kind = HeaderAt(m_code, element)->kind;
+            reached = true;
+            label = kind == TK_Case || kind == TK_Default;
+            if (kind == TK_Case) {
+                // An integer literal and the ';' behind it, as the table has it.
+                const uint32_t value = element + HeaderAt(m_code, element)->length;
+                if (!Fits(value, sizeof(WordRecord)) || !HeaderAt(m_code, value)->length)
+                    return false;
+                const uint32_t end = value + HeaderAt(m_code, value)->length;
+                if (!Fits(end, sizeof(WordRecord)) || HeaderAt(m_code, end)->kind != TK_Semicolon || !HeaderAt(m_code, end)->length)
+                    return false;
+                elementLeave = end + HeaderAt(m_code, end)->length;
+                ++*count;
+            } else if (kind == TK_Default) {
+                elementLeave = element + HeaderAt(m_code, element)->length;
+                ++*count;
+            } else if (kind == TK_Break) {
+                breaks.push_back(m_steps.size());
+                Emit(FormBreak, element);
+                elementLeave = element + HeaderAt(m_code, element)->length;
+                reached = false;
+                ++*count;
+            } else if (!Statement(element, &elementLeave, count)) {
+                return false;
+            }
+            element = label || kind == TK_Break ? elementLeave : Next(elementLeave);
+            if (!element)
+                return false;
+        }
+        if (reached) {
+            if (label)
+                entries.emplace_back(elementLeave, static_cast<uint32_t>(m_steps.size()));
+            Emit(FormStatement, elementLeave);
+            Emit(FormCloseBrace, block->end);
+        }
+        const auto behind = static_cast<uint32_t>(m_steps.size());
+        for (size_t i : breaks)
+            m_steps[i].word = behind;
+        // The case step's jumps: per case of the table, then the Default's, then behind.
+        m_steps[caseStep].word = static_cast<uint32_t>(m_jumps.size());
+        auto entryOf = [&entries](uint32_t next) {
+            for (const auto& entry : entries) {
+                if (entry.first == next)
+                    return entry.second;
+            }
+            return 0u;
+        };
+        nexts.push_back(block->fourth);
+        for (uint32_t next : nexts) {
+            const uint32_t entry = next ? entryOf(next) : 0;
+            if (next && !entry)
+                return false;
+            m_jumps.push_back(entry);
+        }
+        m_jumps.push_back(behind);
+        *leave = block->end + HeaderAt(m_code, block->end)->length;
+        ++*count;
+        return true;
+    }
+
+    const uint8_t* m_code;
+    uint32_t m_length;
+    std::vector<FormStep>& m_steps;
+    FormCompiler& m_expressions;
+    const CTokenInfos& m_program;
+    std::vector<uint32_t>& m_jumps;
+    CaseNexts m_caseNexts;
+};
+
 }  // namespace
 
 void CInterpretor::ResetForms()
@@ -2321,6 +2538,7 @@ void CInterpretor::ResetForms()
     m_runOfSlot.assign(m_formOfSlot.size(), FormUnjudged);
     m_literalOfSlot.assign(m_shortWays ? m_formOfSlot.size() : 0, 0);
     m_literals.clear();
+    m_runJumps.clear();
     m_switchCases.clear();
     m_switchTables.clear();
     m_switchDense.clear();
@@ -2361,79 +2579,110 @@ uint32_t CInterpretor::JudgeForm(uint32_t slot)
     return m_formOfSlot[slot] = static_cast<uint32_t>(m_forms.size() + 1);
 }
 
-// The expression statements that follow the one at start, each with a form, as far as the
-// statement loop would take them one after the other (each ended by its ';', the next one
-// starting behind it), compiled into one form with a statement step between two of them.
+// The statements that follow the one at start, as far as the statement loop would take them one
+// after the other (see RunCompiler), compiled into one form.
 [[gnu::noinline]] uint32_t CInterpretor::JudgeRun(uint32_t slot)
 {
-    const uint32_t own = m_formSlots[slot] == FormUnjudged ? JudgeForm(slot) : m_formSlots[slot];
-    if (own == FormNone)
-        return m_runOfSlot[slot] = FormNone;
     const uint32_t start = slot * 4;
+    // An expression statement's own form, which it keeps when no run starts with it; one that is
+    // a lone operand keeps the token walk, as does an If that starts no run.
+    uint32_t own = FormNone;
+    const uint16_t kind = HeaderAt(m_code, start)->kind;
+    if (kind != TK_If && kind != TK_Switch) {
+        own = m_formSlots[slot] == FormUnjudged ? JudgeForm(slot) : m_formSlots[slot];
+        if (own == FormNone)
+            return m_runOfSlot[slot] = FormNone;
+    }
     constexpr int MaxRunStatements = 16;
     const uint32_t length = GetStreamLength();
     const size_t first = m_formSteps.size();
     FormCompiler compiler(m_code, length, m_formSteps);
-    uint32_t end = start;
+    auto caseNexts = [this](uint32_t at, std::vector<uint32_t>& nexts) {
+        const auto* record = reinterpret_cast<const LoopRecord*>(At(at));
+        const SwitchTable* table = SwitchTableOf(record->block, record->target);
+        if (!table)
+            return false;
+        for (uint32_t i = 0; i < table->count; ++i)
+            nexts.push_back(m_switchCases[table->first + i].next);
+        return true;
+    };
+    RunCompiler run(m_code, length, m_formSteps, compiler, *this, m_runJumps, caseNexts);
+    uint32_t leave = start;
     int count = 0;
-    while (count < MaxRunStatements && m_forms.size() < 0xFFFFFFF0u) {
-        const size_t before = m_formSteps.size();
-        uint32_t at = start;
-        if (count > 0) {
-            if (end + sizeof(WordRecord) > length || HeaderAt(m_code, end)->kind != TK_Semicolon)
+    if (m_forms.size() < 0xFFFFFFF0u && run.Statement(start, &leave, &count)) {
+        for (int statements = 1; statements < MaxRunStatements; ++statements) {
+            const uint32_t next = run.Next(leave);
+            if (!next)
                 break;
-            at = end + HeaderAt(m_code, end)->length;
-            if (at == end || at + sizeof(WordRecord) > length)
+            const size_t before = m_formSteps.size();
+            m_formSteps.push_back(FormStep{FormStatement, 0, 0, 0, 0, leave, next});
+            uint32_t left = leave;
+            if (!run.Statement(next, &left, &count)) {
+                m_formSteps.resize(before);
                 break;
-            uint16_t kind = HeaderAt(m_code, at)->kind;
-            if (kind != TK_Name && kind != TK_IndexName)
-                break;
-            m_formSteps.push_back(FormStep{FormStatement, 0, 0, 0, 0, end, at});
+            }
+            leave = left;
         }
-        uint32_t stop = at;
-        // A lone operand keeps its statement to the token walk, as JudgeForm does.
-        if (!compiler.Expression(&stop, 0) || m_formSteps.size() - before < (count ? 3u : 2u)) {
-            m_formSteps.resize(before);
-            break;
-        }
-        end = stop;
-        ++count;
+    } else {
+        count = 0;
     }
     // A run that is the whole body of a loop (even of one statement) goes on to the loop's pass
     // at the body's closing brace and, the body to run again, to its own start.
     bool loops = false;
-    if (count > 0 && end + sizeof(WordRecord) <= length && HeaderAt(m_code, end)->kind == TK_Semicolon) {
-        const uint32_t brace = end + HeaderAt(m_code, end)->length;
-        if (brace > end && brace + sizeof(BraceRecord) <= length && HeaderAt(m_code, brace)->kind == TK_RBrace) {
-            const BlockInfo* block = GetBlock(reinterpret_cast<const BraceRecord*>(At(brace))->block);
-            loops = block && (block->type == BLOCK_For || block->type == BLOCK_While) && block->end == brace &&
-                    block->body + sizeof(BraceRecord) <= length && After(block->body) == At(start);
-        }
+    const uint32_t brace = count > 0 ? run.Next(leave) : 0;
+    const BlockInfo* block = nullptr;
+    if (brace && brace + sizeof(BraceRecord) <= length && HeaderAt(m_code, brace)->kind == TK_RBrace) {
+        block = GetBlock(reinterpret_cast<const BraceRecord*>(At(brace))->block);
+        loops = block && (block->type == BLOCK_For || block->type == BLOCK_While) && block->end == brace &&
+                block->body + sizeof(BraceRecord) <= length && After(block->body) == At(start);
     }
     if (count < 2 && !loops) {
         m_formSteps.resize(first);
         return m_runOfSlot[slot] = own;
     }
-    if (loops)
-        m_formSteps.push_back(FormStep{FormLoop, 0, 0, 0, 0, end, static_cast<uint32_t>(first)});
-    m_formSteps.push_back(FormStep{FormEnd, 0, 0, 0, 0, end, 0});
+    if (loops) {
+        m_formSteps.push_back(FormStep{FormLoop, 0, static_cast<uint16_t>(brace - leave), 0, 0, leave,
+                                       static_cast<uint32_t>(first)});
+        // The loop's step and condition as steps of the run, when they have them, so that the
+        // pass is taken without leaving it; the form's steps would be the same. A For whose pass
+        // has a short way (see LoopPass) keeps it: it is quicker still.
+        const size_t loop = m_formSteps.size() - 1;
+        const uint8_t shape = block->passShape ? block->passShape : PassShape(block);
+        uint32_t step = block->fourth;
+        uint32_t test = block->third;
+        if (test && (block->type == BLOCK_While || !(shape & PassShort)) && (!step || compiler.Expression(&step, 0)) &&
+            compiler.Expression(&test, 0)) {
+            m_formSteps[loop].count = 1;
+            m_formSteps.push_back(FormStep{FormPass, 0, 0, 0, 0, test, static_cast<uint32_t>(first)});
+        } else {
+            m_formSteps.resize(loop + 1);
+        }
+    }
+    m_formSteps.push_back(FormStep{FormEnd, 0, 0, 0, 0, leave, 0});
     m_forms.push_back(ExpressionForm{static_cast<uint32_t>(first), static_cast<uint32_t>(compiler.Depth() + 1)});
     return m_runOfSlot[slot] = static_cast<uint32_t>(m_forms.size() + 1);
 }
 
-// An expression statement: the run of statements that starts with it when there is one, else
-// its own form, else the token walk (EvaluateExpression's ways).
-[[gnu::always_inline]] inline void CInterpretor::ExpressionStatement()
+// The run of statements that starts at the statement, else an expression statement's own form,
+// when there is one: false leaves the statement to its own way.
+[[gnu::always_inline]] inline bool CInterpretor::StatementRun()
 {
     auto slot = static_cast<size_t>(reinterpret_cast<uintptr_t>(m_ip) - reinterpret_cast<uintptr_t>(m_code)) / 4;
     if (slot < m_formSlotCount && m_ip != m_declaring) {
         uint32_t form = m_runOfSlot[slot];
         if (form > FormNone || (form == FormUnjudged && JudgeRun(static_cast<uint32_t>(slot)) != FormNone)) {
             RunForm(m_forms[m_runOfSlot[slot] - 2], m_current);
-            return;
+            return true;
         }
     }
-    EvaluateTokens();
+    return false;
+}
+
+// An expression statement: its run or form, else the token walk (EvaluateExpression's ways).
+[[gnu::always_inline]] inline void CInterpretor::ExpressionStatement()
+{
+    if (!StatementRun())
+        EvaluateTokens();
 }
 
 // The steps of a form, each handler going straight to the next one's.
@@ -2449,7 +2698,7 @@ CValue* CInterpretor::RunForm(const ExpressionForm& form, int base)
         &&greaterEqualLiteral, &&equalLiteral, &&notEqualLiteral, &&plusName, &&minusName,
         &&multiplyName, &&lessName, &&lessEqualName, &&greaterName, &&greaterEqualName, &&equalName,
         &&notEqualName, &&binary, &&assignLiteral, &&addAssignLiteral, &&subAssignLiteral,
-        &&storeLiteral, &&binaryLiteral, &&call, &&operand, &&member, &&statement, &&loop, &&done,
+        &&storeLiteral, &&binaryLiteral, &&call, &&operand, &&member, &&statement, &&loop, &&pass, &&ifTest, &&openBrace, &&closeBrace, &&switchEnter, &&caseJump, &&breakOut, &&done,
     };
     static_assert(sizeof handlers / sizeof handlers[0] == FormEnd + 1, "one handler per form code");
     if (base + static_cast<int>(form.depth) >= m_tempCapacity)
@@ -2826,14 +3075,26 @@ loop:
     // brace, unless, as at a statement step, it is left to the loop: before the pass, at the
     // last statement's end, and after it where the pass left the position. Also left to the loop
     // is a brace that closes no loop (a block the run's calls left open).
+    // The step stands where the last statement leaves the position, its ';' or the brace, which
+    // is op further.
     if (m_attention || m_countdown <= 0 || !LoopOfBrace()) {
+    leaveAtEnd:
         m_ip = m_code + step->at;
         m_current = base;
         return m_temps[base + 1];
     }
-    --m_countdown;
-    m_ip = m_code + step->at;
-    m_ip += Token()->length;
+    {
+        const uint32_t brace = step->at + step->op;
+        if (step->count) {
+            // The pass's steps behind are those of the loop judged, which the brace must close.
+            if (LoopOfBrace()->end != brace)
+                goto leaveAtEnd;
+            --m_countdown;
+            FORM_NEXT();
+        }
+        --m_countdown;
+        m_ip = m_code + brace;
+    }
     m_current = base;
     {
         // The pass may judge forms and grow the temporaries.
@@ -2847,6 +3108,59 @@ loop:
         step = m_formSteps.data() + again;
     }
     goto* handlers[step->code];
+pass: {
+    // As PassLoop after the condition (which stands at its end), and the statement loop after
+    // the pass: the body again unless it is left to the loop, which starts it at the body.
+    const BlockInfo* block = m_blockStack[m_depth];
+    FORM_SLOW();
+    if (!Truth(temps[1])) {
+        LeaveBlock(block);
+        return m_temps[base + 1];
+    }
+    if (m_attention || m_countdown <= 0) {
+        m_ip = After(block->body);
+        return m_temps[base + 1];
+    }
+    --m_countdown;
+    step = m_formSteps.data() + step->word;
+    goto* handlers[step->code];
+}
+ifTest:
+    // As StatementIf after its condition, which leaves the position behind its ')'.
+    FORM_SLOW();
+    if (Truth(temps[1]))
+        FORM_NEXT();
+    step = m_formSteps.data() + step->word;
+    goto* handlers[step->code];
+openBrace:
+    FORM_SLOW();
+    PushBlock(BlockOf(reinterpret_cast<const BraceRecord*>(m_code + step->at)->block));
+    FORM_NEXT();
+closeBrace:
+    // The branch's block, which its statements leave on top as they found it.
+    FORM_SLOW();
+    PopBlock();
+    FORM_NEXT();
+switchEnter:
+    FORM_SLOW();
+    PushBlock(BlockOf(reinterpret_cast<const LoopRecord*>(m_code + step->at)->block));
+    FORM_NEXT();
+caseJump: {
+    FORM_SLOW();
+    const uint32_t next = CaseOfRun(*step, *temps[1]);
+    if (!next)
+        return m_temps[base + 1];
+    step = m_formSteps.data() + next;
+    goto* handlers[step->code];
+}
+breakOut: {
+    // The Switch's block, on top as its statements found it.
+    const BlockInfo* block = m_blockStack[m_depth];
+    FORM_SLOW();
+    LeaveBlock(block);
+    step = m_formSteps.data() + step->word;
+    goto* handlers[step->code];
+}
 nameSumIndex: {
     // As the name step and the literal's step behind it, and with integers the last index
     // step's work behind them.

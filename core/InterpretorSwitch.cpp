@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-inline const CInterpretor::SwitchTable* CInterpretor::SwitchTableOf(uint32_t blockIndex, uint32_t label)
+const CInterpretor::SwitchTable* CInterpretor::SwitchTableOf(uint32_t blockIndex, uint32_t label)
 {
     if (blockIndex >= m_switchOfBlock.size())
         return nullptr;
@@ -75,38 +75,70 @@ inline void CInterpretor::LeaveUnmatchedSwitch(const BlockInfo* block)
     if (block->fourth) {
         m_ip = At(block->fourth);
     } else {
-        m_ip = After(block->end);
-        PopBlock();
+        LeaveBlock(block);
     }
 }
 
-// Goes where the walk of the labels would go, leaving the temporary as it leaves it: the label
-// that matched, else the last one (untouched when there is no Case label).
-inline void CInterpretor::EnterCase(const SwitchTable& table, int32_t selector, const BlockInfo* block)
+// The case of the selector's label, null when none matches.
+const CInterpretor::SwitchCase* CInterpretor::FindCase(const SwitchTable& table, int32_t selector) const
 {
-    const SwitchCase* found = nullptr;
     if (table.span) {
         const uint32_t at = static_cast<uint32_t>(selector) - static_cast<uint32_t>(table.low);
         if (at < table.span && m_switchDense[table.dense + at])
-            found = &m_switchCases[m_switchDense[table.dense + at] - 1];
-    } else {
-        const SwitchCase* begin = m_switchCases.data() + table.first;
-        const SwitchCase* end = begin + table.count;
-        found = std::lower_bound(begin, end, selector,
-                                 [](const SwitchCase& c, int32_t value) { return c.value < value; });
-        if (found == end || found->value != selector)
-            found = nullptr;
+            return &m_switchCases[m_switchDense[table.dense + at] - 1];
+        return nullptr;
     }
-    const bool matched = found != nullptr;
+    const SwitchCase* begin = m_switchCases.data() + table.first;
+    const SwitchCase* end = begin + table.count;
+    const SwitchCase* found =
+        std::lower_bound(begin, end, selector, [](const SwitchCase& c, int32_t value) { return c.value < value; });
+    return found == end || found->value != selector ? nullptr : found;
+}
+
+// The temporary as the walk of the labels leaves it: the label that matched, else the last one
+// (untouched when there is no Case label).
+void CInterpretor::MarkLabel(const SwitchTable& table, int32_t selector, bool matched)
+{
     if (table.count) {
         CValue* label = m_temps[m_current + 1];
         label->SetInt(matched ? selector : table.last);
         label->SetLink(nullptr);
     }
-    if (matched)
+}
+
+// Goes where the walk of the labels would go.
+inline void CInterpretor::EnterCase(const SwitchTable& table, int32_t selector, const BlockInfo* block)
+{
+    const SwitchCase* found = FindCase(table, selector);
+    MarkLabel(table, selector, found != nullptr);
+    if (found)
         m_ip = At(found->next);
     else
         LeaveUnmatchedSwitch(block);
+}
+
+// As StatementSwitch after its selector, for a Switch of a run (its case step): an integer goes
+// by the table to the step of its case; 0 when the walk of the labels found the case, from
+// which the statement loop goes on.
+uint32_t CInterpretor::CaseOfRun(const FormStep& step, const CValue& chosen)
+{
+    const auto* record = reinterpret_cast<const LoopRecord*>(At(step.at));
+    const BlockInfo* block = m_blockStack[m_depth];
+    if (chosen.GetType() != CValue::Int) {
+        WalkLabels(block, record->target, chosen);
+        return 0;
+    }
+    const SwitchTable& table = m_switchTables[m_switchOfBlock[record->block] - 2];
+    const int32_t selector = chosen.GetInt();
+    const SwitchCase* found = FindCase(table, selector);
+    MarkLabel(table, selector, found != nullptr);
+    const uint32_t* jumps = m_runJumps.data() + step.word;
+    if (found)
+        return jumps[found - (m_switchCases.data() + table.first)];
+    if (block->fourth)
+        return jumps[table.count];
+    LeaveBlock(block);
+    return jumps[table.count + 1];
 }
 
 void CInterpretor::StatementSwitch()

@@ -132,8 +132,7 @@ public:
         Release();
         m_type = Int;
         m_flags = 0;
-        m_payload.bits = 0;
-        m_payload.i = value;
+        SetIntBits(static_cast<uint32_t>(value));
     }
     [[gnu::always_inline]] void SetDouble(double value)
     {
@@ -213,7 +212,7 @@ public:
     void AddAssign(CValue& r)
     {
         if (BothInt(r))
-            m_payload.i = Wrap(static_cast<uint32_t>(m_payload.i) + static_cast<uint32_t>(r.m_payload.i));
+            SetIntBits(static_cast<uint32_t>(m_payload.i) + static_cast<uint32_t>(r.m_payload.i));
         else if (BothDouble(r))
             m_payload.d = ScriptDouble::Sum(m_payload.d, r.m_payload.d);
         else
@@ -222,7 +221,7 @@ public:
     void SubAssign(CValue& r)
     {
         if (BothInt(r))
-            m_payload.i = Wrap(static_cast<uint32_t>(m_payload.i) - static_cast<uint32_t>(r.m_payload.i));
+            SetIntBits(static_cast<uint32_t>(m_payload.i) - static_cast<uint32_t>(r.m_payload.i));
         else if (BothDouble(r))
             m_payload.d = ScriptDouble::Difference(m_payload.d, r.m_payload.d);
         else
@@ -231,7 +230,7 @@ public:
     void MulAssign(CValue& r)
     {
         if (BothInt(r))
-            m_payload.i = Wrap(static_cast<uint32_t>(m_payload.i) * static_cast<uint32_t>(r.m_payload.i));
+            SetIntBits(static_cast<uint32_t>(m_payload.i) * static_cast<uint32_t>(r.m_payload.i));
         else if (BothDouble(r))
             m_payload.d = ScriptDouble::Product(m_payload.d, r.m_payload.d);
         else
@@ -263,14 +262,14 @@ public:
     void Increment()
     {
         if (m_type == Int)
-            m_payload.i = Wrap(static_cast<uint32_t>(m_payload.i) + 1u);
+            SetIntBits(static_cast<uint32_t>(m_payload.i) + 1u);
         else
             IncrementSlow();
     }
     void Decrement()
     {
         if (m_type == Int)
-            m_payload.i = Wrap(static_cast<uint32_t>(m_payload.i) - 1u);
+            SetIntBits(static_cast<uint32_t>(m_payload.i) - 1u);
         else
             DecrementSlow();
     }
@@ -326,6 +325,9 @@ private:
     };
 
     static int32_t Wrap(uint32_t v) { return static_cast<int32_t>(v); }
+    // An integer's new value written as the whole payload (its upper half 0, as SetInt leaves
+    // it), so that a copy reading the payload next takes it straight from the store.
+    void SetIntBits(uint32_t v) { m_payload.bits = v; }
     bool BothInt(const CValue& r) const { return (m_type | r.m_type) == Int; }
     bool BothDouble(const CValue& r) const { return m_type == Double && r.m_type == Double; }
     // Owned texts, objects and arrays hold something to release; numbers, the usual case, are

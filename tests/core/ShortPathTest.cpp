@@ -346,6 +346,13 @@ const ScriptCase SwitchCases[] = {
     {"nested switches",
      "r = 0; for (i = 0; i < 3; i++) { Switch (i) { Case 1: Switch (i + 1) { Case 2: r = r + 5; Break; } "
      "r = r + 10; Break; Default: r = r + 1; } }", "17"},
+    // Switches among the statements of a run.
+    {"a switch between other statements, its selector making a block variable",
+     "r = 0; for (i = 0; i < 9; i++) { x = i * 3; Switch (s = x % 4) { Case 1: r = r + s; Break; Case 2: r = r * 2; "
+     "Default: r++; } y = r; }", "19"},
+    {"a case holding an If, and a Break inside an If",
+     "r = 0; for (i = 0; i < 8; i++) { Switch (i & 3) { Case 0: if (i > 3) { r = r + 100; } Break; Case 1: "
+     "if (i > 4) { Break; } r = r + 10; Break; Default: r++; } }", "114"},
     {"the temporary after a label matched, after none and with only a default",
      "Function F(v) { r = r + '/' + v; } r = ''; for (i = 0; i < 3; i++) { "
      "Switch (i + 5) { Case 0: Break; Case 6: Break; Case 9: Break; } F(Program.SysDebug()); "
@@ -375,6 +382,20 @@ const ScriptCase RunCases[] = {
     {"the temporaries after a run",
      "Function F(v) { r = r + '/' + v; } r = ''; for (i = 0; i < 3; i++) { y = i + 1; z = y * 4; F(Program.SysDebug()); }",
      "/4/8/12"},
+    // If statements with a braced branch of expression statements run among them.
+    {"an If taken and passed over in a loop body",
+     "r = 0; for (i = 0; i < 500; i++) { if (i % 3 == 1) { r = r + i; r = r % 1000; } }", "750"},
+    {"Ifs nested, between other statements",
+     "r = 0; for (i = 0; i < 40; i++) { x = i * 7; if (x % 2) { r++; if (x > 100) { r = r + 10; } } y = r; }", "150"},
+    {"an If whose branch is empty, then one whose condition calls",
+     "Function F(v) { Return v > 5; } r = 0; for (i = 0; i < 9; i++) { if (i) { } if (F(i)) { r = r + i; } }", "21"},
+    {"an If with an Else, and one whose branch holds a loop",
+     "r = 0; for (i = 0; i < 6; i++) { if (i > 2) { r = r + 1; } else { r = r + 10; } if (i == 4) { j = 0; while (j < 3) j++; r = r + j; } }",
+     "36"},
+    {"a branch making a block variable", "r = 0; for (i = 0; i < 5; i++) { if (i > 1) { t = i * i; r = r + t; } }", "29"},
+    {"a While body that is one If", "i = 0; r = 0; while (i < 50) { i++; if (i % 7 == 0) { r = r * 2 + i; } }", "1729"},
+    {"the temporaries after an If not taken",
+     "r = ''; for (i = 0; i < 3; i++) { y = i * 3; if (y > 4) { r = r + y; } } x = Program.SysDebug(); r = r + x;", "63"},
 };
 
 // A run that is a loop's whole body passes the loop at its closing brace and runs again from
@@ -393,6 +414,17 @@ const ScriptCase LoopRunCases[] = {
      "32"},
     {"the temporaries after the last pass",
      "r = ''; for (i = 0; i < 3; i++) { y = i * 5; r = r + y; } x = Program.SysDebug(); r = r + x;", "05103"},
+    // Passes whose step and condition run as steps of the run.
+    {"a While condition joining two compares of doubles",
+     "r = 0; z = 0.0; n = 0; while (n < 200 && z * z < 4.0) { z = z * 0.5 + 0.75; n++; } r = n * 1000 + z * 10;", "200015"},
+    {"a For with a step that is no increment", "r = 0; for (i = 0; i < 1000; i += 3) { r = r + i; r %= 9973; }", "7265"},
+    {"a For with a computed bound", "n = 50; r = 0; for (i = 0; i < n - 1 - r % 7; i++) { r = r + i; }", "1035"},
+    {"a condition calling a function that runs a loop of its own",
+     "Function F(n) { s = 0; t = 0; while (t < n) { s += t; t++; } Return s; } r = 0; i = 0; while (F(i) < 500) { r = r + i; i++; }",
+     "528"},
+    {"a condition reading what the body made", "r = 0; i = 0; while (i < 5 && r < 9) { i++; t = i * 2; r = r + t; }", "12"},
+    {"the temporaries after the last pass of a compound condition",
+     "r = ''; i = 0; while (i < 3 && i * 2 < 9) { i++; r = r + i; } x = Program.SysDebug(); r = r + x;", "1231"},
 };
 
 // Numbers stored into elements: appended past the blocks the array keeps its elements in,
@@ -725,6 +757,13 @@ TEST(ShortPaths, RunsOfStatementsKeepTheHousekeepingSchedule)
         "a = 0; b = 0; t = 0; while (a < 100000000) { a = a + 1; { b = b + a; u = b; t = u; } b = t - 1; }",
         "a = 0; while (a < 100000000) a++;",
         "b = 0; for (i = 0; i < 100000000; i++) { b = b + i; c = b % 3; }",
+        // One statement a line, so that the line the run stops at shows.
+        "a = 0;\nwhile (a < 100000000) {\n  a & 3;\n  a++;\n}",
+        "b = 0;\nfor (i = 0; i < 100000000; i += 1) {\n  b = b + i;\n  c = b % 3;\n}",
+        "b = 0;\nfor (i = 0; i < 100000000; i++) {\n  if (i % 3) {\n    b = b + i;\n  }\n}",
+        "b = 0;\nc = 0;\nwhile (b < 100000000) {\n  b++;\n  if (b % 2) {\n    c = b;\n  }\n  d = c;\n}",
+        "b = 0;\nfor (i = 0; i < 100000000; i++) {\n  Switch (i % 3) {\n    Case 0:\n      b++;\n      Break;\n"
+        "    Case 1:\n      b--;\n    Default:\n      b += 2;\n  }\n}",
     };
     for (uint64_t budget : {40, 95, 1000}) {
         for (const char* script : scripts) {
@@ -737,6 +776,7 @@ TEST(ShortPaths, RunsOfStatementsKeepTheHousekeepingSchedule)
             ScriptRun slow = RunScript(script, "", nullptr, generally);
             EXPECT_EQ(quick.code, 129) << script;
             EXPECT_EQ(quick.code, slow.code) << script;
+            EXPECT_EQ(quick.line, slow.line) << script << " after " << budget;
             EXPECT_EQ(quick.Globals(), slow.Globals()) << script << " after " << budget;
         }
     }
@@ -837,6 +877,15 @@ const char* const ErrorShapes[] = {
     "Function F(a) { Return a + b; }\nb = 1;\nr = F(1);\nDelete b;\nr = F(2);",
     "Function P() { This.v = 1; }\no = New P();\nr = o.v;\nr = o.w + 1;",
     "r = 0;\nwhile (r < 5) r += 2;\nr++;\nq = r + u;",
+    "a[0] = 1;\na[1] = 2;\ni = 0;\nwhile (i < 5 && a[i] > 0) {\n  i++;\n}",
+    "r = 0;\nfor (i = 0; i < 9; i += u) {\n  r++;\n}",
+    "i = 0;\nwhile (i < 400) {\n  i++;\n  t = i;\n}\nr = t;",
+    "r = 0;\nif (u) {\n  r = 1;\n}",
+    "r = 0;\nfor (i = 0; i < 5; i++) {\n  Switch (i) {\n    Case 3:\n      r = r +\n        q;\n    Default:\n      r++;\n  }\n}",
+    "r = 0;\nfor (i = 0; i < 5; i++) {\n  Switch (i - 4 + u * 0) {\n    Case 1:\n      r++;\n  }\n}",
+    "r = 0;\nfor (i = 1; i < 5; i++) {\n  Switch (s = i % 2) {\n    Case 1:\n      r++;\n      Break;\n  }\n  r = r + s;\n}",
+    "r = 0;\nfor (i = 0; i < 5; i++) {\n  if (i > 2) {\n    r = r +\n      q;\n  }\n}",
+    "r = 0;\nfor (i = 0; i < 5; i++) {\n  if (i > 2) {\n    t = i;\n  }\n  if (i > 3) {\n    r = r + t;\n  }\n}",
     "m[1, 1] = 4;\nr = m[1, 1] * m[1, 2];",
     "r = 1;\nr = r + (t = 2) * t;\nr -= q;",
     // A name that finds no variable, read where each quick way reads operands.

@@ -125,10 +125,16 @@ void ScriptArray::Grow(const uint32_t* highest, int count)
         Raise(ErrorNoMemory, NoExtra);
 
     uint32_t oldSizes[MaxDimensions];
+    bool moves = false;
     for (int d = 0; d < count; ++d) {
         oldSizes[d] = m_sizes[d];
         m_sizes[d] = sizes[d];
+        moves = moves || (d < count - 1 && sizes[d] != oldSizes[d]);
     }
+    // Growing the last dimension alone keeps every element where it is: an array grown row by
+    // row costs the new row, not a walk of all the rows before it.
+    if (!moves)
+        return;
     // Every element moves to the position of its indices in the new shape. New positions are
     // never below old ones and keep their order, so walking from the last old position down
     // moves each element into a slot that is free or already vacated.

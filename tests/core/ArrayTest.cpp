@@ -63,6 +63,14 @@ TEST_F(ArrayTest, GrowingTwoDimensionsKeepsElementsAtTheirIndices)
     EXPECT_EQ(Read(m, {0, 0}), "null");
     // The first index varies fastest.
     EXPECT_EQ(m.GetElementPosition(std::initializer_list<int32_t>{1, 2}.begin(), 2), 1u + 4u * 2u);
+    // The last dimension grows alone, row by row: every element stays where it was.
+    for (int32_t row = 3; row < 6; ++row)
+        Store(m, {0, row}, 10 + row);
+    EXPECT_EQ(Sizes(m.GetArray()), (std::vector<uint32_t>{4, 6}));
+    EXPECT_EQ(Read(m, {1, 2}), "i:7");
+    EXPECT_EQ(Read(m, {3, 0}), "i:1");
+    EXPECT_EQ(Read(m, {0, 4}), "i:14");
+    EXPECT_EQ(Read(m, {3, 5}), "null");
 }
 
 TEST_F(ArrayTest, GrowthInManyDimensionsMovesEveryElement)

@@ -68,7 +68,8 @@ public:
     int GetDyingMark() const { return m_dying; }
     void SetDyingMark(int mark) { m_dying = mark; }
 
-    // Live-list links (the interpreter's list of its class id, newest first).
+    // Live-list links (the interpreter's list of its class id, newest first); a call scope's
+    // next link chains the scopes of the calls under way instead (see CInterpretor::TakeScope).
     CIBaseClassImpl* m_liveNext = nullptr;
     CIBaseClassImpl* m_livePrevious = nullptr;
     bool m_inLiveList = false;

@@ -44,7 +44,6 @@ namespace ContainerFormat {
 struct GameInputSettings;
 }
 
-
 // A step of an expression's compiled form (see CInterpretor::RunForm).
 struct FormStep {
     uint8_t code;
@@ -139,10 +138,6 @@ public:
     CIBaseObjectVar* MakeScope();
     void DestroyScope(CIBaseObjectVar* scope);
     CIBaseObjectVar* MakeObjectVar();
-    // The same, inline into the calls that make a scope.
-    CIBaseObjectVar* TakeScope();
-    void EndScope(CIBaseObjectVar* scope);
-    CIBaseObjectVar* ReuseObjectVar();
     bool KeepForReuse(CIBaseObjectVar* object);
     void ClearReused(CIBaseObjectVar* object);
     VariableRecord* NewVariableRecord(uint32_t key, int depth);
@@ -373,6 +368,10 @@ private:
         PopBlock();
     }
     uint32_t CallInNewScope(CIBaseClassImpl* thisObject, uint32_t function, uint32_t callStep = NoCallStep);
+    // MakeScope, DestroyScope and MakeObjectVar's part, inline into the calls that make a scope.
+    CIBaseObjectVar* TakeScope();
+    void EndScope(CIBaseObjectVar* scope);
+    CIBaseObjectVar* ReuseObjectVar();
     uint32_t CalledFunction();
     uint32_t CallFromForm(uint32_t callStep);
     uint32_t ReadFormArguments(uint32_t callStep, int level);

@@ -1971,7 +1971,8 @@ enum FormCode : uint8_t {
     FormOpenBrace, // the branch's block entered (its '{' at at) and left (its '}' at at)
     FormCloseBrace,
     FormSwitch,   // a Switch's block entered (its record at at), before its selector's steps
-    FormCase,     // the selector's label: to the step of m_runJumps[word + the case], else the walk
+    FormCase,     // the selector's label, the walk standing at at: to a step of m_runJumps from word
+                  // (see CaseOfRun), else the walk of the labels
     FormBreak,    // out of the Switch's block, to the step at word
     FormEnd,
 };
@@ -2443,7 +2444,7 @@ private:
         if (open != block->body || !Fits(open, sizeof(BraceRecord)) || !HeaderAt(m_code, open)->length)
             return false;
         const size_t caseStep = m_steps.size();
-        Emit(FormCase, at);
+        Emit(FormCase, open);
         // Per label behind which a statement step stands, that step; the Break steps.
         std::vector<std::pair<uint32_t, uint32_t>> entries;
         std::vector<size_t> breaks;
@@ -2497,8 +2498,10 @@ private:
         const auto behind = static_cast<uint32_t>(m_steps.size());
         for (size_t i : breaks)
             m_steps[i].word = behind;
-        // The case step's jumps: per case of the table, then the Default's, then behind.
+        // The case step's jumps: the Switch's record, per case of the table its step, then the
+        // Default's, then behind.
         m_steps[caseStep].word = static_cast<uint32_t>(m_jumps.size());
+        m_jumps.push_back(at);
         auto entryOf = [&entries](uint32_t next) {
             for (const auto& entry : entries) {
                 if (entry.first == next)

@@ -122,7 +122,8 @@ inline void CInterpretor::EnterCase(const SwitchTable& table, int32_t selector, 
 // which the statement loop goes on.
 uint32_t CInterpretor::CaseOfRun(const FormStep& step, const CValue& chosen)
 {
-    const auto* record = reinterpret_cast<const LoopRecord*>(At(step.at));
+    const uint32_t* jumps = m_runJumps.data() + step.word;
+    const auto* record = reinterpret_cast<const LoopRecord*>(At(*jumps++));
     const BlockInfo* block = m_blockStack[m_depth];
     if (chosen.GetType() != CValue::Int) {
         WalkLabels(block, record->target, chosen);
@@ -132,7 +133,6 @@ uint32_t CInterpretor::CaseOfRun(const FormStep& step, const CValue& chosen)
     const int32_t selector = chosen.GetInt();
     const SwitchCase* found = FindCase(table, selector);
     MarkLabel(table, selector, found != nullptr);
-    const uint32_t* jumps = m_runJumps.data() + step.word;
     if (found)
         return jumps[found - (m_switchCases.data() + table.first)];
     if (block->fourth)

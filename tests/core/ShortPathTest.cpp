@@ -884,6 +884,7 @@ const char* const ErrorShapes[] = {
     "r = 0;\nfor (i = 0; i < 5; i++) {\n  Switch (i) {\n    Case 3:\n      r = r +\n        q;\n    Default:\n      r++;\n  }\n}",
     "r = 0;\nfor (i = 0; i < 5; i++) {\n  Switch (i - 4 + u * 0) {\n    Case 1:\n      r++;\n  }\n}",
     "r = 0;\nfor (i = 1; i < 5; i++) {\n  Switch (s = i % 2) {\n    Case 1:\n      r++;\n      Break;\n  }\n  r = r + s;\n}",
+    "r = 0;\nfor (i = 0; i < 5; i++) {\n  Switch (u) {\n    Case 3:\n      r++;\n  }\n}",
     "r = 0;\nfor (i = 0; i < 5; i++) {\n  if (i > 2) {\n    r = r +\n      q;\n  }\n}",
     "r = 0;\nfor (i = 0; i < 5; i++) {\n  if (i > 2) {\n    t = i;\n  }\n  if (i > 3) {\n    r = r + t;\n  }\n}",
     "m[1, 1] = 4;\nr = m[1, 1] * m[1, 2];",

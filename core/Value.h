@@ -156,7 +156,7 @@ public:
     }
     // One of the reference types 6 to 10 with its word. A name is kept as its symbol id + 1, so
     // that symbol 0 (the first name of bucket 0) stays apart from a value never set.
-    void SetReference(Type type, uint32_t word)
+    [[gnu::always_inline]] void SetReference(Type type, uint32_t word)
     {
         Release();
         m_type = type;

@@ -2558,7 +2558,16 @@ assign: {
         FORM_NEXT();
     }
     if (!variable && left->GetType() == CValue::Unset) {
-        // Into the variable the assignment makes.
+        // Into the variable the assignment makes: a number into a block's variable made again in
+        // the record its end kept, which raises nothing, here.
+        if (right->GetType() <= CValue::Double) {
+            if (VariableRecord* made = m_refOwners[base + step->k]->MakeInParked(left->GetNameReference(), m_depth)) {
+                made->value.CopyFrom(*right);
+                left->CopyFrom(*right);
+                left->SetLink(nullptr);
+                FORM_NEXT();
+            }
+        }
         FORM_SLOW();
         m_pendingOps[base + step->k] = step->op;
         Assign(base + step->k);

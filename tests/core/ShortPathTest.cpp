@@ -944,6 +944,10 @@ const char* const ErrorShapes[] = {
     "r = '';\nfor (i = 0; i < 3; i++) {\n  { if (i == 0) t = 'a'; r = r + t; }\n}",
     "r = 0;\nfor (i = 0; i < 3; i++) {\n  { if (i == 0) t = 1; r = t ? 1 : 2; }\n}",
     "Function G() { Return t; }\nr = 0;\nfor (i = 0; i < 3; i++) {\n  { if (i == 0) t = 'a'; r = G(); }\n}",
+    // A block's variable made again by a number, then an error in the same run and the
+    // temporaries its making leaves.
+    "r = 0;\nfor (i = 0; i < 3; i++) {\n  { t = i * 2; r = r + t / (2 - i); }\n}",
+    "r = 0;\nfor (i = 0; i < 3; i++) { { t = i + 0.5; } }\ny = 0 + Program.SysDebug();",
     // Temporaries left by compound assignments and double operators.
     "x = 6;\nx *= 7;\ny = 0 + Program.SysDebug();",
     "d = 0.5;\ne = d * 3.0;\ny = 0 + Program.SysDebug();",

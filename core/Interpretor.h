@@ -143,7 +143,6 @@ public:
     VariableRecord* NewVariableRecord(uint32_t key, int depth);
     void FreeVariableRecord(VariableRecord* record);
     void CountNameChange(uint32_t key);
-    void MoveNameEntries(uint32_t key, VariableRecord* from, VariableRecord* to);
     void VoidSlotEntries(uint32_t first);
 
     // Arguments and results of built-in methods.

@@ -182,13 +182,12 @@ VariableRecord* CIBaseObjectVar::AddVariable(uint32_t key, int depth)
     VariableRecord* record = m_parked;
     if (!record || record->key != key)
         return nullptr;
-    // The look-ups that found nothing while it was parked (the globals are searched last) find
-    // it again, as the cache entries of its tokens say. No other global has its name: none had
-    // when it was parked, and one made since would have been made in it.
+    // The look-ups that answered it as no variable while it was parked (the globals are searched
+    // last) find it again, as the cache entries of its tokens say. No other global has its name:
+    // none had when it was parked, and one made since would have been made in it.
     m_newestMadeInParked = true;
     m_parked = nullptr;
     record->depth = depth;
-    m_interpretor->MoveNameEntries(key, nullptr, record);
     m_variables.Restore(m_parkedEntry);
     return MadeNewest(record, depth);
 }
@@ -418,21 +417,24 @@ void CIBaseObjectVar::RemoveVariablesBelow(int depth)
 }
 
 // A global's end that only the look-ups of its own name can see: when no other global has the
-// name, its record is kept, held in the table (the one kept before goes), and the cache entries
-// that held it are emptied. Such an entry, proved as ProvedEntry proves any entry, answers that
-// the name is unset: nothing else could have been found, since the globals are searched last.
-// Their counts stay, so that they hold again once the variable is made in the record.
+// name, its record is kept, held in the table (the one kept before goes) and marked parked. The
+// cache entries that hold it stay as they are: such an entry, proved as ProvedEntry proves any
+// entry, answers the parked record, which every look-up takes as no variable (its unset value
+// fails the number tests, and the other ways test the mark): nothing else could have been found,
+// since the globals are searched last. Their counts stay, so that they hold again once the
+// variable is made in the record.
 [[gnu::always_inline]] inline void CIBaseObjectVar::Park(VariableRecord* record)
 {
     record->value.Clear();
     record->value.SetLink(nullptr);
-    // Made after every other variable, it has no namesake when it was made in the parked record.
+    // Made after every other variable, it has no namesake when it was made in the parked record,
+    // whose entry it has.
     if (!m_newestMadeInParked || m_parked) {
         ParkReplacing(record);
         return;
     }
-    m_parkedEntry = m_variables.Hold(record->key, record);
-    m_interpretor->MoveNameEntries(record->key, record, nullptr);
+    m_parkedEntry = m_variables.HoldFrom(m_parkedEntry, record->key, record);
+    record->depth = VariableRecord::ParkedDepth;
     m_parked = record;
 }
 
@@ -450,7 +452,7 @@ void CIBaseObjectVar::RemoveVariablesBelow(int depth)
         m_variables.Drop(m_parkedEntry);
         m_interpretor->FreeVariableRecord(m_parked);
     }
-    m_interpretor->MoveNameEntries(key, record, nullptr);
+    record->depth = VariableRecord::ParkedDepth;
     m_parked = record;
     m_parkedEntry = entry;
 }
@@ -1098,8 +1100,12 @@ inline uint32_t CInterpretor::CalledFunction()
 {
     auto* record = reinterpret_cast<NameRecord*>(m_ip);
     VariableRecord* found = CachedName(record, nullptr);
-    if (!found) {
+    if (!found || found->value.GetType() != CValue::Function) {
+        // A parked record is no variable (see Park).
+        if (found && !found->IsParked())
+            RaiseError(128);
         uint32_t symbol = record->symbol;
+        found = nullptr;
         if (m_this != this)
             found = static_cast<CIBaseObjectVar*>(m_this)->FindVariable(symbol);
         if (!found)
@@ -1107,9 +1113,9 @@ inline uint32_t CInterpretor::CalledFunction()
         if (!found)
             RaiseError(42);
         RememberName(record, found, nullptr);
+        if (found->value.GetType() != CValue::Function)
+            RaiseError(128);
     }
-    if (found->value.GetType() != CValue::Function)
-        RaiseError(128);
     return found->value.GetFunction();
 }
 
@@ -1429,8 +1435,7 @@ VariableRecord* CInterpretor::MakeVariable(CIBaseObjectVar* owner, uint32_t key,
 // (one stay in a scope and this-object, which a call's return resumes) while no variable of a
 // name of its slot was made or destroyed (which sets the stamps of that slot's entries to 0,
 // see CountNameChange).
-// An entry that holds no record is one of the globals' parked record (see Park): proved, it
-// answers that the name is unset.
+// An entry may hold the globals' parked record (see Park), which answers that the name is unset.
 // An entry holds as well in another call scope without a variable of the name (its look-up went
 // past its own scope: a name found in a call scope takes no entry), and, when its look-up went
 // past the this-object, for another this-object that the look-up would go past too: a function
@@ -1483,17 +1488,6 @@ bool CInterpretor::PastThisObject(uint32_t symbol, const CIBaseObjectVar* scope)
 {
     NameCacheEntry* entry = ProvedEntry(record, scope);
     return entry ? entry->record : nullptr;
-}
-
-// The cache entries of the record's name change slot that hold from as their record hold to
-// instead: the parked record's entries are emptied when it is parked and filled again when its
-// variable is made in it. An empty entry is one of a parked record (or stale).
-void CInterpretor::MoveNameEntries(uint32_t key, VariableRecord* from, VariableRecord* to)
-{
-    for (uint32_t at = m_nameSlots[NameChangeSlot(key)].firstEntry; at; at = m_nameCache[at].nextOfSlot) {
-        if (m_nameCache[at].record == from)
-            m_nameCache[at].record = to;
-    }
 }
 
 void CInterpretor::RememberName(NameRecord* record, VariableRecord* found, CIBaseObjectVar* scope)
@@ -1570,7 +1564,7 @@ constexpr uint32_t SlotHint = 2;
     if (found)
         RememberName(record, found, m_scope);
     else if (m_parked && m_parked->key == record->symbol)
-        RememberName(record, nullptr, m_scope);
+        RememberName(record, m_parked, m_scope);
     return found;
 }
 
@@ -1578,7 +1572,8 @@ VariableRecord* CInterpretor::LookupName(NameRecord* record)
 {
     if (m_ip == m_declaring)
         return LookupVariable(record->symbol, true);
-    return FindName(record);
+    VariableRecord* found = FindName(record);
+    return found && found->IsParked() ? nullptr : found;
 }
 
 // ---- expressions --------------------------------------------------------------------------
@@ -2722,15 +2717,19 @@ name: {
     CValue* out = temps[step->k];
     auto* record = reinterpret_cast<NameRecord*>(m_code + step->word);
     if (VariableRecord* found = FindName(record)) {
-        if (found->value.GetType() > CValue::Double)
+        if (found->value.GetType() > CValue::Double) {
+            if (found->IsParked()) [[unlikely]]
+                goto unsetName;
             FORM_SLOW();
+        }
         out->CopyFrom(found->value);
         out->SetLink(&found->value);
-    } else {
-        out->SetLink(nullptr);
-        out->SetReference(CValue::Unset, record->symbol);
-        m_refOwners[base + step->k] = m_scope;
+        FORM_NEXT();
     }
+unsetName:
+    out->SetLink(nullptr);
+    out->SetReference(CValue::Unset, record->symbol);
+    m_refOwners[base + step->k] = m_scope;
     FORM_NEXT();
 }
 lookup:
@@ -2794,7 +2793,7 @@ element: {
     RefIndices& ref = m_refIndices[base + k];
     ref.count = step->count;
     temps[k]->SetLink(nullptr);
-    if (VariableRecord* found = arrays[k]) {
+    if (VariableRecord* found = arrays[k]; found && !found->IsParked()) {
         ElementOperand(base + k, &found->value, ref);
         FORM_NEXT();
     }
@@ -2877,7 +2876,16 @@ assign: {
         FORM_NEXT();
     }
     if (!variable && left->GetType() == CValue::Unset) {
-        // Into the variable the assignment makes.
+        // Into the variable the assignment makes: a number into a block's variable made again in
+        // the record its end kept, which raises nothing, here.
+        if (right->GetType() <= CValue::Double) {
+            if (VariableRecord* made = m_refOwners[base + step->k]->MakeInParked(left->GetNameReference(), m_depth)) {
+                made->value.CopyFrom(*right);
+                left->CopyFrom(*right);
+                left->SetLink(nullptr);
+                FORM_NEXT();
+            }
+        }
         FORM_SLOW();
         m_pendingOps[base + step->k] = step->op;
         Assign(base + step->k);

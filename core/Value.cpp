@@ -424,12 +424,7 @@ int CValue::GetObjectClassId() const
     return m_type == Object ? m_payload.o->GetClassId() : -1;
 }
 
-uint32_t CValue::GetNameReference() const
-{
-    if (m_type >= Unset && m_type <= ArrayMemberRef && m_payload.u != 0)
-        return m_payload.u - 1;
-    Raise(ErrorUnset);
-}
+void CValue::RaiseUnsetReference() const { Raise(ErrorUnset); }
 
 uint32_t CValue::GetElementReference() const
 {

@@ -167,7 +167,7 @@ public:
     }
     // One of the reference types 6 to 10 with its word. A name is kept as its symbol id + 1, so
     // that symbol 0 (the first name of bucket 0) stays apart from a value never set.
-    void SetReference(Type type, uint32_t word)
+    [[gnu::always_inline]] void SetReference(Type type, uint32_t word)
     {
         Release();
         m_type = type;
@@ -190,7 +190,12 @@ public:
     bool IsDefault() const { return m_type == Omitted; }
     bool IsObjectOfClass(int classId) const;
     int GetObjectClassId() const;
-    uint32_t GetNameReference() const;
+    uint32_t GetNameReference() const
+    {
+        if (m_type >= Unset && m_type <= ArrayMemberRef && m_payload.u != 0)
+            return m_payload.u - 1;
+        RaiseUnsetReference();
+    }
     uint32_t GetElementReference() const;
     // An object value that refers to the object becomes integer 0; an array that holds objects
     // applies this to its elements.
@@ -354,6 +359,7 @@ private:
     char* CopyText(const char* text, size_t length) const;
     [[noreturn]] void Raise(int32_t code) const;
     [[noreturn]] void RaiseForType() const;
+    [[noreturn]] void RaiseUnsetReference() const;
     [[noreturn]] uint32_t GetFunctionSlow() const;
     int32_t GetIntSlow() const;
     double GetDoubleSlow() const;

@@ -7,6 +7,11 @@
 
 struct VariableRecord {
     VariableRecord(CInterpretor* interpretor, uint32_t k, int d) : value(interpretor), key(k), depth(d) {}
+    // The depth of the globals' parked record (see CIBaseObjectVar::Park), whose value is unset:
+    // the name tokens that found it keep it, and every look-up that takes a value of any type
+    // answers it as no variable.
+    static constexpr int ParkedDepth = -0x7fffffff - 1;
+    bool IsParked() const { return depth == ParkedDepth; }
     CValue value;
     uint32_t key;
     int depth;

@@ -63,9 +63,12 @@ public:
     }
     // Takes the record out of every look-up, walk and count, its entry keeping its place in the
     // chain, and answers the entry for Restore or Drop (0 when the record is not in the table).
-    uint32_t Hold(uint32_t key, VariableRecord* record)
+    uint32_t Hold(uint32_t key, VariableRecord* record) { return HoldFrom(m_chains[key & 7], key, record); }
+    // The same, the record's entry looked for from index on (the one it had, mostly).
+    uint32_t HoldFrom(uint32_t index, uint32_t key, VariableRecord* record)
     {
-        uint32_t index = m_chains[key & 7];
+        if (index >= m_capacity || m_entries[index].record != record || m_entries[index].key != key)
+            index = m_chains[key & 7];
         while (index && m_entries[index].record != record)
             index = m_entries[index].next;
         if (index) {

@@ -74,6 +74,13 @@ const ScriptCase LookupCases[] = {
     {"block variable holding an object", "Function P() { This.v = 1; } r = 0; for (i = 0; i < 3; i++) { { o = New P(); r = r + o.v; } }",
      "3"},
     {"block variable made again holding a text", "r = ''; for (i = 0; i < 3; i++) { { t = 'x' + i; r = r + t; } }", "x0x1x2"},
+    {"block variable holding a function, called through a function between passes",
+     "Function F() { Return 1; } Function G() { Return 2; } Function C() { Return t(); } r = 0; "
+     "for (i = 0; i < 3; i++) { { t = F; r = r * 10 + C(); } { t = G; r = r * 10 + C(); } }",
+     "121212"},
+    {"block variable's name read as unset between passes",
+     "Function Get() { Return t; } r = 0; for (i = 0; i < 3; i++) { { t = i + 1; r = r * 10 + Get(); } if (i < 2) { Var t = 7; r = r * 10 + t; } }",
+     "17273"},
     {"block variable made again by a compound statement's first assignment",
      "r = 0; for (i = 0; i < 3; i++) { { t = i; t = t * 2; r = r * 10 + t; } }", "24"},
     // A name that a look-up found past the scope and the this-object, read again in another call
@@ -1004,6 +1011,20 @@ const char* const ErrorShapes[] = {
     // A loop body run whose pass raises the error, or which leaves its variables to die.
     "a[0] = 1;\nj = 0;\nwhile (a[j] > 0) {\n  j++;\n}",
     "r = 0;\nfor (i = 0; i < 5; i++) { t = i; r = r + t; }\nr = r + t;",
+    // A block's lone variable read by a token that found it, after its block ended: as an
+    // element's array, a member's object, a called function, a value of any type, an operand of
+    // the walk.
+    "r = 0;\nfor (i = 0; i < 3; i++) {\n  { if (i == 0) u[0] = 1; r = r + u[0]; }\n}",
+    "Function P() { This.v = 1; }\nr = 0;\nfor (i = 0; i < 3; i++) {\n  { if (i == 0) t = New P(); r = r + t.v; }\n}",
+    "Function F() { Return 1; }\nFunction G() { Return t(); }\nr = 0;\nfor (i = 0; i < 2; i++) {\n  { t = F; r = r + G(); }\n}\nr = r + G();",
+    "r = 0;\nfor (i = 0; i < 3; i++) {\n  { if (i == 0) t = 1; s = t; }\n}",
+    "r = '';\nfor (i = 0; i < 3; i++) {\n  { if (i == 0) t = 'a'; r = r + t; }\n}",
+    "r = 0;\nfor (i = 0; i < 3; i++) {\n  { if (i == 0) t = 1; r = t ? 1 : 2; }\n}",
+    "Function G() { Return t; }\nr = 0;\nfor (i = 0; i < 3; i++) {\n  { if (i == 0) t = 'a'; r = G(); }\n}",
+    // A block's variable made again by a number, then an error in the same run and the
+    // temporaries its making leaves.
+    "r = 0;\nfor (i = 0; i < 3; i++) {\n  { t = i * 2; r = r + t / (2 - i); }\n}",
+    "r = 0;\nfor (i = 0; i < 3; i++) { { t = i + 0.5; } }\ny = 0 + Program.SysDebug();",
     // Temporaries left by compound assignments and double operators.
     "x = 6;\nx *= 7;\ny = 0 + Program.SysDebug();",
     "d = 0.5;\ne = d * 3.0;\ny = 0 + Program.SysDebug();",

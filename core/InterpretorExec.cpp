@@ -921,6 +921,19 @@ void CInterpretor::StatementContinue()
     RaiseError(26);
 }
 
+// The result of a Return of a lone name that holds a number: read into out, linked to its
+// variable as the walk leaves it, and copied to the caller's result; false for any other name.
+[[gnu::always_inline]] inline bool CInterpretor::ReturnNumberName(NameRecord* record, CValue* out)
+{
+    VariableRecord* found = FindName(record);
+    if (!found || found->value.GetType() > CValue::Double)
+        return false;
+    out->CopyFrom(found->value);
+    out->SetLink(&found->value);
+    m_resultTarget->CopyFrom(*out);
+    return true;
+}
+
 void CInterpretor::StatementReturn()
 {
     if (m_depth <= 0)
@@ -938,16 +951,9 @@ void CInterpretor::StatementReturn()
     uint8_t* next = m_ip + Token()->length;
     const int k = m_current + 1;
     if (Kind() == TK_Name && reinterpret_cast<const TokenHeader*>(next)->kind == TK_Semicolon && m_shortWays &&
-        m_ip != m_declaring && k < m_tempCapacity) {
-        VariableRecord* found = FindName(reinterpret_cast<NameRecord*>(m_ip));
-        if (found && found->value.GetType() <= CValue::Double) {
-            CValue* out = m_temps[k];
-            out->CopyFrom(found->value);
-            out->SetLink(&found->value);
-            m_resultTarget->CopyFrom(*out);
-            m_ip = next;
-            return;
-        }
+        m_ip != m_declaring && k < m_tempCapacity && ReturnNumberName(reinterpret_cast<NameRecord*>(m_ip), m_temps[k])) {
+        m_ip = next;
+        return;
     }
     CValue* value = LoneOperand(TK_Semicolon, TK_Semicolon);
     m_resultTarget->CopyFrom(value ? *value : *EvaluateExpression());
@@ -1975,7 +1981,8 @@ enum FormCode : uint8_t {
                   // (see CaseOfRun), else the walk of the labels
     FormBreak,    // out of the Switch's block, to the step at word
     FormReturn,   // the Return at at, which ends the run: with count 1 its expression's steps and
-                  // FormReturned follow, else the statement loop's way takes it
+                  // FormReturned follow, with count 2 its lone name's step and FormReturned, else
+                  // the statement loop's way takes it
     FormReturned, // the function's result from the expression's steps, the walk standing at at
     FormEnd,
 };
@@ -2372,7 +2379,7 @@ public:
     }
 
     // The Return at at, which ends the run, when it is one; an expression that is more than a
-    // lone operand is taken as steps (which leave the position at its ';').
+    // lone operand, or a lone name, is taken as steps (which leave the position at its ';').
     bool Return(uint32_t at, int* count)
     {
         if (!Fits(at, sizeof(WordRecord)) || HeaderAt(m_code, at)->kind != TK_Return || !HeaderAt(m_code, at)->length)
@@ -2380,9 +2387,10 @@ public:
         Emit(FormReturn, at);
         const size_t first = m_steps.size();
         uint32_t stop = at + HeaderAt(m_code, at)->length;
-        if (m_expressions.Expression(&stop, 0) && m_steps.size() - first >= 2 && Fits(stop, sizeof(WordRecord)) &&
+        if (m_expressions.Expression(&stop, 0) && m_steps.size() > first &&
+            (m_steps.size() - first >= 2 || m_steps[first].code == FormName) && Fits(stop, sizeof(WordRecord)) &&
             HeaderAt(m_code, stop)->kind == TK_Semicolon) {
-            m_steps[first - 1].count = 1;
+            m_steps[first - 1].count = m_steps.size() - first >= 2 ? 1 : 2;
             Emit(FormReturned, stop);
         } else {
             m_steps.resize(first);
@@ -3213,9 +3221,19 @@ returnOut:
         return m_temps[base + 1];
     }
     m_attention |= AttendLoopExit;
+    if (step->count == 2) {
+        // A lone name, as StatementReturn takes it.
+        if (!ReturnNumberName(reinterpret_cast<NameRecord*>(m_code + step[1].word), temps[1])) {
+            StatementReturn();
+            return m_temps[base + 1];
+        }
+        step += 2;
+        goto leaveAtReturn;
+    }
     FORM_NEXT();
 returned:
     m_resultTarget->CopyFrom(*temps[1]);
+leaveAtReturn:
     m_ip = m_code + step->at;
     m_current = base;
     return m_temps[base + 1];

@@ -422,6 +422,12 @@ const ScriptCase ReturnRunCases[] = {
      "Function F(a, b) { if (a) Return a + b; Return 0; } y = F(2, 3); x = 0 + Program.SysDebug(); r = x * 10 + y;",
      "55"},
     {"a Return in a block of the main program", "r = 1; { r = 2; if (r) Return r + u; } r = 5;", "2"},
+    {"an If's Return of a lone name holding a number, a text and an object",
+     "Function P() { This.v = 4; } Function F(k, d, t, o) { if (k == 1) Return d; if (k == 2) Return t; if (k == 3) Return o; "
+     "Return k; } o = F(3, 0, \"\", New P()); r = F(1, 0.5, \"\", 0) + F(2, 0, \"t\", 0) + o.v + F(9, 0, \"\", 0);",
+     "0.5t49"},
+    {"the temporaries a Return's lone name leaves",
+     "Function F(a) { if (a) Return a; Return 0; } y = F(7); x = 0 + Program.SysDebug(); r = x * 10 + y;", "77"},
 };
 
 // A run that is a loop's whole body passes the loop at its closing brace and runs again from
@@ -999,6 +1005,7 @@ const char* const ErrorShapes[] = {
     "Function F(a) {\n  if (a > 1) Return 1;\n  Return a +\n    u;\n}\nr = F(1);",
     "Function F(a) {\n  t = a;\n  Return t * F(q);\n}\nr = F(1);",
     "r = 1;\nif (r) Return r + 1;\nr = 5;",
+    "Function F(a) {\n  if (a) Return q;\n  Return 1;\n}\nr = F(2);",
     // Errors in a Switch's selector and in the cases a label leads to.
     "r = 0;\nfor (i = 0; i < 3; i++) {\n  Switch (i + u) { Case 1: r = 1; }\n}",
     "r = 0;\nfor (i = 0; i < 3; i++) {\n  Switch (i) {\n    Case 0: r++; Break;\n    Case 2: r = r / 0;\n  }\n}",

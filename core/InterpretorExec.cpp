@@ -923,7 +923,8 @@ void CInterpretor::StatementContinue()
 
 // The result of a Return of a lone name that holds a number: read into out, linked to its
 // variable as the walk leaves it, and copied to the caller's result; false for any other name.
-[[gnu::always_inline]] inline bool CInterpretor::ReturnNumberName(NameRecord* record, CValue* out)
+// Out of line: taken inline by the runner, it made the runner's other steps slower.
+[[gnu::noinline]] bool CInterpretor::ReturnNumberName(NameRecord* record, CValue* out)
 {
     VariableRecord* found = FindName(record);
     if (!found || found->value.GetType() > CValue::Double)

@@ -415,6 +415,10 @@ const ScriptCase ReturnRunCases[] = {
      "Function F(n) { for (i = 0; i < 9; i++) { a = i * 3; if (i == n) Return a + 1; } Return -1; } "
      "r = F(2) * 100 + F(20);",
      "699"},
+    {"an If's Return inside a braced branch and inside a case",
+     "Function F(n) { t = 0; for (i = 0; i < 9; i++) { if (i > 2) { if (i == n) Return t * 10 + i; t++; } "
+     "Switch (i) { Case 7: if (n > 20) Return -t; t += 2; } } Return t; } r = F(5) * 1000 + F(30) * 100 + F(8);",
+     "24578"},
     {"recursion through both Returns",
      "Function P(x, y, w) { if (x == 0 || y == 0) Return w; Return P(x - 1, y, w) + P(x, y - 1, w + 1); } r = P(4, 3, 1);",
      "119"},

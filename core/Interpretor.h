@@ -501,6 +501,7 @@ private:
     void StatementBreak();
     void StatementContinue();
     void StatementReturn();
+    bool ReturnNumberName(NameRecord* record, CValue* out);
     void StatementDelete();
     void StatementCurWindow();
     void Housekeeping();

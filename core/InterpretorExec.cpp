@@ -923,6 +923,20 @@ void CInterpretor::StatementContinue()
     RaiseError(26);
 }
 
+// The result of a Return of a lone name that holds a number: read into out, linked to its
+// variable as the walk leaves it, and copied to the caller's result; false for any other name.
+// Out of line: taken inline by the runner, it made the runner's other steps slower.
+[[gnu::noinline]] bool CInterpretor::ReturnNumberName(NameRecord* record, CValue* out)
+{
+    VariableRecord* found = FindName(record);
+    if (!found || found->value.GetType() > CValue::Double)
+        return false;
+    out->CopyFrom(found->value);
+    out->SetLink(&found->value);
+    m_resultTarget->CopyFrom(*out);
+    return true;
+}
+
 void CInterpretor::StatementReturn()
 {
     if (m_depth <= 0)
@@ -940,16 +954,9 @@ void CInterpretor::StatementReturn()
     uint8_t* next = m_ip + Token()->length;
     const int k = m_current + 1;
     if (Kind() == TK_Name && reinterpret_cast<const TokenHeader*>(next)->kind == TK_Semicolon && m_shortWays &&
-        m_ip != m_declaring && k < m_tempCapacity) {
-        VariableRecord* found = FindName(reinterpret_cast<NameRecord*>(m_ip));
-        if (found && found->value.GetType() <= CValue::Double) {
-            CValue* out = m_temps[k];
-            out->CopyFrom(found->value);
-            out->SetLink(&found->value);
-            m_resultTarget->CopyFrom(*out);
-            m_ip = next;
-            return;
-        }
+        m_ip != m_declaring && k < m_tempCapacity && ReturnNumberName(reinterpret_cast<NameRecord*>(m_ip), m_temps[k])) {
+        m_ip = next;
+        return;
     }
     CValue* value = LoneOperand(TK_Semicolon, TK_Semicolon);
     m_resultTarget->CopyFrom(value ? *value : *EvaluateExpression());
@@ -1962,13 +1969,17 @@ enum FormCode : uint8_t {
                   // with count 1 the pass's own steps follow (its step, its condition, FormPass);
                   // op is the brace's distance from the last statement's end
     FormPass,     // the condition's truth decides the pass: the run again (from word), else the loop ends
-    FormIf,       // an If's condition's truth: on to its braced branch, else to the step at word
+    FormIf,       // an If's condition's truth: on to its branch, else to the step at word
     FormOpenBrace, // the branch's block entered (its '{' at at) and left (its '}' at at)
     FormCloseBrace,
     FormSwitch,   // a Switch's block entered (its record at at), before its selector's steps
     FormCase,     // the selector's label, the walk standing at at: to a step of m_runJumps from word
                   // (see CaseOfRun), else the walk of the labels
     FormBreak,    // out of the Switch's block, to the step at word
+    FormReturn,   // the Return at at, which ends the run: with count 1 its expression's steps and
+                  // FormReturned follow, with count 2 its lone name's step and FormReturned, else
+                  // the statement loop's way takes it
+    FormReturned, // the function's result from the expression's steps, the walk standing at at
     FormEnd,
 };
 
@@ -2323,8 +2334,9 @@ private:
 };
 
 // Turns the statements of a run into steps: expression statements, If statements without an
-// Else whose branch is a braced block of such statements, and Switch statements whose labels
-// have a table and whose cases hold such statements and Break. Each statement's steps end where
+// Else whose branch is a braced block of such statements or a lone Return, Switch statements
+// whose labels have a table and whose cases hold such statements and Break, and a Return that
+// ends the run (see JudgeRun). Each statement's steps end where
 // the statement loop would have it just done, at the position it leaves (an expression's ';',
 // an If's target, behind a Switch), and a statement step stands between two statements.
 // caseNexts(at, nexts) gives the statements behind the labels of the Switch at at in the order
@@ -2362,6 +2374,27 @@ public:
         return kind == TK_If && If(at, leave, count);
     }
 
+    // The Return at at, which ends the run, when it is one; an expression that is more than a
+    // lone operand, or a lone name, is taken as steps (which leave the position at its ';').
+    bool Return(uint32_t at, int* count)
+    {
+        if (!Fits(at, sizeof(WordRecord)) || HeaderAt(m_code, at)->kind != TK_Return || !HeaderAt(m_code, at)->length)
+            return false;
+        Emit(FormReturn, at);
+        const size_t first = m_steps.size();
+        uint32_t stop = at + HeaderAt(m_code, at)->length;
+        if (m_expressions.Expression(&stop, 0) && m_steps.size() > first &&
+            (m_steps.size() - first >= 2 || m_steps[first].code == FormName) && Fits(stop, sizeof(WordRecord)) &&
+            HeaderAt(m_code, stop)->kind == TK_Semicolon) {
+            m_steps[first - 1].count = m_steps.size() - first >= 2 ? 1 : 2;
+            Emit(FormReturned, stop);
+        } else {
+            m_steps.resize(first);
+        }
+        ++*count;
+        return true;
+    }
+
     // Where the statement after one that left the position at leave starts (the statement loop
     // passes one ';'), 0 when the stream ends.
     uint32_t Next(uint32_t leave) const
@@ -2378,7 +2411,8 @@ private:
 
     // The condition, the If's own step, the statement loop's work behind the If, the block
     // entered, its statements, the work behind the last one and the block left; the If's step
-    // goes behind them when the condition is false.
+    // goes behind them when the condition is false. A branch that is a lone Return ends the run
+    // there.
     bool If(uint32_t at, uint32_t* leave, int* count)
     {
         if (!Fits(at, sizeof(JumpRecord)) || !HeaderAt(m_code, at)->length)
@@ -2389,6 +2423,18 @@ private:
             return false;
         // Behind the token that the condition's evaluation steps over.
         const uint32_t open = stop + HeaderAt(m_code, stop)->length;
+        const size_t test = m_steps.size();
+        if (target > open && Fits(target, sizeof(WordRecord)) && HeaderAt(m_code, target)->kind != TK_Else) {
+            Emit(FormIf, open);
+            Emit(FormStatement, open);
+            if (Return(open, count)) {
+                m_steps[test].word = static_cast<uint32_t>(m_steps.size());
+                *leave = target;
+                ++*count;
+                return true;
+            }
+            m_steps.resize(test);
+        }
         if (!Fits(open, sizeof(BraceRecord)) || HeaderAt(m_code, open)->kind != TK_LBrace || !HeaderAt(m_code, open)->length)
             return false;
         const BlockInfo* block = m_program.GetBlock(reinterpret_cast<const BraceRecord*>(m_code + open)->block);
@@ -2397,7 +2443,6 @@ private:
             target != block->end + HeaderAt(m_code, block->end)->length || !Fits(target, sizeof(WordRecord)) ||
             HeaderAt(m_code, target)->kind == TK_Else)
             return false;
-        const size_t test = m_steps.size();
         Emit(FormIf, open);
         Emit(FormStatement, open);
         Emit(FormOpenBrace, open);
@@ -2607,6 +2652,7 @@ uint32_t CInterpretor::JudgeForm(uint32_t slot)
     RunCompiler run(m_code, length, m_formSteps, compiler, *this, m_runJumps, caseNexts);
     uint32_t leave = start;
     int count = 0;
+    bool returns = false;  // whether the run ends with a Return
     if (m_forms.size() < 0xFFFFFFF0u && run.Statement(start, &leave, &count)) {
         for (int statements = 1; statements < MaxRunStatements; ++statements) {
             const uint32_t next = run.Next(leave);
@@ -2616,7 +2662,10 @@ uint32_t CInterpretor::JudgeForm(uint32_t slot)
             m_formSteps.push_back(FormStep{FormStatement, 0, 0, 0, 0, leave, next});
             uint32_t left = leave;
             if (!run.Statement(next, &left, &count)) {
-                m_formSteps.resize(before);
+                m_formSteps.resize(before + 1);
+                returns = run.Return(next, &count);
+                if (!returns)
+                    m_formSteps.resize(before);
                 break;
             }
             leave = left;
@@ -2627,7 +2676,7 @@ uint32_t CInterpretor::JudgeForm(uint32_t slot)
     // A run that is the whole body of a loop (even of one statement) goes on to the loop's pass
     // at the body's closing brace and, the body to run again, to its own start.
     bool loops = false;
-    const uint32_t brace = count > 0 ? run.Next(leave) : 0;
+    const uint32_t brace = count > 0 && !returns ? run.Next(leave) : 0;
     const BlockInfo* block = nullptr;
     if (brace && brace + sizeof(BraceRecord) <= length && HeaderAt(m_code, brace)->kind == TK_RBrace) {
         block = GetBlock(reinterpret_cast<const BraceRecord*>(At(brace))->block);
@@ -2696,7 +2745,7 @@ CValue* CInterpretor::RunForm(const ExpressionForm& form, int base)
         &&greaterEqualLiteral, &&equalLiteral, &&notEqualLiteral, &&plusName, &&minusName,
         &&multiplyName, &&lessName, &&lessEqualName, &&greaterName, &&greaterEqualName, &&equalName,
         &&notEqualName, &&binary, &&assignLiteral, &&addAssignLiteral, &&subAssignLiteral,
-        &&storeLiteral, &&binaryLiteral, &&call, &&operand, &&member, &&statement, &&loop, &&pass, &&ifTest, &&openBrace, &&closeBrace, &&switchEnter, &&caseJump, &&breakOut, &&done,
+        &&storeLiteral, &&binaryLiteral, &&call, &&operand, &&member, &&statement, &&loop, &&pass, &&ifTest, &&openBrace, &&closeBrace, &&switchEnter, &&caseJump, &&breakOut, &&returnOut, &&returned, &&done,
     };
     static_assert(sizeof handlers / sizeof handlers[0] == FormEnd + 1, "one handler per form code");
     if (base + static_cast<int>(form.depth) >= m_tempCapacity)
@@ -3172,6 +3221,31 @@ breakOut: {
     step = m_formSteps.data() + step->word;
     goto* handlers[step->code];
 }
+returnOut:
+    // The function's statement loop ends behind it, so the run does too. As StatementReturn
+    // the loop's exit is set before the expression runs.
+    FORM_SLOW();
+    if (!step->count || m_depth <= 0 || !m_resultTarget) {
+        StatementReturn();
+        return m_temps[base + 1];
+    }
+    m_attention |= AttendLoopExit;
+    if (step->count == 2) {
+        // A lone name, as StatementReturn takes it.
+        if (!ReturnNumberName(reinterpret_cast<NameRecord*>(m_code + step[1].word), temps[1])) {
+            StatementReturn();
+            return m_temps[base + 1];
+        }
+        step += 2;
+        goto leaveAtReturn;
+    }
+    FORM_NEXT();
+returned:
+    m_resultTarget->CopyFrom(*temps[1]);
+leaveAtReturn:
+    m_ip = m_code + step->at;
+    m_current = base;
+    return m_temps[base + 1];
 nameSumIndex: {
     // As the name step and the literal's step behind it, and with integers the last index
     // step's work behind them.

@@ -405,6 +405,42 @@ const ScriptCase RunCases[] = {
      "r = ''; for (i = 0; i < 3; i++) { y = i * 3; if (y > 4) { r = r + y; } } x = Program.SysDebug(); r = r + x;", "63"},
 };
 
+// A Return ends a run: alone behind its statements, and as the branch of an If without braces,
+// with a value of one operand, of several, of none; an If with an Else; inside a loop's body; in
+// the main program, whose statement loop has no result for it.
+const ScriptCase ReturnRunCases[] = {
+    {"an If's Return of a sum, then statements",
+     "Function F(n) { if (n > 2) Return n * 10 + 1; t = n; Return t + 100; } r = F(5) * 1000 + F(1);", "51101"},
+    {"an If's Return without a value", "Function F(n) { if (n) Return; Return n + 7; } r = F(1) * 10 + F(0);", "7"},
+    {"an If with an Else behind its Return",
+     "Function F(n) { if (n) Return n * 2; else t = 1; Return t + 5; } r = F(3) * 10 + F(0);", "66"},
+    {"Returns of a text, a double and a comparison",
+     "Function F(t, d) { if (d > 1) Return t + d; if (d < 0) Return d < -1; Return d * 2 + 0.25; } "
+     "r = F(\"x\", 1.5) + F(\"\", 0.5) + F(\"\", -2);",
+     "x1.51.251"},
+    {"a Return inside a loop's body run",
+     "Function F(n) { for (i = 0; i < 9; i++) { a = i * 3; if (i == n) Return a + 1; } Return -1; } "
+     "r = F(2) * 100 + F(20);",
+     "699"},
+    {"an If's Return inside a braced branch and inside a case",
+     "Function F(n) { t = 0; for (i = 0; i < 9; i++) { if (i > 2) { if (i == n) Return t * 10 + i; t++; } "
+     "Switch (i) { Case 7: if (n > 20) Return -t; t += 2; } } Return t; } r = F(5) * 1000 + F(30) * 100 + F(8);",
+     "24578"},
+    {"recursion through both Returns",
+     "Function P(x, y, w) { if (x == 0 || y == 0) Return w; Return P(x - 1, y, w) + P(x, y - 1, w + 1); } r = P(4, 3, 1);",
+     "119"},
+    {"the temporaries a Return's sum leaves",
+     "Function F(a, b) { if (a) Return a + b; Return 0; } y = F(2, 3); x = 0 + Program.SysDebug(); r = x * 10 + y;",
+     "55"},
+    {"a Return in a block of the main program", "r = 1; { r = 2; if (r) Return r + u; } r = 5;", "2"},
+    {"an If's Return of a lone name holding a number, a text and an object",
+     "Function P() { This.v = 4; } Function F(k, d, t, o) { if (k == 1) Return d; if (k == 2) Return t; if (k == 3) Return o; "
+     "Return k; } o = F(3, 0, \"\", New P()); r = F(1, 0.5, \"\", 0) + F(2, 0, \"t\", 0) + o.v + F(9, 0, \"\", 0);",
+     "0.5t49"},
+    {"the temporaries a Return's lone name leaves",
+     "Function F(a) { if (a) Return a; Return 0; } y = F(7); x = 0 + Program.SysDebug(); r = x * 10 + y;", "77"},
+};
+
 // A run that is a loop's whole body passes the loop at its closing brace and runs again from
 // its start: bodies of one statement and of several, For and While, nested loops, calls that run
 // loops of their own, recursion, and the temporaries the last pass leaves.
@@ -750,6 +786,8 @@ TEST(ShortPaths, SwitchesInLoopsTakeTheLabelTheWalkTakes) { ExpectResults(Switch
 
 TEST(ShortPaths, RunsOfStatementsComputeWhatTheStatementsCompute) { ExpectResults(RunCases); }
 
+TEST(ShortPaths, ReturnsEndRunsAsTheyEndTheStatementLoop) { ExpectResults(ReturnRunCases); }
+
 TEST(ShortPaths, NumbersStoredIntoElementsStayWhereTheyAreStored) { ExpectResults(ElementStoreCases); }
 
 TEST(ShortPaths, LoopBodiesRunAsRunsComputeWhatTheLoopComputes) { ExpectResults(LoopRunCases); }
@@ -973,6 +1011,12 @@ const char* const ErrorShapes[] = {
     "r = 0;\nfor (i = 0; i < 3; i++) { a = i; b = a + 1;\n  c = b + q; }",
     "a[0] = 1;\nx = 1; y = a[x]; z = 2;",
     "x = 1; y = 2;\nz = x + y; w = z++ + (x + y)++;\nv = 1;",
+    // Errors in a Return's expression that ends a run, and a Return outside a function.
+    "Function F(a) {\n  if (a) Return a / 0;\n  Return 1;\n}\nr = F(2);",
+    "Function F(a) {\n  if (a > 1) Return 1;\n  Return a +\n    u;\n}\nr = F(1);",
+    "Function F(a) {\n  t = a;\n  Return t * F(q);\n}\nr = F(1);",
+    "r = 1;\nif (r) Return r + 1;\nr = 5;",
+    "Function F(a) {\n  if (a) Return q;\n  Return 1;\n}\nr = F(2);",
     // Errors in a Switch's selector and in the cases a label leads to.
     "r = 0;\nfor (i = 0; i < 3; i++) {\n  Switch (i + u) { Case 1: r = 1; }\n}",
     "r = 0;\nfor (i = 0; i < 3; i++) {\n  Switch (i) {\n    Case 0: r++; Break;\n    Case 2: r = r / 0;\n  }\n}",
@@ -1052,6 +1096,7 @@ TEST(ShortPaths, EveryShapeRunsAlikeWithoutTheShortWays)
     add(ScopeCases);
     add(SwitchCases);
     add(RunCases);
+    add(ReturnRunCases);
     add(ElementStoreCases);
     add(LoopRunCases);
     add(ParameterCases);

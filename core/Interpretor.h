@@ -391,6 +391,7 @@ private:
     static constexpr uint32_t FormNone = 1;
     uint32_t JudgeForm(uint32_t slot);
     CValue* RunForm(const ExpressionForm& form, int base);
+    void HousekeepingOfRun(uint8_t* at, int base);
     uint32_t JudgeRun(uint32_t slot);
     bool StatementRun();
     void ExpressionStatement();

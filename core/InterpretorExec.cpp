@@ -2691,13 +2691,14 @@ uint32_t CInterpretor::JudgeForm(uint32_t slot)
         m_formSteps.push_back(FormStep{FormLoop, 0, static_cast<uint16_t>(brace - leave), 0, 0, leave,
                                        static_cast<uint32_t>(first)});
         // The loop's step and condition as steps of the run, when they have them, so that the
-        // pass is taken without leaving it; the form's steps would be the same. A For whose pass
-        // has a short way (see LoopPass) keeps it: it is quicker still.
+        // pass is taken without leaving it; the form's steps would be the same. A For whose whole
+        // pass has a short way (see LoopPass) keeps it: it is quicker still.
         const size_t loop = m_formSteps.size() - 1;
         const uint8_t shape = block->passShape ? block->passShape : PassShape(block);
+        const bool shortPass = (shape & (PassShort | PassTestWhole)) == (PassShort | PassTestWhole);
         uint32_t step = block->fourth;
         uint32_t test = block->third;
-        if (test && (block->type == BLOCK_While || !(shape & PassShort)) && (!step || compiler.Expression(&step, 0)) &&
+        if (test && (block->type == BLOCK_While || !shortPass) && (!step || compiler.Expression(&step, 0)) &&
             compiler.Expression(&test, 0)) {
             m_formSteps[loop].count = 1;
             m_formSteps.push_back(FormStep{FormPass, 0, 0, 0, 0, test, static_cast<uint32_t>(first)});
@@ -3116,19 +3117,30 @@ member: {
     }
     goto operand;
 }
+// The statement loop's count of the statement just ended, the position standing at at, and its
+// housekeeping when that is due, which may judge forms and grow the temporaries.
+#define FORM_COUNT_STATEMENT(at)                                         \
+    do {                                                                 \
+        if (--m_countdown < 0) [[unlikely]] {                            \
+            const auto counted = static_cast<uint32_t>(step - m_formSteps.data()); \
+            HousekeepingOfRun(at, base);                                 \
+            temps = m_temps + base;                                      \
+            step = m_formSteps.data() + counted;                         \
+        }                                                                \
+    } while (0)
 statement:
-    // The statement loop would only count the statement just ended and go on to the next one,
-    // unless an event waits, housekeeping is due or the run is to end: then it is left to the
-    // loop, the run ending as the statement did. (The next statement, after a semicolon, is
-    // never the name a Var statement declares, which comes after the Var.)
+    // The statement loop would only count the statement just ended, keep house when that is
+    // due, and go on to the next one, unless an event waits or the run is to end: then it is
+    // left to the loop, the run ending as the statement did. (The next statement, after a
+    // semicolon, is never the name a Var statement declares, which comes after the Var.)
     // The position and the current temporary are left as they are: every step that may raise
     // an error or call out sets them first (FORM_SLOW).
-    if (m_attention || m_countdown <= 0) {
+    if (m_attention) {
         m_ip = m_code + step->at;
         m_current = base;
         return m_temps[base + 1];
     }
-    --m_countdown;
+    FORM_COUNT_STATEMENT(m_code + step->at);
     FORM_NEXT();
 loop:
     // The statement loop's work after the run's last statement and after the loop's closing
@@ -3137,7 +3149,7 @@ loop:
     // is a brace that closes no loop (a block the run's calls left open).
     // The step stands where the last statement leaves the position, its ';' or the brace, which
     // is op further.
-    if (m_attention || m_countdown <= 0 || !LoopOfBrace()) {
+    if (m_attention || !LoopOfBrace()) {
     leaveAtEnd:
         m_ip = m_code + step->at;
         m_current = base;
@@ -3149,23 +3161,23 @@ loop:
             // The pass's steps behind are those of the loop judged, which the brace must close.
             if (LoopOfBrace()->end != brace)
                 goto leaveAtEnd;
-            --m_countdown;
+            FORM_COUNT_STATEMENT(m_code + step->at);
             FORM_NEXT();
         }
-        --m_countdown;
+        FORM_COUNT_STATEMENT(m_code + step->at);
         m_ip = m_code + brace;
     }
     m_current = base;
     {
         // The pass may judge forms and grow the temporaries.
         const uint32_t again = step->word;
-        if (!PassLoopOfRun(LoopOfBrace()) || m_attention || m_countdown <= 0) {
+        if (!PassLoopOfRun(LoopOfBrace()) || m_attention) {
             m_current = base;
             return m_temps[base + 1];
         }
-        --m_countdown;
-        temps = m_temps + base;
         step = m_formSteps.data() + again;
+        FORM_COUNT_STATEMENT(m_ip);
+        temps = m_temps + base;
     }
     goto* handlers[step->code];
 pass: {
@@ -3177,12 +3189,12 @@ pass: {
         LeaveBlock(block);
         return m_temps[base + 1];
     }
-    if (m_attention || m_countdown <= 0) {
+    if (m_attention) {
         m_ip = After(block->body);
         return m_temps[base + 1];
     }
-    --m_countdown;
     step = m_formSteps.data() + step->word;
+    FORM_COUNT_STATEMENT(After(block->body));
     goto* handlers[step->code];
 }
 ifTest:
@@ -3265,9 +3277,21 @@ nameSumIndex: {
 done:
 #undef FORM_NEXT
 #undef FORM_SLOW
+#undef FORM_COUNT_STATEMENT
     m_ip = m_code + step->at;
     m_current = base;
     return m_temps[base + 1];
+}
+
+// The statement loop's housekeeping between two statements of a run, where the loop would keep
+// house, the position standing at at: the run goes on behind it unless the run is to end.
+[[gnu::noinline]] void CInterpretor::HousekeepingOfRun(uint8_t* at, int base)
+{
+    m_ip = at;
+    m_current = base;
+    Housekeeping();
+    if (m_endCode >= 0)
+        RaiseError(m_endCode);
 }
 
 // The integer that a name (code FormName, word its token) or literal step of a form reads, when

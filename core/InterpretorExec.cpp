@@ -3183,6 +3183,13 @@ loop:
 pass: {
     // As PassLoop after the condition (which stands at its end), and the statement loop after
     // the pass: the body again unless it is left to the loop, which starts it at the body.
+    // A true integer with nothing to attend to goes on without the position, which the steps
+    // that need it set.
+    if (temps[1]->GetType() == CValue::Int && temps[1]->GetInt() && !m_attention) {
+        step = m_formSteps.data() + step->word;
+        FORM_COUNT_STATEMENT(After(m_blockStack[m_depth]->body));
+        goto* handlers[step->code];
+    }
     const BlockInfo* block = m_blockStack[m_depth];
     FORM_SLOW();
     if (!Truth(temps[1])) {
@@ -3198,13 +3205,24 @@ pass: {
     goto* handlers[step->code];
 }
 ifTest:
-    // As StatementIf after its condition, which leaves the position behind its ')'.
-    FORM_SLOW();
-    if (Truth(temps[1]))
+    // As StatementIf after its condition, which leaves the position behind its ')'; an integer's
+    // truth needs no position.
+    if (temps[1]->GetType() != CValue::Int) {
+        FORM_SLOW();
+        if (temps[1]->IsTrue())
+            FORM_NEXT();
+    } else if (temps[1]->GetInt()) {
         FORM_NEXT();
+    }
     step = m_formSteps.data() + step->word;
     goto* handlers[step->code];
 openBrace:
+    // The position only for the errors of a missing block and of a stack to grow.
+    if (const BlockInfo* block = GetBlock(reinterpret_cast<const BraceRecord*>(m_code + step->at)->block);
+        block && static_cast<size_t>(m_depth) + 1 < m_blockStack.size()) {
+        m_blockStack[++m_depth] = block;
+        FORM_NEXT();
+    }
     FORM_SLOW();
     PushBlock(BlockOf(reinterpret_cast<const BraceRecord*>(m_code + step->at)->block));
     FORM_NEXT();

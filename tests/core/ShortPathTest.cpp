@@ -468,6 +468,12 @@ const ScriptCase LoopRunCases[] = {
     {"a condition reading what the body made", "r = 0; i = 0; while (i < 5 && r < 9) { i++; t = i * 2; r = r + t; }", "12"},
     {"the temporaries after the last pass of a compound condition",
      "r = ''; i = 0; while (i < 3 && i * 2 < 9) { i++; r = r + i; } x = Program.SysDebug(); r = r + x;", "1231"},
+    {"Ifs in a body on a double, a text and an integer",
+     "r = 0; s = 'ab'; for (i = 0; i < 6; i++) { if (i * 0.5) { r = r + 1; } if (s) { r = r + 10; } if (i - 3) r = r + 100; }",
+     "565"},
+    {"a For whose condition is a double", "r = 0; for (i = 0; 4.0 - i; i++) { r = r + i; }", "6"},
+    {"branches opened deeper than the block stack has room for",
+     "Function F(n) { if (n > 0) { x = F(n - 1) + 1; Return x; } Return 0; } r = F(300);", "300"},
 };
 
 // Numbers stored into elements: appended past the blocks the array keeps its elements in,
@@ -809,8 +815,13 @@ TEST(ShortPaths, RunsOfStatementsKeepTheHousekeepingSchedule)
         "b = 0;\nc = 0;\nwhile (b < 100000000) {\n  b++;\n  if (b % 2) {\n    c = b;\n  }\n  d = c;\n}",
         "b = 0;\nfor (i = 0; i < 100000000; i++) {\n  Switch (i % 3) {\n    Case 0:\n      b++;\n      Break;\n"
         "    Case 1:\n      b--;\n    Default:\n      b += 2;\n  }\n}",
+        // A For whose condition computes its bound, with a block variable made in its If.
+        "b = 0;\nfor (i = 0; i < 100000000; i++) {\n  for (j = 0; j < 9 - i % 3; j++) {\n    if (j % 2) {\n"
+        "      t = j;\n      b = b + t;\n    }\n  }\n}",
+        "r = 0;\nfor (i = 2; i <= 100000000; i++) {\n  if (i % 5) {\n    r++;\n    j = i + i;\n"
+        "    while (j <= 40) {\n      j += i;\n    }\n  }\n}",
     };
-    for (uint64_t budget : {40, 95, 1000}) {
+    for (uint64_t budget : {40, 95, 1000, 1001, 1002}) {
         for (const char* script : scripts) {
             auto quickly = [budget](CInterpretor& interpretor) { interpretor.SetStatementBudget(budget); };
             auto generally = [budget](CInterpretor& interpretor) {

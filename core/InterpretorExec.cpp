@@ -1980,6 +1980,7 @@ enum FormCode : uint8_t {
                   // FormReturned follow, with count 2 its lone name's step and FormReturned, else
                   // the statement loop's way takes it
     FormReturned, // the function's result from the expression's steps, the walk standing at at
+    FormLeave,    // the run ends, the walk standing at at: the statement loop takes what follows
     FormEnd,
 };
 
@@ -2412,8 +2413,35 @@ private:
     // The condition, the If's own step, the statement loop's work behind the If, the block
     // entered, its statements, the work behind the last one and the block left; the If's step
     // goes behind them when the condition is false. A branch that is a lone Return ends the run
-    // there.
+    // there. Any other branch of an If without Else is left to the statement loop: the run ends
+    // at the branch when the condition holds, and goes on behind it when it does not.
     bool If(uint32_t at, uint32_t* leave, int* count)
+    {
+        const size_t test = m_steps.size();
+        const int counted = *count;
+        if (Branch(at, leave, count))
+            return true;
+        m_steps.resize(test);
+        *count = counted;
+        if (!Fits(at, sizeof(JumpRecord)) || !HeaderAt(m_code, at)->length)
+            return false;
+        const uint32_t target = reinterpret_cast<const JumpRecord*>(m_code + at)->target;
+        uint32_t stop = at + HeaderAt(m_code, at)->length;
+        if (!m_expressions.Expression(&stop, 0) || !Fits(stop, sizeof(WordRecord)) || !HeaderAt(m_code, stop)->length)
+            return false;
+        const uint32_t open = stop + HeaderAt(m_code, stop)->length;
+        if (target <= open || !Fits(target, sizeof(WordRecord)) || HeaderAt(m_code, target)->kind == TK_Else)
+            return false;
+        Emit(FormIf, open);
+        Emit(FormLeave, open);
+        m_steps[m_steps.size() - 2].word = static_cast<uint32_t>(m_steps.size());
+        *leave = target;
+        ++*count;
+        return true;
+    }
+
+    // An If whose branch the run takes as steps: a lone Return, or a braced block of statements.
+    bool Branch(uint32_t at, uint32_t* leave, int* count)
     {
         if (!Fits(at, sizeof(JumpRecord)) || !HeaderAt(m_code, at)->length)
             return false;
@@ -2746,7 +2774,7 @@ CValue* CInterpretor::RunForm(const ExpressionForm& form, int base)
         &&greaterEqualLiteral, &&equalLiteral, &&notEqualLiteral, &&plusName, &&minusName,
         &&multiplyName, &&lessName, &&lessEqualName, &&greaterName, &&greaterEqualName, &&equalName,
         &&notEqualName, &&binary, &&assignLiteral, &&addAssignLiteral, &&subAssignLiteral,
-        &&storeLiteral, &&binaryLiteral, &&call, &&operand, &&member, &&statement, &&loop, &&pass, &&ifTest, &&openBrace, &&closeBrace, &&switchEnter, &&caseJump, &&breakOut, &&returnOut, &&returned, &&done,
+        &&storeLiteral, &&binaryLiteral, &&call, &&operand, &&member, &&statement, &&loop, &&pass, &&ifTest, &&openBrace, &&closeBrace, &&switchEnter, &&caseJump, &&breakOut, &&returnOut, &&returned, &&done, &&done,
     };
     static_assert(sizeof handlers / sizeof handlers[0] == FormEnd + 1, "one handler per form code");
     if (base + static_cast<int>(form.depth) >= m_tempCapacity)

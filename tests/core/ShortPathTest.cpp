@@ -472,6 +472,18 @@ const ScriptCase LoopRunCases[] = {
      "r = 0; s = 'ab'; for (i = 0; i < 6; i++) { if (i * 0.5) { r = r + 1; } if (s) { r = r + 10; } if (i - 3) r = r + 100; }",
      "565"},
     {"a For whose condition is a double", "r = 0; for (i = 0; 4.0 - i; i++) { r = r + i; }", "6"},
+    // Ifs whose branch the run leaves to the statement loop.
+    {"an If whose branch holds a loop",
+     "r = 0; for (i = 2; i < 60; i++) { if (i % 3) { r++; j = i; while (j < 60) j += i; r = r + j; } }", "3134"},
+    {"an If whose branch calls a function", "Function F() { r = r + 1; } r = 0; for (i = 0; i < 10; i++) { if (i % 2) F(); s = i; }",
+     "5"},
+    {"such an If inside a branch the run takes",
+     "r = 0; for (i = 0; i < 20; i++) { if (i % 2) { r = r + 1; if (i % 3) { for (k = 0; k < 2; k++) r++; } } }", "24"},
+    {"such an If in a Switch's case",
+     "r = 0; for (i = 0; i < 9; i++) { Switch (i % 3) { Case 0: if (i) { while (r < i * 5) r++; } Break; Case 1: r = r + 10; Break; } }",
+     "40"},
+    {"an If with Else beside them",
+     "r = 0; for (i = 0; i < 6; i++) { if (i % 2) { while (r < i) r++; } else r = r + 100; }", "300"},
     {"branches opened deeper than the block stack has room for",
      "Function F(n) { if (n > 0) { x = F(n - 1) + 1; Return x; } Return 0; } r = F(300);", "300"},
 };
@@ -1063,6 +1075,8 @@ const char* const ErrorShapes[] = {
     "r = 1;\nr = r * 2;\nr = r + u;",
     "t = 'ab';\nr = 1 + t;\nr = r - t;",
     "d = 0.5;\nr = d * 2;\nr = d < 1;\nr = r + d;\nr = d - 'x';",
+    // An error in a branch that a run leaves to the statement loop.
+    "r = 0;\nfor (i = 0; i < 5; i++) {\n  if (i == 3) {\n    while (r < 9) r = r + q[0];\n  }\n}",
     // A loop body run whose pass raises the error, or which leaves its variables to die.
     "a[0] = 1;\nj = 0;\nwhile (a[j] > 0) {\n  j++;\n}",
     "r = 0;\nfor (i = 0; i < 5; i++) { t = i; r = r + t; }\nr = r + t;",

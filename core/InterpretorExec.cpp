@@ -2417,32 +2417,6 @@ private:
     // at the branch when the condition holds, and goes on behind it when it does not.
     bool If(uint32_t at, uint32_t* leave, int* count)
     {
-        const size_t test = m_steps.size();
-        const int counted = *count;
-        if (Branch(at, leave, count))
-            return true;
-        m_steps.resize(test);
-        *count = counted;
-        if (!Fits(at, sizeof(JumpRecord)) || !HeaderAt(m_code, at)->length)
-            return false;
-        const uint32_t target = reinterpret_cast<const JumpRecord*>(m_code + at)->target;
-        uint32_t stop = at + HeaderAt(m_code, at)->length;
-        if (!m_expressions.Expression(&stop, 0) || !Fits(stop, sizeof(WordRecord)) || !HeaderAt(m_code, stop)->length)
-            return false;
-        const uint32_t open = stop + HeaderAt(m_code, stop)->length;
-        if (target <= open || !Fits(target, sizeof(WordRecord)) || HeaderAt(m_code, target)->kind == TK_Else)
-            return false;
-        Emit(FormIf, open);
-        Emit(FormLeave, open);
-        m_steps[m_steps.size() - 2].word = static_cast<uint32_t>(m_steps.size());
-        *leave = target;
-        ++*count;
-        return true;
-    }
-
-    // An If whose branch the run takes as steps: a lone Return, or a braced block of statements.
-    bool Branch(uint32_t at, uint32_t* leave, int* count)
-    {
         if (!Fits(at, sizeof(JumpRecord)) || !HeaderAt(m_code, at)->length)
             return false;
         const uint32_t target = reinterpret_cast<const JumpRecord*>(m_code + at)->target;
@@ -2452,13 +2426,34 @@ private:
         // Behind the token that the condition's evaluation steps over.
         const uint32_t open = stop + HeaderAt(m_code, stop)->length;
         const size_t test = m_steps.size();
+        const int counted = *count;
+        if (Branch(open, target, count)) {
+            *leave = target;
+            ++*count;
+            return true;
+        }
+        m_steps.resize(test);
+        *count = counted;
+        if (target <= open || !Fits(target, sizeof(WordRecord)) || HeaderAt(m_code, target)->kind == TK_Else)
+            return false;
+        Emit(FormIf, open);
+        Emit(FormLeave, open);
+        m_steps[test].word = static_cast<uint32_t>(m_steps.size());
+        *leave = target;
+        ++*count;
+        return true;
+    }
+
+    // The branch at open of an If whose statements end at target, when the run takes it as
+    // steps: a lone Return, or a braced block of statements.
+    bool Branch(uint32_t open, uint32_t target, int* count)
+    {
+        const size_t test = m_steps.size();
         if (target > open && Fits(target, sizeof(WordRecord)) && HeaderAt(m_code, target)->kind != TK_Else) {
             Emit(FormIf, open);
             Emit(FormStatement, open);
             if (Return(open, count)) {
                 m_steps[test].word = static_cast<uint32_t>(m_steps.size());
-                *leave = target;
-                ++*count;
                 return true;
             }
             m_steps.resize(test);
@@ -2487,8 +2482,6 @@ private:
         Emit(FormStatement, innerLeave);
         Emit(FormCloseBrace, block->end);
         m_steps[test].word = static_cast<uint32_t>(m_steps.size());
-        *leave = target;
-        ++*count;
         return true;
     }
 

@@ -431,8 +431,6 @@ private:
     void ApplyOperator(int k);
     bool QuickOperand(int k);
     CValue* LoneOperand(uint16_t end, uint16_t otherEnd);
-    bool QuickOperator(int k);
-    bool QuickStore(int k, uint16_t op);
     uint8_t PassShape(const BlockInfo* block) const;
     bool QuickTest(const BlockInfo* block, uint8_t shape, VariableRecord* stepped, bool* more);
     bool LoopPass(const BlockInfo* block);

@@ -1657,79 +1657,6 @@ inline CValue* CInterpretor::LoneOperand(uint16_t end, uint16_t otherEnd)
     return m_temps[k];
 }
 
-// Operators on two integers or two doubles, assignments of numbers, additions to a variable,
-// compound assignments of integers and increments, without the general handler. False leaves the operator to ApplyOperator.
-inline bool CInterpretor::QuickOperator(int k)
-{
-    uint16_t op = m_pendingOps[k];
-    if (!m_shortWays)
-        return false;
-    // Assignments go straight to the stores; the other operators try the two number types
-    // first (increments and decrements then go to the stores too).
-    if (op <= TK_ShrAssign)
-        return QuickStore(k, op);
-    CValue* left = m_temps[k];
-    const CValue& right = *m_temps[k + 1];
-    if (IntegerOperation(op, left, right) || DoubleOperation(op, left, right))
-        return true;
-    return QuickStore(k, op);
-}
-
-inline bool CInterpretor::QuickStore(int k, uint16_t op)
-{
-    CValue* left = m_temps[k];
-    CValue* right = m_temps[k + 1];
-    CValue* variable = left->GetLink();
-    if (!variable)
-        return false;
-    if (left->GetType() == CValue::ElementRef) {
-        // A number stored into an element never set.
-        if (op != TK_Assign || right->GetType() > CValue::Double)
-            return false;
-        if (variable->GetType() != CValue::Array)
-            return false;
-        ArrayOfValue(*variable)->SetNumberAt(left->GetElementReference(), *right);
-        left->CopyFrom(*right);
-        left->SetLink(nullptr);
-        return true;
-    }
-    switch (op) {
-    case TK_Assign:
-        if (right->GetType() > CValue::Double)
-            return false;
-        variable->CopyFrom(*right);
-        left->CopyFrom(*right);
-        left->SetLink(nullptr);
-        return true;
-    case TK_AddAssign:
-    case TK_SubAssign:
-        if (op == TK_AddAssign)
-            variable->AddAssign(*right);
-        else
-            variable->SubAssign(*right);
-        left->CopyFrom(*variable);
-        return true;
-    case TK_Increment:
-    case TK_Decrement:
-        if (op == TK_Increment)
-            variable->Increment();
-        else
-            variable->Decrement();
-        left->SetLink(nullptr);
-        return true;
-    default: {
-        // The other compound assignments of an integer to an integer variable.
-        uint16_t binary = OperatorOfAssignment(op);
-        int32_t answer;
-        if (!binary || variable->GetType() != CValue::Int || right->GetType() != CValue::Int ||
-            !IntegerAnswer(binary, variable->GetInt(), right->GetInt(), &answer))
-            return false;
-        variable->SetInt(answer);
-        left->CopyFrom(*variable);
-        return true;
-    }
-    }
-}
 
 namespace {
 
@@ -3009,10 +2936,8 @@ postStep: {
 }
 storeSlow:
     FORM_SLOW();
-    if (!QuickStore(base + step->k, step->op)) {
-        m_pendingOps[base + step->k] = step->op;
-        ApplyOperator(base + step->k);
-    }
+    m_pendingOps[base + step->k] = step->op;
+    ApplyOperator(base + step->k);
     FORM_NEXT();
 // An operator on two integers or two doubles, the double answer set by doubled (of x and y).
 #define FORM_NUMBER_ANSWER(expression, doubled)                      \
@@ -3083,8 +3008,7 @@ binary:
         FORM_NEXT();
     FORM_SLOW();
     m_pendingOps[base + step->k] = step->op;
-    if (!QuickStore(base + step->k, step->op))
-        ApplyOperator(base + step->k);
+    ApplyOperator(base + step->k);
     FORM_NEXT();
 #define FORM_LITERAL_RIGHT(label, then)                                  \
 label:                                                                \
@@ -3414,25 +3338,13 @@ CValue* CInterpretor::EvaluateTokens()
     const int base = m_current;
     if (base + 2 >= m_tempCapacity)
         GrowTemporaries(base + 2);
-    // An operand that QuickOperand leaves: an element as Operand takes it, without its
-    // dispatch (element reads are most of what array loops evaluate), anything else there.
-    auto operandOrElement = [this](int k) {
-        if (Kind() != TK_IndexName || !m_shortWays) {
-            Operand(k);
-            return;
-        }
-        m_temps[k]->SetLink(nullptr);
-        OperandIndexName(k);
-    };
     // Read again after anything that may grow the temporaries (a call, mostly).
     uint16_t* pending = m_pendingOps.data();
     pending[base] = 0;
     int k = base + 1;
     m_current = k;
-    if (!QuickOperand(k)) {
-        operandOrElement(k);
-        pending = m_pendingOps.data();
-    }
+    Operand(k);
+    pending = m_pendingOps.data();
     for (;;) {
         uint16_t kind = Kind();
         if (IsOperatorKind(kind) && kind > pending[k - 1]) {
@@ -3443,20 +3355,16 @@ CValue* CInterpretor::EvaluateTokens()
                 pending = m_pendingOps.data();
             }
             m_current = k;
-            if (!QuickOperand(k)) {
-                operandOrElement(k);
-                pending = m_pendingOps.data();
-            }
+            Operand(k);
+            pending = m_pendingOps.data();
             continue;
         }
         --k;
         m_current = k;
         if (k == base)
             return m_temps[base + 1];
-        if (!QuickOperator(k)) {
-            ApplyOperator(k);
-            pending = m_pendingOps.data();
-        }
+        ApplyOperator(k);
+        pending = m_pendingOps.data();
     }
 }
 

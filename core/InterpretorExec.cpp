@@ -617,7 +617,7 @@ void CInterpretor::DestroyScope(CIBaseObjectVar* scope) { EndScope(scope); }
     CIBaseObjectVar* scope = TakeScope();
     uint32_t next;
     try {
-        next = CallFunction(scope, thisObject, function, callStep);
+        next = CallInScope(scope, thisObject, function, callStep);
     } catch (...) {
         DestroyScope(scope);
         throw;
@@ -782,6 +782,32 @@ void CInterpretor::CallSingletonMember(uint16_t classId)
     return PassLoop(block);
 }
 
+// The statement loop's work after a statement: true at the loop's exit, with the state the loop
+// saved (savedExit, savedTarget) given back; the run's end is raised.
+[[gnu::always_inline]] inline bool CInterpretor::LoopEnds(uint32_t savedExit, CValue* savedTarget)
+{
+    if (m_attention) {
+        if (m_attention & AttendLoopExit) {
+            m_attention = (m_attention & ~AttendLoopExit) | savedExit;
+            m_resultTarget = savedTarget;
+            return true;
+        }
+        if (m_eventHead && m_eventsEnabled && !m_runningHandlers)
+            RunNextEvent();
+        if (--m_countdown < 0)
+            Housekeeping();
+        if (m_endCode >= 0)
+            RaiseError(m_endCode);
+        return false;
+    }
+    if (--m_countdown < 0) {
+        Housekeeping();
+        if (m_endCode >= 0)
+            RaiseError(m_endCode);
+    }
+    return false;
+}
+
 // Beside ExecuteStatement, which it takes inline: a statement's call costs a good part of a
 // simple statement.
 void CInterpretor::RunLoop(uint8_t* start, CValue* resultTarget)
@@ -791,31 +817,21 @@ void CInterpretor::RunLoop(uint8_t* start, CValue* resultTarget)
     m_attention &= ~AttendLoopExit;
     m_resultTarget = resultTarget;
     m_ip = start;
-    for (;;) {
+    do {
         if (Kind() == TK_Semicolon)
             Step();
         ExecuteStatement();
-        if (m_attention) {
-            if (m_attention & AttendLoopExit) {
-                m_attention = (m_attention & ~AttendLoopExit) | savedExit;
-                m_resultTarget = savedTarget;
-                return;
-            }
-            if (m_eventHead && m_eventsEnabled && !m_runningHandlers)
-                RunNextEvent();
-            if (--m_countdown < 0)
-                Housekeeping();
-            if (m_endCode >= 0)
-                break;
-            continue;
-        }
-        if (--m_countdown < 0) {
-            Housekeeping();
-            if (m_endCode >= 0)
-                break;
-        }
+    } while (!LoopEnds(savedExit, savedTarget));
+}
+
+// RunLoop after a statement run without it, its state saved as RunLoop saves it.
+[[gnu::noinline]] void CInterpretor::ResumeLoop(uint32_t savedExit, CValue* savedTarget)
+{
+    while (!LoopEnds(savedExit, savedTarget)) {
+        if (Kind() == TK_Semicolon)
+            Step();
+        ExecuteStatement();
     }
-    RaiseError(m_endCode);
 }
 
 void CInterpretor::StatementIf()
@@ -1046,6 +1062,12 @@ void CInterpretor::EnterSection()
 {
     const BlockInfo* block = FunctionBlock(function);
     plan.body = static_cast<uint32_t>(After(block->body) - m_code);
+    // The kinds that ExecuteStatement takes a run of statements for.
+    const uint16_t opening = reinterpret_cast<const TokenHeader*>(m_code + plan.body)->kind;
+    plan.opening = opening == TK_Return ? OpensReturn
+                   : opening == TK_If || opening == TK_Switch || opening == TK_Name || opening == TK_IndexName
+                       ? OpensRun
+                       : OpensPlain;
     plan.state = FormNone;
     plan.count = 0;
     plan.chains = 0;
@@ -1167,8 +1189,34 @@ void CInterpretor::CallStatement() { CallInNewScope(m_this, CalledFunction()); }
     return first;
 }
 
-uint32_t CInterpretor::CallFunction(CIBaseObjectVar* scope, CIBaseClassImpl* thisObject,
-                                    uint32_t function, uint32_t callStep)
+// The statement loop over a function's body, as RunLoop runs it. A body that opens with a Return
+// or with a run of statements has that statement taken without the loop's entry, and without the
+// loop at all when it returns.
+[[gnu::always_inline]] inline void CInterpretor::RunBody(const FunctionPlan& plan, CValue* resultTarget)
+{
+    uint8_t* start = m_code + plan.body;
+    const size_t slot = plan.body / 4;
+    const bool run = plan.opening == OpensRun && slot < m_formSlotCount && m_runOfSlot[slot] > FormNone &&
+                     start != m_declaring;
+    if (!run && (plan.opening != OpensReturn || !m_shortWays)) {
+        RunLoop(start, resultTarget);
+        return;
+    }
+    const uint32_t savedExit = m_attention & AttendLoopExit;
+    CValue* savedTarget = m_resultTarget;
+    m_attention &= ~AttendLoopExit;
+    m_resultTarget = resultTarget;
+    m_ip = start;
+    if (run)
+        RunForm(m_forms[m_runOfSlot[slot] - 2], m_current);
+    else
+        StatementReturn();
+    if (!LoopEnds(savedExit, savedTarget))
+        ResumeLoop(savedExit, savedTarget);
+}
+
+[[gnu::always_inline]] inline uint32_t CInterpretor::CallInScope(CIBaseObjectVar* scope, CIBaseClassImpl* thisObject,
+                                                                 uint32_t function, uint32_t callStep)
 {
     const FunctionPlan& plan = PlanOf(function);
     const BlockInfo* block = plan.block;
@@ -1208,7 +1256,7 @@ uint32_t CInterpretor::CallFunction(CIBaseObjectVar* scope, CIBaseClassImpl* thi
     // The Return sets the caller's result itself: the function's statements leave that
     // temporary to their own temporaries above it, and nothing runs after the Return that could
     // see it before the call would have copied the result there.
-    RunLoop(m_code + plan.body, m_temps[savedCurrent]);
+    RunBody(plan, m_temps[savedCurrent]);
     m_section = savedSection;
     m_depth = savedDepth;
     scope->RemoveCallVariables(savedDepth + 1);
@@ -1222,6 +1270,12 @@ uint32_t CInterpretor::CallFunction(CIBaseObjectVar* scope, CIBaseClassImpl* thi
     if (m_container)
         SelectProgramSection();
     return next;
+}
+
+uint32_t CInterpretor::CallFunction(CIBaseObjectVar* scope, CIBaseClassImpl* thisObject,
+                                    uint32_t function, uint32_t callStep)
+{
+    return CallInScope(scope, thisObject, function, callStep);
 }
 
 // ---- member access ------------------------------------------------------------------------

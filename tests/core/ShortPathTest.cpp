@@ -665,6 +665,40 @@ const ScriptCase CallPathCases[] = {
 
 TEST(ShortPaths, CallsComputeWhatTheGeneralCallComputes) { ExpectResults(CallPathCases); }
 
+// A body that opens with a Return or with a run of statements is entered without the statement
+// loop, which takes over when the opening statement does not return: bodies of every opening,
+// the run returning from its If or at its end, going on into a loop or to the closing brace, and
+// the temporaries each leaves.
+const ScriptCase BodyOpeningCases[] = {
+    {"a Return of each kind first",
+     "Function A() { Return; } Function B(x) { Return x; } Function C(x, y) { Return x * y + 1; } "
+     "Function D() { Return \"d\"; } r = A() + B(2) * 10 + C(3, 4) * 100 + D();",
+     "1320d"},
+    {"a run that returns from its If or at its end",
+     "Function F(n) { if (n < 1) Return 7; t = n * 2; Return t + 1; } r = F(0) * 100 + F(4);", "709"},
+    {"a run that goes on into a loop",
+     "Function F(n) { t = n; u = t + 1; for (i = 0; i < n; i++) u = u * 2; Return u; } r = F(3);", "32"},
+    {"a run that ends at the closing brace",
+     "g = 0; Function F(n) { t = n; g = t * 3; } x = F(2); r = g * 10 + x;", "60"},
+    {"an If that starts no run, then a Return",
+     "Function F(n) { if (n) { for (i = 0; i < 2; i++) n++; } Return n; } r = F(1) * 10 + F(0);", "30"},
+    {"a Switch first", "Function F(n) { Switch (n) { Case 1: Return 5; } Return 9; } r = F(1) * 10 + F(2);", "59"},
+    {"a Var first, then a run", "Function F(n) { Var t = n; t = t + 2; Return t; } r = F(3);", "5"},
+    {"a semicolon first", "Function F(n) { ; Return n + 1; } r = F(3);", "4"},
+    {"a member function's Return of its this-object's member",
+     "Function Get() { Return This.v * 2; } Function Obj() { This.v = 4; This.Get = Get; } o = New Obj(); r = o.Get();",
+     "8"},
+    {"a member function opening with a run",
+     "Function Add(d) { if (d < 0) Return This.v; This.v = This.v + d; Return This.v; } "
+     "Function Obj() { This.v = 1; This.Add = Add; } o = New Obj(); o.Add(2); r = o.Add(3) * 10 + o.Add(-1);", "66"},
+    {"the temporaries a first Return leaves",
+     "Function F(a, b) { Return a - b; } y = F(9, 2); x = 0 + Program.SysDebug(); r = x * 10 + y;", "77"},
+    {"the temporaries a first run leaves",
+     "Function F(a) { t = a + 1; Return t * 2; } y = F(2); x = 0 + Program.SysDebug(); r = x * 10 + y;", "66"},
+};
+
+TEST(ShortPaths, BodiesEnteredByTheirOpeningComputeWhatTheLoopComputes) { ExpectResults(BodyOpeningCases); }
+
 // Operands a form leaves to the walk whole (members of variables and of the this-object, read
 // or called, and New), among the form's other steps.
 #define VECTOR_CLASS \
@@ -809,6 +843,10 @@ TEST(ShortPaths, RunsOfStatementsKeepTheHousekeepingSchedule)
         "b = 0;\nc = 0;\nwhile (b < 100000000) {\n  b++;\n  if (b % 2) {\n    c = b;\n  }\n  d = c;\n}",
         "b = 0;\nfor (i = 0; i < 100000000; i++) {\n  Switch (i % 3) {\n    Case 0:\n      b++;\n      Break;\n"
         "    Case 1:\n      b--;\n    Default:\n      b += 2;\n  }\n}",
+        // Bodies entered by their opening Return or run, in recursion.
+        "Function F(n) {\n  Return n + 1;\n}\nr = 0;\nwhile (r < 100000000)\n  r = F(r);",
+        "Function F(n) {\n  t = n;\n  u = t + 1;\n  Return u;\n}\nr = 0;\nwhile (r < 100000000)\n  r = F(r);",
+        "Function P(x, y) {\n  if (x == 0 || y == 0)\n    Return 1;\n  Return P(x - 1, y) + P(x, y - 1);\n}\nr = P(30, 30);",
     };
     for (uint64_t budget : {40, 95, 1000}) {
         for (const char* script : scripts) {
@@ -940,6 +978,11 @@ const char* const ErrorShapes[] = {
     "r = 1;\nr = u.Length();",
     "s = 4;\nx = s;\ny = u;",
     "x = 3;\nr = x + u * 2;",
+    // Errors in a body's opening Return and run, and in the statements behind the run.
+    "Function F(a) {\n  Return a +\n    u;\n}\nr = F(1);",
+    "Function F(a) {\n  t = a;\n  Return t * u;\n}\nr = F(1);",
+    "Function F(a) {\n  if (a > u) Return 1;\n  Return 2;\n}\nr = F(1);",
+    "Function F(a) {\n  t = a;\n  w = t;\n  for (i = 0; i < 2; i++) w = w + q;\n}\nr = F(1);",
     // A parameter's slot read where it stands and after its call ended.
     "Function F(a, b) {\n  Return a + b * u;\n}\nr = F(1, 2);",
     "Function F(a) {\n  Return a;\n}\nr = F(1);\nr = r + a;",
@@ -1102,6 +1145,7 @@ TEST(ShortPaths, EveryShapeRunsAlikeWithoutTheShortWays)
     add(ParameterCases);
     add(FormCallCases);
     add(CallPathCases);
+    add(BodyOpeningCases);
     add(WalkedOperandCases);
     add(MemberReadCases);
     for (const BlockEnd& c : BlockEnds)

@@ -367,8 +367,6 @@ private:
         PopBlock();
     }
     uint32_t CallInNewScope(CIBaseClassImpl* thisObject, uint32_t function, uint32_t callStep = NoCallStep);
-    // CallFunction's work, inline into the calls that make a scope.
-    uint32_t CallInScope(CIBaseObjectVar* scope, CIBaseClassImpl* thisObject, uint32_t function, uint32_t callStep);
     // MakeScope, DestroyScope and MakeObjectVar's part, inline into the calls that make a scope.
     CIBaseObjectVar* TakeScope();
     void EndScope(CIBaseObjectVar* scope);

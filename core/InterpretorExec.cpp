@@ -617,7 +617,7 @@ void CInterpretor::DestroyScope(CIBaseObjectVar* scope) { EndScope(scope); }
     CIBaseObjectVar* scope = TakeScope();
     uint32_t next;
     try {
-        next = CallInScope(scope, thisObject, function, callStep);
+        next = CallFunction(scope, thisObject, function, callStep);
     } catch (...) {
         DestroyScope(scope);
         throw;
@@ -1215,8 +1215,8 @@ void CInterpretor::CallStatement() { CallInNewScope(m_this, CalledFunction()); }
         ResumeLoop(savedExit, savedTarget);
 }
 
-[[gnu::always_inline]] inline uint32_t CInterpretor::CallInScope(CIBaseObjectVar* scope, CIBaseClassImpl* thisObject,
-                                                                 uint32_t function, uint32_t callStep)
+uint32_t CInterpretor::CallFunction(CIBaseObjectVar* scope, CIBaseClassImpl* thisObject,
+                                    uint32_t function, uint32_t callStep)
 {
     const FunctionPlan& plan = PlanOf(function);
     const BlockInfo* block = plan.block;
@@ -1270,12 +1270,6 @@ void CInterpretor::CallStatement() { CallInNewScope(m_this, CalledFunction()); }
     if (m_container)
         SelectProgramSection();
     return next;
-}
-
-uint32_t CInterpretor::CallFunction(CIBaseObjectVar* scope, CIBaseClassImpl* thisObject,
-                                    uint32_t function, uint32_t callStep)
-{
-    return CallInScope(scope, thisObject, function, callStep);
 }
 
 // ---- member access ------------------------------------------------------------------------

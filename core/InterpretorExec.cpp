@@ -258,7 +258,7 @@ inline VariableRecord* CIBaseObjectVar::BindSlot(uint32_t key, int depth)
 // The names' changes need no count: a cache entry of this scope that names a parameter of the
 // list is a token's of a function without that parameter (no look-up finds a parameter through
 // the cache), and a function's tokens run in its own scope alone. The records of slots not bound
-// hold nothing: each is made unset and cleared when its parameter goes.
+// hold nothing to release, a number at most (see RemoveSlots).
 inline bool CIBaseObjectVar::BindSlots(const uint32_t* keys, uint32_t count, uint8_t chains, int depth,
                                        const CValue* args, uint32_t argCount)
 {
@@ -308,11 +308,13 @@ VariableRecord* CIBaseObjectVar::FindWithSlots(uint32_t key) const
 }
 
 // Parameters alone (most calls): a value's release is seen in no order, so they go as they lie.
+// A number is left in its record, which nothing reads past the slots bound and whose next
+// binding overwrites it; a variable's value is never linked.
 inline void CIBaseObjectVar::RemoveSlots()
 {
     for (VariableRecord *record = m_slots->records, *end = record + m_slotCount; record != end; ++record) {
-        record->value.Clear();
-        record->value.SetLink(nullptr);
+        if (record->value.GetType() > CValue::Double)
+            record->value.Clear();
     }
     m_slotCount = 0;
     m_slotChains = 0;

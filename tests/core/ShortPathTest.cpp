@@ -563,6 +563,13 @@ const ScriptCase ParameterCases[] = {
     {"an object of a parameter deleted in the call",
      "Function P() { This.v = 1; } Function F(o, p) { Delete o; Return p.v; } q = New P(); r = F(q, New P());",
      "1"},
+    {"a slot that held a number given a text, then an object",
+     "Function P() { This.v = 2; } Function F(a) { Return a; } x = F(1); t = F(\"t\"); o = F(New P()); r = x + t + o.v;",
+     "1t2"},
+    {"a parameter given an object in its call", "Function P() { This.v = 3; } Function F(a) { a = New P(); Return a.v; } "
+     "r = F(1) * 10 + F(2);", "33"},
+    {"an omitted argument in a slot that held a number", "Function F(a, b) { Return b; } x = F(1, 2); r = F(3);",
+     "<omitted>"},
     {"an object reached through a parameter",
      "Function P() { This.v = 1; } Function F(o) { o.v = 5; Return o.v; } q = New P(); r = F(q) * 10 + q.v;",
      "55"},

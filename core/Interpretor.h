@@ -374,7 +374,7 @@ private:
     uint32_t CalledFunction();
     uint32_t CallFromForm(uint32_t callStep);
     uint32_t ReadFormArguments(uint32_t callStep, int level);
-    bool LoneFormArgument(uint32_t first, CValue* slot);
+    bool LoneFormArgument(const FormStep* step, CValue* const* temps, CValue* slot);
     bool FormInteger(uint8_t code, uint32_t word, int32_t* value, CValue** variable);
 
     struct RefIndices {

@@ -1177,10 +1177,14 @@ void CInterpretor::CallStatement() { CallInNewScope(m_this, CalledFunction()); }
     m_argLevel = level + 1;
     CValue* slots = &m_args[level * ArgumentsPerLevel];
     uint32_t end = m_formSteps[callStep].word;
+    // The temporaries a lone argument writes, which only an argument's run can move.
+    CValue** temps = m_current + 2 < m_tempCapacity ? m_temps + m_current + 1 : nullptr;
     for (int i = 0; i < count; ++i) {
         slots[i].SetInterpretor(this);
-        if (!LoneFormArgument(first, &slots[i]))
+        if (!temps || !LoneFormArgument(&m_formSteps[first], temps, &slots[i])) {
             slots[i].CopyFrom(*RunForm(ExpressionForm{first, 0}, m_current));
+            temps = m_current + 2 < m_tempCapacity ? m_temps + m_current + 1 : nullptr;
+        }
         first = end + 1;
         end = m_formSteps[end].word;
     }
@@ -3365,15 +3369,11 @@ done:
 
 // An argument form of one variable holding a number or one integer literal, or the sum or
 // difference of two integers so read (`n - 1`, `a + b`), run without the runner's entry and exit:
-// its temporaries and its argument slot are left as RunForm leaves them. False leaves the
-// argument to RunForm.
-[[gnu::always_inline]] inline bool CInterpretor::LoneFormArgument(uint32_t first, CValue* slot)
+// its temporaries (temps[0] and temps[1], those above the current one) and its argument slot are
+// left as RunForm leaves them. False leaves the argument to RunForm.
+[[gnu::always_inline]] inline bool CInterpretor::LoneFormArgument(const FormStep* step, CValue* const* temps, CValue* slot)
 {
-    const FormStep* step = &m_formSteps[first];
-    const int k = m_current + 1;
-    if (k + 1 >= m_tempCapacity)
-        return false;
-    CValue* out = m_temps[k];
+    CValue* out = temps[0];
     if (step[1].code == FormEnd) {
         if (step->code == FormInt) {
             out->SetInt(static_cast<int32_t>(step->word));
@@ -3410,7 +3410,7 @@ done:
     const auto bits = static_cast<uint32_t>(b);
     const bool plus = right == FormPlusLiteral || right == FormPlusName;
     const auto answer = static_cast<int32_t>(plus ? left + bits : left - bits);
-    CValue* second = m_temps[k + 1];
+    CValue* second = temps[1];
     second->SetInt(b);
     second->SetLink(rightVariable);
     out->SetInt(answer);

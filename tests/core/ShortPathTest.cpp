@@ -587,6 +587,10 @@ const ScriptCase FormCallCases[] = {
     {"recursion", "Function Fib(n) { if (n < 2) Return n; Return Fib(n - 1) + Fib(n - 2); } r = Fib(12);", "144"},
     {"temporaries grown under a call",
      "Function D(n) { if (n == 0) Return 0; Return 1 + D(n - 1); } r = 2 * D(150) + 1;", "301"},
+    {"lone arguments behind one whose call grew the temporaries",
+     "Function D(n) { if (n == 0) Return 0; Return 1 + D(n - 1); } Function F(a, b, c) { Return a * 1000 + b * 10 + c; } "
+     "n = 7; r = F(D(150), n - 1, n);",
+     "150067"},
     {"forms judged under a call",
      "Function H(x) { a = x + 1; b = a * 2; c = b - 3; d = c * c; e = d + a * b; f = e - c; g = f * 2 + d; "
      "h = g - e; i = h + 1; j = i * 2; Return j - h; } r = 1 + H(2) * 2;",

@@ -279,12 +279,17 @@ inline bool CIBaseObjectVar::BindSlots(const uint32_t* keys, uint32_t count, uin
         record.key = key;
         record.depth = depth;
         slots.keys[i] = key;
-        m_slotCount = i + 1;
-        if (i < argCount)
-            record.value.CopyIntoEmpty(args[i]);
-        else
+        if (i >= argCount) {
             record.value.SetDefault();
+        } else if (args[i].GetType() <= CValue::Double) {
+            record.value.CopyIntoEmpty(args[i]);
+        } else {
+            // The copy may raise (see CValue::Assign): the slots bound before it are counted.
+            m_slotCount = i + 1;
+            record.value.Assign(args[i]);
+        }
     }
+    m_slotCount = count;
     return true;
 }
 

@@ -445,7 +445,6 @@ private:
     void BindParameters(CIBaseObjectVar* scope, int level);
     // The same, inlined into CallFunction: the calls cost a good part of a script call.
     void ReadArgumentList(int level);
-    void BindParameterList(CIBaseObjectVar* scope, int level);
     // A function as its calls take it, judged on its first call: its block, where its body's
     // statements start and what the first one is, and its parameter list as its tokens give it:
     // the names, when they are plain and few enough for a call scope's slots, the chains of their

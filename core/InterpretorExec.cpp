@@ -1035,7 +1035,9 @@ void CInterpretor::EnterSection()
         m_argHigh = level * ArgumentsPerLevel + count;
 }
 
-[[gnu::always_inline]] inline void CInterpretor::BindParameterList(CIBaseObjectVar* scope, int level)
+// The parameters as the token walk binds them, out of CallFunction: the calls that take the
+// function's decoded list (see BindListedParameters) keep its registers.
+void CInterpretor::BindParameters(CIBaseObjectVar* scope, int level)
 {
     if (Kind() != TK_LParen)
         return;
@@ -1063,7 +1065,7 @@ void CInterpretor::EnterSection()
 }
 
 // The plan of a function on its first call (error 128 for a number that is no function's):
-// its parameter list read as BindParameterList walks it. A list that the walk would refuse, or
+// its parameter list read as BindParameters walks it. A list that the walk would refuse, or
 // that the slots cannot hold, is left to the walk.
 [[gnu::noinline]] void CInterpretor::JudgeFunction(FunctionPlan& plan, uint32_t function)
 {
@@ -1114,7 +1116,7 @@ void CInterpretor::EnterSection()
 }
 
 // The parameters of a call bound to its scope's slots from the function's decoded list, the
-// position left behind the list; false leaves them to BindParameterList.
+// position left behind the list; false leaves them to BindParameters.
 [[gnu::always_inline]] inline bool CInterpretor::BindListedParameters(CIBaseObjectVar* scope, const FunctionPlan& plan,
                                                                       int level)
 {
@@ -1128,7 +1130,6 @@ void CInterpretor::EnterSection()
 
 void CInterpretor::ReadArguments(int level) { ReadArgumentList(level); }
 
-void CInterpretor::BindParameters(CIBaseObjectVar* scope, int level) { BindParameterList(scope, level); }
 
 // The function a called name holds, searched in the this-object, then the globals (error 42
 // when neither has the name, 128 when it holds no function).
@@ -1251,7 +1252,7 @@ uint32_t CInterpretor::CallFunction(CIBaseObjectVar* scope, CIBaseClassImpl* thi
     m_lookupStamp = ++m_stampsIssued;
     if (!BindListedParameters(scope, plan, level)) {
         m_ip = After(block->fourth);
-        BindParameterList(scope, level);
+        BindParameters(scope, level);
     }
     m_section = block->section;
     // Without a container there is no section to select (the call costs a good part of a

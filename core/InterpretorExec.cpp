@@ -1593,10 +1593,9 @@ constexpr uint32_t SlotHint = 2;
 [[gnu::always_inline]] inline VariableRecord* CInterpretor::FindName(NameRecord* record)
 {
     if (m_scope != this && record->wordB) {
-        if (record->wordB >= SlotHint) {
-            if (VariableRecord* parameter = m_scope->SlotVariable(record->wordB - SlotHint, record->symbol))
-                return parameter;
-        }
+        // The local mark wraps to no slot.
+        if (VariableRecord* parameter = m_scope->SlotVariable(record->wordB - SlotHint, record->symbol))
+            return parameter;
         return ResolveName(record);
     }
     if (NameCacheEntry* entry = ProvedEntry(record, m_scope))

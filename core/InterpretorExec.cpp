@@ -1208,8 +1208,9 @@ void CInterpretor::CallStatement() { CallInNewScope(m_this, CalledFunction()); }
 {
     uint8_t* start = m_code + plan.body;
     const size_t slot = plan.body / 4;
-    const bool run = plan.opening == OpensRun && slot < m_formSlotCount && m_runOfSlot[slot] > FormNone &&
-                     start != m_declaring;
+    const uint32_t form =
+        plan.opening == OpensRun && slot < m_formSlotCount && start != m_declaring ? m_runOfSlot[slot] : FormNone;
+    const bool run = form > FormNone;
     if (!run && (plan.opening != OpensReturn || !m_shortWays)) {
         RunLoop(start, resultTarget);
         return;
@@ -1220,7 +1221,7 @@ void CInterpretor::CallStatement() { CallInNewScope(m_this, CalledFunction()); }
     m_resultTarget = resultTarget;
     m_ip = start;
     if (run)
-        RunForm(m_forms[m_runOfSlot[slot] - 2], m_current);
+        RunForm(m_forms[form - 2], m_current);
     else
         StatementReturn();
     if (!LoopEnds(savedExit, savedTarget))

@@ -1077,6 +1077,9 @@ void CInterpretor::BindParameters(CIBaseObjectVar* scope, int level)
                    : opening == TK_If || opening == TK_Switch || opening == TK_Name || opening == TK_IndexName
                        ? OpensRun
                        : OpensPlain;
+    // The Return's run, which no statement judges (see RunBody).
+    if (plan.opening == OpensReturn && plan.body / 4 < m_formSlotCount)
+        JudgeRun(plan.body / 4);
     plan.state = FormNone;
     plan.count = 0;
     plan.chains = 0;
@@ -1202,14 +1205,14 @@ void CInterpretor::CallStatement() { CallInNewScope(m_this, CalledFunction()); }
 }
 
 // The statement loop over a function's body, as RunLoop runs it. A body that opens with a Return
-// or with a run of statements has that statement taken without the loop's entry, and without the
-// loop at all when it returns.
+// or with a run of statements (a Return whose value has steps is one) has that statement taken
+// without the loop's entry, and without the loop at all when it returns.
 [[gnu::always_inline]] inline void CInterpretor::RunBody(const FunctionPlan& plan, CValue* resultTarget)
 {
     uint8_t* start = m_code + plan.body;
     const size_t slot = plan.body / 4;
     const uint32_t form =
-        plan.opening == OpensRun && slot < m_formSlotCount && start != m_declaring ? m_runOfSlot[slot] : FormNone;
+        plan.opening != OpensPlain && slot < m_formSlotCount && start != m_declaring ? m_runOfSlot[slot] : FormNone;
     const bool run = form > FormNone;
     if (!run && (plan.opening != OpensReturn || !m_shortWays)) {
         RunLoop(start, resultTarget);
@@ -2691,7 +2694,7 @@ uint32_t CInterpretor::JudgeForm(uint32_t slot)
     // a lone operand keeps the token walk, as does an If that starts no run.
     uint32_t own = FormNone;
     const uint16_t kind = HeaderAt(m_code, start)->kind;
-    if (kind != TK_If && kind != TK_Switch) {
+    if (kind != TK_If && kind != TK_Switch && kind != TK_Return) {
         own = m_formSlots[slot] == FormUnjudged ? JudgeForm(slot) : m_formSlots[slot];
         if (own == FormNone)
             return m_runOfSlot[slot] = FormNone;
@@ -2710,6 +2713,18 @@ uint32_t CInterpretor::JudgeForm(uint32_t slot)
         return true;
     };
     RunCompiler run(m_code, length, m_formSteps, compiler, *this, m_runJumps, caseNexts);
+    if (kind == TK_Return) {
+        // The Return a function's body opens with (see RunBody), alone: a run when its value has
+        // steps.
+        int count = 0;
+        if (m_forms.size() >= 0xFFFFFFF0u || !run.Return(start, &count) || !m_formSteps[first].count) {
+            m_formSteps.resize(first);
+            return m_runOfSlot[slot] = FormNone;
+        }
+        m_formSteps.push_back(FormStep{FormEnd, 0, 0, 0, 0, m_formSteps.back().at, 0});
+        m_forms.push_back(ExpressionForm{static_cast<uint32_t>(first), static_cast<uint32_t>(compiler.Depth() + 1)});
+        return m_runOfSlot[slot] = static_cast<uint32_t>(m_forms.size() + 1);
+    }
     uint32_t leave = start;
     int count = 0;
     bool returns = false;  // whether the run ends with a Return

@@ -685,6 +685,13 @@ const ScriptCase BodyOpeningCases[] = {
      "Function A() { Return; } Function B(x) { Return x; } Function C(x, y) { Return x * y + 1; } "
      "Function D() { Return \"d\"; } r = A() + B(2) * 10 + C(3, 4) * 100 + D();",
      "1320d"},
+    {"a first Return whose value calls, in recursion",
+     "Function G(a) { if (a < 1) Return 0; Return F(a - 1) + 1; } Function F(n) { Return G(n) * 2; } r = F(3);",
+     "14"},
+    {"a first Return of a double, a comparison and a member's text",
+     "Function P() { This.t = \"p\"; } Function A(d) { Return d / 4; } Function B(a, b) { Return a < b; } "
+     "Function C(o) { Return o.t + 1; } r = A(1.0) + B(1, 2) + C(New P());",
+     "1.25p1"},
     {"a run that returns from its If or at its end",
      "Function F(n) { if (n < 1) Return 7; t = n * 2; Return t + 1; } r = F(0) * 100 + F(4);", "709"},
     {"a run that goes on into a loop",

@@ -1071,7 +1071,7 @@ void CInterpretor::BindParameters(CIBaseObjectVar* scope, int level)
 {
     const BlockInfo* block = FunctionBlock(function);
     plan.body = static_cast<uint32_t>(After(block->body) - m_code);
-    // The kinds that ExecuteStatement takes a run of statements for.
+    // A Return, or a statement of the kinds that ExecuteStatement takes a run of statements for.
     const uint16_t opening = reinterpret_cast<const TokenHeader*>(m_code + plan.body)->kind;
     plan.opening = opening == TK_Return ? OpensReturn
                    : opening == TK_If || opening == TK_Switch || opening == TK_Name || opening == TK_IndexName
@@ -1132,7 +1132,6 @@ void CInterpretor::BindParameters(CIBaseObjectVar* scope, int level)
 }
 
 void CInterpretor::ReadArguments(int level) { ReadArgumentList(level); }
-
 
 // The function a called name holds, searched in the this-object, then the globals (error 42
 // when neither has the name, 128 when it holds no function).

@@ -374,7 +374,7 @@ private:
     uint32_t CalledFunction();
     uint32_t CallFromForm(uint32_t callStep);
     uint32_t ReadFormArguments(uint32_t callStep, int level);
-    bool LoneFormArgument(uint32_t first, CValue* slot);
+    bool LoneFormArgument(const FormStep* step, CValue* const* temps, CValue* slot);
     bool FormInteger(uint8_t code, uint32_t word, int32_t* value, CValue** variable);
 
     struct RefIndices {
@@ -443,11 +443,11 @@ private:
     void BindParameters(CIBaseObjectVar* scope, int level);
     // The same, inlined into CallFunction: the calls cost a good part of a script call.
     void ReadArgumentList(int level);
-    void BindParameterList(CIBaseObjectVar* scope, int level);
     // A function as its calls take it, judged on its first call: its block, where its body's
-    // statements start, and its parameter list as its tokens give it: the names, when they are
-    // plain and few enough for a call scope's slots, the chains of their keys and the token
-    // behind the list. Aligned to 64 bytes, so that finding a function's plan takes no division.
+    // statements start and what the first one is, and its parameter list as its tokens give it:
+    // the names, when they are plain and few enough for a call scope's slots, the chains of their
+    // keys and the token behind the list. Aligned to 64 bytes, so that finding a function's plan
+    // takes no division.
     struct alignas(64) FunctionPlan {
         const BlockInfo* block;  // null until judged
         uint32_t body;
@@ -456,9 +456,16 @@ private:
         uint8_t count;
         uint8_t chains;
         uint8_t state;  // FormNone (bound by the token walk) or ParametersJudged
+        uint8_t opening;  // the body's first statement (see RunBody)
     };
     static constexpr uint8_t ParametersJudged = 2;
+    static constexpr uint8_t OpensPlain = 0;   // left to the statement loop
+    static constexpr uint8_t OpensReturn = 1;  // a Return
+    static constexpr uint8_t OpensRun = 2;     // a statement that may start a run of statements
     FunctionPlan& PlanOf(uint32_t function);
+    void RunBody(const FunctionPlan& plan, CValue* resultTarget);
+    bool LoopEnds(uint32_t savedExit, CValue* savedTarget);
+    void ResumeLoop(uint32_t savedExit, CValue* savedTarget);
     void JudgeFunction(FunctionPlan& plan, uint32_t function);
     bool BindListedParameters(CIBaseObjectVar* scope, const FunctionPlan& plan, int level);
     VariableRecord* LookupVariable(uint32_t symbol, bool declaring);

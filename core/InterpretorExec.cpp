@@ -258,7 +258,7 @@ inline VariableRecord* CIBaseObjectVar::BindSlot(uint32_t key, int depth)
 // The names' changes need no count: a cache entry of this scope that names a parameter of the
 // list is a token's of a function without that parameter (no look-up finds a parameter through
 // the cache), and a function's tokens run in its own scope alone. The records of slots not bound
-// hold nothing: each is made unset and cleared when its parameter goes.
+// hold nothing to release, a number at most (see RemoveSlots).
 inline bool CIBaseObjectVar::BindSlots(const uint32_t* keys, uint32_t count, uint8_t chains, int depth,
                                        const CValue* args, uint32_t argCount)
 {
@@ -279,12 +279,17 @@ inline bool CIBaseObjectVar::BindSlots(const uint32_t* keys, uint32_t count, uin
         record.key = key;
         record.depth = depth;
         slots.keys[i] = key;
-        m_slotCount = i + 1;
-        if (i < argCount)
-            record.value.CopyIntoEmpty(args[i]);
-        else
+        if (i >= argCount) {
             record.value.SetDefault();
+        } else if (args[i].GetType() <= CValue::Double) {
+            record.value.CopyIntoEmpty(args[i]);
+        } else {
+            // The copy may raise (see CValue::Assign): the slots bound before it are counted.
+            m_slotCount = i + 1;
+            record.value.Assign(args[i]);
+        }
     }
+    m_slotCount = count;
     return true;
 }
 
@@ -308,11 +313,13 @@ VariableRecord* CIBaseObjectVar::FindWithSlots(uint32_t key) const
 }
 
 // Parameters alone (most calls): a value's release is seen in no order, so they go as they lie.
+// A number is left in its record, which nothing reads past the slots bound and whose next
+// binding overwrites it; a variable's value is never linked.
 inline void CIBaseObjectVar::RemoveSlots()
 {
     for (VariableRecord *record = m_slots->records, *end = record + m_slotCount; record != end; ++record) {
-        record->value.Clear();
-        record->value.SetLink(nullptr);
+        if (record->value.GetType() > CValue::Double)
+            record->value.Clear();
     }
     m_slotCount = 0;
     m_slotChains = 0;
@@ -782,6 +789,32 @@ void CInterpretor::CallSingletonMember(uint16_t classId)
     return PassLoop(block);
 }
 
+// The statement loop's work after a statement: true at the loop's exit, with the state the loop
+// saved (savedExit, savedTarget) given back; the run's end is raised.
+[[gnu::always_inline]] inline bool CInterpretor::LoopEnds(uint32_t savedExit, CValue* savedTarget)
+{
+    if (m_attention) {
+        if (m_attention & AttendLoopExit) {
+            m_attention = (m_attention & ~AttendLoopExit) | savedExit;
+            m_resultTarget = savedTarget;
+            return true;
+        }
+        if (m_eventHead && m_eventsEnabled && !m_runningHandlers)
+            RunNextEvent();
+        if (--m_countdown < 0)
+            Housekeeping();
+        if (m_endCode >= 0)
+            RaiseError(m_endCode);
+        return false;
+    }
+    if (--m_countdown < 0) {
+        Housekeeping();
+        if (m_endCode >= 0)
+            RaiseError(m_endCode);
+    }
+    return false;
+}
+
 // Beside ExecuteStatement, which it takes inline: a statement's call costs a good part of a
 // simple statement.
 void CInterpretor::RunLoop(uint8_t* start, CValue* resultTarget)
@@ -791,31 +824,21 @@ void CInterpretor::RunLoop(uint8_t* start, CValue* resultTarget)
     m_attention &= ~AttendLoopExit;
     m_resultTarget = resultTarget;
     m_ip = start;
-    for (;;) {
+    do {
         if (Kind() == TK_Semicolon)
             Step();
         ExecuteStatement();
-        if (m_attention) {
-            if (m_attention & AttendLoopExit) {
-                m_attention = (m_attention & ~AttendLoopExit) | savedExit;
-                m_resultTarget = savedTarget;
-                return;
-            }
-            if (m_eventHead && m_eventsEnabled && !m_runningHandlers)
-                RunNextEvent();
-            if (--m_countdown < 0)
-                Housekeeping();
-            if (m_endCode >= 0)
-                break;
-            continue;
-        }
-        if (--m_countdown < 0) {
-            Housekeeping();
-            if (m_endCode >= 0)
-                break;
-        }
+    } while (!LoopEnds(savedExit, savedTarget));
+}
+
+// RunLoop after a statement run without it, its state saved as RunLoop saves it.
+[[gnu::noinline]] void CInterpretor::ResumeLoop(uint32_t savedExit, CValue* savedTarget)
+{
+    while (!LoopEnds(savedExit, savedTarget)) {
+        if (Kind() == TK_Semicolon)
+            Step();
+        ExecuteStatement();
     }
-    RaiseError(m_endCode);
 }
 
 void CInterpretor::StatementIf()
@@ -1012,7 +1035,9 @@ void CInterpretor::EnterSection()
         m_argHigh = level * ArgumentsPerLevel + count;
 }
 
-[[gnu::always_inline]] inline void CInterpretor::BindParameterList(CIBaseObjectVar* scope, int level)
+// The parameters as the token walk binds them, out of CallFunction: the calls that take the
+// function's decoded list (see BindListedParameters) keep its registers.
+void CInterpretor::BindParameters(CIBaseObjectVar* scope, int level)
 {
     if (Kind() != TK_LParen)
         return;
@@ -1040,12 +1065,21 @@ void CInterpretor::EnterSection()
 }
 
 // The plan of a function on its first call (error 128 for a number that is no function's):
-// its parameter list read as BindParameterList walks it. A list that the walk would refuse, or
+// its parameter list read as BindParameters walks it. A list that the walk would refuse, or
 // that the slots cannot hold, is left to the walk.
 [[gnu::noinline]] void CInterpretor::JudgeFunction(FunctionPlan& plan, uint32_t function)
 {
     const BlockInfo* block = FunctionBlock(function);
     plan.body = static_cast<uint32_t>(After(block->body) - m_code);
+    // A Return, or a statement of the kinds that ExecuteStatement takes a run of statements for.
+    const uint16_t opening = reinterpret_cast<const TokenHeader*>(m_code + plan.body)->kind;
+    plan.opening = opening == TK_Return ? OpensReturn
+                   : opening == TK_If || opening == TK_Switch || opening == TK_Name || opening == TK_IndexName
+                       ? OpensRun
+                       : OpensPlain;
+    // The Return's run, which no statement judges (see RunBody).
+    if (plan.opening == OpensReturn && plan.body / 4 < m_formSlotCount)
+        JudgeRun(plan.body / 4);
     plan.state = FormNone;
     plan.count = 0;
     plan.chains = 0;
@@ -1085,7 +1119,7 @@ void CInterpretor::EnterSection()
 }
 
 // The parameters of a call bound to its scope's slots from the function's decoded list, the
-// position left behind the list; false leaves them to BindParameterList.
+// position left behind the list; false leaves them to BindParameters.
 [[gnu::always_inline]] inline bool CInterpretor::BindListedParameters(CIBaseObjectVar* scope, const FunctionPlan& plan,
                                                                       int level)
 {
@@ -1098,8 +1132,6 @@ void CInterpretor::EnterSection()
 }
 
 void CInterpretor::ReadArguments(int level) { ReadArgumentList(level); }
-
-void CInterpretor::BindParameters(CIBaseObjectVar* scope, int level) { BindParameterList(scope, level); }
 
 // The function a called name holds, searched in the this-object, then the globals (error 42
 // when neither has the name, 128 when it holds no function).
@@ -1153,10 +1185,14 @@ void CInterpretor::CallStatement() { CallInNewScope(m_this, CalledFunction()); }
     m_argLevel = level + 1;
     CValue* slots = &m_args[level * ArgumentsPerLevel];
     uint32_t end = m_formSteps[callStep].word;
+    // The temporaries a lone argument writes, which only an argument's run can move.
+    CValue** temps = m_current + 2 < m_tempCapacity ? m_temps + m_current + 1 : nullptr;
     for (int i = 0; i < count; ++i) {
         slots[i].SetInterpretor(this);
-        if (!LoneFormArgument(first, &slots[i]))
+        if (!temps || !LoneFormArgument(&m_formSteps[first], temps, &slots[i])) {
             slots[i].CopyFrom(*RunForm(ExpressionForm{first, 0}, m_current));
+            temps = m_current + 2 < m_tempCapacity ? m_temps + m_current + 1 : nullptr;
+        }
         first = end + 1;
         end = m_formSteps[end].word;
     }
@@ -1165,6 +1201,33 @@ void CInterpretor::CallStatement() { CallInNewScope(m_this, CalledFunction()); }
     if (m_argHigh < level * ArgumentsPerLevel + count)
         m_argHigh = level * ArgumentsPerLevel + count;
     return first;
+}
+
+// The statement loop over a function's body, as RunLoop runs it. A body that opens with a Return
+// or with a run of statements (a Return whose value has steps is one) has that statement taken
+// without the loop's entry, and without the loop at all when it returns.
+[[gnu::always_inline]] inline void CInterpretor::RunBody(const FunctionPlan& plan, CValue* resultTarget)
+{
+    uint8_t* start = m_code + plan.body;
+    const size_t slot = plan.body / 4;
+    const uint32_t form =
+        plan.opening != OpensPlain && slot < m_formSlotCount && start != m_declaring ? m_runOfSlot[slot] : FormNone;
+    const bool run = form > FormNone;
+    if (!run && (plan.opening != OpensReturn || !m_shortWays)) {
+        RunLoop(start, resultTarget);
+        return;
+    }
+    const uint32_t savedExit = m_attention & AttendLoopExit;
+    CValue* savedTarget = m_resultTarget;
+    m_attention &= ~AttendLoopExit;
+    m_resultTarget = resultTarget;
+    m_ip = start;
+    if (run)
+        RunForm(m_forms[form - 2], m_current);
+    else
+        StatementReturn();
+    if (!LoopEnds(savedExit, savedTarget))
+        ResumeLoop(savedExit, savedTarget);
 }
 
 uint32_t CInterpretor::CallFunction(CIBaseObjectVar* scope, CIBaseClassImpl* thisObject,
@@ -1192,7 +1255,7 @@ uint32_t CInterpretor::CallFunction(CIBaseObjectVar* scope, CIBaseClassImpl* thi
     m_lookupStamp = ++m_stampsIssued;
     if (!BindListedParameters(scope, plan, level)) {
         m_ip = After(block->fourth);
-        BindParameterList(scope, level);
+        BindParameters(scope, level);
     }
     m_section = block->section;
     // Without a container there is no section to select (the call costs a good part of a
@@ -1208,7 +1271,7 @@ uint32_t CInterpretor::CallFunction(CIBaseObjectVar* scope, CIBaseClassImpl* thi
     // The Return sets the caller's result itself: the function's statements leave that
     // temporary to their own temporaries above it, and nothing runs after the Return that could
     // see it before the call would have copied the result there.
-    RunLoop(m_code + plan.body, m_temps[savedCurrent]);
+    RunBody(plan, m_temps[savedCurrent]);
     m_section = savedSection;
     m_depth = savedDepth;
     scope->RemoveCallVariables(savedDepth + 1);
@@ -1533,10 +1596,9 @@ constexpr uint32_t SlotHint = 2;
 [[gnu::always_inline]] inline VariableRecord* CInterpretor::FindName(NameRecord* record)
 {
     if (m_scope != this && record->wordB) {
-        if (record->wordB >= SlotHint) {
-            if (VariableRecord* parameter = m_scope->SlotVariable(record->wordB - SlotHint, record->symbol))
-                return parameter;
-        }
+        // The local mark wraps to no slot.
+        if (VariableRecord* parameter = m_scope->SlotVariable(record->wordB - SlotHint, record->symbol))
+            return parameter;
         return ResolveName(record);
     }
     if (NameCacheEntry* entry = ProvedEntry(record, m_scope))
@@ -2579,7 +2641,7 @@ uint32_t CInterpretor::JudgeForm(uint32_t slot)
     // a lone operand keeps the token walk, as does an If that starts no run.
     uint32_t own = FormNone;
     const uint16_t kind = HeaderAt(m_code, start)->kind;
-    if (kind != TK_If && kind != TK_Switch) {
+    if (kind != TK_If && kind != TK_Switch && kind != TK_Return) {
         own = m_formSlots[slot] == FormUnjudged ? JudgeForm(slot) : m_formSlots[slot];
         if (own == FormNone)
             return m_runOfSlot[slot] = FormNone;
@@ -2598,6 +2660,18 @@ uint32_t CInterpretor::JudgeForm(uint32_t slot)
         return true;
     };
     RunCompiler run(m_code, length, m_formSteps, compiler, *this, m_runJumps, caseNexts);
+    if (kind == TK_Return) {
+        // The Return a function's body opens with (see RunBody), alone: a run when its value has
+        // steps.
+        int count = 0;
+        if (m_forms.size() >= 0xFFFFFFF0u || !run.Return(start, &count) || !m_formSteps[first].count) {
+            m_formSteps.resize(first);
+            return m_runOfSlot[slot] = FormNone;
+        }
+        m_formSteps.push_back(FormStep{FormEnd, 0, 0, 0, 0, m_formSteps.back().at, 0});
+        m_forms.push_back(ExpressionForm{static_cast<uint32_t>(first), static_cast<uint32_t>(compiler.Depth() + 1)});
+        return m_runOfSlot[slot] = static_cast<uint32_t>(m_forms.size() + 1);
+    }
     uint32_t leave = start;
     int count = 0;
     bool returns = false;  // whether the run ends with a Return
@@ -3278,15 +3352,11 @@ done:
 
 // An argument form of one variable holding a number or one integer literal, or the sum or
 // difference of two integers so read (`n - 1`, `a + b`), run without the runner's entry and exit:
-// its temporaries and its argument slot are left as RunForm leaves them. False leaves the
-// argument to RunForm.
-[[gnu::always_inline]] inline bool CInterpretor::LoneFormArgument(uint32_t first, CValue* slot)
+// its temporaries (temps[0] and temps[1], those above the current one) and its argument slot are
+// left as RunForm leaves them. False leaves the argument to RunForm.
+[[gnu::always_inline]] inline bool CInterpretor::LoneFormArgument(const FormStep* step, CValue* const* temps, CValue* slot)
 {
-    const FormStep* step = &m_formSteps[first];
-    const int k = m_current + 1;
-    if (k + 1 >= m_tempCapacity)
-        return false;
-    CValue* out = m_temps[k];
+    CValue* out = temps[0];
     if (step[1].code == FormEnd) {
         if (step->code == FormInt) {
             out->SetInt(static_cast<int32_t>(step->word));
@@ -3323,7 +3393,7 @@ done:
     const auto bits = static_cast<uint32_t>(b);
     const bool plus = right == FormPlusLiteral || right == FormPlusName;
     const auto answer = static_cast<int32_t>(plus ? left + bits : left - bits);
-    CValue* second = m_temps[k + 1];
+    CValue* second = temps[1];
     second->SetInt(b);
     second->SetLink(rightVariable);
     out->SetInt(answer);

@@ -581,6 +581,13 @@ const ScriptCase ParameterCases[] = {
     {"an object of a parameter deleted in the call",
      "Function P() { This.v = 1; } Function F(o, p) { Delete o; Return p.v; } q = New P(); r = F(q, New P());",
      "1"},
+    {"a slot that held a number given a text, then an object",
+     "Function P() { This.v = 2; } Function F(a) { Return a; } x = F(1); t = F(\"t\"); o = F(New P()); r = x + t + o.v;",
+     "1t2"},
+    {"a parameter given an object in its call", "Function P() { This.v = 3; } Function F(a) { a = New P(); Return a.v; } "
+     "r = F(1) * 10 + F(2);", "33"},
+    {"an omitted argument in a slot that held a number", "Function F(a, b) { Return b; } x = F(1, 2); r = F(3);",
+     "<omitted>"},
     {"an object reached through a parameter",
      "Function P() { This.v = 1; } Function F(o) { o.v = 5; Return o.v; } q = New P(); r = F(q) * 10 + q.v;",
      "55"},
@@ -598,6 +605,10 @@ const ScriptCase FormCallCases[] = {
     {"recursion", "Function Fib(n) { if (n < 2) Return n; Return Fib(n - 1) + Fib(n - 2); } r = Fib(12);", "144"},
     {"temporaries grown under a call",
      "Function D(n) { if (n == 0) Return 0; Return 1 + D(n - 1); } r = 2 * D(150) + 1;", "301"},
+    {"lone arguments behind one whose call grew the temporaries",
+     "Function D(n) { if (n == 0) Return 0; Return 1 + D(n - 1); } Function F(a, b, c) { Return a * 1000 + b * 10 + c; } "
+     "n = 7; r = F(D(150), n - 1, n);",
+     "150067"},
     {"forms judged under a call",
      "Function H(x) { a = x + 1; b = a * 2; c = b - 3; d = c * c; e = d + a * b; f = e - c; g = f * 2 + d; "
      "h = g - e; i = h + 1; j = i * 2; Return j - h; } r = 1 + H(2) * 2;",
@@ -682,6 +693,47 @@ const ScriptCase CallPathCases[] = {
 };
 
 TEST(ShortPaths, CallsComputeWhatTheGeneralCallComputes) { ExpectResults(CallPathCases); }
+
+// A body that opens with a Return or with a run of statements is entered without the statement
+// loop, which takes over when the opening statement does not return: bodies of every opening,
+// the run returning from its If or at its end, going on into a loop or to the closing brace, and
+// the temporaries each leaves.
+const ScriptCase BodyOpeningCases[] = {
+    {"a Return of each kind first",
+     "Function A() { Return; } Function B(x) { Return x; } Function C(x, y) { Return x * y + 1; } "
+     "Function D() { Return \"d\"; } r = A() + B(2) * 10 + C(3, 4) * 100 + D();",
+     "1320d"},
+    {"a first Return whose value calls, in recursion",
+     "Function G(a) { if (a < 1) Return 0; Return F(a - 1) + 1; } Function F(n) { Return G(n) * 2; } r = F(3);",
+     "14"},
+    {"a first Return of a double, a comparison and a member's text",
+     "Function P() { This.t = \"p\"; } Function A(d) { Return d / 4; } Function B(a, b) { Return a < b; } "
+     "Function C(o) { Return o.t + 1; } r = A(1.0) + B(1, 2) + C(New P());",
+     "1.25p1"},
+    {"a run that returns from its If or at its end",
+     "Function F(n) { if (n < 1) Return 7; t = n * 2; Return t + 1; } r = F(0) * 100 + F(4);", "709"},
+    {"a run that goes on into a loop",
+     "Function F(n) { t = n; u = t + 1; for (i = 0; i < n; i++) u = u * 2; Return u; } r = F(3);", "32"},
+    {"a run that ends at the closing brace",
+     "g = 0; Function F(n) { t = n; g = t * 3; } x = F(2); r = g * 10 + x;", "60"},
+    {"an If that starts no run, then a Return",
+     "Function F(n) { if (n) { for (i = 0; i < 2; i++) n++; } Return n; } r = F(1) * 10 + F(0);", "30"},
+    {"a Switch first", "Function F(n) { Switch (n) { Case 1: Return 5; } Return 9; } r = F(1) * 10 + F(2);", "59"},
+    {"a Var first, then a run", "Function F(n) { Var t = n; t = t + 2; Return t; } r = F(3);", "5"},
+    {"a semicolon first", "Function F(n) { ; Return n + 1; } r = F(3);", "4"},
+    {"a member function's Return of its this-object's member",
+     "Function Get() { Return This.v * 2; } Function Obj() { This.v = 4; This.Get = Get; } o = New Obj(); r = o.Get();",
+     "8"},
+    {"a member function opening with a run",
+     "Function Add(d) { if (d < 0) Return This.v; This.v = This.v + d; Return This.v; } "
+     "Function Obj() { This.v = 1; This.Add = Add; } o = New Obj(); o.Add(2); r = o.Add(3) * 10 + o.Add(-1);", "66"},
+    {"the temporaries a first Return leaves",
+     "Function F(a, b) { Return a - b; } y = F(9, 2); x = 0 + Program.SysDebug(); r = x * 10 + y;", "77"},
+    {"the temporaries a first run leaves",
+     "Function F(a) { t = a + 1; Return t * 2; } y = F(2); x = 0 + Program.SysDebug(); r = x * 10 + y;", "66"},
+};
+
+TEST(ShortPaths, BodiesEnteredByTheirOpeningComputeWhatTheLoopComputes) { ExpectResults(BodyOpeningCases); }
 
 // Operands a form leaves to the walk whole (members of variables and of the this-object, read
 // or called, and New), among the form's other steps.
@@ -832,6 +884,10 @@ TEST(ShortPaths, RunsOfStatementsKeepTheHousekeepingSchedule)
         "      t = j;\n      b = b + t;\n    }\n  }\n}",
         "r = 0;\nfor (i = 2; i <= 100000000; i++) {\n  if (i % 5) {\n    r++;\n    j = i + i;\n"
         "    while (j <= 40) {\n      j += i;\n    }\n  }\n}",
+        // Bodies entered by their opening Return or run, in recursion.
+        "Function F(n) {\n  Return n + 1;\n}\nr = 0;\nwhile (r < 100000000)\n  r = F(r);",
+        "Function F(n) {\n  t = n;\n  u = t + 1;\n  Return u;\n}\nr = 0;\nwhile (r < 100000000)\n  r = F(r);",
+        "Function P(x, y) {\n  if (x == 0 || y == 0)\n    Return 1;\n  Return P(x - 1, y) + P(x, y - 1);\n}\nr = P(30, 30);",
     };
     for (uint64_t budget : {40, 95, 1000, 1001, 1002}) {
         for (const char* script : scripts) {
@@ -963,6 +1019,11 @@ const char* const ErrorShapes[] = {
     "r = 1;\nr = u.Length();",
     "s = 4;\nx = s;\ny = u;",
     "x = 3;\nr = x + u * 2;",
+    // Errors in a body's opening Return and run, and in the statements behind the run.
+    "Function F(a) {\n  Return a +\n    u;\n}\nr = F(1);",
+    "Function F(a) {\n  t = a;\n  Return t * u;\n}\nr = F(1);",
+    "Function F(a) {\n  if (a > u) Return 1;\n  Return 2;\n}\nr = F(1);",
+    "Function F(a) {\n  t = a;\n  w = t;\n  for (i = 0; i < 2; i++) w = w + q;\n}\nr = F(1);",
     // A parameter's slot read where it stands and after its call ended.
     "Function F(a, b) {\n  Return a + b * u;\n}\nr = F(1, 2);",
     "Function F(a) {\n  Return a;\n}\nr = F(1);\nr = r + a;",
@@ -1127,6 +1188,7 @@ TEST(ShortPaths, EveryShapeRunsAlikeWithoutTheShortWays)
     add(ParameterCases);
     add(FormCallCases);
     add(CallPathCases);
+    add(BodyOpeningCases);
     add(WalkedOperandCases);
     add(MemberReadCases);
     for (const BlockEnd& c : BlockEnds)

@@ -831,14 +831,15 @@ void CInterpretor::RunLoop(uint8_t* start, CValue* resultTarget)
     } while (!LoopEnds(savedExit, savedTarget));
 }
 
-// RunLoop after a statement run without it, its state saved as RunLoop saves it.
+// RunLoop after a statement run without it and the loop's work after that statement, its state
+// saved as RunLoop saves it.
 [[gnu::noinline]] void CInterpretor::ResumeLoop(uint32_t savedExit, CValue* savedTarget)
 {
-    while (!LoopEnds(savedExit, savedTarget)) {
+    do {
         if (Kind() == TK_Semicolon)
             Step();
         ExecuteStatement();
-    }
+    } while (!LoopEnds(savedExit, savedTarget));
 }
 
 void CInterpretor::StatementIf()

@@ -888,6 +888,11 @@ TEST(ShortPaths, RunsOfStatementsKeepTheHousekeepingSchedule)
         "Function F(n) {\n  Return n + 1;\n}\nr = 0;\nwhile (r < 100000000)\n  r = F(r);",
         "Function F(n) {\n  t = n;\n  u = t + 1;\n  Return u;\n}\nr = 0;\nwhile (r < 100000000)\n  r = F(r);",
         "Function P(x, y) {\n  if (x == 0 || y == 0)\n    Return 1;\n  Return P(x - 1, y) + P(x, y - 1);\n}\nr = P(30, 30);",
+        // Bodies whose loop follows a statement; with events off, housekeeping after every statement.
+        "Function F(n) {\n  i = 0;\n  while (i < 3)\n    i++;\n  Return n + i;\n}\nr = 0;\nwhile (r < 100000000)\n  r = F(r);",
+        "Function F(n) {\n  t = n;\n  for (i = 0; i < 3; i++)\n    t++;\n  Return t;\n}\nr = 0;\nwhile (r < 100000000)\n  r = F(r);",
+        "Program.DisableEvents();\nFunction F(n) {\n  i = 0;\n  while (i < 3)\n    i++;\n  Return n + i;\n}\nr = 0;\nwhile (r < 100000000)\n  r = F(r);",
+        "Program.DisableEvents();\nFunction F(n) {\n  t = n;\n  for (i = 0; i < 3; i++)\n    t++;\n  Return t;\n}\nr = 0;\nwhile (r < 100000000)\n  r = F(r);",
     };
     for (uint64_t budget : {40, 95, 1000, 1001, 1002}) {
         for (const char* script : scripts) {

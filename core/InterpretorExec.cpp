@@ -2415,46 +2415,40 @@ private:
             return false;
         // Behind the token that the condition's evaluation steps over.
         const uint32_t open = stop + HeaderAt(m_code, stop)->length;
-        const size_t test = m_steps.size();
-        const int counted = *count;
-        if (Branch(open, target, count)) {
-            *leave = target;
-            ++*count;
-            return true;
-        }
-        m_steps.resize(test);
-        *count = counted;
         if (target <= open || !Fits(target, sizeof(WordRecord)) || HeaderAt(m_code, target)->kind == TK_Else)
             return false;
-        Emit(FormIf, open);
-        Emit(FormLeave, open);
-        m_steps[test].word = static_cast<uint32_t>(m_steps.size());
+        const size_t test = m_steps.size();
+        const int counted = *count;
+        if (!Branch(open, target, count)) {
+            m_steps.resize(test);
+            *count = counted;
+            Emit(FormIf, open);
+            Emit(FormLeave, open);
+            m_steps[test].word = static_cast<uint32_t>(m_steps.size());
+        }
         *leave = target;
         ++*count;
         return true;
     }
 
-    // The branch at open of an If whose statements end at target, when the run takes it as
-    // steps: a lone Return, or a braced block of statements.
+    // The branch at open of an If without Else whose statements end at target, when the run
+    // takes it as steps: a lone Return, or a braced block of statements.
     bool Branch(uint32_t open, uint32_t target, int* count)
     {
         const size_t test = m_steps.size();
-        if (target > open && Fits(target, sizeof(WordRecord)) && HeaderAt(m_code, target)->kind != TK_Else) {
-            Emit(FormIf, open);
-            Emit(FormStatement, open);
-            if (Return(open, count)) {
-                m_steps[test].word = static_cast<uint32_t>(m_steps.size());
-                return true;
-            }
-            m_steps.resize(test);
+        Emit(FormIf, open);
+        Emit(FormStatement, open);
+        if (Return(open, count)) {
+            m_steps[test].word = static_cast<uint32_t>(m_steps.size());
+            return true;
         }
+        m_steps.resize(test);
         if (!Fits(open, sizeof(BraceRecord)) || HeaderAt(m_code, open)->kind != TK_LBrace || !HeaderAt(m_code, open)->length)
             return false;
         const BlockInfo* block = m_program.GetBlock(reinterpret_cast<const BraceRecord*>(m_code + open)->block);
         if (!block || block->type != BLOCK_Braced || block->body != open || block->end <= open ||
             !Fits(block->end, sizeof(BraceRecord)) || HeaderAt(m_code, block->end)->kind != TK_RBrace ||
-            target != block->end + HeaderAt(m_code, block->end)->length || !Fits(target, sizeof(WordRecord)) ||
-            HeaderAt(m_code, target)->kind == TK_Else)
+            target != block->end + HeaderAt(m_code, block->end)->length)
             return false;
         Emit(FormIf, open);
         Emit(FormStatement, open);

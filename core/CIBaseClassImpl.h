@@ -194,3 +194,22 @@ protected:
     static constexpr uint32_t SmallTable = 16;
     static constexpr int NoDepth = -0x7fffffff - 1;
 };
+
+inline int CIBaseObjectVar::SlotOf(uint32_t key) const
+{
+    for (uint32_t i = m_slotCount; i-- > 0;) {
+        if (m_slots->keys[i] == key)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+// The table's records are newer than the parameters (those beyond the slots, and the call's
+// locals), so they shadow the slots as a newer entry of a chain does.
+inline VariableRecord* CIBaseObjectVar::FindWithSlots(uint32_t key) const
+{
+    if (VariableRecord* record = m_variables.Find(key))
+        return record;
+    int slot = SlotOf(key);
+    return slot >= 0 ? &m_slots->records[slot] : nullptr;
+}

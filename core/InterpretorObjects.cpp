@@ -84,6 +84,32 @@ int CIBaseClassImpl::BeginDestroy()
     return 1;
 }
 
+// ---- live lists ---------------------------------------------------------------------------
+
+void CInterpretor::EnterObject(CIBaseClassImpl* object)
+{
+    int id = object->GetClassId();
+    object->m_livePrevious = nullptr;
+    object->m_liveNext = m_live[id];
+    if (m_live[id])
+        m_live[id]->m_livePrevious = object;
+    m_live[id] = object;
+    object->m_inLiveList = true;
+}
+
+void CInterpretor::LeaveObject(CIBaseClassImpl* object)
+{
+    int id = object->GetClassId();
+    if (object->m_livePrevious)
+        object->m_livePrevious->m_liveNext = object->m_liveNext;
+    else
+        m_live[id] = object->m_liveNext;
+    if (object->m_liveNext)
+        object->m_liveNext->m_livePrevious = object->m_livePrevious;
+    object->m_liveNext = object->m_livePrevious = nullptr;
+    object->m_inLiveList = false;
+}
+
 // ---- CIBaseObjectVar ----------------------------------------------------------------------
 
 CIBaseObjectVar::CIBaseObjectVar(CInterpretor* interpretor, ClassInfo* info, bool enter)

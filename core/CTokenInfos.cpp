@@ -1,6 +1,7 @@
 // The compiled program: sources, error placement and the kept error.
 #include "core/CTokenInfos.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -183,22 +184,22 @@ int CTokenInfos::GetErrorSourceTitle(char* buffer, size_t size) const
     buffer[0] = 0;
     if (!m_error)
         return 0;
+    // The section part (the name before its first ':'), then " - " and the element's name up to
+    // its first '.' when the name has a '/' and both fit whole.
     const char* name = m_error->GetText();
     const char* colon = std::strchr(name, ':');
-    size_t sectionLength = colon ? static_cast<size_t>(colon - name) : std::strlen(name);
-    const char* slash = std::strrchr(name, '/');
-    const char* element = slash ? slash + 1 : name;
-    const char* dot = std::strchr(element, '.');
-    size_t elementLength = dot ? static_cast<size_t>(dot - element) : std::strlen(element);
-
-    size_t length = 0;
-    auto put = [&](const char* text, size_t n) {
-        for (size_t i = 0; i < n && length + 1 < size; ++i)
-            buffer[length++] = text[i];
-    };
-    put(name, sectionLength);
-    put(" - ", 3);
-    put(element, elementLength);
+    size_t length = std::min(colon ? static_cast<size_t>(colon - name) : std::strlen(name), size - 1);
+    std::memcpy(buffer, name, length);
+    if (const char* slash = std::strrchr(name, '/')) {
+        const char* element = slash + 1;
+        const char* dot = std::strchr(element, '.');
+        const size_t elementLength = dot ? static_cast<size_t>(dot - element) : std::strlen(element);
+        if (length + 3 + elementLength < size) {
+            std::memcpy(buffer + length, " - ", 3);
+            std::memcpy(buffer + length + 3, element, elementLength);
+            length += 3 + elementLength;
+        }
+    }
     buffer[length] = 0;
     return static_cast<int>(length);
 }

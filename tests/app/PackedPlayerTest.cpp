@@ -57,6 +57,24 @@ TEST(PackedPlayer, FindsItsContainerBothWays)
     }
 }
 
+// An error in the settings' initial source is titled by that source's name alone.
+TEST(PackedPlayer, InitSourceErrorTitledByItsName)
+{
+    SetEnvironmentVariableA("PLAYER_ERROR_BOX", "stderr");
+    for (const char* player : {PLAYER_EXE, PLAYER2D_EXE}) {
+        SCOPED_TRACE(player);
+        Pack::AppModel app = PackedApplication("Program.End();\n");
+        app.sections[0].initSource = "Var x = ;\n";
+        const std::string exe = "packed-init.exe";
+        Pack::WriteFileBytes(exe, Pack::PackExecutable(Pack::ReadFileBytes(WindowsPath(player)),
+                                                       Pack::WriteContainer(app), Pack::Locator::Trailer));
+        DWORD exitCode = 0xdeadbeef;
+        EXPECT_EQ(RunAndRead(exe, &exitCode), "InitSource: Erreur #16 ligne 1.\r\n");
+        EXPECT_EQ(exitCode, 16u);
+        DeleteFileA(exe.c_str());
+    }
+}
+
 TEST(PackedPlayer, UnpackedPlayerEndsSilently)
 {
     SetEnvironmentVariableA("PLAYER_ERROR_BOX", "stderr");

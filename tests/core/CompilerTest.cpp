@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "CompileFixture.h"
@@ -255,6 +256,43 @@ TEST(Compiler, SourcesCompileTogether)
     EXPECT_STREQ(title, "Main - b");
     EXPECT_EQ(program.GetErrorSourceTitle(title, 5), 4);
     EXPECT_STREQ(title, "Main");
+}
+
+// The error box's title: the section part, and " - " with the element's name only when the
+// source name has a '/' and both fit whole in the buffer.
+TEST(Compiler, ErrorSourceTitle)
+{
+    struct Case {
+        const char* source;
+        size_t size;
+        const char* title;
+    } cases[] = {
+        {"Demo://Sources/Main", 64, "Demo - Main"},
+        {"Main://Sources/Group/b.scr", 64, "Main - b"},
+        {"InitSource", 64, "InitSource"},
+        {"Plain", 64, "Plain"},
+        {"Demo:Main", 64, "Demo"},
+        {"", 64, ""},
+        {"Demo://Sources/Main", 12, "Demo - Main"},
+        {"Demo://Sources/Main", 11, "Demo"},
+        {"Demo://Sources/Main", 6, "Demo"},
+        {"LongSection://Sources/Main", 5, "Long"},
+        {"InitSource", 5, "Init"},
+        {"Demo://Sources/Main", 1, ""},
+    };
+    for (const Case& c : cases) {
+        CTokenInfos program;
+        program.SetError(new CIError(16, 0, c.source, 0, 1));
+        char title[64];
+        std::memset(title, 'x', sizeof title);
+        const int length = program.GetErrorSourceTitle(title, c.size);
+        EXPECT_STREQ(title, c.title) << c.source << " in " << c.size;
+        EXPECT_EQ(length, static_cast<int>(std::strlen(c.title))) << c.source << " in " << c.size;
+    }
+    CTokenInfos clean;
+    char title[8] = "xxxxxxx";
+    EXPECT_EQ(clean.GetErrorSourceTitle(title, sizeof title), 0);
+    EXPECT_STREQ(title, "");
 }
 
 TEST(Compiler, SecondSourcePositionsCarryItsIndex)

@@ -34,8 +34,10 @@ bool ParseHeaderBytes(const uint8_t* b, ProbedHeader* h) {
   return true;
 }
 
-uint32_t LayerIIIFrameBytes(const ProbedHeader& h) {
-  return h.BitRate * (h.Version == 0 ? 144 : 72) / h.SampleRate + h.Padding;
+// The bytes from one header to the next.
+uint32_t FrameBytes(const ProbedHeader& h) {
+  if (h.Layer == 0) return (h.BitRate * 12 / h.SampleRate + h.Padding) * 4;
+  return h.BitRate * (h.Layer == 2 && h.Version != 0 ? 72 : 144) / h.SampleRate + h.Padding;
 }
 
 } // namespace
@@ -94,20 +96,30 @@ bool MpegDecoderState::Probe() {
   uint8_t bytes[4];
   ProbedHeader first;
   if (Input->Peek(bytes, 4) != 4 || !ParseHeaderBytes(bytes, &first)) return false;
-  if (first.Layer != 2 || !seekable) {
+  if (!seekable) {
     ProbeBitRate = first.BitRate;
     return true;
   }
+  int64_t start = Input->Control(0, nullptr, 0);
+  if (first.Layer != 2) {
+    // Layers I and II: a second header follows at the frame's size, unless the data ends
+    // there; a lone header-like word in other data is no stream.
+    ProbedHeader next;
+    Input->Seek(start + FrameBytes(first));
+    bool followed = Input->Peek(bytes, 4) < 4 || ParseHeaderBytes(bytes, &next);
+    Input->Seek(start);
+    ProbeBitRate = first.BitRate;
+    return followed;
+  }
 
   // Layer III: average the bit rate of the first 8 frames.
-  int64_t start = Input->Control(0, nullptr, 0);
   int64_t position = start;
   ProbedHeader current = first;
   uint64_t sum = 0;
   for (int i = 0; i < 8; ++i) {
     sum += current.BitRate;
     if (i == 7) break;
-    position += LayerIIIFrameBytes(current);
+    position += FrameBytes(current);
     Input->Seek(position);
     if (Input->Peek(bytes, 4) < 4) continue;
     if (!ParseHeaderBytes(bytes, &current)) return false;

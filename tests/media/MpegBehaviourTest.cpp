@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <initializer_list>
 
 #include "core/MemoryInputStream.h"
 #include "media/MpegAudioDecoder.h"
@@ -194,6 +195,36 @@ TEST(MpegStream, VariableRateFileIsReadToItsRealEnd) {
   EXPECT_EQ(total % 4608, 0);
   EXPECT_GE(total, 5 * 44100 * 4);
   EXPECT_EQ(decoder.Control(49, nullptr, 0), 1);
+}
+
+// On a seekable input a Layer I or II header opens a stream only when the next header follows
+// at its frame's size (or the data ends there): one header-like word among other bytes does not.
+TEST(MpegStream, LoneLayerIAndIIHeadersAreNoSound) {
+  auto with = [](std::vector<uint8_t> bytes, std::initializer_list<std::pair<size_t, uint32_t>> words) {
+    for (auto [at, word] : words)
+      for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<uint8_t>(word >> (24 - 8 * i));
+    return bytes;
+  };
+  const std::vector<uint8_t> zeros(300, 0);
+  struct Case {
+    const char* Name;
+    std::vector<uint8_t> Bytes;
+    bool Opens;
+  };
+  // Layer I at 32 kbit/s and 44.1 kHz spans 32 bytes; Layer II at 32 kbit/s 104 bytes.
+  const Case cases[] = {
+      {"Layer I word between zeros", with(std::vector<uint8_t>(204, 0), {{100, 0xFFFF1000}}), false},
+      {"Layer II word between zeros", with(zeros, {{100, 0xFFFD10C0}}), false},
+      {"Layer II word, another one byte off", with(zeros, {{0, 0xFFFD10C0}, {105, 0xFFFD10C0}}), false},
+      {"two Layer I frames", with(std::vector<uint8_t>(64, 0), {{0, 0xFFFF10C0}, {32, 0xFFFF10C0}}), true},
+      {"two Layer II frames", with(std::vector<uint8_t>(208, 0), {{0, 0xFFFD10C0}, {104, 0xFFFD10C0}}), true},
+      {"one Layer II frame ending the data", with(std::vector<uint8_t>(104, 0), {{0, 0xFFFD10C0}}), true},
+      {"Layer I frames", LayerIFile(3, 20), true},
+  };
+  for (const Case& c : cases) {
+    OpenedMpeg opened(c.Bytes);
+    EXPECT_EQ(opened.Result == 0, c.Opens) << c.Name;
+  }
 }
 
 TEST(MpegStream, InputThatCannotSeekHasLengthZero) {

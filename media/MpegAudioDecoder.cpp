@@ -39,7 +39,9 @@ int MpegAudioDecoder::Open(SoundReadStream* input, int32_t* sampleRateOut, int32
     *sampleRateOut = static_cast<int32_t>(kMpegSampleRates[s.Reference.FreqIndex] >>
                                           (s.Reference.Version + s.DownSampling));
   if (stereoOut) *stereoOut = s.OutputChannels == 2 ? 1 : 0;
-  InitState(kModeReadable | (seekable ? kModeRandomAccess : 0), 0, s.BytesPerUnit * s.UnitCount);
+  // A seekable stream holds at least the unit just decoded.
+  InitState(kModeReadable | (seekable ? kModeRandomAccess : 0), 0,
+            s.BytesPerUnit * std::max<int64_t>(s.UnitCount, seekable ? 1 : 0));
   s.QuickSeek = false;
   return 0;
 }
@@ -47,6 +49,25 @@ int MpegAudioDecoder::Open(SoundReadStream* input, int32_t* sampleRateOut, int32
 int32_t MpegAudioDecoder::Close() {
   m_state.reset();
   return 0;
+}
+
+// Decodes the next unit (UnitNumber + 1) into destination. On a seekable input the length,
+// first estimated from one bit rate, follows the data: it grows while frames are found past it
+// (a variable-rate stream) and, at the end of the data, shrinks to what was decoded. The unit
+// of silence and overlap that follows the last frame is delivered but does not make it grow.
+bool MpegAudioDecoder::DecodeNext(uint8_t* destination) {
+  MpegDecoderState& s = *m_state;
+  const int64_t start = s.UnitNumber * s.BytesPerUnit;
+  const bool decoded = s.DecodeUnit(destination);
+  if (!s.NotSeekable) {
+    const int64_t length = SoundReadStream::Control(4, nullptr, 0);
+    if (!decoded && start < length)
+      SetLength(start);
+    else if (decoded && !s.EndOfData && start + s.BytesPerUnit > length)
+      SetLength(start + s.BytesPerUnit);
+  }
+  if (decoded) ++s.UnitNumber;
+  return decoded;
 }
 
 int64_t MpegAudioDecoder::ReadRaw(void* buffer, int64_t count) {
@@ -57,14 +78,12 @@ int64_t MpegAudioDecoder::ReadRaw(void* buffer, int64_t count) {
   while (copied < count) {
     if (s.ReadPos >= s.BytesPerUnit) {
       if (count - copied >= s.BytesPerUnit) {
-        if (!s.DecodeUnit(out + copied)) break;
-        ++s.UnitNumber;
+        if (!DecodeNext(out + copied)) break;
         s.OutHoldsUnit = false;
         copied += s.BytesPerUnit;
         continue;
       }
-      if (!s.DecodeUnit(s.Out)) break;
-      ++s.UnitNumber;
+      if (!DecodeNext(s.Out)) break;
       s.OutHoldsUnit = true;
       s.ReadPos = 0;
     }
@@ -80,8 +99,7 @@ int64_t MpegAudioDecoder::PeekRaw(void* buffer, int64_t count) {
   if (!m_state || count <= 0) return 0;
   MpegDecoderState& s = *m_state;
   if (s.ReadPos >= s.BytesPerUnit) {
-    if (!s.DecodeUnit(s.Out)) return 0;
-    ++s.UnitNumber;
+    if (!DecodeNext(s.Out)) return 0;
     s.OutHoldsUnit = true;
     s.ReadPos = 0;
   }
@@ -95,7 +113,7 @@ int64_t MpegAudioDecoder::WriteRaw(const void*, int64_t) { return 0; }
 int64_t MpegAudioDecoder::SeekRaw(int64_t position) {
   if (!m_state || m_state->NotSeekable) return 0;
   MpegDecoderState& s = *m_state;
-  position = std::clamp<int64_t>(position, 0, s.UnitCount * s.BytesPerUnit);
+  position = std::clamp<int64_t>(position, 0, SoundReadStream::Control(4, nullptr, 0));
   int64_t unit = position / s.BytesPerUnit;
   int64_t offset = position % s.BytesPerUnit;
   if (unit == s.UnitNumber - 1 && s.OutHoldsUnit) {
@@ -124,9 +142,8 @@ int64_t MpegAudioDecoder::SeekRaw(int64_t position) {
   }
   s.OutHoldsUnit = false;
   s.ReadPos = s.BytesPerUnit;
-  if (offset > 0 && s.DecodeUnit(s.Out)) {
+  if (offset > 0 && DecodeNext(s.Out)) {
     s.ReadPos = offset;
-    ++s.UnitNumber;
     s.OutHoldsUnit = true;
   }
   return (s.UnitNumber - 1) * s.BytesPerUnit + s.ReadPos;

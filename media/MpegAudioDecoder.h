@@ -37,5 +37,7 @@ public:
   int64_t Control(int code, void* argument, int64_t value) override;
 
 private:
+  bool DecodeNext(uint8_t* destination);
+
   std::unique_ptr<MpegDecoderState> m_state;
 };

@@ -28,7 +28,8 @@ int SoundBuffer::Create(InputStream* stream, int want3D) {
   SoundWaveFormat output;
   m_device->GetManager()->ChooseOutputFormat(m_source.GetFormat(), &output);
   m_source.SetOutputFormat(output);
-  int code = SetFormat(output, m_source.GetLength());
+  // SetFormat holds whole a sound shorter than two ring buffers: its length must be exact.
+  int code = SetFormat(output, m_source.GetLengthWithin(2 * StreamBufferBytes(output)));
   m_want3D = want3D;
   return code;
 }

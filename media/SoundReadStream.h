@@ -69,6 +69,8 @@ public:
 
 protected:
   void InitState(uint32_t mode, int64_t position, int64_t length);
+  // For a subclass whose length is known only as its data is produced.
+  void SetLength(int64_t length) { m_length = length; }
 
 private:
   static constexpr int64_t kInnerSize = 8;

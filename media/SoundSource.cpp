@@ -108,6 +108,11 @@ uint32_t SoundSource::Scaled(uint32_t sourceBytes) const {
 uint32_t SoundSource::GetLength() { return Scaled(SourceLength()); }
 uint32_t SoundSource::GetPosition() { return Scaled(SourcePosition()); }
 
+uint32_t SoundSource::GetLengthWithin(uint32_t limit) {
+  SettleLength(m_converting ? static_cast<uint32_t>(static_cast<double>(limit) / m_ratio) : limit);
+  return GetLength();
+}
+
 int SoundSource::Rewind() {
   SeekSource(0);
   return 1;
@@ -304,7 +309,10 @@ void SoundSource_Mpeg::Close() {
 }
 
 uint32_t SoundSource_Mpeg::SourceLength() { return m_open ? static_cast<uint32_t>(m_decoder.Control(4, nullptr, 0)) : 0; }
-uint32_t SoundSource_Mpeg::SourcePosition() { return m_open ? static_cast<uint32_t>(m_decoder.Control(0, nullptr, 0)) : 0; }
+
+uint32_t SoundSource_Mpeg::SourcePosition() {
+  return m_open ? static_cast<uint32_t>(std::min(m_decoder.Control(0, nullptr, 0), m_decoder.Control(4, nullptr, 0))) : 0;
+}
 
 void SoundSource_Mpeg::SeekSource(uint32_t position) {
   if (m_open) m_decoder.Seek(std::min(position, SourceLength()));
@@ -313,13 +321,21 @@ void SoundSource_Mpeg::SeekSource(uint32_t position) {
 uint32_t SoundSource_Mpeg::ReadSource(uint8_t* buffer, uint32_t count, uint32_t* got) {
   *got = 0;
   if (!m_open) return kSoundReadError;
-  uint32_t position = SourcePosition(), length = SourceLength();
-  uint32_t n = std::min(count, length > position ? length - position : 0);
-  if (n == 0) return 0;
-  int64_t read = m_decoder.Read(buffer, n);
+  // The decoder reads on to the real end of the data and its length follows; what it gives
+  // past its length (the unit after the last frame) is left out.
+  const uint32_t position = SourcePosition();
+  int64_t read = m_decoder.Read(buffer, count);
   if (read < 0) return kSoundReadError;
-  *got = static_cast<uint32_t>(read);
+  const uint32_t length = SourceLength();
+  *got = std::min(static_cast<uint32_t>(read), length > position ? length - position : 0);
   return 0;
+}
+
+void SoundSource_Mpeg::SettleLength(uint32_t limit) {
+  if (!m_open || SourceLength() >= limit) return;
+  // Reading through either meets the end, which fixes the length, or passes limit.
+  m_decoder.Read(nullptr, limit);
+  m_decoder.Seek(0);
 }
 
 int ProbeMpeg(InputStream* stream) {

@@ -34,6 +34,9 @@ public:
   // Status: 0, StreamEndOfData (AIFF only, when nothing could be read), 5 on a read error.
   uint32_t Read(void* buffer, uint32_t count, uint32_t* got);
   uint32_t GetLength();
+  // The length, made exact when the data ends within limit bytes of output (an MPEG length is
+  // an estimate until the stream has been decoded); the position is then 0.
+  uint32_t GetLengthWithin(uint32_t limit);
   uint32_t GetPosition();
   virtual int Open(InputStream* stream) = 0;
   virtual void Close() = 0;
@@ -49,6 +52,8 @@ protected:
   virtual void SeekSource(uint32_t position) = 0;
   virtual uint32_t SourceLength() = 0;
   virtual uint32_t SourcePosition() = 0;
+  // Makes the length exact when the data ends within limit bytes of source data.
+  virtual void SettleLength(uint32_t) {}
 
   SoundWaveFormat m_source;
 
@@ -129,6 +134,7 @@ protected:
   void SeekSource(uint32_t position) override;
   uint32_t SourceLength() override;
   uint32_t SourcePosition() override;
+  void SettleLength(uint32_t limit) override;
 
 private:
   SoundInputAdapter m_adapter;
@@ -154,6 +160,7 @@ public:
   int Seek(uint32_t position) { return m_source ? m_source->Seek(position) : 0; }
   uint32_t Read(void* buffer, uint32_t count, uint32_t* got);
   uint32_t GetLength() { return m_source ? m_source->GetLength() : 0; }
+  uint32_t GetLengthWithin(uint32_t limit) { return m_source ? m_source->GetLengthWithin(limit) : 0; }
   uint32_t GetPosition() { return m_source ? m_source->GetPosition() : 0; }
   SoundWaveFormat GetFormat() const { return m_source ? m_source->GetFormat() : SoundWaveFormat{}; }
   void SetOutputFormat(const SoundWaveFormat& format) {

@@ -1,7 +1,9 @@
 // WAVE, AIFF and MS-ADPCM files, the WAVE writer and the sound sources with their conversion.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <initializer_list>
 
 #include "core/MemoryInputStream.h"
 #include "core/MemoryOutputStream.h"
@@ -275,6 +277,62 @@ TEST(SoundSourceRef, FormatTagThreeFallsThroughToTheMpegProbe) {
   EXPECT_NE(dynamic_cast<SoundSource_Mpeg*>(s.Ref.Get()), nullptr);
   EXPECT_EQ(s.Ref.GetFormat().SamplesPerSec, 48000u);
   EXPECT_EQ(s.Ref.GetFormat().BitsPerSample, 16u);
+}
+
+namespace {
+
+// Silent MPEG-1 Layer III frames, 44.1 kHz single channel, at the given bit rates (kbit/s): a
+// header, zero side information and zero main data.
+std::vector<uint8_t> LayerIIIFrames(std::initializer_list<std::pair<int, uint32_t>> runs) {
+  static const uint32_t kRates[15] = {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320};
+  std::vector<uint8_t> file;
+  for (auto [count, rate] : runs) {
+    const uint8_t index = static_cast<uint8_t>(std::find(kRates, kRates + 15, rate) - kRates);
+    for (int i = 0; i < count; ++i) {
+      size_t at = file.size();
+      file.resize(at + 144 * rate * 1000 / 44100);
+      file[at] = 0xFF;
+      file[at + 1] = 0xFB;
+      file[at + 2] = static_cast<uint8_t>(index << 4);
+      file[at + 3] = 0xC0;
+    }
+  }
+  return file;
+}
+
+} // namespace
+
+// An MPEG source reads on to the real end of the data, and its length follows what was
+// decoded: past a low estimate, down to a short end, and unchanged for a constant rate.
+TEST(SoundSourceRef, MpegLengthFollowsTheDecodedFrames) {
+  constexpr uint32_t kUnit = 1152 * 2;
+  struct Case {
+    const char* Name;
+    std::vector<uint8_t> Bytes;
+    uint32_t Estimate, Read; // units
+  };
+  const Case cases[] = {
+      // The estimate from the first frames' rate; the unit after the last frame counts only
+      // within it.
+      {"8 frames at 320 then 100 at 32", LayerIIIFrames({{8, 320}, {100, 32}}), 18, 108},
+      {"8 frames at 32 then 100 at 320", LayerIIIFrames({{8, 32}, {100, 320}}), 1008, 109},
+      {"100 frames at 32", LayerIIIFrames({{100, 32}}), 100, 100},
+  };
+  for (const Case& c : cases) {
+    OpenedSource s(c.Bytes);
+    ASSERT_EQ(s.Code, 0) << c.Name;
+    EXPECT_EQ(s.Ref.GetLength(), c.Estimate * kUnit) << c.Name;
+    EXPECT_EQ(s.ReadAll().size(), c.Read * kUnit) << c.Name;
+    EXPECT_EQ(s.Ref.GetLength(), c.Read * kUnit) << c.Name;
+
+    // A sound short enough to be held whole is read through for its exact length.
+    OpenedSource again(c.Bytes);
+    EXPECT_EQ(again.Ref.GetLengthWithin(UINT32_MAX), c.Read * kUnit) << c.Name;
+    EXPECT_EQ(again.Ref.GetPosition(), 0u) << c.Name;
+    EXPECT_EQ(again.ReadAll().size(), c.Read * kUnit) << c.Name;
+    OpenedSource limited(c.Bytes);
+    EXPECT_GE(limited.Ref.GetLengthWithin(20 * kUnit), std::min(c.Read, 20u) * kUnit) << c.Name;
+  }
 }
 
 TEST(SoundSourceRef, ConvertsToOtherPcmFormats) {

@@ -11,6 +11,7 @@
 #include "core/DisplayInterface.h"
 #include "core/HandlePool.h"
 #include "core/Refresh.h"
+#include "core/ScriptEvent.h"
 #include "core/TokenStream.h"
 #include "core/Value.h"
 
@@ -181,6 +182,12 @@ public:
     void SetEventsEnabled(bool on) { m_eventsEnabled = on; }
     bool IsRunningEvent() const { return m_runningHandlers > 0; }
     uint32_t PendingEventCount() const { return m_eventCount; }
+    // Whether the event PostEvent answered with that handle waits or runs still: events run
+    // in the order of their handles.
+    bool IsEventPending(uint32_t handle) const
+    {
+        return m_eventHead && static_cast<int32_t>(m_eventHead->handle - handle) <= 0;
+    }
 
     // Errors.
     [[noreturn]] void RaiseError(int32_t code, int32_t extra = static_cast<int32_t>(0x80000000));

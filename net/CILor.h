@@ -35,6 +35,10 @@ public:
     void Link(LorNetObject* object, bool holdCount);
     // The handler of event slot i, 0 when unset.
     uint32_t GetHandler(int slot) const { return m_handlers[slot]; }
+    // The library object's requests wait until the posted event (a connection's
+    // new-connection event) has been handled: IsHeld answers true until then.
+    void HoldUntilHandled(uint32_t event) { m_holdingEvent = event; }
+    bool IsHeld();
 
     static constexpr int kMaxHandlers = 7;
 
@@ -49,6 +53,7 @@ protected:
     bool m_holdsCount = false;
     CValue m_privateData;
     uint32_t m_handlers[kMaxHandlers] = {};
+    uint32_t m_holdingEvent = 0;
 };
 
 // The script object of a library object: its owner, or a new one linked to it. None when the

@@ -92,12 +92,13 @@ public:
         Next().SetInt(value);
         return *this;
     }
-    void Post()
+    // The event's handle.
+    uint32_t Post()
     {
         const CValue* a[4] = {};
         for (int i = 0; i < m_count; ++i)
             a[i] = &m_values[i];
-        m_in->PostEvent(m_handler, a[0], a[1], a[2], a[3]);
+        return m_in->PostEvent(m_handler, a[0], a[1], a[2], a[3]);
     }
 
 private:
@@ -182,9 +183,22 @@ LorNetCallbacks ScriptCallbacks(LorNetLibrary& root)
                            uint32_t count, int16_t tag) {
         LOR_EVENT(player, CLASS_LorPlayer, OnMsgFromServer, .Text(bytes, count).Int(tag));
     };
+    // The handlers of a connection are set in OnNewConnection: its requests wait until that
+    // event has been handled, or they would raise events without a handler, which are lost.
     c.onNewConnection = [](void* context, LorNetServer* server, LorNetConnection* connection) {
-        LOR_EVENT(server, CLASS_LorServer, OnNewConnection,
-                  .Object(connection, CLASS_LorConnection));
+        Guarded(context, [&] {
+            EventPost post(context, server, CLASS_LorServer, OnNewConnection);
+            if (!post.Active())
+                return;
+            const uint32_t event = post.Object(connection, CLASS_LorConnection).Post();
+            if (auto* script = static_cast<CILorClassImpl*>(connection->GetOwner()))
+                script->HoldUntilHandled(event);
+        });
+    };
+    c.isConnectionHeld = [](void* context, LorNetConnection* connection) {
+        static_cast<void>(context);
+        auto* script = static_cast<CILorClassImpl*>(connection->GetOwner());
+        return script && script->IsHeld();
     };
     c.onDeadConnection = [](void* context, LorNetServer* server, LorNetConnection* connection) {
         LOR_EVENT(server, CLASS_LorServer, OnDeadConnection,
@@ -239,6 +253,13 @@ void CILorClassImpl::Link(LorNetObject* object, bool holdCount)
     m_holdsCount = holdCount;
     if (holdCount)
         AddReference();
+}
+
+bool CILorClassImpl::IsHeld()
+{
+    if (m_holdingEvent && !GetInterpretor()->IsEventPending(m_holdingEvent))
+        m_holdingEvent = 0;
+    return m_holdingEvent != 0;
 }
 
 void CILorClassImpl::ForgetLibraryObject()

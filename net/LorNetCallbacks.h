@@ -17,6 +17,10 @@ struct LorNetCallbacks {
     // Asked before anything received is handled: false holds back what came in (TCP waits,
     // datagrams wait or drop) until it answers true again.
     bool (*canHandle)(void* context) = nullptr;
+    // Asked before each request that follows a connection's Hello while the connection is held:
+    // true keeps its requests waiting (TCP waits), so that the new-connection event is handled
+    // before the events the requests bring; once false, the connection is no longer asked.
+    bool (*isConnectionHeld)(void* context, LorNetConnection* connection) = nullptr;
 
     // Client side.
     void (*onMessage)(void* context, LorNetPlayer* player, LorNetUser* user, const uint8_t* bytes,

@@ -56,7 +56,9 @@ bool LorNetConnection::Service()
         }
     }
     LorNetTraffic traffic = GetTraffic();
-    if (root.CanHandle()) {
+    if (m_held)
+        m_held = root.IsConnectionHeld(this);
+    if (!m_held && root.CanHandle()) {
         LorNetParsed request;
         LorNetCut cut = m_stream.Receive(traffic, request);
         if (cut == LorNetCut::Invalid)
@@ -114,6 +116,7 @@ bool LorNetConnection::Handle(const LorNetParsed& request)
             m_name = request.text.ToString();
         m_version = request.version;
         root.Notify(&LorNetCallbacks::onNewConnection, &m_server, this);
+        m_held = true;
         return root.IsRegistered(this);
     default:
         return false;

@@ -59,6 +59,7 @@ private:
     uint32_t m_id;
     LorNetIdList<LorNetSession> m_sessions;
     bool m_welcomed = false;
+    bool m_held = false;  // since its Hello, until the script layer lets its requests go on
     char m_peerAddress[kLorNetAddressText] = "0.0.0.0";
     uint32_t m_peerIp = 0;
     uint32_t m_localIp = 0;

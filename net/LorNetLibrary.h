@@ -54,6 +54,10 @@ public:
     {
         return !m_callbacks.canHandle || m_callbacks.canHandle(m_callbacks.context);
     }
+    bool IsConnectionHeld(LorNetConnection* connection) const
+    {
+        return m_callbacks.isConnectionHeld && m_callbacks.isConnectionHeld(m_callbacks.context, connection);
+    }
 
     // A new instance at the end of the list; none when memory runs out.
     LorNetInstance* CreateInstance();

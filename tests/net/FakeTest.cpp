@@ -275,6 +275,28 @@ TEST(NetFakeServer, HeldEventsWaitWhileSendsGoOn)
     EXPECT_EQ(s.recorder.Take(), Lines{"OnMsgFromClient c1 wait 0"});
 }
 
+// After its Hello a connection's requests wait while the script layer holds it, though its
+// sends go on; once let go it is not asked again.
+TEST(NetFakeServer, RequestsAfterTheHelloWaitWhileTheConnectionIsHeld)
+{
+    FakeServer s;
+    LorNetHandle peer = s.Client();
+    s.recorder.holdConnections = true;
+    s.Feed(peer, Cat({Msg(LorNetKind::Hello, Text("ann")), Msg(LorNetKind::JoinRequest, Text("room")),
+                      Msg(LorNetKind::ServerMessage, Text("one"))}));
+    s.Pass(4);
+    EXPECT_EQ(s.recorder.Take(), Lines{"OnNewConnection S c1 ann"});
+    s.server->GetConnection(0)->Send(reinterpret_cast<const uint8_t*>("x"), 1, 0);
+    s.Pass();
+    EXPECT_FALSE(s.sockets.Get(peer).out.empty());
+    s.recorder.holdConnections = false;
+    s.Pass();
+    EXPECT_EQ(s.recorder.Take(), (Lines{"OnSessionCreated S sroom", "OnSessionJoined c1 sroom"}));
+    s.recorder.holdConnections = true;
+    s.Pass();
+    EXPECT_EQ(s.recorder.Take(), Lines{"OnMsgFromClient c1 one 0"});
+}
+
 TEST(NetFakeServer, BufferedMessagesAreHandledAfterThePeerWent)
 {
     for (FakeSockets::Chunk end : {FakeSockets::Chunk::Close, FakeSockets::Chunk::Reset}) {

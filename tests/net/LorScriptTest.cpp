@@ -231,6 +231,32 @@ for (w = 0; w < 30; w++) { Program.Wait(1); }
     EXPECT_EQ(run.Global("log"), "client blast -1;client plain 0;server down 9029;");
 }
 
+// Clients that sign on as soon as they are connected: each connection's join waits for its
+// OnNewConnection, where the server sets the connection's handlers, so that none is lost.
+TEST_F(LorScript, JoinsOfClientsSigningOnAtOnceReachTheHandlersSetOnConnection)
+{
+    ScriptRun run = Run(R"(
+joined = 0;
+Function Conn(s, c) { c.OnSessionJoined = Joined; }
+Function Joined(c, s) { joined = joined + 1; }
+Function Connected(p) { p.SignOn("room"); }
+Function Members() { if (server.GetSessionCount() == 0) { Return 0; } Return server.GetSession(0).GetConnectionCount(); }
+net = New Lor();
+server = net.HostServer($P);
+server.OnNewConnection = Conn;
+a = net.Connect("127.0.0.1", $P, "a"); a.OnConnected = Connected;
+b = net.Connect("127.0.0.1", $P, "b"); b.OnConnected = Connected;
+c = net.Connect("127.0.0.1", $P, "c"); c.OnConnected = Connected;
+d = net.Connect("127.0.0.1", $P, "d"); d.OnConnected = Connected;
+for (w = 0; (w < 5000) && (Members() < 4); w++) { Program.Wait(1); }
+for (w = 0; w < 50; w++) { Program.Wait(1); }
+members = Members();
+)");
+    ASSERT_EQ(run.code, 0) << run.message;
+    EXPECT_EQ(run.Global("members"), "4");
+    EXPECT_EQ(run.Global("joined"), "4");
+}
+
 TEST_F(LorScript, AFloodOfMessagesArrivesWholeWithoutFillingTheQueue)
 {
     ScriptRun run = Run(R"(

@@ -53,6 +53,7 @@ NetRecorder::NetRecorder(LorNetLibrary& root)
     LorNetCallbacks c;
     c.context = this;
     c.canHandle = [](void* x) { return !Self(x)->hold; };
+    c.isConnectionHeld = [](void* x, LorNetConnection*) { return Self(x)->holdConnections; };
     c.onMessage = [](void* x, LorNetPlayer* p, LorNetUser* u, const uint8_t* b, uint32_t n,
                      int16_t tag) {
         Line(x, "OnMessage", Name(p), Name(u), Text(b, n), std::to_string(tag));

@@ -27,6 +27,8 @@ public:
 
     // While true, the library holds back what it received.
     bool hold = false;
+    // While true, a connection's requests after its Hello wait.
+    bool holdConnections = false;
     std::vector<std::string> lines;
 };
 

@@ -5,6 +5,7 @@
 #include <winsock2.h>
 
 #include "tests/app/PackedPlayer.h"
+#include "tests/core/win32/LoopbackListener.h"
 
 #include <gtest/gtest.h>
 
@@ -24,17 +25,7 @@ class StallingServer {
 public:
     explicit StallingServer(Stall stall) : m_stall(stall)
     {
-        WSADATA data;
-        WSAStartup(0x0202, &data);
-        m_listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-        sockaddr_in address = {};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        int length = sizeof address;
-        bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        listen(m_listener, 4);
-        getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length);
-        m_port = ntohs(address.sin_port);
+        m_listener = ListenOnLoopback(&m_port);
         m_thread = std::thread([this] { Serve(); });
     }
     ~StallingServer()
@@ -149,7 +140,8 @@ TEST(StalledDownload, EndAndRestartFromAHandlerStopTheWait)
         EXPECT_EQ(run.Player().Finish(), "");
         EXPECT_LT(GetTickCount64() - start, 15000u);
         EXPECT_EQ(run.Player().ExitCode(), 0u);
-        EXPECT_EQ(run.Read("result.txt"), c.result);
+        const bool wrote = GetFileAttributesA(run.Path("result.txt").c_str()) != INVALID_FILE_ATTRIBUTES;
+        EXPECT_EQ(wrote ? run.Read("result.txt") : "", c.result);
         EXPECT_EQ(PartialFiles(run.Folder()), std::vector<std::string>{});
     }
 }

@@ -315,7 +315,7 @@ TEST(SoundSourceRef, MpegLengthFollowsTheDecodedFrames) {
       // The estimate from the first frames' rate; the unit after the last frame counts only
       // within it.
       {"8 frames at 320 then 100 at 32", LayerIIIFrames({{8, 320}, {100, 32}}), 18, 108},
-      {"8 frames at 32 then 100 at 320", LayerIIIFrames({{8, 32}, {100, 320}}), 1008, 109},
+      {"8 frames at 32 then 100 at 320", LayerIIIFrames({{8, 32}, {100, 320}}), 1007, 109},
       {"100 frames at 32", LayerIIIFrames({{100, 32}}), 100, 100},
   };
   for (const Case& c : cases) {

@@ -9,6 +9,7 @@
 #include "system/CITimer.h"
 #include "system/UrlFetcher.h"
 #include "tests/core/OwnTemporaryFolder.h"
+#include "tests/core/win32/LoopbackListener.h"
 #include "tests/core/win32/RecordingPlatform.h"
 #include "tests/core/win32/TempFolder.h"
 #include "tests/system/SystemScript.h"
@@ -53,17 +54,7 @@ class LoopbackServer {
 public:
     explicit LoopbackServer(int connections) : m_release(CreateEventA(nullptr, TRUE, FALSE, nullptr))
     {
-        WSADATA data;
-        WSAStartup(0x0202, &data);
-        m_listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-        sockaddr_in address = {};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        int length = sizeof address;
-        bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        listen(m_listener, 4);
-        getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length);
-        m_port = ntohs(address.sin_port);
+        m_listener = ListenOnLoopback(&m_port);
         m_thread = std::thread([this, connections] {
             for (int i = 0; i < connections; ++i) {
                 SOCKET client = accept(m_listener, nullptr, nullptr);

@@ -236,9 +236,9 @@ for (w = 0; w < 30; w++) { Program.Wait(1); }
 TEST_F(LorScript, JoinsOfClientsSigningOnAtOnceReachTheHandlersSetOnConnection)
 {
     ScriptRun run = Run(R"(
-joined = 0;
+joins = 0;
 Function Conn(s, c) { c.OnSessionJoined = Joined; }
-Function Joined(c, s) { joined = joined + 1; }
+Function Joined(c, s) { joins = joins + 1; }
 Function Connected(p) { p.SignOn("room"); }
 Function Members() { if (server.GetSessionCount() == 0) { Return 0; } Return server.GetSession(0).GetConnectionCount(); }
 net = New Lor();
@@ -254,7 +254,7 @@ members = Members();
 )");
     ASSERT_EQ(run.code, 0) << run.message;
     EXPECT_EQ(run.Global("members"), "4");
-    EXPECT_EQ(run.Global("joined"), "4");
+    EXPECT_EQ(run.Global("joins"), "4");
 }
 
 TEST_F(LorScript, AFloodOfMessagesArrivesWholeWithoutFillingTheQueue)

@@ -36,7 +36,7 @@ class LTexture;
 class QsbChunkWriter;
 
 // World flags.
-enum : uint32_t { kWorldAxisShown = 0x800000 };
+enum : uint32_t { kWorldClusterMode = 0x4000, kWorldAxisShown = 0x800000 };
 
 // Kinds of things FindObjectAt searches.
 enum : uint8_t {
@@ -87,6 +87,10 @@ public:
     int SetBackgroundRect(float width, float height, float a, float b);
     // Shows or hides every camera's marker.
     void ShowCameras(int show);
+    // World flag 0x4000 := on; the cluster shows its octree's boxes while it is set.
+    void SetClusterMode(int on);
+    // Collision switched on or off for every object of the list and each of its children.
+    void SetCollision(int on);
     // "WORL": culling (inverted), auto-delete, counter, flags, saved cameras, "BKGD", "OUSE".
     void SaveWorld(QsbChunkWriter& writer, uint32_t mask) const;
     // One "CAME" per camera.

@@ -1,7 +1,8 @@
 // The world's object list: insertion (clones first), removal with the clones of an object,
-// look-ups by position and name, and renumbering.
+// look-ups by position and name, renumbering, and the switches over every object.
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "engine3d/L3DObject.h"
 #include "engine3d/L3DWorld.h"
@@ -94,6 +95,26 @@ int L3DWorld::Scale(float sx, float sy, float sz, int32_t index)
             object->Scale(sx, sy, sz);
     }
     return 0;
+}
+
+void L3DWorld::SetCollision(int on)
+{
+    std::vector<L3DObject*> work;
+    for (LDataLinkNode* n = objects.head; n; n = n->next)
+        work.push_back(static_cast<L3DObject*>(n->data));
+    while (!work.empty()) {
+        L3DObject* o = work.back();
+        work.pop_back();
+        o->SetCollision(on);
+        o->ForEachChild([&](L3DObject* c) { work.push_back(c); });
+    }
+}
+
+void L3DWorld::SetClusterMode(int on)
+{
+    worldFlags = on ? worldFlags | kWorldClusterMode : worldFlags & ~kWorldClusterMode;
+    if (cluster)
+        cluster->SetHidden(on);
 }
 
 int L3DWorld::RemoveObjectAt(int32_t index)

@@ -1,5 +1,6 @@
 #include "scenefiles/L3dsFile.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
@@ -7,6 +8,8 @@
 #include "core/InputStream.h"
 #include "core/Memory.h"
 #include "core/PathNames.h"
+#include "engine3d/L3DLight.h"
+#include "engine3d/L3DLocation.h"
 #include "engine3d/L3DObject.h"
 #include "engine3d/L3DPoint.h"
 #include "engine3d/L3DWorld.h"
@@ -25,6 +28,21 @@ constexpr uint32_t kDisplayFlags = 0x2 | 0x4 | 0x8;
 constexpr uint32_t kWireframe = 0x2, kFlat = 0x4, kMapped = 0x8;
 
 bool SameName(const char* a, const char* b) { return strcasecmp(a, b) == 0; }
+
+// A colour component of 0 to 1 as a byte, truncated; values outside (NaN included) at the
+// nearer end.
+uint32_t ColourComponent(float v)
+{
+    const float f = v * 255.0f;
+    return !(f > 0.0f) ? 0 : f > 255.0f ? 255 : uint32_t(f);
+}
+
+// A light's radius: its outer range x 100, truncated, within 0 and the largest int32_t.
+int32_t Radius(float range)
+{
+    const float f = range * 100.0f;
+    return !(f > 0.0f) ? 0 : f >= 2147483520.0f ? INT32_MAX : int32_t(f);
+}
 
 }  // namespace
 
@@ -613,6 +631,40 @@ uint32_t L3dsFile::ReadTextureMap(LTexture** texture)
 
 uint32_t L3dsFile::ReadLight()
 {
-    // Point lights of the world are not part of the scene model yet: the chunk is read over.
-    return Skip();
+    uint32_t start, length;
+    if (!Begin(&start, &length))
+        return 0;
+    const float x = F32(), y = F32(), z = F32();
+    // White when the file gives no colour.
+    uint32_t colour = 0xFFFFFF;
+    float range = 0.0f;
+    Walk(start, length, [&](uint16_t tag) -> uint32_t {
+        if (tag != 0x0010 && tag != 0x0011 && tag != 0x465B)
+            return Skip();
+        uint32_t s, l;
+        if (!Begin(&s, &l))
+            return 0;
+        if (tag == 0x0010) {
+            const float r = F32(), g = F32(), b = F32();
+            if (m_status == StreamOk)
+                colour = ColourComponent(r) | ColourComponent(g) << 8 | ColourComponent(b) << 16;
+        } else if (tag == 0x0011) {
+            const uint8_t r = U8(), g = U8(), b = U8();
+            if (m_status == StreamOk)
+                colour = uint32_t(r) | uint32_t(g) << 8 | uint32_t(b) << 16;
+        } else {
+            const float v = F32();
+            if (m_status == StreamOk)
+                range = v;
+        }
+        SeekTo(uint64_t(s) + l);
+        return l;
+    });
+    if (!m_world->lights)
+        return length;
+    const L3DLocation at(x, z, y);
+    L3DLight* light = m_world->lights->CreateLight(L3DLight::kDynamic, &at, Radius(range), 255, colour);
+    if (light && m_result)
+        m_result->dynamicLights.Add(m_world->lights->all, light);
+    return length;
 }

@@ -84,7 +84,7 @@ private:
     void ReadMesh(L3DObject* object);
     void ReadSequences(LAnimationList& list, bool selectFirst);
     void ReadTracks(L3DObject* object, const Chunk& okey);
-    void ReadShadow(L3DObject* object);
+    void ReadShadow(const Chunk& chunk, L3DObject* object);
     bool Wanted(const char* name, const char* parent);
 
     QsbContext& m_c;
@@ -394,7 +394,7 @@ void Loader::ReadTracks(L3DObject* object, const Chunk& okey)
     }
 }
 
-void Loader::ReadShadow(L3DObject* object)
+void Loader::ReadShadow(const Chunk& chunk, L3DObject* object)
 {
     uint32_t kind = 0;
     uint16_t width = 0, depth = 0;
@@ -427,6 +427,31 @@ void Loader::ReadShadow(L3DObject* object)
     object->SetShadow(width, depth, texture);
     if (on)
         object->EnableShadow(1);
+    // The texture's colour key and opacity follow in "TSHA" records, whose size field the
+    // saver leaves at 0: the last one counts. Without one the texture keeps its own.
+    const uint64_t end = uint64_t(chunk.start) + chunk.size + 8;
+    bool seen = false;
+    uint32_t key = 0;
+    uint16_t keyOn = 0;
+    uint8_t opacity = 0;
+    while (Ok() && uint64_t(m_r.Stream().Tell()) + 8 <= end) {
+        const Chunk t = Header();
+        if (!Ok() || t.tag != ChunkTag("TSHA"))
+            break;
+        uint32_t k = 0;
+        uint16_t o = 0;
+        uint8_t a = 0;
+        m_r.ReadU32(&k);
+        m_r.ReadU16(&o);
+        m_r.ReadU8(&a);
+        if (!Ok())
+            break;
+        seen = true, key = k, keyOn = o, opacity = a;
+    }
+    if (seen && texture) {
+        texture->SetTransparentColor(keyOn ? 1 : 0, key);
+        texture->SetOpacity(opacity);
+    }
 }
 
 Read Loader::ReadObject(const Chunk& chunk, L3DObject* enclosing, L3DObject* existing)
@@ -496,7 +521,7 @@ Read Loader::ReadObject(const Chunk& chunk, L3DObject* enclosing, L3DObject* exi
         } else if (h.tag == ChunkTag("OLOC")) {
             ReadLocationChunk(m_r, object);
         } else if (h.tag == ChunkTag("OSHA")) {
-            ReadShadow(object);
+            ReadShadow(h, object);
         } else if (h.tag == ChunkTag("OANM")) {
             ReadSequences(*object, true);
         } else if (h.tag == ChunkTag("OKEY")) {

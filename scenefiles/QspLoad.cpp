@@ -161,6 +161,13 @@ void Loader::ReadWorldSection()
 {
     if (!m_p.FindSection("3DWORLD", kQspNext))
         return;
+    m_world.SetCollision(0);
+    char flags[QspTextFile::kValueSize];
+    m_p.GetWord("WOR_FlagWorld", flags, sizeof flags, " ", kQspNext);
+    ForEachFlag(flags, [&](const char* w) {
+        if (!std::strcmp(w, "SHOW_CLUSTER"))
+            m_world.SetClusterMode(1);
+    });
     m_world.culling = m_p.GetInt("WOR_BackFaceCulling", 0, kQspFirst);
     m_world.deleteOnRemove = m_p.GetInt("WOR_AutoDelete", 1, kQspFirst);
     m_world.userValue = m_p.GetUInt("WOR_UserData", 0, kQspFirst);

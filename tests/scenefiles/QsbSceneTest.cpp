@@ -438,6 +438,43 @@ struct PartsScene : SceneWorld {
 
 }  // namespace
 
+// A textured shadow comes back with its texture's colour key and opacity, which the save
+// keeps in the shadow's "TSHA" record.
+TEST(QsbScene, ShadowTextureKeepsItsKeyAndOpacity)
+{
+    struct Case {
+        int keyOn;
+        uint32_t key;
+        uint8_t opacity;
+    };
+    const Case cases[] = {{1, 0x123456, 100}, {0, 0x00FF00, 30}};
+    for (const Case& c : cases) {
+        SceneWorld scene;
+        scene.world.textures->loaderCallback = FillTwoByTwo;
+        L3DObject* brick = L3DObject::CreateBrick(&scene.world, 10, 10, 10);
+        brick->SetName("Brick");
+        scene.world.AddObject(brick, 1);
+        LTexture* t = scene.world.textures->LoadTexture("Spot", "spot.bmp");
+        brick->EnableShadow(1);
+        brick->SetShadowTextureSize(64, 32);
+        brick->SetShadowTexture(t);
+        t->SetTransparentColor(1, c.key);
+        t->SetTransparentColor(c.keyOn, c.key);
+        t->SetOpacity(c.opacity);
+        SceneWorld back;
+        back.world.textures->loaderCallback = FillTwoByTwo;
+        ASSERT_EQ(LoadBytes(back.world, Saved(scene.world, kAll), kAll), 1);
+        L3DObject* b = Named(back.world, "Brick");
+        ASSERT_NE(b, nullptr);
+        const LTexture* shadow = b->GetShadowTexture();
+        ASSERT_NE(shadow, nullptr) << c.key;
+        if (c.keyOn)
+            EXPECT_EQ(shadow->keyColour, c.key);
+        EXPECT_EQ((shadow->flags & kTextureColourKey) != 0, c.keyOn != 0) << c.key;
+        EXPECT_EQ(shadow->GetOpacity(), c.opacity) << c.key;
+    }
+}
+
 TEST(QsbScene, WorldPartsRoundTrip)
 {
     PartsScene scene;

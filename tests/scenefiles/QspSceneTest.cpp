@@ -415,6 +415,39 @@ TEST(QspScene, WorldBackgroundAndCameras)
     }
 }
 
+// The world section switches collision off on every object the world holds, children too;
+// SHOW_CLUSTER sets the cluster mode, which hides the cluster object.
+TEST(QspScene, WorldFlagsResetCollisionsAndShowTheCluster)
+{
+    struct Case {
+        const char* flags;
+        bool clusterMode;
+    };
+    const Case cases[] = {{"SHOW_CLUSTER", true}, {nullptr, false}, {"OTHER|SHOW_CLUSTER", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flags ? c.flags : "none");
+        Text t;
+        Cluster(t, 0, 0);
+        t.W().WriteSection("3DWORLD");
+        if (c.flags)
+            t.W().WriteValue("WOR_FlagWorld", c.flags);
+        t.W().WriteInt("WOR_NbCamera", 0);
+        SceneWorld w;
+        L3DObject* brick = L3DObject::CreateBrick(&w.world, 1, 1, 1);
+        w.world.AddObject(brick, 1);
+        L3DObject* wheel = L3DObject::CreateBrick(&w.world, 1, 1, 1);
+        w.world.AddObject(wheel, 1);
+        wheel->SetParent(brick, 0);
+        brick->SetCollision(1);
+        wheel->SetCollision(1);
+        ASSERT_EQ(LoadWorld(w.world, t.Bytes(), kAll, nullptr), 1);
+        EXPECT_EQ(brick->IsCollisionEnabled(), 0);
+        EXPECT_EQ(wheel->IsCollisionEnabled(), 0);
+        EXPECT_EQ((w.world.worldFlags & 0x4000) != 0, c.clusterMode);
+        EXPECT_EQ(w.world.cluster->IsVisible(), c.clusterMode ? 0 : 1);
+    }
+}
+
 TEST(QspScene, LightsZonesSoundsAndBlobs)
 {
     Text t;

@@ -135,6 +135,24 @@ struct ThreeDs {
         b.Close().Close();
         return *this;
     }
+    // A named object holding a light at file position (x, y, z) with an outer range; its
+    // colour (0x00BBGGRR) as three bytes, as three floats of 0 to 1, or none (-1).
+    enum class LightColour { Bytes, Floats };
+    ThreeDs& Light(const char* name, float x, float y, float z, float range, int colour,
+                   LightColour kind = LightColour::Bytes)
+    {
+        b.Open(0x4000).Name(name).Open(0x4600).F32(x).F32(y).F32(z);
+        const uint8_t rgb[3] = {uint8_t(colour), uint8_t(colour >> 8), uint8_t(colour >> 16)};
+        if (colour >= 0 && kind == LightColour::Bytes)
+            b.Open(0x0011).U8(rgb[0]).U8(rgb[1]).U8(rgb[2]).Close();
+        else if (colour >= 0)
+            b.Open(0x0010).F32(rgb[0] / 255.0f).F32(rgb[1] / 255.0f).F32(rgb[2] / 255.0f).Close();
+        // A spotlight chunk the reader passes over.
+        b.Open(0x4610).F32(0).F32(0).F32(0).F32(30).F32(40).Close();
+        b.Open(0x465B).F32(range).Close();
+        b.Close().Close();
+        return *this;
+    }
     SceneBytes b;
 };
 

@@ -5,6 +5,7 @@
 #include "SceneBytes.h"
 #include "SceneWorld.h"
 #include "core/MemoryOutputStream.h"
+#include "engine3d/L3DLight.h"
 #include "engine3d/L3DObjectAnimation.h"
 #include "engine3d/L3DPoint.h"
 #include "engine3d/LMaterial.h"
@@ -263,6 +264,46 @@ TEST(ThreeDs, FloatTransparencyOutsideItsRange)
         LMaterial* m = w.world.materials->FindMaterialByName("Glass");
         ASSERT_NE(m, nullptr) << c.name;
         EXPECT_EQ(m->opacity, c.opacity) << c.name;
+    }
+}
+
+// Each light chunk becomes a dynamic point light at (x, z, y): colour from bytes or floats
+// (white without), radius the outer range x 100 truncated, intensity 255; the result counts
+// them and keeps the first one's node.
+TEST(ThreeDs, LightsBecomeDynamicPointLights)
+{
+    using Colour = ThreeDs::LightColour;
+    ThreeDs f;
+    f.Mesh("Tri", kTriangle).Faces({0, 1, 2}).EndMesh();
+    f.Light("Red", 10, 20, 30, 2.5f, 0x0000FF, Colour::Bytes);
+    f.Light("Cyan", -5, 0, 7, 0.014f, 0xFFFF00, Colour::Floats);
+    f.Light("Plain", 0, 0, 0, -3, -1);
+    SceneWorld w;
+    const int32_t before = w.world.lights->all.count;
+    SceneLoadResult result;
+    Load(w, f.EndEditor().Bytes(), &result);
+    struct Expected {
+        float at[3];
+        uint32_t colour;
+        int32_t radius;
+    };
+    const Expected expected[] = {{{10, 30, 20}, 0x0000FF, 250}, {{-5, 7, 0}, 0xFFFF00, 1}, {{0, 0, 0}, 0xFFFFFF, 0}};
+    ASSERT_EQ(w.world.lights->all.count - before, 3);
+    EXPECT_EQ(result.dynamicLights.count, 3u);
+    EXPECT_EQ(result.staticLights.count, 0u);
+    ASSERT_NE(result.dynamicLights.first, nullptr);
+    EXPECT_EQ(static_cast<const L3DLight*>(result.dynamicLights.first->data)->GetColor(), 0x0000FFu);
+    for (const Expected& e : expected) {
+        const L3DLight* light = nullptr;
+        for (LDataLinkNode* n = w.world.lights->all.head; n; n = n->next)
+            if (static_cast<const L3DLight*>(n->data)->GetColor() == e.colour)
+                light = static_cast<const L3DLight*>(n->data);
+        ASSERT_NE(light, nullptr) << std::hex << e.colour;
+        EXPECT_TRUE(light->IsDynamic()) << std::hex << e.colour;
+        EXPECT_EQ(light->GetLightRadius(), e.radius) << std::hex << e.colour;
+        EXPECT_EQ(light->GetIntensity(), 255) << std::hex << e.colour;
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(light->position[k], e.at[k]) << std::hex << e.colour << " axis " << k;
     }
 }
 

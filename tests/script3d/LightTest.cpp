@@ -1,6 +1,13 @@
-// The Light class: construction, its members and the World's light finders.
+// The Light class: construction, its members, the World's light finders and the lights of a
+// 3DS file.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/scenefiles/SceneBytes.h"
 #include "tests/script3d/Script3DRun.h"
 
 #define WORLD "s = New Surface(64, 48, 32); w = New World(s); "
@@ -42,4 +49,39 @@ TEST(Light, WorldFindersAndDeletion)
         {WORLD "a = New Light(w); Delete w; x = a == 0;", "1"},
     };
     CheckScripts(cases);
+}
+
+// A 3DS file's lights reach the script: a white Gouraud square at z 400 and two lights, a red
+// one before it whose range covers it and a cyan one far off. The World counts both, reads
+// their colours, places and radii back, and the red one tints the square.
+TEST(Light, ThreeDsFileLights)
+{
+    {
+        using Colour = ThreeDs::LightColour;
+        ThreeDs f;
+        // File axes: y is the depth.
+        f.Mesh("Square", {-100, 400, -100, 100, 400, -100, 100, 400, 100, -100, 400, 100});
+        f.Faces({0, 1, 2, 0, 2, 3, 0, 2, 1, 0, 3, 2}).EndMesh();
+        f.Light("Red", 0, 300, 10, 2.5f, 0x0000FF, Colour::Bytes);
+        f.Light("Cyan", 5000, 9000, 0, 0.01f, 0xFFFF00, Colour::Floats);
+        const std::vector<uint8_t> bytes = f.EndEditor().Bytes();
+        std::ofstream("lt_lights.3ds", std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+    ScriptRun run = Run3D("s = New Surface(64, 48, 32); w = New World(s); c = New Camera(w, s); x = w.Load(\"lt_lights.3ds\");"
+                          "n = w.GetNLights(); a = w.GetLight(0); b = w.GetLight(1);"
+                          "red = a.GetColor(); at = a.GetX() + \" \" + a.GetY() + \" \" + a.GetZ(); radius = a.GetRadius();"
+                          "cyan = b.GetColor(); far = b.GetRadius(); m = w.GetMaterial(0); m.SetFlat(1); m.SetColor(0xFFFFFF);"
+                          "o = w.GetObject(0); o.SetGouraud(1); c.Render(); p = s.GetPixel(32, 24);");
+    std::remove("lt_lights.3ds");
+    ASSERT_EQ(run.code, 0) << run.message;
+    EXPECT_EQ(run.Global("n"), "2");
+    EXPECT_EQ(run.Global("red"), std::to_string(0xFF0000));
+    EXPECT_EQ(run.Global("at"), "0 10 300");
+    EXPECT_EQ(run.Global("radius"), "250");
+    EXPECT_EQ(run.Global("cyan"), std::to_string(0x00FFFF));
+    EXPECT_EQ(run.Global("far"), "1");
+    const uint32_t p = uint32_t(std::stoul(run.Global("p")));
+    const int r = int(p >> 16 & 0xFF), g = int(p >> 8 & 0xFF), b = int(p & 0xFF);
+    EXPECT_GE(r, g + 40) << std::hex << p;
+    EXPECT_GE(r, b + 40) << std::hex << p;
 }

@@ -213,10 +213,7 @@ void LMaterial::SetAdditiveBlendingMode(int on, int variant)
 void LMaterial::ShiftUV(float du, float dv)
 {
     ForEachPolygon([this, du, dv](LPolygon* p) {
-        for (int32_t i = 0; i < p->GetVertexCount(); ++i) {
-            p->uvs[size_t(i) * 4] += du;
-            p->uvs[size_t(i) * 4 + 1] += dv;
-        }
+        p->ShiftTextureCoords(0, du, dv);
         CopyPolygonUV(p);
     });
 }
@@ -224,10 +221,7 @@ void LMaterial::ShiftUV(float du, float dv)
 void LMaterial::ShiftUV2(float du, float dv)
 {
     ForEachPolygon([this, du, dv](LPolygon* p) {
-        for (int32_t i = 0; i < p->GetVertexCount(); ++i) {
-            p->uvs[size_t(i) * 4 + 2] += du;
-            p->uvs[size_t(i) * 4 + 3] += dv;
-        }
+        p->ShiftTextureCoords(1, du, dv);
         CopyPolygonUV(p);
     });
 }

@@ -64,6 +64,8 @@ public:
     virtual void SelectDrawRoutine() {}
     virtual void OnTextureChanged() {}
     virtual void UpdateTextureCoords() {}
+    // Adds (du, dv), in units of the whole texture, to texture pair 0 or 1 of every vertex.
+    virtual void ShiftTextureCoords(int pair, float du, float dv);
     // Environment coordinates from the vertex normals seen from the current camera.
     virtual void ComputeEnvironmentUV();
     virtual int32_t GetPreparedVertexCount() const { return 0; }

@@ -140,6 +140,15 @@ void LPolygon::Assign(const LPolygon& source)
 
 L3DCamera* LPolygon::GetCurrentCamera() const { return owner && owner->world ? owner->world->currentCamera : nullptr; }
 
+void LPolygon::ShiftTextureCoords(int pair, float du, float dv)
+{
+    const size_t at = pair == 0 ? 0 : 2;
+    for (int32_t i = 0; i < GetVertexCount(); ++i) {
+        uvs[size_t(i) * 4 + at] += du;
+        uvs[size_t(i) * 4 + at + 1] += dv;
+    }
+}
+
 void LPolygon::ComputeEnvironmentUV()
 {
     const L3DCamera* camera = GetCurrentCamera();

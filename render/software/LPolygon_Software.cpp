@@ -74,6 +74,24 @@ bool ShiftPairPositive(float* uvs, int32_t n, int pair, float W, float H)
     return true;
 }
 
+// Takes whole turns of the texture off coordinates that all lie beyond one: a wrapping
+// routine draws the same texels, and the coordinates stay small enough for exact steps
+// however long a shift runs.
+void DropWholeTurns(float* uvs, int32_t n, int pair, float W, float H)
+{
+    for (int k = 0; k < 2; ++k) {
+        const float size = k == 0 ? W : H;
+        float low = INFINITY;
+        for (int32_t i = 0; i < n; ++i)
+            low = std::min(low, uvs[i * 4 + pair + k]);
+        const float turns = std::floor(low / size);
+        if (!(turns >= 1.0f) || turns > 16777216.0f)
+            continue;
+        for (int32_t i = 0; i < n; ++i)
+            uvs[i * 4 + pair + k] -= turns * size;
+    }
+}
+
 }  // namespace
 
 LPolygon_Software::LPolygon_Software(L3DObject* o, int32_t, void*) : LPolygon(o) { SelectDrawRoutine(); }
@@ -83,6 +101,11 @@ void LPolygon_Software::SelectDrawRoutine()
     if (material)
         material->drawRoutine2 = owner && (owner->flags & kObjGouraud) ? ClippedShadedRoutine : ClippedRoutine;
     UpdateTextureCoords();
+    ChooseForCurrentDepth();
+}
+
+void LPolygon_Software::ChooseForCurrentDepth()
+{
     int32_t depth = 8;
     if (const L3DWorld* w = GetWorld())
         depth = w->GetTextureFormat();
@@ -164,6 +187,23 @@ void LPolygon_Software::UpdateTextureCoords()
         }
         ShiftPairPositive(uvs.data(), n, pair, W, H);
     }
+}
+
+void LPolygon_Software::ShiftTextureCoords(int pair, float du, float dv)
+{
+    const LTexture* t = material ? material->textures[pair == 0 ? 0 : 1] : nullptr;
+    if (!t || t->width <= 0 || t->height <= 0)
+        return LPolygon::ShiftTextureCoords(pair, du, dv);
+    // The pairs hold texel coordinates: the shift is scaled to the texture's size.
+    const float W = float(t->width), H = float(t->height);
+    LPolygon::ShiftTextureCoords(pair, du * W, dv * H);
+    const int at = pair == 0 ? 0 : 2;
+    const int32_t n = UsableVertexCount(*this);
+    ShiftPairPositive(uvs.data(), n, at, W, H);
+    DropWholeTurns(uvs.data(), n, at, W, H);
+    // Shifted coordinates may leave the texture (or come back into it): the routine follows.
+    if (pair == 0)
+        ChooseForCurrentDepth();
 }
 
 void LPolygon_Software::ComputeEnvironmentUV()

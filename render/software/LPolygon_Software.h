@@ -35,6 +35,7 @@ public:
 
     void SelectDrawRoutine() override;
     void UpdateTextureCoords() override;
+    void ShiftTextureCoords(int pair, float du, float dv) override;
     void ComputeEnvironmentUV() override;
     int32_t GetPreparedVertexCount() const override { return vertexCount; }
     void DrawShadow(L3DPoint* const* list, int32_t count, uint8_t opacity) override;
@@ -58,4 +59,8 @@ public:
     static int32_t SetupTexturedEdges(LPolygon& p, int32_t* first);
     static int32_t SetupAffineEdges(LPolygon& p, int32_t* first);
     static int32_t SetupSpriteSpans(LPolygon& p, int32_t* first);
+
+private:
+    // The routine of the material for the world's (else the renderer's) depth.
+    void ChooseForCurrentDepth();
 };

@@ -53,6 +53,22 @@ inline int32_t TexelIndex(float f)
 
 inline int32_t DepthValue(float rhw) { return TruncToInt(rhw * kDepthScale); }
 
+// Toward zero, for the wrapped texel lookup: a texel then covers [i, i + 1) as under the
+// other renderers, so that a coordinate just short of the texture's right or bottom edge
+// reads the last texel rather than wrapping to the first, and one just below 0 (which the
+// interpolation can give at a left or top edge) reads texel 0. One instruction; NaN and
+// out-of-range values give INT32_MIN, which the masks keep in the texture.
+inline int32_t WrappedTexelIndex(float f)
+{
+#if defined(__SSE2__)
+    return _mm_cvttss_si32(_mm_set_ss(f));
+#else
+    if (!(f > -2147483520.0f && f < 2147483520.0f))
+        return INT32_MIN;
+    return int32_t(f);
+#endif
+}
+
 // A value of 0 .. limit, the ends for anything outside (INT32_MIN included).
 inline int32_t ClampIndex(int32_t v, int32_t limit) { return v < 0 ? 0 : v > limit ? limit : v; }
 

@@ -66,13 +66,13 @@ void PaintLines(const RasterView& view, const TextureAccess& tex, uint32_t key, 
         for (int32_t x = s.x0; x < s.x1; ++x) {
             if (zrow[x] <= z) {
                 const float rr = 1.0f / w;
-                int32_t col = TexelIndex(rr * uw), line = TexelIndex(rr * vw);
+                int32_t col, line;
                 if constexpr (Wrap) {
-                    col &= tex.maskX;
-                    line &= tex.maskY;
+                    col = WrappedTexelIndex(rr * uw) & tex.maskX;
+                    line = WrappedTexelIndex(rr * vw) & tex.maskY;
                 } else {
-                    col = ClampIndex(col, tex.maskX);
-                    line = ClampIndex(line, tex.maskY);
+                    col = ClampIndex(TexelIndex(rr * uw), tex.maskX);
+                    line = ClampIndex(TexelIndex(rr * vw), tex.maskY);
                 }
                 const uint8_t* t = tex.Texel(col, line, B);
                 bool paint = true;

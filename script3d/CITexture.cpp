@@ -23,7 +23,9 @@
 #include "ui/SurfaceImageBank.h"
 
 #include <cstring>
+#include <memory>
 #include <new>
+#include <vector>
 
 namespace {
 
@@ -65,9 +67,91 @@ void RegisterTextureClass()
     SetTextureSurfaceLookup([](CIBaseClassImpl* texture) {
         return texture->GetClassId() == CLASS_Texture ? static_cast<CITexture*>(texture)->Surface() : nullptr;
     });
+    SetTextureChangedHook([](CIBaseClassImpl* texture) {
+        if (texture->GetClassId() == CLASS_Texture)
+            static_cast<CITexture*>(texture)->NotifyChanged();
+    });
     RegisterClassTable(TextureMembers);
     RegisterClassMakerOf<CITexture>(CLASS_Texture);
 }
+
+namespace {
+
+// The surface's rows, row 0 first whichever way it stores them, and the alpha plane (width x
+// height bytes or null) handed to the texture, which owns both; false (the alpha plane freed)
+// when memory runs out.
+bool HandPixelsToTexture(LTexture* texture, cSurfaceRef* from, std::unique_ptr<uint8_t[]> alpha)
+{
+    from->LockBits();
+    const SurfaceInfo& info = from->Surface()->Info();
+    const int32_t pitch = info.pitch;
+    const int32_t height = from->Height();
+    auto* pixels = new (std::nothrow) uint8_t[size_t(pitch) * size_t(height)];
+    if (pixels)
+        for (int32_t y = 0; y < height; ++y)
+            std::memcpy(pixels + size_t(y) * size_t(pitch), info.Row(y), size_t(pitch));
+    from->UnlockBits(nullptr);
+    if (!pixels)
+        return false;
+    const int32_t width = from->Width();
+    uint8_t* plane = alpha.release();
+    texture->SetPixels(pixels, pitch, plane, plane ? width : 0, width, height, 1, from->Depth(), nullptr);
+    return true;
+}
+
+// A Pictures bank picture into the texture, its mask as the alpha plane. A picture of another
+// depth is converted to the texture's; an 8-bit one takes the indices of the application's
+// palette, which 8-bit textures are drawn with.
+bool CopyPictureToTexture(LTexture* texture, CSurfaceImageElement& picture, CInterpretor* in)
+{
+    cSurfaceRef* image = picture.GetSurface();
+    const int32_t width = image->Width(), height = image->Height();
+    const std::vector<uint8_t>& mask = picture.GetMask();
+    std::unique_ptr<uint8_t[]> alpha;
+    if (width > 0 && height > 0 && mask.size() == size_t(width) * size_t(height)) {
+        alpha.reset(new (std::nothrow) uint8_t[mask.size()]);
+        if (!alpha)
+            return false;
+        std::memcpy(alpha.get(), mask.data(), mask.size());
+    }
+    const int32_t depth = texture->GetBitsPerPixel();
+    AppContainerReader* container = in->GetContainer();
+    cPalette* palette = depth == 8 && container && container->GetPalette() ? container->GetPalette().Get() : nullptr;
+    if (image->Depth() == depth && (depth != 8 || !palette || image->GetPalette() == palette))
+        return HandPixelsToTexture(texture, image, std::move(alpha));
+    cSurfaceRef* prototype = nullptr;
+    GetPrototypeSurface(&prototype, depth, 1, 0);
+    if (!prototype)
+        return false;
+    cSurfaceRef converted;
+    converted.Create(width, height, prototype);
+    if (!converted.IsValid())
+        return false;
+    if (depth == 8 && image->Depth() == 8) {
+        // The picture's indices with its own palette, then translated to the application's.
+        if (cPalette* own = image->GetPalette())
+            converted.SetPalette(own, 0);
+        image->Blit(&converted, 0, 0, 0, 0, width, height, 0, 0, 0, 0);
+        if (palette) {
+            cSurfaceRef target;
+            target.Create(1, 1, prototype);
+            if (target.IsValid()) {
+                target.SetPalette(palette, 0);
+                converted.RemapToPaletteOf(&target);
+                target.Release();
+            }
+        }
+    } else {
+        if (palette)
+            converted.SetPalette(palette, 0);
+        image->Blit(&converted, 0, 0, 0, 0, width, height, 0, 0, 0, 0);
+    }
+    const bool done = HandPixelsToTexture(texture, &converted, std::move(alpha));
+    converted.Release();
+    return done;
+}
+
+}  // namespace
 
 bool CopySurfaceToTexture(LTexture* texture, cSurfaceRef* source, CInterpretor* interpretor)
 {
@@ -88,21 +172,10 @@ bool CopySurfaceToTexture(LTexture* texture, cSurfaceRef* source, CInterpretor* 
         source->Blit(&converted, 0, 0, 0, 0, source->Width(), source->Height(), 0, 0, 0, 0);
         from = &converted;
     }
-    from->LockBits();
-    const SurfaceInfo& info = from->Surface()->Info();
-    const int32_t pitch = info.pitch;
-    const int32_t height = from->Height();
-    auto* pixels = new (std::nothrow) uint8_t[size_t(pitch) * size_t(height)];
-    if (pixels)
-        // Row 0 first, whichever way the surface stores its rows.
-        for (int32_t y = 0; y < height; ++y)
-            std::memcpy(pixels + size_t(y) * size_t(pitch), info.Row(y), size_t(pitch));
-    from->UnlockBits(nullptr);
-    if (pixels)
-        texture->SetPixels(pixels, pitch, nullptr, 0, from->Width(), height, 1, depth, nullptr);
+    const bool done = HandPixelsToTexture(texture, from, nullptr);
     if (from == &converted)
         converted.Release();
-    return pixels != nullptr;
+    return done;
 }
 
 CITexture* TextureArg(CInterpretor* interpretor, int i)
@@ -173,7 +246,7 @@ bool LoadPictureIntoTexture(CInterpretor* in, LTexture* texture, const std::stri
         if (!bank->LoadElement(index, 0) || !picture->IsLoaded())
             return false;
         bank->LockElement(index);
-        const bool done = CopySurfaceToTexture(texture, picture->GetSurface(), in);
+        const bool done = CopyPictureToTexture(texture, *picture, in);
         bank->UnlockElement(index);
         return done;
     }

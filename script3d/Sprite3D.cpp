@@ -54,9 +54,18 @@ void Sprite3D::OnEngineDelete()
 
 void Sprite3D::DropTexture()
 {
-    if (m_texture)
+    if (m_texture) {
+        m_texture->ownLoader = nullptr;
+        m_texture->loaderData = nullptr;
         m_world->textures->RemoveTexture(m_texture);
+    }
     m_texture = nullptr;
+}
+
+int Sprite3D::OnTextureRestore(LTexture* texture)
+{
+    auto* self = static_cast<Sprite3D*>(texture->loaderData);
+    return self && self->m_image && CopySurfaceToTexture(texture, self->m_image, self->m_interpretor) ? 1 : 0;
 }
 
 bool Sprite3D::MakeTexture(cSurfaceRef* image)
@@ -76,6 +85,9 @@ bool Sprite3D::MakeTexture(cSurfaceRef* image)
     DropTexture();
     m_texture = texture;
     m_image = image;
+    // A renderer that loses its textures fills this one again from the image.
+    texture->loaderData = this;
+    texture->ownLoader = OnTextureRestore;
     return true;
 }
 

@@ -32,10 +32,12 @@ private:
     // A texture filled from the image, in place of the present one; false when none.
     bool MakeTexture(cSurfaceRef* image);
     void DropTexture();
+    // The texture's own loader: the image copied in again.
+    static int OnTextureRestore(LTexture* texture);
 
     CInterpretor* m_interpretor;
     L3DWorld* m_world;
     LSprite* m_sprite = nullptr;   // in the World's sprite list
     LTexture* m_texture = nullptr; // in the World's texture list
-    const cSurfaceRef* m_image = nullptr;  // what the texture was made from
+    cSurfaceRef* m_image = nullptr;  // what the texture was made from
 };

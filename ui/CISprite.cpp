@@ -425,13 +425,16 @@ void CISprite::UpdateBounds()
 
 void CISprite::BuildTransformedImage(bool force)
 {
-    (void)force;  // only a 3D view defers the copy, and surfaces have none yet
     if (m_angle == 0 && m_scaleX == 1.0f && m_scaleY == 1.0f) {
         m_transformed.reset();
         return;
     }
     cSurfaceRef* image = CurrentImage();
     if (!image)
+        return;
+    // A 3D view turns and scales the sprite itself: the copy is made only when asked for, or
+    // kept up to date once one exists.
+    if (!force && !m_transformed && m_surface && m_surface->ShowsView3D())
         return;
     const int32_t w = m_box.Width(), h = m_box.Height();
     if (!m_transformed || m_transformed->Width() != w || m_transformed->Height() != h) {

@@ -1,7 +1,16 @@
 // The Texture class: made blank, from a Surface, from a missing file; tiling and offset; the
-// world's finder; a textured brick drawn through the software renderer.
+// world's finder; a textured brick drawn through the software renderer; a bank picture's mask.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+
+#include "core/InterpretorServices.h"
+#include "core/RunProgram.h"
+#include "render/RenderPlatform.h"
+#include "surface/filters/ImageFltManager.h"
+#include "tests/core/AppModels.h"
+#include "tests/script3d/Register3D.h"
 #include "tests/script3d/Script3DRun.h"
 
 #define WORLD "s = New Surface(64, 48, 32); w = New World(s); "
@@ -70,4 +79,50 @@ TEST(Texture, SurfaceFromTexture)
     };
 #undef RED_TEXTURE
     CheckScripts(cases);
+}
+
+namespace {
+
+const RenderPlatform kMaskDesktop = {
+    [] { return int32_t(32); },
+    [](void (*add)(void*, uint32_t, uint32_t, uint32_t), void* context) { add(context, 640, 480, 32); },
+    [] { return 0u; },
+    [](void*, cSurfaceRef&, const char*) {},
+};
+
+}  // namespace
+
+// A Pictures bank picture with a mask gives its texture the mask as alpha plane, so that the
+// material is transparent; a picture without one stays opaque. The program stops with an error
+// when either answer is wrong.
+TEST(Texture, BankPictureMaskBecomesTheAlphaPlane)
+{
+    Pack::ElementModel masked = MakePicture("Masked", 4, [](uint32_t x, uint32_t) { return x < 2 ? 0xFF0000u : 0x0000FFu; });
+    masked.image.flags = ContainerFormat::kImageFlagMask;
+    for (int i = 0; i < 16; ++i)
+        masked.mask.push_back(uint8_t(i * 17));
+    Pack::ElementModel plain = MakePicture("Plain", 4, [](uint32_t, uint32_t) { return 0x00FF00u; });
+    const std::string script = WORLD "t = New Texture(w, 'Masked.bmp'); m = New Material(w); m.SetTexture(t);"
+                                     "u = New Texture(w, 'Plain.bmp'); n = New Material(w); n.SetTexture(u);"
+                                     "If (m.IsTransparent() != 1 || n.IsTransparent() != 0) { x = 1 / 0; }";
+    static CImageFltManager filters;
+    ASSERT_EQ(filters.CreateFilters(nullptr), 0);
+    InterpretorServices services = {};
+    services.createImageFilters = [] { return &filters; };
+    services.deleteImageFilters = [](CImageFltManager*) {};
+    SetInterpretorServices(&services);
+    FakePlatform host;
+    SetHostPlatform(&host);
+    Register3DScriptClasses();
+    SetRenderPlatform(&kMaskDesktop);
+    const Pack::AppModel app =
+        MakeApp("Masks", {MakeBank(ContainerFormat::kBankSources, "Sources", {MakeElement("Main.src", script)}),
+                          MakeBank(ContainerFormat::kBankPictures, "Pictures", {masked, plain})});
+    const std::string path = testing::TempDir() + "texture-mask.app";
+    Pack::WriteFileBytes(path, Pack::WriteContainer(app));
+    EXPECT_EQ(RunInterpreter(nullptr, "", path.c_str()), 0) << (host.log.empty() ? "" : host.log.back());
+    EXPECT_TRUE(host.log.empty()) << host.log.back();
+    std::remove(path.c_str());
+    SetHostPlatform(nullptr);
+    SetInterpretorServices(nullptr);
 }

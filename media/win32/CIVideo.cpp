@@ -8,6 +8,7 @@
 #include "surface/Palette.h"
 #include "ui/CISurface.h"
 #include "ui/ChildWindowMembers.h"
+#include "ui/TextureSurfaceLookup.h"
 #include "ui/win32/CIWindow.h"
 
 #include <windows.h>
@@ -105,6 +106,16 @@ void CMCIWnd::Construct()
         if (value->GetType() == CValue::Object && value->IsObjectOfClass(CLASS_Surface)) {
             if (!surface)
                 surface = static_cast<CISurface*>(value->GetObject());
+            continue;
+        }
+        // A Texture plays into the Surface that holds its pixels; one without is no target.
+        if (value->GetType() == CValue::Object && value->IsObjectOfClass(CLASS_Texture)) {
+            if (!surface) {
+                surface = SurfaceOfTexture(value->GetObject());
+                if (!surface)
+                    in->RaiseError(14);
+                m_textureTarget = value->GetObject();
+            }
             continue;
         }
         if (value->GetType() != CValue::Object && value->GetType() != CValue::Text) {
@@ -311,8 +322,12 @@ void CMCIWnd::Refresh()
         m_frameSource->SetState(state);
     }
     if (m_frameSource->Step() == 1) {
-        m_surfaceTarget->Refresh();
-        m_surfaceTarget->InvalidateAll();
+        if (m_textureTarget) {
+            NotifyTextureChanged(m_textureTarget);
+        } else {
+            m_surfaceTarget->Refresh();
+            m_surfaceTarget->InvalidateAll();
+        }
     }
 }
 
@@ -320,14 +335,17 @@ void CMCIWnd::Destroy(int flag)
 {
     m_frameSource.reset();
     m_surfaceTarget = nullptr;
+    m_textureTarget = nullptr;
     CIChildWindow::Destroy(flag);
 }
 
 int CMCIWnd::OnObjectDying(CIBaseClassImpl* dying)
 {
-    if (m_surfaceTarget && dying == static_cast<CIBaseClassImpl*>(m_surfaceTarget)) {
+    if ((m_surfaceTarget && dying == static_cast<CIBaseClassImpl*>(m_surfaceTarget)) ||
+        (m_textureTarget && dying == m_textureTarget)) {
         m_frameSource.reset();
         m_surfaceTarget = nullptr;
+        m_textureTarget = nullptr;
         return 1;
     }
     return CIChildWindow::OnObjectDying(dying);

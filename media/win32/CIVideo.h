@@ -1,6 +1,6 @@
 // The script class Video: a video file shown in an MCI video window (top-level or a child of a
-// script Window), or decoded by a frame source into a Surface object's drawing buffer, driven
-// by the message pump.
+// script Window), or decoded by a frame source into the drawing buffer of a Surface object or
+// of a 3D Texture's Surface, driven by the message pump.
 #pragma once
 
 #include "ui/win32/CIChildWindow.h"
@@ -45,6 +45,8 @@ private:
     int32_t PositionIn(bool frames);
 
     CISurface* m_surfaceTarget = nullptr;
+    // A Texture played into: m_surfaceTarget is its Surface, and the Video dies with it.
+    CIBaseClassImpl* m_textureTarget = nullptr;
     std::unique_ptr<VideoFrameSource> m_frameSource;
     bool m_backwards = false;
     int32_t m_frameCount = 0;

@@ -1,5 +1,6 @@
 // Packed programs show AVI files in the player under Wine: in MCI video windows, top-level and
-// as children of a script Window, and decoded by the frame source into Surface objects.
+// as children of a script Window, and decoded by the frame source into Surface objects and 3D
+// Textures.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -113,6 +114,35 @@ TEST_F(VideoPlayer, WindowVideosPlayInMciWindows)
                             "Check(c.GetParentWindow() == win); Check(c.IsStopped()); c.Play(); Check(c.IsPlaying());"
                             "t = 0; While (c.GetFrame() == 0 && t < 50) { Program.Wait(100); t = t + 1; }"
                             "Check(c.GetFrame() > 0); Program.End();"),
+                        {}),
+              0u);
+}
+
+// A Video made with a 3D Texture plays into the Texture's Surface, and each new frame reaches
+// the texture: a plane mapped with it, drawn by the software renderer, shows the frame the
+// Video stands at, at two times. Deleting the Texture ends the Video.
+TEST_F(VideoPlayer, TextureVideoShowsItsFramesOnAPlane)
+{
+    const auto frameCheck = [](const char* frame) {
+        std::string c = std::string("g = ") + frame + " - 1 - ((" + frame + " - 1) / 3) * 3;";
+        for (uint32_t k = 0; k < 3; ++k)
+            c += "if (g == " + std::to_string(k) + ") Check(win.GetPixel(80, 60) == " + ScriptColor(k) + "); ";
+        return c;
+    };
+    EXPECT_EQ(RunPlayer(Lines(std::string() +
+                            "Display.SetDisplayInterface(Display.SOFTWARE);"
+                            "win = New Window('Video on a texture', 160, 120, 10, 10);"
+                            "w = New World(win); c = New Camera(w, win); c.SetBackgroundColor(0xFFFFFF);"
+                            "q = New Surface(32, 16, 24); t = New Texture(w, q); m = New Material(w);"
+                            "m.SetTexture(t); m.SetMapped(1); p = w.CreatePlane(60, 45);"
+                            "p.ReplacePolygonMaterial(m); p.SetPosition(0, 0, 150);"
+                            "v = New Video(t, " + Clip() + "); Check(!v.IsError()); Check(v.IsPlaying());"
+                            "Program.Wait(400); v.Pause(); Program.Wait(200); f = v.GetFrame(); Check(f > 1);" +
+                            frameCheck("f") +
+                            "v.Resume(); Program.Wait(300); v.Pause(); Program.Wait(200); e = v.GetFrame();"
+                            "Check(e > f);" +
+                            frameCheck("e") +
+                            "Delete t; Check(v == 0); Program.End();"),
                         {}),
               0u);
 }

@@ -642,6 +642,20 @@ void CIWorld::Optimize()
     RefreshViews();
 }
 
+namespace {
+
+// Every item of a world list shown, or hidden (only itself).
+template <class Item>
+void ShowOrHideAll(const LDataLink& list, bool show)
+{
+    for (LDataLinkNode* n = list.head; n; n = n->next) {
+        auto* item = static_cast<Item*>(n->data);
+        show ? item->Show() : item->Hide(0);
+    }
+}
+
+}  // namespace
+
 void CIWorld::Execute(int memberId)
 {
     CInterpretor* in = m_interpretor;
@@ -725,24 +739,15 @@ void CIWorld::Execute(int memberId)
         RefreshViews();
         break;
     case W_ShowLights: case W_HideLights:
-        for (LDataLinkNode* n = m_world->lights->all.head; n; n = n->next) {
-            auto* light = static_cast<L3DLight*>(n->data);
-            memberId == W_ShowLights ? light->Show() : light->Hide(0);
-        }
+        ShowOrHideAll<L3DLight>(m_world->lights->all, memberId == W_ShowLights);
         RefreshViews();
         break;
     case W_ShowBlobs: case W_HideBlobs:
-        for (LDataLinkNode* n = m_world->blobs->head; n; n = n->next) {
-            auto* blob = static_cast<L3DBlob*>(n->data);
-            memberId == W_ShowBlobs ? blob->Show() : blob->Hide(0);
-        }
+        ShowOrHideAll<L3DBlob>(*m_world->blobs, memberId == W_ShowBlobs);
         RefreshViews();
         break;
     case W_ShowZones: case W_HideZones:
-        for (LDataLinkNode* n = m_world->zones->head; n; n = n->next) {
-            auto* zone = static_cast<L3DZone*>(n->data);
-            memberId == W_ShowZones ? zone->Show() : zone->Hide(0);
-        }
+        ShowOrHideAll<L3DZone>(*m_world->zones, memberId == W_ShowZones);
         RefreshViews();
         break;
     case W_ShowCameras: case W_HideCameras:
@@ -777,10 +782,7 @@ void CIWorld::Execute(int memberId)
     }
     case W_GetNSpeakers: result->SetInt(m_world->sounds->count); break;
     case W_ShowSpeakers: case W_HideSpeakers:
-        for (LDataLinkNode* n = m_world->sounds->head; n; n = n->next) {
-            auto* sound = static_cast<L3DSound*>(n->data);
-            memberId == W_ShowSpeakers ? sound->Show() : sound->Hide(0);
-        }
+        ShowOrHideAll<L3DSound>(*m_world->sounds, memberId == W_ShowSpeakers);
         RefreshViews();
         break;
     case W_SetLightColor:

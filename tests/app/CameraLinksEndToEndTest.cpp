@@ -36,9 +36,9 @@ std::string Script()
            "Delete b; Out('ridergone', (c2 == 0) + ' ' + w.GetNCameras());\n"
            // A wall and a floor made static geometry.
            "wall = w.CreateBrick(40, 300, 300); wall.SetPosition(300, 0, 900);\n"
-           "fm = New Material(w, 0xFF0000); floor = w.CreateBrick(2000, 20, 2000); floor.SetPosition(0, -200, 900);\n"
-           "floor.ReplacePolygonMaterial(fm);\n"
-           "w.SetStatic(wall); w.SetStatic(floor); Out('optimize', w.Optimize(c));\n"
+           "fm = New Material(w, 0xFF0000); ground = w.CreateBrick(2000, 20, 2000); ground.SetPosition(0, -200, 900);\n"
+           "ground.ReplacePolygonMaterial(fm);\n"
+           "w.SetStatic(wall); w.SetStatic(ground); Out('optimize', w.Optimize(c));\n"
            "o = w.CreateBrick(40, 40, 40); o.SetPosition(0, 0, 900);\n"
            "pp = 0; ff = -1; Function Hit(hw, ha, hb, hp, hv, hf) { if (hp && ha == o) { pp = hp; ff = hf; } }\n"
            "w.OnCollide = Hit; o.SetCollision(1); o.SetPosition(600, 0, 900, 1);\n"
@@ -53,7 +53,8 @@ std::string Script()
            "w.OnCollide = ChildHit; d.SetCollision(1); w.SetCollision(1); d.SetPosition(600, 0, 900, 1);\n"
            "Program.Wait(1500);\n"
            "Out('childhit', childhits > 0);\n"
-           "a1 = w.CreateBrick(); a1.SetName('W'); a2 = w.CreateBrick(); a2.SetName('W'); a2.SetParent(d);\n"
+           "a1 = w.CreateBrick(); a1.SetName('W'); holder = w.CreateBrick(); a2 = w.CreateBrick(); a2.SetName('W');\n"
+           "a2.SetParent(holder);\n"
            "Out('nextchild', w.GetObject(a1) == a2);\n"
            "mat = New Material(w); bl = New Blob(w, 0, 0, 400, mat, 30, 30); w.HideBlobs(); Out('blob', bl.IsVisible());\n"
            // The static floor's material turns to wire frames.

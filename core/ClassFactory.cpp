@@ -33,7 +33,7 @@ constexpr int OfObject[] = {CLASS_Point3D, -1};
 constexpr int OfMaterial[] = {CLASS_Blob, -1};
 // A Surface made from a Texture feeds it: it must hear of its end.
 constexpr int OfTexture[] = {CLASS_Surface, CLASS_Video, CLASS_Animation, -1};
-constexpr int OfWorld[] = {CLASS_Surface, CLASS_Point3D, -1};
+constexpr int OfWorld[] = {CLASS_Surface, CLASS_Point3D, CLASS_Camera, -1};
 
 }  // namespace
 

@@ -46,6 +46,16 @@ L3DCamera::L3DCamera(L3DWorld* w, LCLBKObject* callback) : L3DObject("Camera", w
         clipVertices[i].rendererVertex = &m_clipRecords[i];
 }
 
+L3DCamera::~L3DCamera()
+{
+    // A camera destroyed with the object it rides leaves the world's camera list.
+    if (world && world->cameras)
+        if (LDataLinkNode* node = world->cameras->FindNode(this))
+            world->cameras->RemoveNode(node, 1);
+    if (world && world->currentCamera == this)
+        world->currentCamera = nullptr;
+}
+
 L3DCamera* L3DCamera::Create(L3DWorld* world, LCLBKObject* callback)
 {
     auto* camera = new L3DCamera(world, callback);

@@ -50,7 +50,7 @@ public:
 
     // Named "Camera"; in a world it gets its marker mesh, hidden, and collision radius 175.
     explicit L3DCamera(L3DWorld* world = nullptr, LCLBKObject* callback = nullptr);
-    ~L3DCamera() override = default;
+    ~L3DCamera() override;
     // A new camera in the world's camera list, which owns it.
     static L3DCamera* Create(L3DWorld* world, LCLBKObject* callback);
 

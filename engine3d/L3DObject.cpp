@@ -201,7 +201,7 @@ void L3DObject::SetFrameHook(FrameHook hook, uint32_t user)
     frameHookUser = user;
 }
 
-void L3DObject::SetCollisionHook(CollisionHook hook, int recursive, uint32_t user)
+void L3DObject::SetCollisionHook(CollisionHook hook, int recursive, uintptr_t user)
 {
     collisionHook = hook;
     collisionHookUser = user;
@@ -209,7 +209,7 @@ void L3DObject::SetCollisionHook(CollisionHook hook, int recursive, uint32_t use
         ForEachChild([&](L3DObject* c) { c->SetCollisionHook(hook, recursive, user); });
 }
 
-void L3DObject::SetCollisionDoneHook(CollisionDoneHook hook, int recursive, uint32_t user)
+void L3DObject::SetCollisionDoneHook(CollisionDoneHook hook, int recursive, uintptr_t user)
 {
     collisionDoneHook = hook;
     collisionDoneHookUser = user;

@@ -175,10 +175,11 @@ public:
     using FrameHook = int (*)(L3DObject* object, uint32_t user);
     // Kind 0 object contact, 2 polygon contact; the contact relative to the previous position
     // and the contact itself (4 floats each); the response in the low byte: 0 none, 4 slide,
-    // any other stop.
+    // any other stop. The user value of both collision hooks is pointer-sized: the script side
+    // hands its World through it.
     using CollisionHook = int (*)(int kind, L3DObject* object, L3DObject* other, LPolygon* polygon,
-                                  const float relative[4], const float contact[4], uint32_t user);
-    using CollisionDoneHook = void (*)(int response, int kind, L3DObject* object, LPolygon* polygon, uint32_t user);
+                                  const float relative[4], const float contact[4], uintptr_t user);
+    using CollisionDoneHook = void (*)(int response, int kind, L3DObject* object, LPolygon* polygon, uintptr_t user);
     static constexpr int kMaxLights = 8;
 
     L3DObject(const char* name, L3DWorld* world, LCLBKObject* callback = nullptr);
@@ -197,8 +198,8 @@ public:
 
     // Hooks of the script side.
     void SetFrameHook(FrameHook hook, uint32_t user);
-    void SetCollisionHook(CollisionHook hook, int recursive, uint32_t user);
-    void SetCollisionDoneHook(CollisionDoneHook hook, int recursive, uint32_t user);
+    void SetCollisionHook(CollisionHook hook, int recursive, uintptr_t user);
+    void SetCollisionDoneHook(CollisionDoneHook hook, int recursive, uintptr_t user);
 
     // Lights: at most eight of each kind.
     void AddStaticLight(L3DLight* light);
@@ -545,9 +546,9 @@ public:
     uint32_t useFlags = 0;
     int32_t shadowIntensity = 128;
     CollisionHook collisionHook = nullptr;
-    uint32_t collisionHookUser = 0;
+    uintptr_t collisionHookUser = 0;
     CollisionDoneHook collisionDoneHook = nullptr;
-    uint32_t collisionDoneHookUser = 0;
+    uintptr_t collisionDoneHookUser = 0;
 
 private:
     // The Gouraud or Lambert bit set or cleared, the other cleared, children and clones

@@ -223,7 +223,8 @@ int L3DObject::SetParent(L3DObject* newParent, int keep)
             UpdateAnimationSource(wrapper);
             return 0;
         }
-        if (world)
+        // A camera stays in the world's camera list, never in its object list.
+        if (world && type != kTypeCamera)
             world->AddObject(this, 0);
         if (animationSource)
             SetAnimationSource(nullptr);

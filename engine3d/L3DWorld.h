@@ -122,6 +122,15 @@ public:
     int32_t GetObjectCount() const { return objects.count; }
     // The first object of that name, or of one of its children (case ignored).
     L3DObject* FindObject(const char* name) const;
+    // The first object of that name (case ignored) after the given one, children included, in
+    // the order FindObject searches; null when the given object is not met.
+    L3DObject* FindNextObject(const L3DObject* object, const char* name) const;
+    // The static objects merged into the octree (when there is none yet) and the lights
+    // refreshed; 0.
+    int ResetCluster();
+    // The camera sees the new octree at its next frame; 0 when every static object is in the
+    // octree, 1 when some stay outside it (made static after the octree was built).
+    int OptimizeCluster(L3DCamera* camera);
     // One frame of the world for the camera, through the camera's renderer: the camera's own
     // pre-pass and collisions, background, scene (when the camera's render mode is 4), axis,
     // grid and sprites, in that order.

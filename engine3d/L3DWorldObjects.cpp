@@ -1,9 +1,12 @@
 // The world's object list: insertion (clones first), removal with the clones of an object,
-// look-ups by position and name, renumbering, and the switches over every object.
+// look-ups by position and name, renumbering, the switches over every object and the octree
+// build of the static objects.
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
+#include "engine3d/AsciiNames.h"
+#include "engine3d/L3DCamera.h"
 #include "engine3d/L3DObject.h"
 #include "engine3d/L3DWorld.h"
 #include "engine3d/LBase3DCluster.h"
@@ -147,6 +150,47 @@ L3DObject* L3DWorld::FindObject(const char* name) const
         if (L3DObject* found = ObjectOf(n)->FindChild(name))
             return found;
     return nullptr;
+}
+
+L3DObject* L3DWorld::FindNextObject(const L3DObject* object, const char* name) const
+{
+    if (!object || !name)
+        return nullptr;
+    // Objects and their children in the order FindObject meets them, depth first.
+    bool passed = false;
+    std::vector<L3DObject*> work;
+    for (LDataLinkNode* n = objects.tail; n; n = n->prev)
+        work.push_back(ObjectOf(n));
+    while (!work.empty()) {
+        L3DObject* o = work.back();
+        work.pop_back();
+        if (passed) {
+            char display[256];
+            o->GetName(display, sizeof display);
+            if (AsciiNamesEqual(display, name))
+                return o;
+        }
+        passed = passed || o == object;
+        if (o->children)
+            for (LDataLinkNode* c = o->children->tail; c; c = c->prev)
+                work.push_back(static_cast<L3DObject*>(c->data));
+    }
+    return nullptr;
+}
+
+int L3DWorld::ResetCluster()
+{
+    cluster->Optimize();
+    return 0;
+}
+
+int L3DWorld::OptimizeCluster(L3DCamera* camera)
+{
+    // The octree's nodes are projected again only once a camera moves: the camera that will
+    // show the new tree draws it at its next frame.
+    if (camera)
+        camera->SetOrientationChanged(1);
+    return cluster->staticList.head ? 1 : 0;
 }
 
 void L3DWorld::RenumberObjects()

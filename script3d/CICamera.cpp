@@ -13,6 +13,8 @@
 #include "render/LAPICLBK.h"
 #include "media/SoundManager.h"
 #include "render/LRenderAPICLBK.h"
+#include "script3d/CIPoint3D.h"
+#include "script3d/CIPolygon.h"
 #include "script3d/CISpeaker.h"
 #include "script3d/CIWorld.h"
 #include "script3d/Clock3D.h"
@@ -139,10 +141,32 @@ void CICamera::Construct()
         in->RaiseError(10);
     m_camera.reset(L3DCamera::Create(world->Engine(), this));
     m_lastFrame = Now3D();
-    AttachTarget(target);
-    AttachEngineObject(m_camera.get(), nullptr, true);
+    SetRenderTarget(target);
+    AttachEngineObject(m_camera.get(), m_camera.get(), true);
     m_listenerTime = Now3D();
     std::copy(m_camera->position, m_camera->position + 3, m_listenerPosition);
+}
+
+CICamera* CICamera::WrapEngineCamera(CInterpretor* interpretor, CIWorld* world, L3DCamera* camera)
+{
+    if (!camera)
+        return nullptr;
+    if (auto* linked = dynamic_cast<CICamera*>(camera->callback))
+        return linked;
+    auto* script = new (std::nothrow) CICamera(interpretor);
+    if (!script)
+        interpretor->RaiseError(15);
+    script->m_world = world;
+    script->m_lastFrame = Now3D();
+    script->m_camera.reset(camera);
+    camera->callback = script;
+    // Without a target it has no renderer: the World lists it at its first SetRender.
+    if (world)
+        world->AttachCamera(script);
+    script->AttachEngineObject(camera, camera, false);
+    script->m_listenerTime = script->m_lastFrame;
+    std::copy(camera->position, camera->position + 3, script->m_listenerPosition);
+    return script;
 }
 
 void CICamera::CameraRelease::operator()(L3DCamera* camera) const
@@ -158,7 +182,7 @@ void CICamera::OnEngineDelete()
     CILocation::OnEngineDelete();
 }
 
-void CICamera::AttachTarget(CISurface* target)
+void CICamera::SetRenderTarget(CISurface* target)
 {
     m_target = target;
     m_targetAttached = true;
@@ -178,14 +202,6 @@ void CICamera::DetachTarget()
         SetCamera(m_target, nullptr);
     m_targetAttached = false;
     m_target = nullptr;
-}
-
-void CICamera::ForgetWorld()
-{
-    DetachTarget();
-    m_camera.reset();
-    DropEngineLinks();
-    m_world = nullptr;
 }
 
 void CICamera::Destroy(int flag)
@@ -323,10 +339,9 @@ void CICamera::SpeakerFactorMember(int memberId)
 
 int CICamera::OnObjectDying(CIBaseClassImpl* dying)
 {
-    if (dying == m_world) {
-        ForgetWorld();
-        return 0;
-    }
+    // A camera dies with its World, before the World's engine camera list goes.
+    if (dying == m_world)
+        return 1;
     if (dying == m_target) {
         m_target = nullptr;
         m_targetAttached = false;
@@ -433,28 +448,53 @@ void CICamera::FindObjectAtMember()
     StoreEngineObjectResult(in, m_world, found);
 }
 
+namespace {
+
+// The engine point of a Point3D argument, null for any other value.
+L3DPoint* Point3DArg(CInterpretor* in, int i)
+{
+    CValue* arg = in->GetArg(i);
+    return arg->IsObjectOfClass(CLASS_Point3D) ? static_cast<CIPoint3D*>(arg->GetObject())->Engine() : nullptr;
+}
+
+}  // namespace
+
+void CICamera::FindPolygonAtMember()
+{
+    CInterpretor* in = m_interpretor;
+    if (in->IsArgDefault(0) || in->IsArgDefault(1))
+        in->RaiseError(21);
+    LPolygon* found = nullptr;
+    if (m_world && m_world->Engine() && m_camera)
+        found = m_world->Engine()->FindPolygonAt(m_camera.get(), in->GetArgInt(0), in->GetArgInt(1));
+    // A polygon of the static geometry has no Object, and so no Polygon object.
+    CIPolygon* polygon = CIPolygon::FromEnginePolygon(in, m_world, found);
+    if (polygon)
+        in->GetResult()->SetObject(polygon);
+    else
+        in->GetResult()->SetInt(0);
+}
+
 void CICamera::GetVisibilityMember()
 {
     CInterpretor* in = m_interpretor;
     CValue* arg = in->GetArg(0);
     CIBaseClassImpl* object = arg->GetType() == CValue::Object ? arg->GetObject() : nullptr;
-    if (!IsLocationSource(object) || !static_cast<CILocation*>(object)->EngineLocation())
+    L3DPoint* point = Point3DArg(in, 0);
+    if (!point && (!IsLocationSource(object) || !static_cast<CILocation*>(object)->EngineLocation()))
         in->RaiseError(109);
-    auto* location = static_cast<CILocation*>(object);
     if (!m_camera) {
         in->GetResult()->SetInt(0);
         return;
     }
-    L3DObject* engine = location->EngineObject();
+    L3DPoint centre;
+    const float* at = point ? point->worldPos : static_cast<CILocation*>(object)->EngineLocation()->position;
+    L3DObject* engine = point ? nullptr : static_cast<CILocation*>(object)->EngineObject();
     if (engine && !engine->IsVisible()) {
         in->GetResult()->SetInt(3);
         return;
     }
-    L3DPoint centre;
-    const L3DLocation& l = *location->EngineLocation();
-    centre.worldPos[0] = l.position[0];
-    centre.worldPos[1] = l.position[1];
-    centre.worldPos[2] = l.position[2];
+    std::copy(at, at + 3, centre.worldPos);
     centre.Project(*m_camera);
     if (!engine) {
         in->GetResult()->SetInt(m_camera->IsPointVisible(centre) ? 1 : 3);
@@ -477,11 +517,15 @@ void CICamera::ScreenPointMember(bool x)
     if (!m_camera)
         return;
     L3DPoint point;
-    for (int i = 0; i < 3; ++i) {
-        CValue* v = in->GetArg(i);
-        if (v->IsDefault() || v->GetType() == CValue::Object)
-            in->RaiseError(14);
-        point.worldPos[i] = float(v->GetDouble());
+    if (const L3DPoint* given = Point3DArg(in, 0)) {
+        std::copy(given->worldPos, given->worldPos + 3, point.worldPos);
+    } else {
+        for (int i = 0; i < 3; ++i) {
+            CValue* v = in->GetArg(i);
+            if (v->IsDefault() || v->GetType() == CValue::Object)
+                in->RaiseError(14);
+            point.worldPos[i] = float(v->GetDouble());
+        }
     }
     point.Project(*m_camera);
     result->SetInt(int32_t(point.screenPos[x ? 0 : 1]));
@@ -501,7 +545,7 @@ void CICamera::Execute(int memberId)
             CISurface* target = RenderTargetArg(in, 0);
             if (!target || !m_world)
                 in->RaiseError(10);
-            AttachTarget(target);
+            SetRenderTarget(target);
         }
         return;
     }
@@ -532,10 +576,7 @@ void CICamera::Execute(int memberId)
     case C_GetScreenX: ScreenPointMember(true); return;
     case C_GetScreenY: ScreenPointMember(false); return;
     case C_FindPolygonAt:
-        if (in->IsArgDefault(0) || in->IsArgDefault(1))
-            in->RaiseError(21);
-        // Polygon objects are not built yet.
-        result->SetInt(0);
+        FindPolygonAtMember();
         return;
     default: break;
     }

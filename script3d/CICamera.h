@@ -34,12 +34,16 @@ public:
     void RenderFrame();
     void SetActive(bool on);
     bool IsActive() const { return m_active; }
+    // Attaches to a new target surface (its 3D view made for the world) and joins the World's
+    // camera list; 15 when no view can be made.
+    void SetRenderTarget(CISurface* target);
     // The target's renderer while attached, else null.
     LRenderAPICLBK* GetRenderer() const;
     L3DCamera* Engine() const { return m_camera.get(); }
     CISurface* Target() const { return m_target; }
-    // The World is going: its engine world goes with it.
-    void ForgetWorld();
+    // The script camera of an engine camera of the world, made on first use (without target);
+    // null for none.
+    static CICamera* WrapEngineCamera(CInterpretor* interpretor, CIWorld* world, L3DCamera* camera);
     // Mean of the recorded frame rates, 0 when none.
     double GetSpeed() const;
 
@@ -56,11 +60,10 @@ public:
     void Update3DSounds(uint32_t now, SoundBuffer* filter);
 
 private:
-    // Attaches to a new target surface (its 3D view made for the world); 15 when none can be.
-    void AttachTarget(CISurface* target);
     void DetachTarget();
     void ShowOrHideGrid(bool show);
     void FindObjectAtMember();
+    void FindPolygonAtMember();
     void GetVisibilityMember();
     void ScreenPointMember(bool x);
     void SpeakerFactorMember(int memberId);

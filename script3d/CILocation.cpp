@@ -7,6 +7,7 @@
 #include "engine3d/L3DLight.h"
 #include "engine3d/L3DLocation.h"
 #include "engine3d/L3DBlob.h"
+#include "engine3d/L3DCamera.h"
 #include "engine3d/L3DObject.h"
 #include "engine3d/L3DSound.h"
 #include "engine3d/LPolygon.h"
@@ -15,6 +16,7 @@
 #include "script3d/CICamera.h"
 #include "script3d/CILight.h"
 #include "script3d/CIObject.h"
+#include "script3d/CIPolygon.h"
 #include "script3d/CIPosition.h"
 #include "script3d/CISpeaker.h"
 #include "script3d/GravityStep.h"
@@ -140,9 +142,8 @@ CIBaseClassImpl* WrapEngineObject(CInterpretor* interpretor, CIWorld* world, L3D
     case kTypeZone: return CIZone::GetZoneObject(interpretor, world, static_cast<L3DZone*>(object));
     case kTypeBlob: return CIBlob::WrapEngineBlob(interpretor, world, static_cast<L3DBlob*>(object));
     case kTypeSound: return CISpeaker::WrapEngineSound(interpretor, world, static_cast<L3DSound*>(object));
-    default:
-        // Engine cameras have no script class over engine objects yet.
-        return nullptr;
+    case kTypeCamera: return CICamera::WrapEngineCamera(interpretor, world, static_cast<L3DCamera*>(object));
+    default: return nullptr;
     }
 }
 
@@ -242,35 +243,28 @@ L3DObject* FindChildByName(L3DObject* object, const char* name)
 
 namespace {
 
-// The located script object of an engine object, through its callback link.
-CILocation* LocatedOf(L3DObject* object)
-{
-    return object && object->callback ? dynamic_cast<CILocation*>(object->callback) : nullptr;
-}
-
-// The engine met something: OnCollide and OnCollisions of the World hear of it, and the
-// collision types decide the answer (0 pass, 2 stop, 4 slide). A partner without script
-// object counts as NONE.
+// The engine met something: OnCollide and OnCollisions of the World (the hook's user value)
+// hear of it, and the collision types decide the answer (0 pass, 2 stop, 4 slide). A child
+// part met first gets its script object here. A partner without script object counts as NONE.
 int OnEngineCollision(int kind, L3DObject* object, L3DObject* other, LPolygon* polygon, const float relative[4],
-                      const float*, uint32_t)
+                      const float*, uintptr_t user)
 {
-    CILocation* self = LocatedOf(object);
-    CIWorld* world = self ? self->World() : nullptr;
+    auto* world = reinterpret_cast<CIWorld*>(user);
     if (!world)
         return kind == 0 ? 0 : 4;
     CInterpretor* in = world->GetInterpretor();
-    CIBaseClassImpl* partner = other ? WrapEngineObject(in, world, other) : nullptr;
     CIBaseClassImpl* first = WrapEngineObject(in, world, object);
+    CIBaseClassImpl* partner = other ? WrapEngineObject(in, world, other) : nullptr;
     if (world->OnCollideHandler()) {
         CValue vWorld(in), vFirst(in, 0), vSecond(in, 0), vPolygon(in, 0), vVector(in, 0);
-        CValue vFlags(in, int32_t(0));
+        CValue vFlags(in, int32_t(polygon ? polygon->axisFlags : 0));
         vWorld.SetObject(world);
         if (first)
             vFirst.SetObject(first);
         if (partner)
             vSecond.SetObject(partner);
-        // Polygon objects are not built yet: the polygon argument is 0.
-        (void)polygon;
+        if (CIPolygon* script = CIPolygon::FromContactPolygon(in, world, polygon))
+            vPolygon.SetObject(script);
         if (relative)
             if (CIVector* vector = CIVector::CreateFromEngineVector(in, relative))
                 vVector.SetObject(vector);
@@ -280,21 +274,23 @@ int OnEngineCollision(int kind, L3DObject* object, L3DObject* other, LPolygon* p
         world->AddCollisionPair(first, partner);
     if (kind != 0)
         return 4;
+    const auto* self = first && IsLocationSource(first) ? static_cast<CILocation*>(first) : nullptr;
     const auto* otherLocated = partner && IsLocationSource(partner) ? static_cast<CILocation*>(partner) : nullptr;
-    if (self->CollisionType() == COLLISION_TYPE_NONE || !otherLocated ||
+    if (!self || self->CollisionType() == COLLISION_TYPE_NONE || !otherLocated ||
         otherLocated->CollisionType() == COLLISION_TYPE_NONE)
         return 0;
     return self->CollisionType() == COLLISION_TYPE_STOP ? 2 : 4;
 }
 
 // After the engine's answer: a ground polygon (collision-axis bit 2) lands a falling object.
-void OnEngineCollisionDone(int, int kind, L3DObject* object, LPolygon* polygon, uint32_t)
+void OnEngineCollisionDone(int, int kind, L3DObject* object, LPolygon* polygon, uintptr_t user)
 {
-    if (kind != 2 || !polygon || !(polygon->axisFlags & 2))
+    auto* world = reinterpret_cast<CIWorld*>(user);
+    if (kind != 2 || !polygon || !(polygon->axisFlags & 2) || !world)
         return;
-    if (CILocation* self = LocatedOf(object))
-        if (GravityStep* gravity = self->Gravity())
-            gravity->Land();
+    auto* self = dynamic_cast<CILocation*>(WrapEngineObject(world->GetInterpretor(), world, object));
+    if (GravityStep* gravity = self ? self->Gravity() : nullptr)
+        gravity->Land();
 }
 
 }  // namespace
@@ -303,9 +299,11 @@ void CILocation::EnableCollisionHooks(bool on)
 {
     if (!m_object)
         return;
+    // Every child part carries the World, so that its contacts raise events too.
+    const auto world = reinterpret_cast<uintptr_t>(m_world);
     m_object->SetFrameHook(nullptr, 0);
-    m_object->SetCollisionHook(on ? OnEngineCollision : nullptr, 1, 0);
-    m_object->SetCollisionDoneHook(on ? OnEngineCollisionDone : nullptr, 1, 0);
+    m_object->SetCollisionHook(on ? OnEngineCollision : nullptr, 1, world);
+    m_object->SetCollisionDoneHook(on ? OnEngineCollisionDone : nullptr, 1, world);
     m_object->SetCollision(on);
 }
 

@@ -99,8 +99,18 @@ CIPolygon* CIPolygon::FromEnginePolygon(CInterpretor* interpretor, CIWorld* worl
         if (auto* linked = dynamic_cast<CIPolygon*>(polygon->callback))
             return linked;
     auto* owner = dynamic_cast<CIObject*>(CIObject::FromEngineObject(interpretor, world, polygon->owner));
-    if (!owner)
-        return nullptr;
+    return owner ? Make(interpretor, polygon, owner) : nullptr;
+}
+
+CIPolygon* CIPolygon::FromContactPolygon(CInterpretor* interpretor, CIWorld* world, LPolygon* polygon)
+{
+    if (CIPolygon* script = FromEnginePolygon(interpretor, world, polygon))
+        return script;
+    return polygon && polygon->owner ? Make(interpretor, polygon, nullptr) : nullptr;
+}
+
+CIPolygon* CIPolygon::Make(CInterpretor* interpretor, LPolygon* polygon, CIObject* owner)
+{
     auto* script = new (std::nothrow) CIPolygon(interpretor);
     if (!script)
         interpretor->RaiseError(15);

@@ -23,10 +23,14 @@ public:
     // The Polygon of an engine polygon, made on first use; null for none or a polygon without
     // owner object.
     static CIPolygon* FromEnginePolygon(CInterpretor* interpretor, CIWorld* world, LPolygon* polygon);
+    // The same for a polygon met in a collision, where a polygon of the static geometry, which
+    // no Object holds, gets a Polygon without owner.
+    static CIPolygon* FromContactPolygon(CInterpretor* interpretor, CIWorld* world, LPolygon* polygon);
     LPolygon* Engine() const { return m_polygon; }
     CIObject* Owner() const { return m_owner; }
 
 private:
+    static CIPolygon* Make(CInterpretor* interpretor, LPolygon* polygon, CIObject* owner);
     // Appends (insert false) or inserts the vertices from argument first on.
     void AddPoints(int first, bool insert);
     void Changed();

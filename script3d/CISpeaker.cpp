@@ -11,6 +11,8 @@
 #include "engine3d/L3DWorld.h"
 #include "media/SoundBuffer.h"
 #include "media/SoundManager.h"
+#include "engine3d/L3DCamera.h"
+#include "engine3d/LBaseCamera.h"
 #include "script3d/CICamera.h"
 #include "script3d/CIWorld.h"
 #include "script3d/Clock3D.h"
@@ -93,11 +95,11 @@ L3DSound* CISpeaker::Engine() const { return static_cast<L3DSound*>(m_object); }
 
 CICamera* CISpeaker::FirstCamera(CInterpretor* interpretor, CIWorld* world)
 {
-    for (CICamera* camera : world->Cameras())
-        if (camera)
-            return camera;
-    interpretor->RaiseError(80);
-    return nullptr;
+    // The engine world's first camera, given a script Camera when it has none.
+    LDataLinkNode* first = world->Engine() ? world->Engine()->cameras->head : nullptr;
+    if (!first)
+        interpretor->RaiseError(80);
+    return CICamera::WrapEngineCamera(interpretor, world, static_cast<L3DCamera*>(first->data));
 }
 
 void CISpeaker::JoinCamera(CICamera* camera)

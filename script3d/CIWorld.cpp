@@ -15,6 +15,9 @@
 #include "engine3d/L3DSound.h"
 #include "engine3d/L3DObject.h"
 #include "engine3d/LBase3DCluster.h"
+#include "engine3d/LBaseCamera.h"
+#include "engine3d/L3DCamera.h"
+#include "engine3d/L3DOctreeNode.h"
 #include "engine3d/L3DWorld.h"
 #include "engine3d/LBaseTexture.h"
 #include "engine3d/LMaterial.h"
@@ -207,16 +210,14 @@ void CIWorld::Construct()
     if (fileName)
         if (const int code = LoadFile(fileName, nullptr, kWorldLoadMask, nullptr, nullptr, nullptr))
             in->RaiseError(code);
+    // A scene's first camera shows it on the target.
+    if (LDataLinkNode* first = m_world->cameras->head)
+        CICamera::WrapEngineCamera(in, this, static_cast<L3DCamera*>(first->data))->SetRenderTarget(surface);
     OnConstructed();
 }
 
 void CIWorld::Destroy(int flag)
 {
-    // The cameras keep no engine camera of a world that goes (wholesale, they went first).
-    if (!flag)
-        for (CICamera* camera : std::vector<CICamera*>(m_cameras))
-            if (camera)
-                camera->ForgetWorld();
     if (std::unique_ptr<L3DWorld> world = std::move(m_world)) {
         if (flag) {
             WholesaleRemoval wholesale;
@@ -388,6 +389,10 @@ void CIWorld::GroupSwitch(int memberId)
                 apply(o, true);
         if ((memberId == W_SetGouraud || memberId == W_SetLambert) && world.cluster)
             memberId == W_SetGouraud ? world.cluster->SetGouraud(on, nullptr) : world.cluster->SetLambert(on, nullptr);
+        // The render modes reach the static geometry of the octree too.
+        L3DObject* root = world.cluster ? world.cluster->GetRoot() : nullptr;
+        if (root && (memberId == W_SetWireframe || memberId == W_SetFlat || memberId == W_SetMapped))
+            apply(root, false);
     }
     in->GetResult()->SetInt(done);
     RefreshViews();
@@ -427,14 +432,11 @@ void CIWorld::FindObject()
         if (name) {
             found = world->FindObject(name);
         } else if (after) {
-            L3DObject* from = static_cast<CILocation*>(after)->EngineObject();
-            const int32_t start = from ? world->GetObjectIndex(from) : -1;
-            if (start >= 0)
-                for (int32_t i = start + 1; i < world->GetObjectCount() && !found; ++i) {
-                    L3DObject* o = world->GetObjectAt(i);
-                    if (o && from->StoredName() && o->StoredName() && NamesEqual(o->StoredName(), from->StoredName()))
-                        found = o;
-                }
+            if (L3DObject* from = static_cast<CILocation*>(after)->EngineObject()) {
+                char name[256];
+                from->GetName(name, sizeof name);
+                found = world->FindNextObject(from, name);
+            }
         } else {
             found = world->GetObjectAt(index);
         }
@@ -634,8 +636,25 @@ void CIWorld::Optimize()
     for (L3DObject* o : marked)
         if (m_world->GetObjectIndex(o) >= 0)
             o->SetStatic(0);
-    in->GetResult()->SetInt(0);
+    m_world->ResetCluster();
+    auto* camera = static_cast<CICamera*>(in->GetArg(0)->GetObject());
+    in->GetResult()->SetInt(m_world->OptimizeCluster(camera->Engine()));
+    RefreshViews();
 }
+
+namespace {
+
+// Every item of a world list shown, or hidden (only itself).
+template <class Item>
+void ShowOrHideAll(const LDataLink& list, bool show)
+{
+    for (LDataLinkNode* n = list.head; n; n = n->next) {
+        auto* item = static_cast<Item*>(n->data);
+        show ? item->Show() : item->Hide(0);
+    }
+}
+
+}  // namespace
 
 void CIWorld::Execute(int memberId)
 {
@@ -653,24 +672,24 @@ void CIWorld::Execute(int memberId)
     case W_GetObject: FindObject(); break;
     case W_GetNObjects: result->SetInt(m_world->GetObjectCount()); break;
     case W_GetCamera: {
-        std::vector<CICamera*> listed;
-        for (CICamera* c : m_cameras)
-            if (c)
-                listed.push_back(c);
-        FindItem(CLASS_Camera, int32_t(listed.size()), [&](int32_t index, const char*, CIBaseClassImpl* after) {
-            if (index >= 0) {
-                result->SetObject(listed[size_t(index)]);
+        LBaseCamera& cameras = *m_world->cameras;
+        FindItem(CLASS_Camera, cameras.count, [&](int32_t index, const char* name, CIBaseClassImpl* after) {
+            L3DCamera* found = nullptr;
+            if (name) {
+                found = cameras.FindByName(name);
             } else if (after) {
-                auto it = std::find(listed.begin(), listed.end(), after);
-                if (it != listed.end() && it + 1 != listed.end())
-                    result->SetObject(*(it + 1));
+                // The next camera whatever its name.
+                const L3DCamera* from = static_cast<CICamera*>(after)->Engine();
+                found = from ? cameras.FindNext(from, nullptr) : nullptr;
+            } else {
+                found = cameras.GetCameraAt(index);
             }
+            if (CICamera* script = CICamera::WrapEngineCamera(in, this, found))
+                result->SetObject(script);
         });
         break;
     }
-    case W_GetNCameras:
-        result->SetInt(int32_t(std::count_if(m_cameras.begin(), m_cameras.end(), [](CICamera* c) { return c; })));
-        break;
+    case W_GetNCameras: result->SetInt(m_world->cameras->count); break;
     case W_GetMaterial: {
         LBaseMaterial& materials = *m_world->materials;
         FindItem(CLASS_Material, materials.count, [&](int32_t index, const char* name, CIBaseClassImpl* after) {
@@ -720,10 +739,15 @@ void CIWorld::Execute(int memberId)
         RefreshViews();
         break;
     case W_ShowLights: case W_HideLights:
-        for (LDataLinkNode* n = m_world->lights->all.head; n; n = n->next) {
-            auto* light = static_cast<L3DLight*>(n->data);
-            memberId == W_ShowLights ? light->Show() : light->Hide(0);
-        }
+        ShowOrHideAll<L3DLight>(m_world->lights->all, memberId == W_ShowLights);
+        RefreshViews();
+        break;
+    case W_ShowBlobs: case W_HideBlobs:
+        ShowOrHideAll<L3DBlob>(*m_world->blobs, memberId == W_ShowBlobs);
+        RefreshViews();
+        break;
+    case W_ShowZones: case W_HideZones:
+        ShowOrHideAll<L3DZone>(*m_world->zones, memberId == W_ShowZones);
         RefreshViews();
         break;
     case W_ShowCameras: case W_HideCameras:
@@ -758,10 +782,7 @@ void CIWorld::Execute(int memberId)
     }
     case W_GetNSpeakers: result->SetInt(m_world->sounds->count); break;
     case W_ShowSpeakers: case W_HideSpeakers:
-        for (LDataLinkNode* n = m_world->sounds->head; n; n = n->next) {
-            auto* sound = static_cast<L3DSound*>(n->data);
-            memberId == W_ShowSpeakers ? sound->Show() : sound->Hide(0);
-        }
+        ShowOrHideAll<L3DSound>(*m_world->sounds, memberId == W_ShowSpeakers);
         RefreshViews();
         break;
     case W_SetLightColor:

@@ -121,10 +121,10 @@ TEST(Collision, ResponsesAndHooks)
         Pair::Move(p.a, 0, 10);
         Pair::Move(p.b, 10, c.bothMove ? 0 : 10);
         if (c.answer >= 0)
-            p.a.SetCollisionHook([](int, L3DObject*, L3DObject*, LPolygon*, const float*, const float*, uint32_t u) { return int(u); }, 0,
+            p.a.SetCollisionHook([](int, L3DObject*, L3DObject*, LPolygon*, const float*, const float*, uintptr_t u) { return int(u); }, 0,
                                  uint32_t(c.answer));
         g_after.clear();
-        p.a.SetCollisionDoneHook([](int response, int kind, L3DObject*, LPolygon*, uint32_t) { g_after = {response, kind}; }, 0, 0);
+        p.a.SetCollisionDoneHook([](int response, int kind, L3DObject*, LPolygon*, uintptr_t) { g_after = {response, kind}; }, 0, 0);
         EXPECT_EQ(p.a.CollideWith(&p.camera, &p.b), 1);
         EXPECT_NEAR(p.a.position[0], c.aAfter, 1e-3);
         EXPECT_EQ(g_after, (std::vector<int>{c.answer < 0 ? 2 : c.answer, 0}));

@@ -410,9 +410,10 @@ TEST(Object, ClonesCopiesAndDrawingModes)
         {WORLD "o = New Object(w); x = o.Duplicate() == 0;", "0"},
         {WORLD "o = w.CreateBrick(); o.SetWireFrame(1); a = o.IsWireFrame(); o.SetWireFrame(0); o.SetFlat(1);"
                "x = a * 100 + o.IsWireFrame() * 10 + o.IsMapped();", "110"},
-        // A static object stays where the world baked it.
+        // A static object is merged into the world's octree: its engine object, and so its
+        // Object, goes; the others stay.
         {WORLD "a = w.CreateBrick(); b = w.CreateBrick(); a.SetStatic(); c = New Camera(w, s); w.Optimize(c);"
-               "a.SetPosition(5, 0, 0); b.SetPosition(5, 0, 0); x = a.GetX() * 10 + b.GetX();", "5"},
+               "b.SetPosition(5, 0, 0); x = (a == 0) * 10 + b.GetX();", "15"},
     };
     CheckScripts(cases);
 }

@@ -91,7 +91,7 @@ TEST(World, CameraList)
 }
 
 // The engine cameras belong to the world's camera list: a Camera deleted takes its engine
-// camera out of the list, and a World deleted first leaves its Cameras without one.
+// camera out of the list, and a World deleted takes its Cameras.
 TEST(Camera, EngineCameraBelongsToTheWorldList)
 {
     ScriptRun run = Run3D(CAMERA "t = New Surface(32, 32, 32); c2 = New Camera(w, t); c3 = New Camera(w, t); Delete c2;"
@@ -110,7 +110,8 @@ TEST(Camera, EngineCameraBelongsToTheWorldList)
 
     const ScriptCase cases[] = {
         {CAMERA "Delete w; x = w == 0;", "1"},
-        {CAMERA "c2 = New Camera(w, s); Delete w; Delete c2; x = 1;", "1"},
+        // Its Cameras die with the World.
+        {CAMERA "c2 = New Camera(w, s); Delete w; x = (c == 0) + (c2 == 0);", "2"},
     };
     CheckScripts(cases);
 }

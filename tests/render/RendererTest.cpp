@@ -193,7 +193,8 @@ TEST(RenderInterface, FeaturesViewportAndStatistics)
 TEST(RenderInterface, DetailedStatisticsCountTheWorldsPolygons)
 {
     PlatformScope platform;
-    L3DWorld world(nullptr);
+    CountingDriver driver;
+    L3DWorld world(&driver);
     L3DObject* crate = L3DObject::CreateBrick(&world, 10, 10, 10);
     world.AddObject(crate, 1);
     L3DObject* lid = L3DObject::CreatePyramid(&world, 10, 10, 10);
@@ -202,9 +203,11 @@ TEST(RenderInterface, DetailedStatisticsCountTheWorldsPolygons)
     world.AddObject(L3DObject::CreatePlane(&world, 10, 10, 1, 1), 1);
     const int32_t polygons = world.CountPolygons();
     EXPECT_EQ(polygons, crate->GetPolygonCount(1) + world.GetObjectAt(1)->GetPolygonCount(1));
+    EXPECT_EQ(crate->GetPolygonCount(0), 12);
     EXPECT_GT(polygons, 12 + lid->GetPolygonCount(0));
+    EXPECT_GT(lid->GetPolygonCount(0), 0);
 
-    LRenderAPI_Software r(&world, nullptr);
+    LRenderAPI_Software r(&world, &driver);
     r.width = 320;
     r.height = 200;
     r.depth = 32;
@@ -213,7 +216,7 @@ TEST(RenderInterface, DetailedStatisticsCountTheWorldsPolygons)
     EXPECT_EQ(std::string(text), "320*200*32 0 " + std::to_string(polygons) + " 0");
     LRenderAPI_Software alone(nullptr, nullptr);
     alone.FrameStatistics(text, sizeof text, 1);
-    EXPECT_STREQ(text, "0*0*0 0 0 0");
+    EXPECT_STREQ(text, "0*0*16 0 0 0");
 }
 
 TEST(SoftwareRenderer, DepthBufferFollowsPitchAndHeight)

@@ -129,13 +129,13 @@ TEST(LocationMembers, TimedTurnsUseTheEngineTurn)
 // 0.5 it turns 0.78, not 5.5 back.
 TEST(LocationMembers, TimedTurnToTurnsForward)
 {
-    ScriptRun run = Run3D(OBJECT "p = w.CreateBrick(); p.SetPosition(47.94, 0, 87.76); r = w.CreateBrick(); r.TurnTo(p);"
+    ScriptRun run = Run3D(OBJECT "p = w.CreateBrick(); p.SetPosition(47.94, 0, -87.76); r = w.CreateBrick(); r.TurnTo(p);"
                                  "aim = r.GetYAngle(); o.SetAngle(0, 6.0, 0); o.TurnTo(p, 2); Program.Wait(1000);"
                                  "midway = o.GetYAngle(); Program.Wait(1300); last = o.GetYAngle();");
     ASSERT_EQ(run.code, 0) << run.message;
     const double aim = Number(run, "aim");
     const double forward = std::fmod(aim - 6.0 + 2 * kTwoPi, kTwoPi);
-    EXPECT_LT(forward, 1.0) << "aim " << aim;
+    EXPECT_NEAR(aim, 0.5, 1e-3);
     EXPECT_LE(AngleGap(Number(run, "midway"), 6.0 + forward / 2), forward * 0.05 / 2 + 1e-3) << "aim " << aim;
     EXPECT_LE(AngleGap(Number(run, "last"), aim), 1e-3);
 }

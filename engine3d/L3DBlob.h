@@ -22,6 +22,9 @@ public:
     void BuildGrid(int32_t width, int32_t height, LMaterial* material);
     // Refused while the world hides its blobs.
     void Show() override;
+    // Blobs are neither cloned nor copied.
+    L3DObject* Clone(const L3DLocation*) override { return nullptr; }
+    L3DObject* Copy(const L3DLocation*) override { return nullptr; }
     // Size, opacity, name, material index, "OLOC" and "BLOB" with the facing axes.
     uint32_t Save(QsbChunkWriter& writer, uint32_t mask) const override;
 

@@ -219,12 +219,18 @@ void L3DCamera::SetViewSize(int32_t width, int32_t height)
     SetOrientationChanged(1);
 }
 
-// The world's drawing through a camera belongs to the frame pass, which does not exist yet:
-// nothing is drawn.
-void L3DCamera::RenderWorld(LRenderAPICLBK&)
+// A renderer's frame: the world drawn into that renderer, the camera's own renderer restored
+// after it.
+void L3DCamera::RenderWorld(LRenderAPICLBK& renderer)
 {
-    if (world)
+    LRenderAPICLBK* const own = currentRenderer;
+    currentRenderer = &renderer;
+    if (world) {
+        worldMatrix = orientationMatrix;
+        ++frameCounter;
         world->Render(this);
+    }
+    currentRenderer = own;
 }
 
 void L3DCamera::SetViewRect(int32_t top, int32_t bottom, int32_t left, int32_t right)

@@ -24,6 +24,9 @@ public:
     void HideAxes(uint32_t mask);
     // 1 when every child the mask selects exists and is visible.
     int AreAxesVisible(uint32_t mask);
+    // The grid is neither cloned nor copied.
+    L3DObject* Clone(const L3DLocation*) override { return nullptr; }
+    L3DObject* Copy(const L3DLocation*) override { return nullptr; }
 
     // Owned by the grid, not listed in the world.
     std::unique_ptr<LMaterial> lightGray;

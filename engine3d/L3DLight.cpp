@@ -204,10 +204,35 @@ void L3DLight::Hide(int recursive)
 void L3DLight::OnMoved()
 {
     L3DObject::OnMoved();
+    FollowPosition();
+}
+
+void L3DLight::FollowPosition()
+{
     if (!IsVisible())
         return;
     ComputeLitBox();
     Relight();
+}
+
+// A light's own moves end in OnMoved; one under a parent learns of the parent's moves and
+// turns only through their position and orientation marks. The object's OnMoved would hand
+// such a move back to the parent: only the light's own part runs.
+void L3DLight::SetSubtreeBit(uint32_t bit, int on)
+{
+    L3DObject::SetSubtreeBit(bit, on);
+    if (on && parent)
+        FollowPosition();
+}
+
+L3DObject* L3DLight::Copy(const L3DLocation* location)
+{
+    if (!world || !world->lights)
+        return nullptr;
+    L3DLight* copy = world->lights->CreateLight(kDynamic, location ? location : this, lightRadius, intensity, GetColor());
+    for (int i = 0; i < 3; ++i)
+        copy->scale[i] = scale[i];
+    return copy;
 }
 
 void L3DLight::LightSet(L3DPoint& point, uint8_t* set) const

@@ -52,6 +52,10 @@ public:
     void Hide(int recursive) override;
     int CanMove() override { return IsDynamic(); }
     void OnMoved() override;
+    // Lights are not cloned; a copy is a new dynamic light of the same radius, intensity,
+    // colour and scale, at the given place or at this light's.
+    L3DObject* Clone(const L3DLocation*) override { return nullptr; }
+    L3DObject* Copy(const L3DLocation* location) override;
 
     void ComputeLitBox();
     // Leaves the nodes it lit, collects those its box touches and files itself there.
@@ -78,9 +82,16 @@ public:
 
 private:
     void BuildMarker();
+    // The lit box and the lit nodes brought to the light's position, unless it is hidden.
+    void FollowPosition();
     void LightSet(L3DPoint& point, uint8_t* set) const;
     void MarkNodes() const;
     L3DObject* ClusterObject() const;
+
+protected:
+    // A light moved or turned with its parent follows at once: its lit box and the nodes it
+    // lights.
+    void SetSubtreeBit(uint32_t bit, int on) override;
 };
 
 class LBaseLight {

@@ -588,7 +588,13 @@ private:
     void RefreshTransform();
     // The position and orientation bits set or cleared on the subtree and every ancestor.
     void SetChangeBit(uint32_t bit, int on);
-    void SetSubtreeBit(uint32_t bit, int on);
+
+protected:
+    // Every mark of a move or turn, the object's own or a parent's, reaches each object of
+    // the subtree here.
+    virtual void SetSubtreeBit(uint32_t bit, int on);
+
+private:
     // The object's transform from its parent's: what the attachment gives is derived again only
     // when the parent's rotation changed or the attachment frame was written since, so that a
     // parent that only moves carries the object for a few additions.

@@ -12,6 +12,7 @@
 #include "engine3d/L3DObjectAnimation.h"
 #include "engine3d/L3DPoint.h"
 #include "engine3d/L3DWorld.h"
+#include "engine3d/LBase3DCluster.h"
 #include "engine3d/LPolygon.h"
 
 namespace {
@@ -608,9 +609,12 @@ void L3DObject::InvalidateDynamicLighting()
 
 void L3DObject::ScaleUniform(float factor)
 {
-    // Static geometry is scaled by the world's cluster, which does not exist yet.
-    if (flags & kObjStatic)
+    // Static geometry has no transform of its own: the world's cluster scales its meshes.
+    if (flags & kObjStatic) {
+        if (world && world->cluster)
+            world->cluster->ScaleStatic(factor);
         return;
+    }
     Scale(factor, factor, factor);
 }
 
@@ -642,7 +646,6 @@ void L3DObject::ApplyScale(float sx, float sy, float sz)
 
 int L3DObject::SetStatic(int rebuild)
 {
-    (void)rebuild;
     if (!IsDynamic())
         return 0;
     if (!parent) {
@@ -664,6 +667,8 @@ int L3DObject::SetStatic(int rebuild)
     // Refused by CanMove now that the object is static; the baking zeroes the location.
     Set(0, 0, 0, 0, 0, 0);
     BakeTransform();
+    if (rebuild)
+        world->ResetCluster();
     return 0;
 }
 

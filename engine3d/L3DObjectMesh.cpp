@@ -107,9 +107,14 @@ void L3DObject::UpdateBoundingBox(int updatePlanes)
     static constexpr int kCorners[8][3] = {{0, 1, 0}, {1, 1, 0}, {1, 0, 0}, {0, 0, 0},
                                            {0, 1, 1}, {1, 1, 1}, {1, 0, 1}, {0, 0, 1}};
     const LBasePoint* box = boundingBox->GetPoints();
-    for (int32_t k = 0; box && k < 8 && k < box->count; ++k)
+    // The corners' world places follow at once: the size and the bounds read them before any
+    // frame has projected the box.
+    for (int32_t k = 0; box && k < 8 && k < box->count; ++k) {
+        L3DPoint* corner = box->GetPoint(k);
         for (int i = 0; i < 3; ++i)
-            box->GetPoint(k)->localPos[i] = kCorners[k][i] ? hi[i] : lo[i];
+            corner->localPos[i] = kCorners[k][i] ? hi[i] : lo[i];
+        corner->TransformToWorld(*this, nullptr);
+    }
     ForEachPolygon(boundingBox->GetPolygonList(), [&](LPolygon* p) { p->BuildPlanes(updatePlanes); });
 }
 

@@ -1,12 +1,15 @@
 // The world's default materials, texture format, image loader and texture export.
 #include "engine3d/L3DWorld.h"
 
+#include <algorithm>
+
 #include "core/FilePaths.h"
 #include "engine3d/L3DBlob.h"
 #include "engine3d/L3DLightAmbiant.h"
 #include "engine3d/L3DObject.h"
 #include "engine3d/LBaseCamera.h"
 #include "engine3d/LBase3DCluster.h"
+#include "engine3d/L3DOctreeNode.h"
 #include "engine3d/L3DLight.h"
 #include "engine3d/L3DSound.h"
 #include "engine3d/L3DZone.h"
@@ -136,6 +139,31 @@ void L3DWorld::RefreshMaterials()
 {
     if (materials)
         materials->RefreshAll();
+}
+
+void L3DWorld::SetTextureFormat(int32_t format)
+{
+    if (format == textureFormat)
+        return;
+    textureFormat = effectiveTextureFormat = format;
+    RefreshMaterials();
+}
+
+int32_t L3DWorld::CountPolygons() const
+{
+    // An object without mesh frame counts -1.
+    int32_t count = 0;
+    for (LDataLinkNode* n = objects.head; n; n = n->next)
+        count += std::max(0, static_cast<const L3DObject*>(n->data)->GetPolygonCount(1));
+    if (const L3DObject* root = cluster ? cluster->GetRoot() : nullptr)
+        count += std::max(0, root->GetPolygonCount(1));
+    return count;
+}
+
+void L3DWorld::ResetCluster()
+{
+    if (cluster)
+        cluster->Optimize();
 }
 
 CImageLoader* L3DWorld::GetImageLoader()

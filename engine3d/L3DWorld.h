@@ -73,6 +73,9 @@ public:
     LMaterial* GetDefaultMaterial() const { return m_defaultMaterial; }
     LMaterial* GetDefaultShadowMaterial() const { return m_defaultShadowMaterial; }
     int32_t GetTextureFormat() const { return textureFormat; }
+    // A new depth becomes both the requested and the effective format, and every material
+    // re-selects its draw routines for it.
+    void SetTextureFormat(int32_t format);
     // The effective format, learnt once from a texture made by the driver.
     int32_t QueryTextureFormat();
     LMaterial* GetBackgroundMaterial() const { return backgroundMaterial; }
@@ -152,6 +155,10 @@ public:
     void RenumberObjects();
     // Every material of the world re-selects its textures' draw routines (after a scene load).
     void RefreshMaterials();
+    // The polygons of every object, children included, and of the static octree.
+    int32_t CountPolygons() const;
+    // The static objects merged into the octree, when there is none yet.
+    void ResetCluster();
 
     // Runs first in every world's destructor once a renderer has set it: it frees what the
     // renderers left with the world.

@@ -34,6 +34,9 @@ public:
     void SetLambert(int) override {}
     void Show() override { SetBoxShown(1); }
     void Hide(int) override { SetBoxShown(0); }
+    // Zones are neither cloned nor copied.
+    L3DObject* Clone(const L3DLocation*) override { return nullptr; }
+    L3DObject* Copy(const L3DLocation*) override { return nullptr; }
 
     LMatrix inverseOrientation = kIdentityMatrix;
     float cachedAngles[3] = {0, 0, 0};

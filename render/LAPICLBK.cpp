@@ -87,8 +87,10 @@ void LAPICLBK::GetName(char* buffer, size_t size) const
 
 void LAPICLBK::ReleaseRenderers()
 {
+    // The grid's objects belong to the renderer's world: it goes before the world does.
     for (LRenderAPICLBK* r : renderers) {
         r->DetachCamera();
+        r->HideGrid(14);
         r->world = nullptr;
     }
 }

@@ -135,7 +135,7 @@ int LRenderAPICLBK::InitDisplay(int32_t w, int32_t h, uint32_t flags, int32_t d,
     if (camera)
         camera->SetViewSize(int32_t(width), int32_t(height));
     if (world)
-        world->textureFormat = depth;
+        world->SetTextureFormat(depth);
     SetViewport(-1, -1, -1, -1, -1);
     return kRenderOk;
 }
@@ -164,7 +164,7 @@ void LRenderAPICLBK::FrameStatistics(char* buffer, size_t size, int detailed)
     if (buffer && size >= 64) {
         if (detailed)
             std::snprintf(buffer, size, "%d*%d*%d %d %d %d", int(width), int(height), int(depth), int(statistics[5]),
-                          0, 0);
+                          world ? int(world->CountPolygons()) : 0, world ? world->GetDriverCapability() : 0);
         else
             std::snprintf(buffer, size, "%d*%d*%d %d", int(width), int(height), int(depth), int(statistics[5]));
     }
@@ -210,11 +210,11 @@ int LRenderAPICLBK::SwitchFullScreen(int windowed)
     if (displayMode) {
         depth = uint8_t(displayMode->depth);
         if (world)
-            world->textureFormat = depth;
+            world->SetTextureFormat(depth);
         return SetMode(flags, int32_t(displayMode->width), int32_t(displayMode->height), kKeepMode);
     }
     depth = uint8_t(DesktopDepth());
     if (world)
-        world->textureFormat = depth;
+        world->SetTextureFormat(depth);
     return SetMode(flags, int32_t(width), int32_t(height), kKeepMode);
 }

@@ -78,7 +78,7 @@ public:
         c->currentRenderer = this;
         c->SetViewSize(int32_t(width), int32_t(height));
         if (world)
-            world->textureFormat = depth;
+            world->SetTextureFormat(depth);
         viewport[4] = uint32_t(c->farDistance);
         c->SetViewRect(int32_t(viewport[0]), int32_t(viewport[1]), int32_t(viewport[3]), int32_t(viewport[2]));
         return kRenderOk;

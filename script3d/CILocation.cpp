@@ -28,6 +28,7 @@
 #include "script3d/WalkMovement.h"
 #include "system/CIVector.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -38,6 +39,25 @@ namespace {
 constexpr float kKeep = -99999.0f;
 constexpr float kQuarterTurn = 1.5707964f;
 constexpr float kFullTurn = float(2 * std::numbers::pi);
+
+// The end angles of a timed turn from the location's angles: each difference taken in
+// [0, 2pi) forward, else in [-pi, pi], the shorter way.
+void TurnEnds(const L3DLocation& l, float end[3], bool forward)
+{
+    const float from[3] = {l.GetXAngle(), l.GetYAngle(), l.GetZAngle()};
+    for (int i = 0; i < 3; ++i) {
+        float d = end[i] - from[i];
+        if (forward) {
+            d = std::fmod(d, kFullTurn);
+            if (d < 0)
+                d += kFullTurn;
+        } else {
+            d = std::remainder(d, kFullTurn);
+        }
+        end[i] = from[i] + d;
+    }
+}
+
 int g_wholesale = 0;
 
 bool IsNumber(const CValue* v)
@@ -433,21 +453,9 @@ void CILocation::AbsoluteOrRelative(int memberId)
         if (position || both)
             movement->StartTranslation(endPosition, ms);
         if (!position) {
-            // SetAngle turns the long way; the relative forms the short way.
-            const bool absolute = memberId == LM_SetAngle || both;
-            for (int i = 0; i < 3; ++i) {
-                const float from = i == 0 ? own.GetXAngle() : i == 1 ? own.GetYAngle() : own.GetZAngle();
-                float d = endAngles[i] - from;
-                const float turn = kFullTurn;
-                if (absolute) {
-                    d = std::fmod(d, turn);
-                    if (d < 0)
-                        d += turn;
-                } else if (memberId != LM_SetRelativeAngle) {
-                    d = std::remainder(d, turn);
-                }
-                endAngles[i] = from + d;
-            }
+            // SetAngle turns forward, the long way if need be; the relative forms the short way.
+            if (memberId != LM_SetRelativeAngle)
+                TurnEnds(own, endAngles, memberId == LM_SetAngle || both);
             movement->StartRotation(endAngles, ms);
         }
         return;
@@ -459,47 +467,38 @@ void CILocation::AbsoluteOrRelative(int memberId)
     NotifyChanged();
 }
 
-// Move, MoveBack, MoveRight, MoveLeft, MoveUp, MoveDown and the turns.
+// Move, MoveBack, MoveRight, MoveLeft, MoveUp, MoveDown and the turns: the engine's own move
+// or turn, at once or spread over the duration.
 void CILocation::StepOrTurn(int memberId)
 {
     CInterpretor* in = m_interpretor;
+    struct Step {
+        int memberId;
+        TimedMovement::Operation operation;
+        float sign;
+    };
+    static const Step kSteps[] = {
+        {LM_Move, &L3DLocation::MoveForward, 1},   {LM_MoveBack, &L3DLocation::MoveForward, -1},
+        {LM_MoveRight, &L3DLocation::MoveRight, 1}, {LM_MoveLeft, &L3DLocation::MoveLeft, 1},
+        {LM_MoveUp, &L3DLocation::MoveUp, 1},       {LM_MoveDown, &L3DLocation::MoveDown, 1},
+        {LM_TurnUp, &L3DLocation::TurnUp, 1},       {LM_TurnDown, &L3DLocation::TurnDown, 1},
+        {LM_TurnRight, &L3DLocation::TurnRight, 1}, {LM_TurnLeft, &L3DLocation::TurnLeft, 1},
+        {LM_RollRight, &L3DLocation::RollRight, 1}, {LM_RollLeft, &L3DLocation::RollLeft, 1},
+    };
+    const Step& step = *std::find_if(std::begin(kSteps), std::end(kSteps),
+                                     [&](const Step& s) { return s.memberId == memberId; });
     const bool turn = memberId == LM_TurnUp || memberId == LM_TurnDown || memberId == LM_TurnRight ||
                       memberId == LM_TurnLeft || memberId == LM_RollRight || memberId == LM_RollLeft;
     const int count = in->GetArgCount();
-    const float amount = turn ? NumberOr(in, 0, kQuarterTurn) : float(in->GetArgDouble(0));
-    auto apply = [&](L3DLocation& l) {
-        switch (memberId) {
-        case LM_Move: l.MoveForward(amount); break;
-        case LM_MoveBack: l.MoveForward(-amount); break;
-        case LM_MoveRight: l.MoveRight(amount); break;
-        case LM_MoveLeft: l.MoveLeft(amount); break;
-        case LM_MoveUp: l.MoveUp(amount); break;
-        case LM_MoveDown: l.MoveDown(amount); break;
-        case LM_TurnUp: l.TurnUp(amount); break;
-        case LM_TurnDown: l.TurnDown(amount); break;
-        case LM_TurnRight: l.TurnRight(amount); break;
-        case LM_TurnLeft: l.TurnLeft(amount); break;
-        case LM_RollRight: l.RollRight(amount); break;
-        default: l.RollLeft(amount); break;
-        }
-    };
+    const float amount = step.sign * (turn ? NumberOr(in, 0, kQuarterTurn) : float(in->GetArgDouble(0)));
     if ((turn && count <= 1) || (!turn && count == 1)) {
-        apply(*m_location);
+        (m_location->*step.operation)(amount);
         NotifyChanged();
         return;
     }
     const uint32_t ms = DurationArg(1);
-    L3DLocation end(*m_location);
-    apply(end);
-    if (turn) {
-        float angles[3] = {end.GetXAngle(), end.GetYAngle(), end.GetZAngle()};
-        const float from[3] = {m_location->GetXAngle(), m_location->GetYAngle(), m_location->GetZAngle()};
-        for (int i = 0; i < 3; ++i)
-            angles[i] = from[i] + std::remainder(angles[i] - from[i], kFullTurn);
-        MovementOf<TimedMovement>()->StartRotation(angles, ms);
-    } else {
-        MovementOf<TimedMovement>()->StartTranslation(end.position, ms);
-    }
+    TimedMovement* movement = MovementOf<TimedMovement>();
+    turn ? movement->StartTurn(step.operation, amount, ms) : movement->StartStep(step.operation, amount, ms);
     // From the third argument on, an Object names the keyframe sequence to play while it moves.
     if (count > 2 && GetClassId() == CLASS_Object) {
         auto* object = static_cast<CIObject*>(this);
@@ -634,7 +633,8 @@ bool CILocation::ExecuteLocation(int memberId)
         if (ms > 0) {
             L3DLocation copy(l);
             copy.LookAt(&target, 0, 0xE);
-            const float angles[3] = {copy.GetXAngle(), copy.GetYAngle(), copy.GetZAngle()};
+            float angles[3] = {copy.GetXAngle(), copy.GetYAngle(), copy.GetZAngle()};
+            TurnEnds(l, angles, true);
             MovementOf<TimedMovement>()->StartRotation(angles, ms);
         } else {
             l.LookAt(&target, 0, 0xE);

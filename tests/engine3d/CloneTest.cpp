@@ -3,13 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "ChunkBytes.h"
 #include "RecordingRenderer.h"
 #include "core/MemoryOutputStream.h"
+#include "engine3d/L3DBlob.h"
+#include "engine3d/L3DGrid.h"
 #include "engine3d/L3DObjectClone.h"
 #include "engine3d/L3DWorld.h"
+#include "engine3d/L3DZone.h"
 #include "engine3d/LMaterial.h"
 #include "engine3d/LPolygon.h"
 #include "engine3d/LTexture.h"
@@ -117,6 +121,31 @@ TEST(ObjectClone, BindingAndRefusals)
     EXPECT_EQ(unbound.Clone(nullptr), nullptr);
     unbound.Update(&s.camera);
     unbound.DrawLit(&s.camera);
+}
+
+// Zones, blobs and the grid are neither cloned nor copied, though they are dynamic objects: a
+// clone would share a mesh its owner list or renderer deletes.
+TEST(ObjectClone, ZonesBlobsAndTheGridAreNeitherClonedNorCopied)
+{
+    Scene s;
+    const L3DLocation place(5, 0, 0);
+    L3DZone* zone = s.world.zones->CreateZone(&place, 10, 10, 10, 1, nullptr);
+    L3DBlob* blob = s.world.blobs->CreateBlob(place, "Blob", 16, 16, nullptr, nullptr);
+    std::unique_ptr<L3DGrid> grid(L3DGrid::Create(&s.world));
+    struct Case {
+        const char* name;
+        L3DObject* object;
+    };
+    const Case cases[] = {{"zone", zone}, {"blob", blob}, {"grid", grid.get()}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(c.object, nullptr);
+        EXPECT_EQ(c.object->Clone(nullptr), nullptr);
+        EXPECT_EQ(c.object->Clone(&place), nullptr);
+        EXPECT_EQ(c.object->Copy(nullptr), nullptr);
+        EXPECT_EQ(c.object->cloneCount, 0);
+    }
+    EXPECT_EQ(s.world.GetObjectCount(), 0);
 }
 
 TEST(ObjectClone, FlagsFollowTheSourceButTheBoxIsTheClones)

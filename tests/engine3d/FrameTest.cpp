@@ -764,6 +764,36 @@ TEST(WorldFrame, PassOrder)
     }
 }
 
+// A renderer's frame draws the world through the camera into that renderer, whichever renderer
+// the camera was last attached to (a camera feeding a texture and a view); the camera's own
+// renderer comes back after the frame.
+TEST(WorldFrame, CameraDrawsIntoTheRendererItIsGiven)
+{
+    Frame f;
+    L3DObject* o = f.Brick(10, 0, 0, 300);
+    L3DCamera* c = L3DCamera::Create(&f.world, nullptr);
+    c->SetViewSize(640, 480);
+    c->SetMaxVisibleDistance(2000);
+    c->currentRenderer = &f.renderer;
+    RecordingRenderer other(&f.world, &f.driver);
+    const int32_t frames = c->frameCounter;
+    c->RenderWorld(other);
+    int drawn = 0;
+    for (LDataLinkNode* p = o->GetPolygonList()->head; p; p = p->next)
+        drawn += other.CountPolygon(p->data);
+    EXPECT_GT(drawn, 0);
+    EXPECT_EQ(other.Count("grid"), 1);
+    EXPECT_TRUE(f.renderer.calls.empty());
+    EXPECT_EQ(c->currentRenderer, &f.renderer);
+    EXPECT_EQ(c->frameCounter, frames + 1);
+
+    // A camera outside any world draws nothing.
+    L3DCamera loose;
+    loose.RenderWorld(other);
+    EXPECT_EQ(loose.frameCounter, 0);
+    EXPECT_EQ(loose.currentRenderer, nullptr);
+}
+
 // Cameras taking turns each draw the objects projected for themselves: a frame leaves every
 // other camera marked changed, even one whose marker it drew (which clears the marks). A
 // camera alone keeps the projection of an unchanged view.

@@ -99,3 +99,22 @@ TEST(Grid, RendererShowsDrawsAndDeletesItsGrid)
     s.renderer.HideGrid(4);
     EXPECT_EQ(s.renderer.grid, nullptr);
 }
+
+// A driver releasing its renderers takes their grids away while their world still stands:
+// the grid's axis objects belong to that world.
+TEST(Grid, ReleasedRenderersDropTheirGrids)
+{
+    RendererDriver driver;
+    L3DWorld world(&driver);
+    LRenderAPICLBK* shown = driver.CreateRenderer(&world);
+    LRenderAPICLBK* plain = driver.CreateRenderer(&world);
+    shown->ShowGrid(14);
+    ASSERT_NE(shown->grid, nullptr);
+    driver.ReleaseRenderers();
+    for (LRenderAPICLBK* r : {shown, plain}) {
+        EXPECT_EQ(r->grid, nullptr);
+        EXPECT_EQ(r->world, nullptr);
+    }
+    driver.DestroyRenderer(shown);
+    driver.DestroyRenderer(plain);
+}

@@ -12,6 +12,7 @@
 #include "engine3d/L3DObjectAnimation.h"
 #include "engine3d/L3DPoint.h"
 #include "engine3d/L3DWorld.h"
+#include "engine3d/LBase3DCluster.h"
 #include "engine3d/LPolygon.h"
 #include "engine3d/LTrack.h"
 #include "engine3d/NormalizeAngle.h"
@@ -463,4 +464,60 @@ TEST(Hierarchy, SetStaticBakesTheSubtree)
     child->SetDynamic();
     EXPECT_TRUE(child->IsDynamic());
     EXPECT_FALSE(child->flags & kObjStatic);
+}
+
+// Static geometry has no transform of its own: a uniform scale of a static object scales the
+// meshes of every static object through the cluster, and leaves dynamic objects alone.
+TEST(Hierarchy, UniformScaleOfStaticGeometryGoesThroughTheCluster)
+{
+    Tree t;
+    auto brick = [&](float x) {
+        L3DObject* o = L3DObject::CreateBrick(&t.world, 10, 10, 10);
+        t.world.AddObject(o, 1);
+        o->SetPosition(x, 0, 0);
+        return o;
+    };
+    L3DObject* wall = brick(100);
+    L3DObject* floor = brick(-100);
+    L3DObject* mover = brick(0);
+    wall->SetStatic(0);
+    floor->SetStatic(0);
+    auto maxX = [](const L3DObject* o) {
+        float m = -1e9f;
+        for (int32_t k = 0; k < o->GetPoints()->count; ++k)
+            m = std::max(m, o->GetPoints()->GetPoint(k)->localPos[0]);
+        return m;
+    };
+    ASSERT_NEAR(maxX(wall), 105, 1e-4f);
+    wall->ScaleUniform(2);
+    EXPECT_NEAR(maxX(wall), 210, 1e-4f);
+    EXPECT_NEAR(maxX(floor), -190, 1e-4f);
+    EXPECT_NEAR(maxX(mover), 5, 1e-4f);
+    EXPECT_EQ(mover->scale[0], 1.0f);
+    mover->ScaleUniform(3);
+    EXPECT_EQ(mover->scale[0], 3.0f);
+    EXPECT_NEAR(maxX(wall), 210, 1e-4f);
+}
+
+// SetStatic (1) merges the static objects into the world's octree at once; SetStatic (0)
+// leaves them in the cluster's static list until the world is optimised.
+TEST(Hierarchy, SetStaticRebuildsTheOctreeWhenAsked)
+{
+    Tree t;
+    L3DObject* first = L3DObject::CreateBrick(&t.world, 10, 10, 10);
+    t.world.AddObject(first, 1);
+    first->SetStatic(0);
+    EXPECT_EQ(t.world.cluster->GetRoot(), nullptr);
+    EXPECT_NE(t.world.cluster->staticList.FindNode(first), nullptr);
+    EXPECT_EQ(t.world.CountPolygons(), 12);
+
+    L3DObject* second = L3DObject::CreateBrick(&t.world, 10, 10, 10);
+    t.world.AddObject(second, 1);
+    second->SetPosition(50, 0, 0);
+    EXPECT_EQ(second->SetStatic(1), 0);
+    ASSERT_NE(t.world.cluster->GetRoot(), nullptr);
+    // Both bricks went into the tree, which holds their polygons.
+    EXPECT_EQ(t.world.cluster->staticList.count, 0);
+    EXPECT_EQ(t.world.GetObjectCount(), 0);
+    EXPECT_EQ(t.world.CountPolygons(), 24);
 }

@@ -248,3 +248,54 @@ TEST(PointLight, LightsTheVerticesItReachesInTheFrame)
             EXPECT_EQ(s.renderer.colours[size_t(i)].colour, unlit[size_t(i)].colour) << i;
     }
 }
+
+// A copy is a new dynamic light of the same radius, intensity, colour and scale, at the place
+// given or at the light's own; lights are never cloned.
+TEST(PointLight, CopiesAreNewDynamicLightsAndClonesAreRefused)
+{
+    Lights s;
+    L3DLight* fixed = s.Light(L3DLight::kStatic, 30, 100, 40, 0x123456);
+    fixed->scale[1] = 2.0f;
+    auto* here = static_cast<L3DLight*>(fixed->Copy(nullptr));
+    ASSERT_NE(here, nullptr);
+    EXPECT_EQ(here->type, kTypeLight);
+    EXPECT_TRUE(here->IsDynamic());
+    EXPECT_FLOAT_EQ(here->position[0], 30);
+    EXPECT_EQ(here->GetLightRadius(), 100);
+    EXPECT_EQ(here->GetIntensity(), 40);
+    EXPECT_EQ(here->GetColor(), 0x123456u);
+    EXPECT_FLOAT_EQ(here->scale[1], 2.0f);
+    EXPECT_NE(s.world.lights->dynamicLights.FindNode(here), nullptr);
+    const L3DLocation place(-70, 5, 0);
+    auto* there = static_cast<L3DLight*>(fixed->Copy(&place));
+    ASSERT_NE(there, nullptr);
+    EXPECT_FLOAT_EQ(there->position[0], -70);
+    EXPECT_FLOAT_EQ(there->litMin[0], -170);
+    EXPECT_EQ(s.world.lights->all.count, 3);
+
+    EXPECT_EQ(fixed->Clone(nullptr), nullptr);
+    EXPECT_EQ(here->Clone(&place), nullptr);
+    EXPECT_EQ(s.world.lights->all.count, 3);
+    EXPECT_EQ(s.world.GetObjectCount(), 0);
+}
+
+// A light riding an object follows its moves and turns: its lit box and the octree nodes it
+// lights go with it.
+TEST(PointLight, LightUnderAParentFollowsItsMoves)
+{
+    Lights s;
+    L3DObject* carrier = L3DObject::CreateBrick(&s.world, 10, 10, 10);
+    s.world.AddObject(carrier, 1);
+    L3DLight* lamp = s.Light(L3DLight::kDynamic, 20, 50, 200);
+    ASSERT_EQ(lamp->SetParent(carrier, 0), 0);
+    carrier->SetPosition(1000, 0, 0);
+    EXPECT_FLOAT_EQ(lamp->position[0], 1020);
+    EXPECT_FLOAT_EQ(lamp->centre[0], 1020);
+    EXPECT_FLOAT_EQ(lamp->litMin[0], 970);
+    EXPECT_FLOAT_EQ(lamp->litMax[0], 1070);
+    // A quarter turn about y carries the light from +x of the carrier to -z or +z of it.
+    carrier->SetAngles(0, 1.5707964f, 0, 0);
+    EXPECT_NEAR(lamp->centre[0], 1000, 1e-3f);
+    EXPECT_NEAR(std::fabs(lamp->centre[2]), 20, 1e-3f);
+    EXPECT_NEAR(lamp->litMax[2] - lamp->centre[2], 50, 1e-3f);
+}

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include "engine3d/L3DObject.h"
+#include "engine3d/L3DWorld.h"
 #include "engine3d/LTexture.h"
 #include "render/LAPICLBK.h"
 #include "render/RenderPlatform.h"
@@ -184,6 +186,37 @@ TEST(RenderInterface, FeaturesViewportAndStatistics)
     r.FrameStatistics(text, 64, 0);
     EXPECT_STREQ(text, "640*480*16 1");
     EXPECT_EQ(r.statistics[4], 1u);
+}
+
+// The detailed statistics add the world's polygons, children's included, and its driver's
+// accelerated flag.
+TEST(RenderInterface, DetailedStatisticsCountTheWorldsPolygons)
+{
+    PlatformScope platform;
+    CountingDriver driver;
+    L3DWorld world(&driver);
+    L3DObject* crate = L3DObject::CreateBrick(&world, 10, 10, 10);
+    world.AddObject(crate, 1);
+    L3DObject* lid = L3DObject::CreatePyramid(&world, 10, 10, 10);
+    world.AddObject(lid, 1);
+    lid->SetParent(crate, 0);
+    world.AddObject(L3DObject::CreatePlane(&world, 10, 10, 1, 1), 1);
+    const int32_t polygons = world.CountPolygons();
+    EXPECT_EQ(polygons, crate->GetPolygonCount(1) + world.GetObjectAt(1)->GetPolygonCount(1));
+    EXPECT_EQ(crate->GetPolygonCount(0), 12);
+    EXPECT_GT(polygons, 12 + lid->GetPolygonCount(0));
+    EXPECT_GT(lid->GetPolygonCount(0), 0);
+
+    LRenderAPI_Software r(&world, &driver);
+    r.width = 320;
+    r.height = 200;
+    r.depth = 32;
+    char text[64];
+    r.FrameStatistics(text, sizeof text, 1);
+    EXPECT_EQ(std::string(text), "320*200*32 0 " + std::to_string(polygons) + " 0");
+    LRenderAPI_Software alone(nullptr, nullptr);
+    alone.FrameStatistics(text, sizeof text, 1);
+    EXPECT_STREQ(text, "0*0*16 0 0 0");
 }
 
 TEST(SoftwareRenderer, DepthBufferFollowsPitchAndHeight)

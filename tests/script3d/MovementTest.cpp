@@ -5,6 +5,7 @@
 #include "tests/script3d/Script3DRun.h"
 
 #include <algorithm>
+#include <cmath>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -60,6 +61,99 @@ TEST(LocationMembers, TimedMovements)
                 "o.SetPosition(0, 0, 0); Program.Wait(200); x = o.GetX() + n;", "50"},
     };
     CheckScripts(cases);
+}
+
+namespace {
+
+constexpr double kTwoPi = 6.283185307179586;
+
+// The difference of two angles, the shorter way round.
+double AngleGap(double a, double b)
+{
+    const double d = std::fmod(std::fabs(a - b), kTwoPi);
+    return std::min(d, kTwoPi - d);
+}
+
+double Number(const ScriptRun& run, const char* name) { return std::stod(run.Global(name)); }
+
+}  // namespace
+
+// A timed step or turn moves the owner with the engine's own operation, each tick by what the
+// time adds: midway the owner stands as the same immediate operation by half the amount leaves
+// a twin, at the end as the whole amount does, whichever way the angles wrap. Both read all
+// three angles, so a turn about the object's own axis must match its twin's.
+TEST(LocationMembers, TimedTurnsUseTheEngineTurn)
+{
+    struct Case {
+        const char* name;
+        const char* start;   // run on both o and its twin q
+        const char* member;  // called as o.member(amount, seconds) and q.member(amount / 2) twice
+        double amount;
+        int seconds;
+    };
+    const Case cases[] = {
+        {"left past the half turn", "", "TurnLeft", 4.0, 2},
+        {"a full turn", "", "TurnLeft", 6.2831853, 4},
+        {"right", "", "TurnRight", 2.5, 1},
+        {"up, turned about two axes", "SetAngle(0.3, 1.0, 0.7)", "TurnUp", 1.2, 2},
+        {"roll, turned", "SetAngle(0.4, 2.0, 0)", "RollLeft", 2.0, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string a = std::to_string(c.amount), half = std::to_string(c.amount / 2);
+        const std::string ms = std::to_string(c.seconds * 500);
+        std::string script = OBJECT "q = w.CreateBrick(); ";
+        if (*c.start)
+            script += std::string("o.") + c.start + "; q." + c.start + "; ";
+        script += std::string("o.") + c.member + "(" + a + ", " + std::to_string(c.seconds) + "); Program.Wait(" + ms +
+                  "); q." + c.member + "(" + half + ");"
+                  "m0 = o.GetXAngle(); m1 = o.GetYAngle(); m2 = o.GetZAngle();"
+                  "t0 = q.GetXAngle(); t1 = q.GetYAngle(); t2 = q.GetZAngle(); Program.Wait(" + ms + " + 300); q." +
+                  c.member + "(" + half + ");"
+                  "e0 = o.GetXAngle(); e1 = o.GetYAngle(); e2 = o.GetZAngle();"
+                  "f0 = q.GetXAngle(); f1 = q.GetYAngle(); f2 = q.GetZAngle();";
+        ScriptRun run = Run3D(script);
+        ASSERT_EQ(run.code, 0) << run.message;
+        // A tick of 50 ms may fall either side of the midpoint.
+        const double tick = std::fabs(c.amount) * 0.05 / c.seconds + 1e-3;
+        for (const char* axis : {"0", "1", "2"}) {
+            const std::string m = std::string("m") + axis, t = std::string("t") + axis;
+            const std::string e = std::string("e") + axis, f = std::string("f") + axis;
+            EXPECT_LE(AngleGap(Number(run, m.c_str()), Number(run, t.c_str())), tick) << "midway, angle " << axis;
+            EXPECT_LE(AngleGap(Number(run, e.c_str()), Number(run, f.c_str())), 1e-3) << "at the end, angle " << axis;
+        }
+    }
+}
+
+// A timed TurnTo turns forward toward the look-at angles, as SetAngle does: from 6.0 toward
+// 0.5 it turns 0.78, not 5.5 back.
+TEST(LocationMembers, TimedTurnToTurnsForward)
+{
+    ScriptRun run = Run3D(OBJECT "p = w.CreateBrick(); p.SetPosition(47.94, 0, -87.76); r = w.CreateBrick(); r.TurnTo(p);"
+                                 "aim = r.GetYAngle(); o.SetAngle(0, 6.0, 0); o.TurnTo(p, 2); Program.Wait(1000);"
+                                 "midway = o.GetYAngle(); Program.Wait(1300); last = o.GetYAngle();");
+    ASSERT_EQ(run.code, 0) << run.message;
+    const double aim = Number(run, "aim");
+    const double forward = std::fmod(aim - 6.0 + 2 * kTwoPi, kTwoPi);
+    EXPECT_NEAR(aim, 0.5, 1e-3);
+    EXPECT_LE(AngleGap(Number(run, "midway"), 6.0 + forward / 2), forward * 0.05 / 2 + 1e-3) << "aim " << aim;
+    EXPECT_LE(AngleGap(Number(run, "last"), aim), 1e-3);
+}
+
+// A timed Move with a timed quarter turn follows the arc: midway the owner stands off the
+// chord between its start and its end, which lies a chord of the arc away, not the step's
+// length.
+TEST(LocationMembers, TimedStepWhileTurningFollowsTheArc)
+{
+    ScriptRun run = Run3D(OBJECT "o.Move(100, 2); o.TurnLeft(1.5707963, 2); Program.Wait(1000); mx = o.GetX(); mz = o.GetZ();"
+                                 "Program.Wait(1300); ex = o.GetX(); ez = o.GetZ(); y = o.GetY();");
+    ASSERT_EQ(run.code, 0) << run.message;
+    const double mx = Number(run, "mx"), mz = Number(run, "mz"), ex = Number(run, "ex"), ez = Number(run, "ez");
+    const double radius = 100 / (kTwoPi / 4), chord = std::hypot(ex, ez);
+    EXPECT_NEAR(chord, radius * std::sqrt(2.0), 2.0);
+    const double offChord = std::fabs(mx * ez - mz * ex) / chord;
+    EXPECT_NEAR(offChord, radius * (1 - std::sqrt(0.5)), 2.0);
+    EXPECT_EQ(run.Global("y"), "0");
 }
 
 // A brick moved into another through the frames: with both colliding, OnCollide names both

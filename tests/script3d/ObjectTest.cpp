@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <string>
 #include <vector>
 
 #include "tests/script3d/Script3DRun.h"
@@ -438,4 +439,33 @@ TEST(Object, ScaledBrickDrawsScaled)
 #undef PROBES
 #undef BRICK
     CheckScripts(cases);
+}
+
+// A new shape's size is known at once, before any frame: the sizes it was made with, and the
+// same as after a frame.
+TEST(Object, NewShapesKnowTheirSizeAtOnce)
+{
+#define SIZES "x.GetWidth() + \",\" + x.GetHeight() + \",\" + x.GetDepth()"
+    struct Case {
+        const char* make;
+        const char* size;  // empty: only the same after a frame
+    };
+    const Case cases[] = {
+        {"w.CreateBrick(100, 50, 150)", "100,50,150"},
+        {"w.CreateBrick(\"wide\", 20)", "100,20,150"},
+        {"w.CreatePyramid(100, 150, 200)", ""},
+        {"w.CreatePlane(100, 50)", ""},
+        {"w.CreateSphere(50, 60, 70, 8, 6)", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.make);
+        ScriptRun run = Run3D(std::string(WORLD "x = ") + c.make + "; at = " SIZES "; c = New Camera(w, s);"
+                              "x.SetPosition(0, 0, 500); c.Render(); drawn = " SIZES ";");
+        ASSERT_EQ(run.code, 0) << run.message;
+        EXPECT_EQ(run.Global("at"), run.Global("drawn"));
+        EXPECT_NE(run.Global("at"), "0,0,0");
+        if (*c.size)
+            EXPECT_EQ(run.Global("at"), c.size);
+    }
+#undef SIZES
 }

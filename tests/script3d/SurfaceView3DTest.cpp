@@ -4,6 +4,10 @@
 // device's closest mode, and anti-aliasing follows the renderer's feature.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
+#include <vector>
+
 #include "core/ClassRegistry.h"
 #include "render/LAPICLBK.h"
 #include "render/LRenderAPICLBK.h"
@@ -121,6 +125,65 @@ TEST(SurfaceView3D, FollowsTheWindowSizeAndFullScreen)
     s->Refresh();
     EXPECT_EQ(s->Width(), 64);
     EXPECT_NE(PixelAt(s, 32, 24), kGreen);
+}
+
+namespace {
+
+// A display of 64 x 48 at 16 and at 32 bits.
+const RenderPlatform kTwoDepths = {
+    [] { return int32_t(32); },
+    [](void (*add)(void*, uint32_t, uint32_t, uint32_t), void* context) {
+        add(context, 64, 48, 16);
+        add(context, 64, 48, 32);
+    },
+    [] { return 0u; },
+    [](void*, cSurfaceRef&, const char*) {},
+};
+
+bool Near(uint32_t a, uint32_t b, int tolerance)
+{
+    for (int shift = 0; shift < 24; shift += 8)
+        if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > tolerance)
+            return false;
+    return true;
+}
+
+}  // namespace
+
+// A view whose renderer goes full screen at another depth, from 32 bits to 16 and back, with
+// objects in the world draws its next frame for the new depth, within the rows of the new back
+// surface: the brick and the background as at the first depth, up to the rounding of 16 bits.
+TEST(SurfaceView3D, FrameAfterADepthChangeDrawsForTheNewDepth)
+{
+    for (const char* size : {"100", "1000"}) {
+        SCOPED_TRACE(size);
+        ScriptRun run = Run3D(std::string("s = New Surface(64, 48, 32); w = New World(s); c = New Camera(w, s);"
+                                          "c.SetBackgroundColor(0x00FF00); b = w.CreateBrick(") +
+                                  size + ", 100, 100); b.SetPosition(0, 0, 400); c.Render();",
+                              [](CInterpretor&) { SetRenderPlatform(&kTwoDepths); });
+        ASSERT_EQ(run.code, 0) << run.message;
+        CISurface* s = SurfaceOf(run, "s");
+        ASSERT_EQ(ViewRenderer(s)->depth, 32);
+        std::vector<uint32_t> first;
+        for (int y = 0; y < 48; ++y)
+            for (int x = 0; x < 64; ++x)
+                first.push_back(PixelAt(s, x, y));
+        ASSERT_NE(first[24 * 64 + 32], kGreen);
+        for (int depth : {16, 32}) {
+            SCOPED_TRACE(depth);
+            ASSERT_EQ(s->EnterFullScreen(64, 48, depth), 1);
+            ASSERT_EQ(int(ViewRenderer(s)->depth), depth);
+            ASSERT_EQ(s->Depth(), depth);
+            s->Refresh();
+            int differing = 0;
+            for (int y = 0; y < 48; ++y)
+                for (int x = 0; x < 64; ++x)
+                    differing += !Near(PixelAt(s, x, y), first[size_t(y * 64 + x)], 8);
+            EXPECT_EQ(differing, 0);
+        }
+        s->LeaveFullScreen(true);
+    }
+    SetRenderPlatform(nullptr);
 }
 
 TEST(SurfaceView3D, AntiAliasFollowsTheRenderersFeature)

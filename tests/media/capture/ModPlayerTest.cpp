@@ -115,10 +115,16 @@ TEST(ModPlayerPlayer, WithoutThePluginConstructionRaises106) {
 
 // The pause is asked once the plug-in has rendered a quarter of the song (the queue holds
 // less than a sixth of it), whatever pace the device drains at; with every core busy too, the
-// output keeps up.
-TEST(ModPlayerPlayer, CaptureIsTheRenderingAcrossAPause) {
+// output keeps up (for MOD: the load is the output's, not the format's). The song of 8 orders
+// lasts 12.8 s.
+class ModPlayerFormat : public testing::TestWithParam<TrackerFormat> {};
+
+TEST_P(ModPlayerFormat, CaptureIsTheLibrarysRenderingAcrossAPause) {
   PluginBeside plugin;
-  for (const unsigned busy : {0u, BusyCores::All()}) {
+  const TrackerFormat format = GetParam();
+  std::vector<unsigned> loads = {0u};
+  if (format == TrackerFormat::Mod) loads.push_back(BusyCores::All());
+  for (const unsigned busy : loads) {
     SCOPED_TRACE(busy ? "every core busy" : "idle");
     DWORD code = 0;
     {
@@ -126,7 +132,8 @@ TEST(ModPlayerPlayer, CaptureIsTheRenderingAcrossAPause) {
       code = RunPlayer("if (!Program.IsModPlugInstalled()) x = 1 / 0;"
                        // The last player unloads the library and the next loads it again.
                        "a = New MODPlayer(); Delete a;"
-                       "p = New MODPlayer(\"song.mod\"); if (p.GetDuration() != 12 || p.GetMaxPosition() != 512) x = 1 / 0;"
+                       "p = New MODPlayer(\"" + SongFile(format) + "\");"
+                       "if (p.GetDuration() != 12 || p.GetMaxPosition() != 512) x = 1 / 0;"
                        "if (p.Play() != 1 || !p.IsPlaying()) x = 1 / 0;"
                        "while (p.IsPlaying() && p.GetPosition() < 128) Program.Wait(5);"
                        "p.Pause(); at = p.GetPosition(); if (at >= 384) x = 1 / 0; Program.Wait(600);"
@@ -135,20 +142,23 @@ TEST(ModPlayerPlayer, CaptureIsTheRenderingAcrossAPause) {
                        {});
     }
     ASSERT_EQ(code, 0u);
-    ExpectRenderingAcrossAPause();
+    ExpectRenderingAcrossAPause(format);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryFormat, ModPlayerFormat, testing::ValuesIn(kTrackerFormats),
+                         [](const testing::TestParamInfo<TrackerFormat>& info) { return std::string(TrackerExtension(info.param)); });
 
 TEST(ModPlayerPlayer, ModulesThatFailPlayNothing) {
   PluginBeside plugin;
   DeleteFileA(WindowsPath(WAVEOUT_CAPTURE_FILE).c_str());
-  ASSERT_EQ(RunPlayer("p = New MODPlayer(\"song.mod\");"
-                      "if (p.Play(\"missing.mod\") != 0 || p.IsPlaying()) x = 1 / 0;"
-                      "if (p.Play(\"bad.mod\") != 0 || p.Play() != 0 || p.IsPlaying() || p.GetDuration() != 0) x = 1 / 0;"
-                      "p.LoadModule(\"song.mod\"); p.Resume(); Program.Wait(300);"
-                      "if (p.IsPlaying()) x = 1 / 0; Program.End();",
-                      {}),
-            0u);
+  // A truncated module of every format, each after a good one.
+  std::string script = "p = New MODPlayer(\"song.mod\"); if (p.Play(\"missing.mod\") != 0 || p.IsPlaying()) x = 1 / 0;";
+  for (const TrackerFormat format : kTrackerFormats)
+    script += "p.LoadModule(\"" + SongFile(format) + "\"); if (p.Play(\"" + BadFile(format) +
+              "\") != 0 || p.Play() != 0 || p.IsPlaying() || p.GetDuration() != 0 || p.GetMaxPosition() != 0) x = 1 / 0;";
+  script += "p.LoadModule(\"song.mod\"); p.Resume(); Program.Wait(300); if (p.IsPlaying()) x = 1 / 0; Program.End();";
+  ASSERT_EQ(RunPlayer(script, {}), 0u);
   size_t loud = 0;
   // No file: the device recorded nothing.
   if (GetFileAttributesA(WindowsPath(WAVEOUT_CAPTURE_FILE).c_str()) != INVALID_FILE_ATTRIBUTES)

@@ -71,6 +71,7 @@ TEST(ModSong, EveryFormatPlaysTheLibrarysRendering) {
     const std::vector<uint8_t> bytes = ChordModule(format);
     ModSong song;
     ASSERT_TRUE(song.Load(bytes.data(), bytes.size()));
+    EXPECT_EQ(song.GetLevel(), 0);
     Library library(bytes);
     ASSERT_TRUE(library.module);
     // The header's speed and tempo and every row were read: two patterns of 32 rows.
@@ -86,8 +87,15 @@ TEST(ModSong, EveryFormatPlaysTheLibrarysRendering) {
       const auto first = pcm.begin() + static_cast<ptrdiff_t>(2 * at);
       EXPECT_TRUE(std::any_of(first, first + 2 * 4800, [](int16_t s) { return std::abs(s) > 1000; })) << "silent at frame " << at;
     }
-    int16_t after[2] = {};
-    EXPECT_EQ(song.Render(after, 1), 0u);
+    std::vector<int16_t> again(2 * ModSong::kBlockFrames);
+    EXPECT_EQ(song.Render(again.data(), ModSong::kBlockFrames), 0u);
+    // The level is the peak of the last block: three notes at once reach a fifth of full scale.
+    song.SetPosition(0);
+    EXPECT_EQ(song.GetLevel(), 0);
+    ASSERT_EQ(song.Render(again.data(), ModSong::kBlockFrames), ModSong::kBlockFrames);
+    const int peak = std::abs(*std::max_element(again.begin(), again.end(), [](int16_t a, int16_t b) { return std::abs(a) < std::abs(b); }));
+    EXPECT_EQ(song.GetLevel(), peak * 100 / 32768);
+    EXPECT_GT(song.GetLevel(), 20);
   }
 }
 
@@ -197,6 +205,7 @@ TEST(ModSong, BrokenAndTruncatedModulesAreRefusedAndPlayNothing) {
       EXPECT_EQ(song.GetPosition(), 0) << c.name;
       EXPECT_EQ(song.GetMaxPosition(), 0) << c.name;
       EXPECT_EQ(song.GetSongSeconds(), 0) << c.name;
+      EXPECT_EQ(song.GetLevel(), 0) << c.name;
     }
   }
 }

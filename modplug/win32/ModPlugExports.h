@@ -1,11 +1,13 @@
 // The entry points of "npmod32.dll", the plug-in that plays tracker modules for MODPlayer.
 // Every call takes the instance first and answers 0 for a null instance.
 //
-// Units: positions count rows from the start of the order list (order × 64 + row), the
-// maximum position is the number of orders × 64, and the song length is in whole seconds.
-// The position is that of the row being rendered, up to the output's queue (about 680 ms)
-// ahead of what is heard. Output is 48 kHz 16-bit stereo through waveOut, rendered on the
-// instance's own thread.
+// The modules are those libopenmpt reads: MOD, S3M, XM, IT and the other formats it knows.
+//
+// Units: a position is order × 64 + the row's place in its pattern in 64ths of the pattern
+// (order × 64 + row in patterns of 64 rows), the maximum position is the number of orders × 64,
+// and the song length is in whole seconds. The position is that of the row being rendered, up
+// to the output's queue (about 680 ms) ahead of what is heard. Output is 48 kHz 16-bit stereo
+// through waveOut, rendered on the instance's own thread.
 #pragma once
 
 #include <cstdint>

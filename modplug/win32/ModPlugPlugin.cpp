@@ -1,24 +1,22 @@
-// "npmod32.dll": instances that load a module file and play it through waveOut. Each instance
-// owns a thread that renders blocks into a ring of wave headers as the device returns them.
+// "npmod32.dll": instances that load a module file with libopenmpt and play it through waveOut.
+// Each instance owns a thread that renders blocks into a ring of wave headers as the device
+// returns them.
 // Stop pauses the device with its queue intact, so Play resumes the very same sound.
 #include <windows.h>
 #include <mmsystem.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
 
-#include "modplug/ModModule.h"
-#include "modplug/ModRenderer.h"
+#include "modplug/ModSong.h"
 #include "modplug/win32/ModPlugExports.h"
 
 namespace {
 
 constexpr int kBlocks = 16;
-constexpr uint32_t kBlockFrames = 2048;
 constexpr uint32_t kMaxFileBytes = 64u << 20;
 
 // Whole file, or empty when it cannot be read or is larger than any module.
@@ -43,10 +41,10 @@ public:
     WAVEFORMATEX format = {};
     format.wFormatTag = WAVE_FORMAT_PCM;
     format.nChannels = 2;
-    format.nSamplesPerSec = ModRenderer::kRate;
+    format.nSamplesPerSec = ModSong::kRate;
     format.wBitsPerSample = 16;
     format.nBlockAlign = 4;
-    format.nAvgBytesPerSec = ModRenderer::kRate * 4;
+    format.nAvgBytesPerSec = ModSong::kRate * 4;
     if (m_wake && waveOutOpen(&m_device, WAVE_MAPPER, &format, reinterpret_cast<DWORD_PTR>(m_wake), 0, CALLBACK_EVENT) != MMSYSERR_NOERROR)
       m_device = nullptr;
     if (m_device) {
@@ -80,17 +78,13 @@ public:
   int32_t Load(const char* name) {
     std::lock_guard<std::mutex> hold(m_lock);
     Halt();
-    m_renderer.reset();
-    std::vector<uint8_t> bytes = name ? ReadWholeFile(name) : std::vector<uint8_t>();
-    if (m_module.Load(bytes.data(), bytes.size()) != ModLoadResult::Ok) return 0;
-    m_renderer = std::make_unique<ModRenderer>(m_module);
-    m_seconds = ModRenderer::GetSongSeconds(m_module);
-    return 1;
+    const std::vector<uint8_t> bytes = name ? ReadWholeFile(name) : std::vector<uint8_t>();
+    return m_song.Load(bytes.data(), bytes.size()) ? 1 : 0;
   }
 
   int32_t Play() {
     std::lock_guard<std::mutex> hold(m_lock);
-    if (!m_device || !m_renderer) return 0;
+    if (!m_device || !m_song.IsLoaded()) return 0;
     if (m_playing) return 1;
     Fill();
     if (!Queued()) return 0;
@@ -109,12 +103,12 @@ public:
   void Seek(int32_t position) {
     std::lock_guard<std::mutex> hold(m_lock);
     Halt();
-    if (m_renderer) m_renderer->SetPosition(position);
+    m_song.SetPosition(position);
   }
 
   int32_t IsReady() {
     std::lock_guard<std::mutex> hold(m_lock);
-    return m_renderer ? 1 : 0;
+    return m_song.IsLoaded() ? 1 : 0;
   }
   int32_t IsPlaying() {
     std::lock_guard<std::mutex> hold(m_lock);
@@ -122,19 +116,19 @@ public:
   }
   int32_t GetMaxPosition() {
     std::lock_guard<std::mutex> hold(m_lock);
-    return m_renderer ? m_renderer->GetMaxPosition() : 0;
+    return m_song.GetMaxPosition();
   }
   int32_t GetPosition() {
     std::lock_guard<std::mutex> hold(m_lock);
-    return m_renderer ? m_renderer->GetPosition() : 0;
+    return m_song.GetPosition();
   }
   int32_t GetSongLength() {
     std::lock_guard<std::mutex> hold(m_lock);
-    return m_renderer ? static_cast<int32_t>(m_seconds) : 0;
+    return m_song.GetSongSeconds();
   }
   int32_t GetLevel() {
     std::lock_guard<std::mutex> hold(m_lock);
-    return m_level;
+    return m_song.GetLevel();
   }
 
   void* window = nullptr;
@@ -157,12 +151,8 @@ private:
       const int i = (m_next + n) % kBlocks;
       if (m_queued[i] && !(m_headers[i].dwFlags & WHDR_DONE)) continue;
       m_queued[i] = false;
-      if (m_renderer->IsFinished()) continue;
-      const uint32_t frames = m_renderer->Render(m_pcm[i], kBlockFrames);
+      const uint32_t frames = m_song.Render(m_pcm[i], ModSong::kBlockFrames);
       if (!frames) continue;
-      int peak = 0;
-      for (uint32_t s = 0; s < frames * 2; ++s) peak = std::max(peak, std::abs(static_cast<int>(m_pcm[i][s])));
-      m_level = peak * 100 / 32768;
       m_headers[i].dwBufferLength = frames * 4;
       m_headers[i].dwFlags &= ~static_cast<DWORD>(WHDR_DONE);
       if (waveOutWrite(m_device, &m_headers[i], sizeof m_headers[i]) != MMSYSERR_NOERROR) continue;
@@ -188,13 +178,10 @@ private:
   HANDLE m_wake = nullptr;
   HWAVEOUT m_device = nullptr;
   WAVEHDR m_headers[kBlocks] = {};
-  int16_t m_pcm[kBlocks][kBlockFrames * 2] = {};
+  int16_t m_pcm[kBlocks][ModSong::kBlockFrames * 2] = {};
   bool m_queued[kBlocks] = {};
   int m_next = 0;
-  ModModule m_module;
-  std::unique_ptr<ModRenderer> m_renderer;
-  uint32_t m_seconds = 0;
-  int32_t m_level = 0;
+  ModSong m_song;
   bool m_playing = false;
   bool m_quit = false;
   std::thread m_thread;

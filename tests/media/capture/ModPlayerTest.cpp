@@ -1,52 +1,68 @@
-// Packed programs play modules through MODPlayer in the player under Wine, with the plug-in
-// beside the program or without it; the ALSA file plug-in records what the plug-in plays,
-// which must be the portable renderer's own output, sample for sample.
+// Packed programs play modules of every format through MODPlayer in the player under Wine, with
+// the plug-in beside the program or without it; the ALSA file plug-in records what the plug-in
+// plays, which must be libopenmpt's own rendering of the module, sample for sample.
 #include <windows.h>
 
 #include <gtest/gtest.h>
+
+#include <libopenmpt/libopenmpt.h>
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include "modplug/ModModule.h"
-#include "modplug/ModRenderer.h"
+#include "modplug/ModSong.h"
 #include "tests/media/capture/PackedPlayer.h"
-#include "tests/modplug/fixture/ModFixture.h"
+#include "tests/modplug/fixture/TrackerFixture.h"
 #include "tools/pack/ContainerWriter.h"
 
 namespace {
 
-// A song of about 13 s: the pause falls well inside it.
+// A song of 12.8 s: the pause falls well inside it.
 constexpr int kRepeats = 4;
 
-// The plug-in and a module file beside the packed program for the time of a test.
+std::string SongFile(TrackerFormat format) { return std::string("song.") + TrackerExtension(format); }
+std::string BadFile(TrackerFormat format) { return std::string("bad.") + TrackerExtension(format); }
+
+std::vector<uint8_t> Song(TrackerFormat format) { return WriteTrackerModule(format, MakeChordSong(kRepeats)); }
+
+// The plug-in, and in every format a song and a copy of it cut inside its header, beside the
+// packed program for the time of a test.
 class PluginBeside {
 public:
   PluginBeside() {
     EXPECT_TRUE(CopyFileA(WindowsPath(MODPLUG_DLL).c_str(), "npmod32.dll", FALSE));
-    Pack::WriteFileBytes("song.mod", MakeShortSong(kRepeats));
-    Pack::WriteFileBytes("bad.mod", std::vector<uint8_t>(2000, 7));
+    for (const TrackerFormat format : kTrackerFormats) {
+      const std::vector<uint8_t> song = Song(format);
+      Pack::WriteFileBytes(SongFile(format), song);
+      Pack::WriteFileBytes(BadFile(format), std::vector<uint8_t>(song.begin(), song.begin() + 48));
+    }
   }
   ~PluginBeside() {
     DeleteFileA("npmod32.dll");
-    DeleteFileA("song.mod");
-    DeleteFileA("bad.mod");
+    for (const TrackerFormat format : kTrackerFormats) {
+      DeleteFileA(SongFile(format).c_str());
+      DeleteFileA(BadFile(format).c_str());
+    }
   }
 };
 
-std::vector<int16_t> HostRendering() {
-  const std::vector<uint8_t> bytes = MakeShortSong(kRepeats);
-  ModModule module;
-  EXPECT_EQ(module.Load(bytes.data(), bytes.size()), ModLoadResult::Ok);
-  ModRenderer renderer(module);
+// libopenmpt alone, with the plug-in's settings (48 kHz, no dither, reads of the plug-in's
+// blocks), from start to end.
+std::vector<int16_t> HostRendering(TrackerFormat format) {
+  const std::vector<uint8_t> bytes = Song(format);
+  const openmpt_module_initial_ctl settings[] = {{"dither", "0"}, {nullptr, nullptr}};
+  openmpt_module* module = openmpt_module_create_from_memory2(bytes.data(), bytes.size(), openmpt_log_func_silent, nullptr,
+                                                              openmpt_error_func_ignore, nullptr, nullptr, nullptr, settings);
+  EXPECT_NE(module, nullptr);
   std::vector<int16_t> pcm;
-  for (uint32_t frames = 1; frames && !renderer.IsFinished();) {
+  for (size_t frames = 1; module && frames;) {
     const size_t at = pcm.size();
-    pcm.resize(at + 2 * 48000);
-    frames = renderer.Render(&pcm[at], 48000);
+    pcm.resize(at + 2 * ModSong::kBlockFrames);
+    frames = openmpt_module_read_interleaved_stereo(module, ModSong::kRate, ModSong::kBlockFrames, &pcm[at]);
     pcm.resize(at + 2 * frames);
   }
+  openmpt_module_destroy(module);
   return pcm;
 }
 
@@ -67,8 +83,8 @@ constexpr size_t kResyncFrames = 256;
 // after the device, which drains the null sink several times faster than real time, ran dry),
 // and at one place at most, the pause, up to kMaxFramesLostAtAPause frames may be missing; after
 // the song, only silence.
-void ExpectRenderingAcrossAPause() {
-  const std::vector<int16_t> pcm = HostRendering();
+void ExpectRenderingAcrossAPause(TrackerFormat format) {
+  const std::vector<int16_t> pcm = HostRendering(format);
   const size_t frames = pcm.size() / 2;
   const std::vector<std::pair<float, float>> capture = ReadCapture(WAVEOUT_CAPTURE_FILE);
   ASSERT_GT(frames, kMaxFramesLostAtAPause + kResyncFrames);
@@ -115,10 +131,16 @@ TEST(ModPlayerPlayer, WithoutThePluginConstructionRaises106) {
 
 // The pause is asked once the plug-in has rendered a quarter of the song (the queue holds
 // less than a sixth of it), whatever pace the device drains at; with every core busy too, the
-// output keeps up.
-TEST(ModPlayerPlayer, CaptureIsTheRenderingAcrossAPause) {
+// output keeps up (for MOD: the load is the output's, not the format's). The song of 8 orders
+// lasts 12.8 s.
+class ModPlayerFormat : public testing::TestWithParam<TrackerFormat> {};
+
+TEST_P(ModPlayerFormat, CaptureIsTheLibrarysRenderingAcrossAPause) {
   PluginBeside plugin;
-  for (const unsigned busy : {0u, BusyCores::All()}) {
+  const TrackerFormat format = GetParam();
+  std::vector<unsigned> loads = {0u};
+  if (format == TrackerFormat::Mod) loads.push_back(BusyCores::All());
+  for (const unsigned busy : loads) {
     SCOPED_TRACE(busy ? "every core busy" : "idle");
     DWORD code = 0;
     {
@@ -126,7 +148,8 @@ TEST(ModPlayerPlayer, CaptureIsTheRenderingAcrossAPause) {
       code = RunPlayer("if (!Program.IsModPlugInstalled()) x = 1 / 0;"
                        // The last player unloads the library and the next loads it again.
                        "a = New MODPlayer(); Delete a;"
-                       "p = New MODPlayer(\"song.mod\"); if (p.GetDuration() != 12 || p.GetMaxPosition() != 512) x = 1 / 0;"
+                       "p = New MODPlayer(\"" + SongFile(format) + "\");"
+                       "if (p.GetDuration() != 12 || p.GetMaxPosition() != 512) x = 1 / 0;"
                        "if (p.Play() != 1 || !p.IsPlaying()) x = 1 / 0;"
                        "while (p.IsPlaying() && p.GetPosition() < 128) Program.Wait(5);"
                        "p.Pause(); at = p.GetPosition(); if (at >= 384) x = 1 / 0; Program.Wait(600);"
@@ -135,20 +158,23 @@ TEST(ModPlayerPlayer, CaptureIsTheRenderingAcrossAPause) {
                        {});
     }
     ASSERT_EQ(code, 0u);
-    ExpectRenderingAcrossAPause();
+    ExpectRenderingAcrossAPause(format);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryFormat, ModPlayerFormat, testing::ValuesIn(kTrackerFormats),
+                         [](const testing::TestParamInfo<TrackerFormat>& info) { return std::string(TrackerExtension(info.param)); });
 
 TEST(ModPlayerPlayer, ModulesThatFailPlayNothing) {
   PluginBeside plugin;
   DeleteFileA(WindowsPath(WAVEOUT_CAPTURE_FILE).c_str());
-  ASSERT_EQ(RunPlayer("p = New MODPlayer(\"song.mod\");"
-                      "if (p.Play(\"missing.mod\") != 0 || p.IsPlaying()) x = 1 / 0;"
-                      "if (p.Play(\"bad.mod\") != 0 || p.Play() != 0 || p.IsPlaying() || p.GetDuration() != 0) x = 1 / 0;"
-                      "p.LoadModule(\"song.mod\"); p.Resume(); Program.Wait(300);"
-                      "if (p.IsPlaying()) x = 1 / 0; Program.End();",
-                      {}),
-            0u);
+  // A truncated module of every format, each after a good one.
+  std::string script = "p = New MODPlayer(\"song.mod\"); if (p.Play(\"missing.mod\") != 0 || p.IsPlaying()) x = 1 / 0;";
+  for (const TrackerFormat format : kTrackerFormats)
+    script += "p.LoadModule(\"" + SongFile(format) + "\"); if (p.Play(\"" + BadFile(format) +
+              "\") != 0 || p.Play() != 0 || p.IsPlaying() || p.GetDuration() != 0 || p.GetMaxPosition() != 0) x = 1 / 0;";
+  script += "p.LoadModule(\"song.mod\"); p.Resume(); Program.Wait(300); if (p.IsPlaying()) x = 1 / 0; Program.End();";
+  ASSERT_EQ(RunPlayer(script, {}), 0u);
   size_t loud = 0;
   // No file: the device recorded nothing.
   if (GetFileAttributesA(WindowsPath(WAVEOUT_CAPTURE_FILE).c_str()) != INVALID_FILE_ATTRIBUTES)

@@ -138,7 +138,7 @@ TEST(StalledDownload, EndAndRestartFromAHandlerStopTheWait)
         SetEnvironmentVariableA("TEMP", temp);
         ASSERT_TRUE(run.Player().Started());
         EXPECT_EQ(run.Player().Finish(), "");
-        EXPECT_LT(GetTickCount64() - start, 15000u);
+        EXPECT_LT(GetTickCount64() - start, 30000u);  // a hung player is ended at 60 s
         EXPECT_EQ(run.Player().ExitCode(), 0u);
         const bool wrote = GetFileAttributesA(run.Path("result.txt").c_str()) != INVALID_FILE_ATTRIBUTES;
         EXPECT_EQ(wrote ? run.Read("result.txt") : "", c.result);

@@ -157,8 +157,6 @@ public:
     void RefreshMaterials();
     // The polygons of every object, children included, and of the static octree.
     int32_t CountPolygons() const;
-    // The static objects merged into the octree, when there is none yet.
-    void ResetCluster();
 
     // Runs first in every world's destructor once a renderer has set it: it frees what the
     // renderers left with the world.

@@ -180,7 +180,8 @@ L3DObject* L3DWorld::FindNextObject(const L3DObject* object, const char* name) c
 
 int L3DWorld::ResetCluster()
 {
-    cluster->Optimize();
+    if (cluster)
+        cluster->Optimize();
     return 0;
 }
 

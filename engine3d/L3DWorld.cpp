@@ -160,6 +160,12 @@ int32_t L3DWorld::CountPolygons() const
     return count;
 }
 
+void L3DWorld::ResetCluster()
+{
+    if (cluster)
+        cluster->Optimize();
+}
+
 CImageLoader* L3DWorld::GetImageLoader()
 {
     if (!m_imageLoader && imageFilters)

@@ -128,9 +128,6 @@ public:
     // The first object of that name (case ignored) after the given one, children included, in
     // the order FindObject searches; null when the given object is not met.
     L3DObject* FindNextObject(const L3DObject* object, const char* name) const;
-    // The static objects merged into the octree (when there is none yet) and the lights
-    // refreshed; 0.
-    int ResetCluster();
     // The camera sees the new octree at its next frame; 0 when every static object is in the
     // octree, 1 when some stay outside it (made static after the octree was built).
     int OptimizeCluster(L3DCamera* camera);
@@ -157,6 +154,8 @@ public:
     void RefreshMaterials();
     // The polygons of every object, children included, and of the static octree.
     int32_t CountPolygons() const;
+    // The static objects merged into the octree, when there is none yet.
+    void ResetCluster();
 
     // Runs first in every world's destructor once a renderer has set it: it frees what the
     // renderers left with the world.

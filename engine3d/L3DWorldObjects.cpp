@@ -178,13 +178,6 @@ L3DObject* L3DWorld::FindNextObject(const L3DObject* object, const char* name) c
     return nullptr;
 }
 
-int L3DWorld::ResetCluster()
-{
-    if (cluster)
-        cluster->Optimize();
-    return 0;
-}
-
 int L3DWorld::OptimizeCluster(L3DCamera* camera)
 {
     // The octree's nodes are projected again only once a camera moves: the camera that will

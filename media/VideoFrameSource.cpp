@@ -64,7 +64,6 @@ void VideoFrameSource::Close()
     m_stream.reset();
     m_intermediate.reset();
     m_mappedFrame.reset();
-    m_streamFrame.reset();
     cPalette::Release(m_mappedPalette);
     m_mappedPalette = nullptr;
     m_mapsTarget = false;
@@ -233,25 +232,14 @@ bool VideoFrameSource::StartDecoder()
         return true;
     m_decoder->SetPalette(source);
     if (!m_intermediate) {
-        // The target's own entries, as a palette object once. When the stream's colours
-        // differ, frames are decoded into a frame surface of their own and mapped to it
-        // through one table built here; else the target is decoded into and gets its palette
-        // object back after each step, without a search.
+        // The target's own entries, as a palette object once: the target is decoded into with
+        // the stream's palette, so that it holds the stream's indices, and gets its own
+        // palette object back after each step, without a search.
         LogPalette saved;
         m_target->GetPaletteEntries(saved.entries, 0, 256);
         m_savedPalette = cPalette::FindOrCreate(&saved);
         if (!m_savedPalette)
             return false;
-        uint8_t table[256] = {};
-        if (m_savedPalette != m_streamPalette &&
-            BuildTranslation(table, m_savedPalette, m_streamPalette, false)) {
-            m_translation.Set(table);
-            // Of the target's kind, so that the output format describes it too.
-            m_streamFrame.reset(new (std::nothrow) cSurfaceRef);
-            if (!m_streamFrame || !m_streamFrame->Create(m_target->Width(), m_target->Height(), m_target) ||
-                !m_streamFrame->IsValid() || !m_streamFrame->SetPalette(m_streamPalette, 0))
-                return false;
-        }
     }
     return true;
 }
@@ -307,21 +295,16 @@ int VideoFrameSource::Step()
     else if (m_playPosition == m_currentFrame)
         return 1;
     const int32_t next = std::clamp(m_playPosition, 0, m_frameCount);
-    cSurfaceRef* destination =
-        m_intermediate ? m_intermediate.get() : m_streamFrame ? m_streamFrame.get() : m_target;
-    bool decoded = false;
+    cSurfaceRef* destination = m_intermediate ? m_intermediate.get() : m_target;
+    // A frame that cannot be read or decoded leaves the surface as it was.
     if (backwards)
         for (int32_t frame = m_currentFrame; frame > next; --frame)
-            decoded |= DecodeFrame(frame, destination);
+            DecodeFrame(frame, destination);
     else
         for (int32_t frame = m_currentFrame; frame < next; ++frame)
-            decoded |= DecodeFrame(frame, destination);
+            DecodeFrame(frame, destination);
     m_currentFrame = next;
-    if (m_streamFrame) {
-        // The target keeps its own palette throughout; decoded indices are mapped to it.
-        if (decoded)
-            m_target->Surface()->TranslateIndicesFrom(m_streamFrame->Surface(), m_translation);
-    } else if (!m_intermediate) {
+    if (!m_intermediate) {
         if (m_savedPalette)
             m_target->SetPalette(m_savedPalette, 0);
     } else {

@@ -67,11 +67,6 @@ private:
     LogPalette m_palette;
     // The target's own palette, put back after each decode (one reference owned).
     cPalette* m_savedPalette = nullptr;
-    // A target of the stream's size and depth whose own palette differs from the stream's:
-    // frames are decoded here, in the stream's indices, and mapped into the target. A frame
-    // that does not write every pixel then leaves the stream's indices, which a map in place
-    // would map a second time.
-    std::unique_ptr<cSurfaceRef> m_streamFrame;
     // Behind the intermediate surface of an 8-bit stream: for an 8-bit target of a palette of
     // its own, each frame's indices mapped to that palette at the stream's size (a quarter of a
     // doubled target's pixels), then stretched. The intermediate keeps the stream's indices, as
@@ -82,7 +77,8 @@ private:
     cPalette* m_mappedPalette = nullptr;
     bool m_mapsTarget = false;
     // The stream's palette, given to the surface that each frame is decoded into (one
-    // reference owned), and the map of its indices to the target's own palette.
+    // reference owned), and the map of its indices to the 8-bit target's palette behind an
+    // intermediate surface.
     cPalette* m_streamPalette = nullptr;
     IndexTranslation m_translation;
     std::unique_ptr<VideoStream> m_stream;

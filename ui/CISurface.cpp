@@ -177,8 +177,8 @@ void CISurface::Construct()
         return;
     }
     if (picture) {
-        // Pictures are not decoded into surfaces yet.
-        in->RaiseError(*picture ? 9 : 29);
+        CreateFromImage(picture, flags);
+        return;
     }
     CreateBuffer(sizes[0], sizes[1], sizes[2], flags);
 }
@@ -351,6 +351,7 @@ void CISurface::RefreshView3D()
     m_dirtyRects.Free();
     if (m_textureLink && m_back)
         m_textureLink->SurfacePixelsChanged(m_back);
+    RefreshImageUsers();
     m_dirty = false;
     m_needsRefresh = false;
 }
@@ -372,6 +373,7 @@ void CISurface::Refresh()
         FlushDirtyRects(true);
     if (m_textureLink && m_back)
         m_textureLink->SurfacePixelsChanged(m_back);
+    RefreshImageUsers();
     m_dirty = false;
     m_needsRefresh = false;
 }

@@ -19,6 +19,7 @@
 #include <vector>
 
 class CISprite;
+class CSurfaceImageElement;
 class cSurfaceRef;
 class cFillStyle;
 class cGradientFill;
@@ -62,6 +63,12 @@ public:
     // Makes the back surface (depth 0 or omitted: the display depth; flags 8 a display DIB,
     // 1 DirectDraw; omitted sizes 640 x 480). Raises 23, 9 or 15.
     void CreateBuffer(int32_t width, int32_t height, int32_t depth, uint32_t flags);
+    // The back surface from a picture of the bank, else from the image file or element of
+    // that name (flags: the picture flags and CreateBuffer's); raises 29 for an empty name,
+    // 9 when nothing of that name can be opened and decoded.
+    void CreateFromImage(const char* name, uint32_t flags);
+    // The back surface as a copy of a bank picture; raises 9 when it cannot be decoded.
+    void CreateFromElement(CSurfaceImageElement* element);
     void SetWindow(ISurfaceOwner* owner);
     void InvalidateAll();
     void AddDirtyRect(Rect rect);
@@ -213,6 +220,9 @@ private:
     // Copies the sprite's redraw rectangle back from SpriteBackground and records it.
     void PutBackgroundUnder(CISprite* sprite);
     void RunSpritePasses();
+    // The refresh's last step: the sprites that show this surface as their picture are
+    // redrawn with its new pixels at their surfaces' next refresh.
+    void RefreshImageUsers();
     // The surface dies: erase copies are destroyed, sprites and image users let go.
     void DropAllSprites();
     // A surface made from the prototype, width x height, with the application palette at 8

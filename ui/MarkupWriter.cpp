@@ -29,6 +29,48 @@ struct StyleRecord {
 
 bool IsBreak(char c) { return c == ' ' || c == '\t'; }
 
+// The tags of a text, as a reading of the whole text finds them. While a line is split, a tag
+// that the pending line cuts is not measured as text, and no line is split inside a tag.
+class TagSpans {
+public:
+    TagSpans(const char* text, int32_t length, int32_t height) : m_tagOf(size_t(length), -1)
+    {
+        MarkupScanner scanner(text, length);
+        for (;;) {
+            const int32_t start = scanner.Position();
+            const MarkupToken token = scanner.Next(height);
+            const int32_t end = scanner.Position();
+            if (end == start)
+                break;
+            if (token.code == kMarkupText)
+                continue;
+            for (int32_t i = start; i < end; ++i)
+                m_tagOf[size_t(i)] = int32_t(m_tags.size());
+            m_tags.push_back({start, end});
+        }
+    }
+
+    // Whether a space at i is a split point.
+    bool IsSplitPoint(const char* text, int32_t i) const { return IsBreak(text[i]) && m_tagOf[size_t(i)] < 0; }
+
+    // The part of [.., end) that is measured, or the place of a split before end: end, or the
+    // start of the tag that end cuts.
+    int32_t Uncut(int32_t end) const
+    {
+        if (end <= 0 || end >= int32_t(m_tagOf.size()))
+            return end;
+        const int32_t tag = m_tagOf[size_t(end - 1)];
+        return tag >= 0 && m_tags[size_t(tag)].end > end ? m_tags[size_t(tag)].start : end;
+    }
+
+private:
+    struct Span {
+        int32_t start, end;
+    };
+    std::vector<int32_t> m_tagOf;  // per character: its tag's index, or -1
+    std::vector<Span> m_tags;
+};
+
 } // namespace
 
 // The render state of one line: the current font and baseline offset with the stack of the
@@ -241,22 +283,29 @@ void MarkupWriter::SplitLinesByRule(const char* text, std::vector<std::string>* 
         return;
     }
     const int32_t surfaceWidth = m_surface.GetWidth();
+    const TagSpans tags(text, length, m_fonts[0].logFont.height);
     int64_t x = m_surface.GetCursorX();
     std::string pending;
+    int32_t start = 0;  // where the pending line starts in the text
     for (int32_t i = 0; i < length; ++i) {
         pending += text[i];
         int32_t width, height, ascent;
-        RenderLine(pending.data(), static_cast<int>(pending.size()), Saturated(x), 0, &width,
-                   &height, &ascent, true);
+        RenderLine(pending.data(), tags.Uncut(i + 1) - start, Saturated(x), 0, &width, &height,
+                   &ascent, true);
         if (x + width <= surfaceWidth)
             continue;
-        const size_t space = pending.find_last_of(" \t");
-        const size_t split = space != std::string::npos ? space + 1 : pending.size() - 1;
-        std::string finished = pending.substr(0, split);
+        int32_t split = std::max(tags.Uncut(i), start) - start;
+        for (int32_t k = int32_t(pending.size()); k-- > 0;)
+            if (tags.IsSplitPoint(text, start + k)) {
+                split = k + 1;
+                break;
+            }
+        std::string finished = pending.substr(0, size_t(split));
         if (finished.empty())
             finished.assign(static_cast<size_t>(std::max(surfaceWidth, 0)), ' ');
         lines->push_back(std::move(finished));
-        pending.erase(0, split);
+        pending.erase(0, size_t(split));
+        start += split;
         x = 0;
     }
     if (!pending.empty())
@@ -270,7 +319,8 @@ void MarkupWriter::SplitLinesByRule(const char* text, std::vector<std::string>* 
 class MarkupWriter::FastSplitter {
 public:
     FastSplitter(MarkupWriter& writer, const char* text, int32_t length)
-        : m_writer(writer), m_text(text), m_length(length)
+        : m_writer(writer), m_text(text), m_length(length),
+          m_tags(text, length, writer.m_fonts[0].logFont.height)
     {
     }
 
@@ -282,21 +332,21 @@ public:
         StartLine(0);
         int32_t lastBreak = -1;
         for (int32_t end = 1; end <= m_length; ++end) {
-            if (IsBreak(m_text[end - 1]))
+            if (m_tags.IsSplitPoint(m_text, end - 1))
                 lastBreak = end - 1;
-            if (x + PendingWidth(end) <= surfaceWidth) {
+            if (x + PendingWidth(std::max(m_tags.Uncut(end), m_start)) <= surfaceWidth) {
                 // Further on in the same plain run the pending width is the stable width plus
                 // the run's prefix width: read those directly until one does not fit.
                 const int32_t limit = PlainRunLimit(end);
                 const int64_t room = int64_t(surfaceWidth) - x - m_stableWidth;
                 while (end < limit && m_widths[size_t(end - m_stablePos)] <= room) {
-                    if (IsBreak(m_text[end]))
+                    if (m_tags.IsSplitPoint(m_text, end))
                         lastBreak = end;
                     ++end;
                 }
                 continue;
             }
-            const int32_t split = lastBreak >= m_start ? lastBreak + 1 : end - 1;
+            const int32_t split = lastBreak >= m_start ? lastBreak + 1 : std::max(m_tags.Uncut(end - 1), m_start);
             if (split > m_start)
                 lines->emplace_back(m_text + m_start, split - m_start);
             else
@@ -417,6 +467,7 @@ private:
     MarkupWriter& m_writer;
     const char* m_text;
     int32_t m_length;
+    const TagSpans m_tags;
     int32_t m_start = 0;
     LineState m_state;
     LineState m_scratch;

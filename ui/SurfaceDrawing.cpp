@@ -409,7 +409,8 @@ bool CISurface::ExecuteDrawing(int memberId)
         if (memberId == S_GetPixelIndex && m_depth != 8)
             in->RaiseError(28);
         const int32_t x = IntArg(in, 0, m_cursorX), y = IntArg(in, 1, m_cursorY);
-        if (m_autoBack) {
+        // A locked picture is the script's own: its drawn sprites stay in it.
+        if (m_autoBack && !m_locked) {
             Rect pixel;
             pixel.Set(x, y, x + 1, y + 1);
             RestoreUnderSprites(pixel);

@@ -3,6 +3,7 @@
 // image-file picture starts from a small surface that the filter re-creates at its own size.
 #include "ui/SurfaceImageBank.h"
 
+#include "core/AppContainer.h"
 #include "core/ContainerFieldReader.h"
 #include "core/Interpretor.h"
 #include "surface/SurfaceLibrary.h"
@@ -57,6 +58,24 @@ std::unique_ptr<CImageBank> MakeSurfaceImageBank() { return std::make_unique<CSu
 } // namespace
 
 void RegisterSurfaceImageBank() { SetImageBankMaker(MakeSurfaceImageBank); }
+
+CSurfaceImageElement* FindPictureElement(CInterpretor* interpretor, const char* name)
+{
+    interpretor->SelectProgramSection();
+    AppContainerReader* container = interpretor->GetContainer();
+    return container ? dynamic_cast<CSurfaceImageElement*>(
+                           container->FindElementByName(name, ContainerFormat::kBankPictures, true))
+                     : nullptr;
+}
+
+PictureUse::PictureUse(CSurfaceImageElement* element) : m_element(element)
+{
+    CBank* bank = element->GetBank();
+    if (bank->LoadElement(element->GetIndex(), 0) && element->IsLoaded())
+        m_picture = element->GetSurface();
+}
+
+PictureUse::~PictureUse() { m_element->GetBank()->UnloadElement(m_element->GetIndex()); }
 
 CSurfaceImageElement::~CSurfaceImageElement() { m_surface.Release(); }
 

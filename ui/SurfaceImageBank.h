@@ -9,6 +9,7 @@
 
 #include <vector>
 
+class CInterpretor;
 class CSurfaceImageBank;
 
 class CSurfaceImageElement : public CElement {
@@ -60,3 +61,23 @@ private:
 
 // Makes the bank reader build picture banks as CSurfaceImageBank.
 void RegisterSurfaceImageBank();
+
+// The picture element of that name (full, or short in the program's section); null when
+// there is none.
+CSurfaceImageElement* FindPictureElement(CInterpretor* interpretor, const char* name);
+
+// A picture element decoded for one use: unloaded when the use ends, unless sprites hold it.
+class PictureUse {
+public:
+    explicit PictureUse(CSurfaceImageElement* element);
+    ~PictureUse();
+    PictureUse(const PictureUse&) = delete;
+    PictureUse& operator=(const PictureUse&) = delete;
+
+    // The decoded picture; null when the element cannot be decoded.
+    cSurfaceRef* Picture() const { return m_picture; }
+
+private:
+    CSurfaceImageElement* m_element;
+    cSurfaceRef* m_picture = nullptr;
+};

@@ -61,7 +61,48 @@ struct PictureArgs {
     }
 };
 
+// The mode of LoadImageIntoSurface that the picture flags ask for.
+uint32_t PictureLoadMode(uint32_t flags)
+{
+    uint32_t mode = LoadKeepDepth | LoadKeepPalette;
+    if (flags & kPictureFlagPalette)
+        mode = LoadKeepDepth;
+    if (flags & kPictureFlagDepth)
+        mode &= ~uint32_t(LoadKeepDepth);
+    return mode;
+}
+
 } // namespace
+
+void CISurface::CreateFromImage(const char* name, uint32_t flags)
+{
+    CInterpretor* in = CIBaseClassImpl::m_interpretor;
+    if (!name || !*name)
+        in->RaiseError(29);
+    if (CSurfaceImageElement* element = FindPictureElement(in, name)) {
+        CreateFromElement(element);
+        return;
+    }
+    CreateBuffer(32, 32, 0, flags);
+    std::unique_ptr<InputStream> stream = OpenNamedStream(in, name);
+    if (!stream || !LoadImageIntoSurface(in->GetImageFilters(), m_back, stream.get(), PictureLoadMode(flags), nullptr))
+        in->RaiseError(9);
+    m_width = m_back->Width();
+    m_height = m_back->Height();
+    m_depth = m_back->Depth();
+    InvalidateAll();
+}
+
+void CISurface::CreateFromElement(CSurfaceImageElement* element)
+{
+    CInterpretor* in = CIBaseClassImpl::m_interpretor;
+    const PictureUse use(element);
+    cSurfaceRef* picture = use.Picture();
+    if (!picture)
+        in->RaiseError(9);
+    CreateBuffer(picture->Width(), picture->Height(), picture->Depth(), 0);
+    picture->CopyToAt(m_back, 0, 0, 0, 0, 0, 0);
+}
 
 CISurface* CISurface::SourceSurfaceArg(int i)
 {
@@ -93,11 +134,7 @@ int CISurface::LoadImageMember()
         const char* name = source->GetString();
         if (!*name)
             in->RaiseError(29, 1);
-        in->SelectProgramSection();
-        AppContainerReader* container = in->GetContainer();
-        if (container)
-            element = dynamic_cast<CSurfaceImageElement*>(
-                container->FindElementByName(name, ContainerFormat::kBankPictures, true));
+        element = FindPictureElement(in, name);
         if (!element) {
             stream = OpenNamedStream(in, name);
             if (!stream)
@@ -128,16 +165,11 @@ int CISurface::LoadImageMember()
         bank->UnlockElement(index);
         return answer;
     }
-    uint32_t mode = LoadKeepDepth | LoadKeepPalette;
-    if (args.flags & kPictureFlagPalette)
-        mode = LoadKeepDepth;
-    if (args.flags & kPictureFlagDepth)
-        mode &= ~uint32_t(LoadKeepDepth);
     cSurfaceRef picture;
     picture.Create(1, 1, m_back);
     int answer = 0;
     if (picture.IsValid() &&
-        LoadImageIntoSurface(in->GetImageFilters(), &picture, stream.get(), mode, nullptr))
+        LoadImageIntoSurface(in->GetImageFilters(), &picture, stream.get(), PictureLoadMode(args.flags), nullptr))
         answer = DrawPicture(&picture, args.count, args.flags, args.index);
     picture.Release();
     return answer;

@@ -212,6 +212,22 @@ void CISurface::RemoveImageUser(CISprite* sprite)
         m_imageUsers.Remove(handle);
 }
 
+void CISurface::RefreshImageUsers()
+{
+    for (uint32_t cursor = m_imageUsers.GetHead(); cursor;) {
+        auto* s = static_cast<CISprite*>(m_imageUsers.Next(&cursor));
+        CISurface* on = s->m_surface;
+        if (!on)
+            continue;
+        if (on->OwnsSprite(s) && !(s->m_state & kSpriteHidden))
+            on->MarkSpriteForUpdate(s);
+        // A 3D sprite makes its texture again; a scaled or turned image is built again.
+        s->m_state |= kSpritePictureChanged | kSpriteImageChanged;
+        on->m_spritesChanged = true;
+        on->Invalidate();
+    }
+}
+
 void CISurface::PutBackgroundUnder(CISprite* sprite)
 {
     const Rect& r = sprite->m_redraw;
@@ -586,6 +602,9 @@ bool CISurface::ExecuteSprites(int memberId)
     auto intArg = [in](int i, int32_t fallback) { return in->IsArgDefault(i) ? fallback : in->GetArgInt(i); };
     switch (memberId) {
     case S_ClearSprites: {
+        // With a camera the renderer draws the sprites: there is nothing to put back.
+        if (m_view3D && m_view3D->HasCamera())
+            break;
         if (m_autoBack)
             in->RaiseError(36);
         Rect r;
@@ -599,6 +618,8 @@ bool CISurface::ExecuteSprites(int memberId)
         CommitSprites();
         break;
     case S_DrawSprites:
+        if (m_view3D && m_view3D->HasCamera())
+            break;
         if (m_autoBack)
             in->RaiseError(36);
         SaveSpriteBackgrounds();

@@ -61,7 +61,7 @@ void RemoveTree(const std::string& folder)
 }  // namespace
 
 PackedRun::PackedRun(const std::string& tag, const std::string& program, const std::vector<Pack::BankModel>& banks,
-                     Pack::Locator locator, void (*before)(const std::string& folder))
+                     Pack::Locator locator, void (*before)(const std::string& folder), const char* player)
     : m_folder(tag), m_exe(tag + ".exe")
 {
     SetEnvironmentVariableA("PLAYER_ERROR_BOX", "stderr");
@@ -69,7 +69,7 @@ PackedRun::PackedRun(const std::string& tag, const std::string& program, const s
     Pack::AppModel app = PackedApplication(source.c_str());
     for (const Pack::BankModel& bank : banks)
         app.sections[0].banks.push_back(bank);
-    Pack::WritePackedExecutable(WindowsPath(PLAYER_EXE), Pack::WriteContainer(app), locator, m_exe);
+    Pack::WritePackedExecutable(WindowsPath(player), Pack::WriteContainer(app), locator, m_exe);
     if (before)
         before(m_folder.path);
     m_player = std::make_unique<RunningPlayer>(m_exe);
@@ -255,9 +255,10 @@ std::string ScriptPath(std::string path)
 }
 
 std::string RunReporting(const std::string& tag, const std::string& program,
-                         void (*before)(const std::string& folder), const std::vector<Pack::BankModel>& banks)
+                         void (*before)(const std::string& folder), const std::vector<Pack::BankModel>& banks,
+                         const char* player)
 {
-    PackedRun run(tag, program, banks, Pack::Locator::OffsetWord, before);
+    PackedRun run(tag, program, banks, Pack::Locator::OffsetWord, before, player);
     EXPECT_TRUE(run.Player().Started()) << tag;
     EXPECT_EQ(run.Player().Finish(), "");
     EXPECT_EQ(run.Player().ExitCode(), 0u);

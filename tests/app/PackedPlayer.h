@@ -42,14 +42,15 @@ private:
 
 // A packed player run that the test talks with through files of a scratch folder. The program
 // text follows a first line that sets D to the folder (forward slashes); with the banks given,
-// the application is packed as TAG.exe beside the test (found by the locator given) and
-// started, its error boxes going to standard error; before is called with the folder
-// (backslashes) before the player starts. When the run goes, a player still running is ended,
-// and the folder with all it holds and the executable are removed.
+// the application is packed into the player given as TAG.exe beside the test (found by the
+// locator given) and started, its error boxes going to standard error; before is called with
+// the folder (backslashes) before the player starts. When the run goes, a player still running
+// is ended, and the folder with all it holds and the executable are removed.
 class PackedRun {
 public:
     PackedRun(const std::string& tag, const std::string& program, const std::vector<Pack::BankModel>& banks = {},
-              Pack::Locator locator = Pack::Locator::Trailer, void (*before)(const std::string& folder) = nullptr);
+              Pack::Locator locator = Pack::Locator::Trailer, void (*before)(const std::string& folder) = nullptr,
+              const char* player = PLAYER_EXE);
     ~PackedRun();
     PackedRun(const PackedRun&) = delete;
     PackedRun& operator=(const PackedRun&) = delete;
@@ -100,4 +101,4 @@ std::string ScriptPath(std::string path);
 // D/result.txt.
 std::string RunReporting(const std::string& tag, const std::string& program,
                          void (*before)(const std::string& folder) = nullptr,
-                         const std::vector<Pack::BankModel>& banks = {});
+                         const std::vector<Pack::BankModel>& banks = {}, const char* player = PLAYER_EXE);

@@ -341,44 +341,48 @@ TEST_F(VideoFrameSourceTest, PalettedStreamsDecodeWithTheirPaletteAndGiveTheTarg
     g_now += 34;
     source.Step();
     ASSERT_EQ(g_log.decoded.size(), 1u);
-    // The stream's colours differ from the target's: frames are decoded apart, so the target
-    // holds its own palette while decoding and afterwards.
+    // The target holds the stream's palette while a frame is decoded into it (entry 1 is
+    // (1, 2, 3)), and its own again afterwards.
     PaletteEntry after[256];
     target.GetPaletteEntries(after, 0, 256);
-    for (int i = 0; i < 256; ++i) {
-        ASSERT_EQ(atDecode[i].red, own[i].red) << i;
-        ASSERT_EQ(after[i].red, own[i].red) << i;
-    }
-    // The decoded indices are mapped to the target's own palette once a step: index 1 of the
-    // stream (1, 2, 3) is the target's 254 (1, 7, 9); then frame 1's index 2 (2, 4, 6) is the
-    // library's nearest, 247 (8, 7, 9), and a step that decodes nothing maps nothing again.
+    EXPECT_EQ(atDecode[1].Color(), PaletteEntry({1, 2, 3, 0}).Color());
+    for (int i = 0; i < 256; ++i)
+        ASSERT_EQ(after[i].Color(), own[i].Color()) << i;
+    // It keeps the stream's indices: frame 0 wrote 1 and frame 1 writes 2, whatever colours
+    // the target's own palette gives them.
     uint32_t index = 0;
     ASSERT_TRUE(target.GetPixelIndex(3, 3, &index));
-    EXPECT_EQ(index, 254u);
+    EXPECT_EQ(index, 1u);
     g_now += 34;
     source.Step();
     ASSERT_EQ(g_log.decoded.size(), 2u);
     source.Step();
     ASSERT_TRUE(target.GetPixelIndex(3, 3, &index));
-    EXPECT_EQ(index, 247u);
+    EXPECT_EQ(index, 2u);
 }
 
-TEST_F(VideoFrameSourceTest, PixelsAFrameLeavesKeepTheirColourInATargetOfItsOwnPalette)
+TEST_F(VideoFrameSourceTest, PixelsAFrameLeavesKeepTheirIndexOrColourInATargetOfItsOwnPalette)
 {
     // Frame 0 writes every pixel with the stream's index 1, frames 1 and 2 only their first
-    // row: the other rows must stay the colour of index 1 (the target's 254), not be mapped a
-    // second time; straight into the target and through the intermediate surface (twice the
-    // size: rows 2 y and 2 y + 1 come from row y).
-    for (const int scale : {1, 2}) {
-        SCOPED_TRACE(scale);
+    // row. Straight into the target the pixels keep the stream's indices, 3 in the first row
+    // and 1 in the others. Through the intermediate surface (twice the size: rows 2 y and
+    // 2 y + 1 come from row y) each frame's colours are mapped once to the target's palette:
+    // index 1 (1, 2, 3) is the target's 254 (1, 7, 9), index 3 (3, 6, 9) the library's
+    // nearest, 247 (8, 7, 9); the other rows are not mapped a second time.
+    const struct {
+        int scale;
+        uint32_t firstRow, otherRows;
+    } cases[] = {{1, 3, 1}, {2, 247, 254}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.scale);
         ResetMedium();
         g_medium.format = Format(16, 8, 8, 3);
         g_medium.laterFramesWriteOneRow = true;
         cSurfaceRef target;
-        MakeTargetOfItsOwnPalette(&target, 16 * scale, 8 * scale);
+        MakeTargetOfItsOwnPalette(&target, 16 * c.scale, 8 * c.scale);
         VideoFrameSource source(&target);
         ASSERT_EQ(source.Open("clip.avi"), 0);
-        EXPECT_EQ(source.HasIntermediateSurface(), scale != 1);
+        EXPECT_EQ(source.HasIntermediateSurface(), c.scale != 1);
         source.SetState(VideoFrameSource::Playing);
         source.Step();
         for (int step = 0; step < 3; ++step) {
@@ -388,12 +392,10 @@ TEST_F(VideoFrameSourceTest, PixelsAFrameLeavesKeepTheirColourInATargetOfItsOwnP
         ASSERT_EQ(g_log.decoded.size(), 3u);
         // The decoder's first row is the frame's bottom row when the output is bottom-up.
         const int firstRow = g_log.output.biHeight > 0 ? 7 : 0;
-        for (int y = 0; y < 8 * scale; ++y) {
+        for (int y = 0; y < 8 * c.scale; ++y) {
             uint32_t index = 0;
             ASSERT_TRUE(target.GetPixelIndex(5, y, &index));
-            // The last frame (2) wrote index 3 (3, 6, 9) into its first row: the library's
-            // nearest of the target's colours is 247 (8, 7, 9).
-            EXPECT_EQ(index, y / scale == firstRow ? 247u : 254u) << y;
+            EXPECT_EQ(index, y / c.scale == firstRow ? c.firstRow : c.otherRows) << y;
         }
     }
 }

@@ -136,12 +136,48 @@ TEST(MarkupTest, WrapsBreaksAndScrolls)
     EXPECT_EQ(lines.size(), 1u);
 }
 
+// A tag that passes the right edge adds no width while the line is split and is never split
+// itself: it stays whole on its line and acts as a tag.
+TEST(MarkupTest, WrappingKeepsTagsWhole)
+{
+    const struct {
+        const char* name;
+        int32_t width;  // 8 pixels a character, 9 in bold
+        const char* text;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"a tag longer than the line", 160, "<FONT COLOR=#FF0000 FACE=Arial SIZE=16>red</FONT>",
+         {"<FONT COLOR=#FF0000 FACE=Arial SIZE=16>red</FONT>"}},
+        {"a word after a tag", 80, "<FONT COLOR=#FF0000>abcdefghijklmn</FONT>",
+         {"<FONT COLOR=#FF0000>abcdefghij", "klmn</FONT>"}},
+        {"a space inside a tag", 80, "ab <B>cd</B> <FONT FACE=Arial>efghijklmn",
+         {"ab <B>cd</B> ", "<FONT FACE=Arial>efghijklmn"}},
+        {"a tag at the edge", 40, "abcd<B>efgh</B>", {"abcd<B>", "efgh</B>"}},
+    };
+    for (const auto& c : cases) {
+        Writer w;
+        w.surface.width = c.width;
+        std::vector<std::string> fast, rule;
+        w.Get().SplitLines(c.text, &fast);
+        w.Get().SplitLinesByRule(c.text, &rule);
+        EXPECT_EQ(fast, c.lines) << c.name;
+        EXPECT_EQ(rule, c.lines) << c.name;
+    }
+    Writer w;
+    w.surface.width = 160;
+    int32_t width = 0, height = 0;
+    w.Get().WriteText("<FONT COLOR=#FF0000 FACE=Arial SIZE=16>red</FONT>", &width, &height);
+    ASSERT_EQ(w.DrawnText(), "red|");
+    EXPECT_EQ(w.font.drawn[0].colour, 0x0000FFu);
+}
+
 // The fast split gives the plain rule's split points on random marked-up texts.
 TEST(MarkupTest, FastSplitAgreesWithTheRule)
 {
     const char* pieces[] = {"a", "bc ", " ", "\t", "<b>", "</b>", "<BIG>", "</BIG>", "<small>",
                             "<FONT SIZE=+8>", "</FONT>", "<FONT FACE=\"x y\">", "&amp;", "&lt;",
-                            "<", ">", "<B x", "wordwordword", "<sup>", "</sup>", "<tt>", "\""};
+                            "<", ">", "<B x", "wordwordword", "<sup>", "</sup>", "<tt>", "\"",
+                            "<FONT COLOR=#FF0000 FACE=Arial SIZE=16>", "<XYZ abc def>"};
     std::mt19937 random(7);
     for (int round = 0; round < 300; ++round) {
         std::string text;

@@ -195,6 +195,47 @@ TEST(Sprite, ListsErasingAndDeath)
     app.Check(cases, sizeof cases / sizeof cases[0]);
 }
 
+// A Surface made from a bank picture is a copy of it; a name that is no picture, file or
+// element cannot be opened.
+TEST(Sprite, SurfacesMadeFromBankPictures)
+{
+    SpriteApp app;
+    const SpriteApp::Case cases[] = {
+        {"s = New Surface(\"Red\"); x = s.GetPixelWidth() + \",\" + s.GetPixelHeight() + \",\" + s.GetPixel(3, 3);",
+         "32,16,16252928"},
+        {"s = New Surface(\"Corner\"); s.SetPixel(1, 1, 0xFF); t = New Surface(\"Corner\"); x = s.GetPixel(0, 0) + \",\" + t.GetPixel(1, 1);",
+         "248,0"},
+        {"s = New Surface(\"Nothing\");", "error 9"},
+    };
+    app.Check(cases, sizeof cases / sizeof cases[0]);
+}
+
+// A sprite whose picture is another Surface shows that surface's new pixels once it has been
+// refreshed, scaled or not, and a locked surface keeps its drawn sprites when a pixel is read.
+TEST(Sprite, PictureSurfaceChangesAndLockedReads)
+{
+    SpriteApp app;
+#define PICTURE "t = New Surface(8, 8, 32); t.Clear(0xFF0000); "
+#define CHANGE " s.SetAutoRefresh(0); s.Refresh(); t.Clear(0x00FF00); t.SetAutoRefresh(0); t.Refresh(); s.Refresh();" \
+               " s.SetAutoBack(0); "
+    const SpriteApp::Case cases[] = {
+        {S PICTURE "p = New Sprite(s, 10, 10, t);" CHANGE "x = s.GetPixel(12, 12);", "65280"},
+        {S PICTURE "p = New Sprite(s, 10, 10, t); p.SetScale(2);" CHANGE "x = s.GetPixel(20, 20);", "65280"},
+        // Refreshed by the refresh pass, as a script's waits run it.
+        {S PICTURE "p = New Sprite(s, 10, 10, t); Program.Wait(120); t.Clear(0x00FF00); Program.Wait(120);"
+           " s.SetAutoBack(0); x = s.GetPixel(12, 12);",
+         "65280"},
+        // A hidden sprite stays off.
+        {S PICTURE "p = New Sprite(s, 10, 10, t); p.Hide();" CHANGE "x = s.GetPixel(12, 12);", "16777215"},
+        {S "p = New Sprite(s, 100, 100, \"Red\"); s.SetAutoRefresh(0); s.Refresh(); s.Lock(0, 0, 10, 10);"
+           " x = s.GetPixel(100, 100) + \",\" + s.GetPixel(5, 5); s.Unlock(); x = x + \",\" + s.GetPixel(100, 100);",
+         "16252928,16777215,16777215"},
+    };
+#undef PICTURE
+#undef CHANGE
+    app.Check(cases, sizeof cases / sizeof cases[0]);
+}
+
 TEST(Sprite, PlaysBankAnimations)
 {
     // Four 100 ms frames: red, green, blue, yellow; the second animation plays three times.

@@ -124,6 +124,12 @@ TEST(SurfacePicture, SaveAndLoadThroughTheFilters)
         {"x = s.LoadImage();", "error 29"},
         {"x = s.LoadImage(\"$.none\");", "error 9"},
         {"x = s.SaveImage(\"\");", "error 29"},
+        // A Surface made from an image file takes its size, and with USEIMAGEDEPTH its depth.
+        {"s.Clear(0xFF); s.SetPixel(3, 4, 0xFF0000); s.SaveImage(\"$.bmp\"); t = New Surface(\"$.bmp\", Surface.USEIMAGEDEPTH);"
+         " x = t.GetPixelWidth() + \",\" + t.GetPixelHeight() + \",\" + t.GetDepth() + \",\" + t.GetPixel(3, 4) + \",\" + t.GetPixel(0, 0);",
+         "20,20,32,16711680,255"},
+        {"t = New Surface(\"$.none\");", "error 9"},
+        {"t = New Surface(\"\", 4, 4);", "error 29"},
         {"x = s.SaveImage(\"$.bmp\", 0x20202020);", "0"},
         // A Binary holding the bytes of a PNG.
         {"s.Clear(0xFF00); s.SaveImage(\"$.png\", Surface.PNG); b = New Binary(); b.LoadData(\"$.png\");"

@@ -101,27 +101,15 @@ void CIButton::AddImage(const CValue* value, int index)
     }
     if (value->GetType() != CValue::Text)
         in->RaiseError(14);
-    in->SelectProgramSection();
-    auto* element = dynamic_cast<CSurfaceImageElement*>(
-        in->FindAppElement(value, ContainerFormat::kBankPictures, true));
+    CSurfaceImageElement* element = FindPictureElement(in, value->GetString());
     if (!element)
         in->RaiseError(14);
-    CBank* bank = element->GetBank();
-    const uint32_t at = element->GetIndex();
-    if (!bank->LoadElement(at, 0) || !element->IsLoaded())
-        in->RaiseError(9);
-    cSurfaceRef* picture = element->GetSurface();
     auto* surface = static_cast<CISurface*>(CreateClassObject(in, CLASS_Surface));
-    if (!surface) {
-        bank->UnloadElement(at);
+    if (!surface)
         in->RaiseError(15);
-    }
     m_images[index] = surface;
     surface->AddReference();
-    surface->CreateBuffer(picture->Width(), picture->Height(), picture->Depth(), 0);
-    surface->OnConstructed();
-    picture->CopyToAt(surface->BackSurface(), 0, 0, 0, 0, 0, 0);
-    bank->UnloadElement(at);
+    surface->CreateFromElement(element);
 }
 
 void CIButton::Destroy(int flag)

@@ -5,18 +5,25 @@
 #include "core/ClassFactory.h"
 #include "core/ClassRegistry.h"
 #include "core/HostPlatform.h"
+#include "core/InputStream.h"
 #include "core/Interpretor.h"
 #include "surface/Palette.h"
+#include "surface/SurfaceLibrary.h"
 #include "surface/SurfaceRef.h"
+#include "surface/filters/ImageLoader.h"
 #include "surface/win32/SystemColors.h"
 #include "ui/ChildWindowMembers.h"
 #include "ui/CIMenu.h"
+#include "ui/AppStreams.h"
+#include "ui/SurfaceImageBank.h"
 #include "ui/SurfaceMembers.h"
 #include "ui/WindowGeometry.h"
 #include "ui/win32/CIScrollBar.h"
 
 #include <algorithm>
+#include <memory>
 #include <new>
+#include <optional>
 #include <string>
 
 namespace {
@@ -945,20 +952,25 @@ void CIWindow::SetCursorMember()
     m_cursor = nullptr;
     m_ownsCursor = false;
     CValue* arg = in->GetArg(0);
-    if (arg->IsObjectOfClass(CLASS_Surface)) {
-        auto* surface = static_cast<CISurface*>(arg->GetObject());
+    const bool named = arg->GetType() == CValue::Text;
+    if (named || arg->IsObjectOfClass(CLASS_Surface)) {
+        CSurfaceImageElement* element = named ? FindPictureElement(in, arg->GetString()) : nullptr;
+        if (named && !element)
+            in->RaiseError(9);
+        std::optional<PictureUse> use;
+        if (element)
+            use.emplace(element);
+        cSurfaceRef* picture = use ? use->Picture() : static_cast<CISurface*>(arg->GetObject())->BackSurface();
+        if (named && !picture)
+            in->RaiseError(9);
         const uint32_t transparent =
             in->IsArgDefault(1) ? 0 : SwapRedBlue(static_cast<uint32_t>(in->GetArgInt(1))) & 0xFFFFFF;
         SurfacePoint hot = {in->IsArgDefault(2) ? 0 : in->GetArgInt(2),
                             in->IsArgDefault(3) ? 0 : in->GetArgInt(3)};
-        if (surface->BackSurface()) {
-            m_cursor = static_cast<HCURSOR>(surface->BackSurface()->CreateIcon(
-                surface->Width(), surface->Height(), transparent, &hot));
+        if (picture) {
+            m_cursor = static_cast<HCURSOR>(picture->CreateIcon(picture->Width(), picture->Height(), transparent, &hot));
             m_ownsCursor = m_cursor != nullptr;
         }
-    } else if (arg->GetType() == CValue::Text) {
-        // Pictures are not decoded from the banks yet.
-        in->RaiseError(9);
     } else {
         const int32_t shape = arg->IsDefault() ? -1 : arg->GetInt();
         if (shape >= 0 && shape <= 10)
@@ -999,15 +1011,38 @@ void CIWindow::SetIconMember()
 void CIWindow::SetShapeMember()
 {
     CInterpretor* in = CIBaseClassImpl::m_interpretor;
-    // Pictures of the banks and image files are not decoded into surfaces yet: those leave
-    // the window as it is.
-    if (!m_window || !in->GetArg(0)->IsObjectOfClass(CLASS_Surface))
+    CValue* arg = in->GetArg(0);
+    if (!m_window)
         return;
-    auto* surface = static_cast<CISurface*>(in->GetArg(0)->GetObject());
-    cSurfaceRef* back = surface->BackSurface();
-    if (!back)
+    if (arg->IsObjectOfClass(CLASS_Surface)) {
+        if (cSurfaceRef* back = static_cast<CISurface*>(arg->GetObject())->BackSurface())
+            SetShapeFrom(back);
         return;
-    const std::vector<Rect> runs = RegionRuns(surface->Width(), surface->Height(), [back](int x, int y) {
+    }
+    // A missing image, or one that cannot be decoded, leaves the window as it is.
+    if (arg->GetType() != CValue::Text)
+        return;
+    if (CSurfaceImageElement* element = FindPictureElement(in, arg->GetString())) {
+        const PictureUse use(element);
+        if (use.Picture())
+            SetShapeFrom(use.Picture());
+        return;
+    }
+    std::unique_ptr<InputStream> stream = OpenNamedStream(in, arg->GetString());
+    cSurfaceRef* prototype = nullptr;
+    GetPrototypeSurface(&prototype, 24, 0, 0);
+    if (!stream || !prototype)
+        return;
+    cSurfaceRef image;
+    if (image.Create(1, 1, prototype) && image.IsValid() &&
+        LoadImageIntoSurface(in->GetImageFilters(), &image, stream.get(), LoadKeepDepth, nullptr))
+        SetShapeFrom(&image);
+}
+
+void CIWindow::SetShapeFrom(cSurfaceRef* back)
+{
+    const int32_t width = back->Width(), height = back->Height();
+    const std::vector<Rect> runs = RegionRuns(width, height, [back](int x, int y) {
         uint32_t color = 0;
         back->GetPixel(x, y, &color);
         return (color & 0xFFFFFF) != 0;
@@ -1019,7 +1054,7 @@ void CIWindow::SetShapeMember()
     data->rdh.iType = RDH_RECTANGLES;
     data->rdh.nCount = static_cast<DWORD>(runs.size());
     data->rdh.nRgnSize = static_cast<DWORD>(runs.size() * sizeof(RECT));
-    SetRect(&data->rdh.rcBound, 0, 0, surface->Width(), surface->Height());
+    SetRect(&data->rdh.rcBound, 0, 0, width, height);
     std::copy(runs.begin(), runs.end(), reinterpret_cast<Rect*>(data->Buffer));
     HRGN region = ExtCreateRegion(nullptr, static_cast<DWORD>(bytes), data);
     RECT box = {};

@@ -109,6 +109,8 @@ private:
     void SetCursorMember();
     void SetIconMember();
     void SetShapeMember();
+    // The window's region: the picture's pixels that are not black.
+    void SetShapeFrom(cSurfaceRef* picture);
     void ExecuteOwn(int index);
     // The current window after this one went: the object of the active window, if any.
     void TakeActiveWindowAsCurrent();

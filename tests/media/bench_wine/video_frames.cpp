@@ -3,8 +3,8 @@
 // with ffmpeg, MS Video 1 and Cinepak clips of a moving test picture. For each clip, in rounds: ICDecompress of
 // frames read beforehand into a buffer of the stream's format; the same with each frame read
 // just before; the frame source decoding straight into a Surface of the stream's size and depth
-// (for RLE8 with a palette of its own, each frame's indices mapped to it, and with the stream's
-// palette); the frame source decoding into its intermediate surface and stretching it over a
+// (for RLE8 with a palette of its own, which it gets back after each frame, and with the
+// stream's palette); the frame source decoding into its intermediate surface and stretching it over a
 // 640 x 480 32-bit Surface (for RLE8 also over a 640 x 480 8-bit Surface of a palette of its
 // own, each frame's indices mapped to it); that stretch alone; and the floor of every stretched
 // case: each frame read and decompressed as alone, then the 640 x 480 32-bit target written

@@ -80,7 +80,8 @@ const Case kCases[] = {
     // The decompressor asked for 32-bit frames.
     {"CinepakDoubledAt32Bits", &kCinepak, 32, 2, TargetPalette::None},
     {"Rle8Straight", &kRle8, 8, 1, TargetPalette::Stream},
-    // The stream's indices mapped to the target's own palette, which it keeps.
+    // The target keeps its own palette; straight into it, it holds the stream's indices,
+    // through the intermediate surface their colours mapped to its palette.
     {"Rle8StraightOwnPalette", &kRle8, 8, 1, TargetPalette::Own},
     {"Rle8DoubledOwnPalette", &kRle8, 8, 2, TargetPalette::Own},
     {"Rle8DoubledAt24Bits", &kRle8, 24, 2, TargetPalette::None},
@@ -140,8 +141,13 @@ protected:
     std::string Compare(cSurfaceRef* target, const Clip& clip, int scale, int32_t frame)
     {
         PaletteEntry palette[256] = {};
-        if (target->IsPaletted())
+        if (GetParam().palette == TargetPalette::Own && scale == 1) {
+            // Indices of the stream: its colours are those of the stream's palette.
+            const LogPalette stream = PaletteOf(TargetPalette::Stream);
+            std::copy(std::begin(stream.entries), std::end(stream.entries), palette);
+        } else if (target->IsPaletted()) {
             target->GetPaletteEntries(palette, 0, 256);
+        }
         const size_t frameBytes = static_cast<size_t>(clip.width) * clip.height * clip.pixelBytes;
         const uint8_t* reference = m_reference.data() + frameBytes * static_cast<size_t>(frame);
         std::string failure;

@@ -14,8 +14,8 @@
 #include "engine3d/LMaterial.h"
 #include "engine3d/LPolygon.h"
 #include "engine3d/WireMarker.h"
-#include "render/LAPICLBK.h"
-#include "scenefiles/QsbChunkWriter.h"
+#include "engine3d/LAPICLBK.h"
+#include "engine3d/QsbChunkWriter.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "engine3d/LBase3DCluster.h"
 #include "engine3d/LPolygon.h"
 #include "engine3d/LTrack.h"
-#include "render/LAPICLBK.h"
+#include "engine3d/LAPICLBK.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The animated object and its keyframe sequence list.
 #include "engine3d/L3DObjectAnimation.h"
 
-#include "scenefiles/QsbChunkWriter.h"
+#include "engine3d/QsbChunkWriter.h"
 
 L3DObject_Animation::L3DObject_Animation(const char* name, L3DWorld* w, LCLBKObject* callback)
     : L3DObject(name, w, callback)

@@ -9,7 +9,7 @@
 #include "engine3d/LPolygon.h"
 #include "engine3d/LTexture.h"
 #include "engine3d/LTrack.h"
-#include "scenefiles/QsbChunkWriter.h"
+#include "engine3d/QsbChunkWriter.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "engine3d/LMaterial.h"
 #include "engine3d/LPolygon.h"
 #include "engine3d/LTexture.h"
-#include "render/LAPICLBK.h"
+#include "engine3d/LAPICLBK.h"
 
 namespace {
 

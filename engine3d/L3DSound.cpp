@@ -11,7 +11,7 @@
 #include "engine3d/LMaterial.h"
 #include "engine3d/LPolygon.h"
 #include "engine3d/WireMarker.h"
-#include "scenefiles/QsbChunkWriter.h"
+#include "engine3d/QsbChunkWriter.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "engine3d/LTexture.h"
 #include "engine3d/LBaseTexture.h"
 #include "engine3d/WireMarker.h"
-#include "render/LAPICLBK.h"
+#include "engine3d/LAPICLBK.h"
 #include "surface/filters/ImageLoader.h"
 
 L3DWorld::L3DWorld(LAPICLBK* d)

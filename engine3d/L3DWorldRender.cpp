@@ -14,7 +14,7 @@
 #include "engine3d/LPolygon.h"
 #include "engine3d/LSprite.h"
 #include "engine3d/LTexture.h"
-#include "render/LAPICLBK.h"
+#include "engine3d/LAPICLBK.h"
 
 namespace {
 

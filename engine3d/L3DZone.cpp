@@ -4,7 +4,7 @@
 #include "engine3d/AsciiNames.h"
 #include "engine3d/L3DWorld.h"
 #include "engine3d/WireMarker.h"
-#include "scenefiles/QsbChunkWriter.h"
+#include "engine3d/QsbChunkWriter.h"
 
 namespace {
 

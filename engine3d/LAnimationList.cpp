@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "engine3d/AsciiNames.h"
-#include "scenefiles/QsbChunkWriter.h"
+#include "engine3d/QsbChunkWriter.h"
 
 namespace {
 

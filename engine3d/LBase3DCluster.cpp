@@ -9,8 +9,8 @@
 #include "engine3d/L3DWorld.h"
 #include "engine3d/LMaterial.h"
 #include "engine3d/LPlane.h"
-#include "render/LRenderAPICLBK.h"
-#include "scenefiles/QsbChunkWriter.h"
+#include "engine3d/LRenderAPICLBK.h"
+#include "engine3d/QsbChunkWriter.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 
 #include "engine3d/L3DPoint.h"
 #include "engine3d/L3DWorld.h"
-#include "render/LAPICLBK.h"
-#include "scenefiles/QsbChunkWriter.h"
+#include "engine3d/LAPICLBK.h"
+#include "engine3d/QsbChunkWriter.h"
 
 LBasePoint::LBasePoint() = default;
 

@@ -13,8 +13,8 @@
 #include "engine3d/LMaterial.h"
 #include "engine3d/LTexture.h"
 #include "engine3d/TextureDirectory.h"
-#include "render/LAPICLBK.h"
-#include "scenefiles/QsbChunkWriter.h"
+#include "engine3d/LAPICLBK.h"
+#include "engine3d/QsbChunkWriter.h"
 #include "surface/filters/ImageLoader.h"
 
 LBaseTexture::~LBaseTexture()

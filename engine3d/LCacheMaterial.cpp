@@ -10,7 +10,7 @@
 #include "engine3d/LPolygon.h"
 #include "engine3d/LRendererVertex.h"
 #include "engine3d/PolygonSubmission.h"
-#include "render/LRenderAPICLBK.h"
+#include "engine3d/LRenderAPICLBK.h"
 
 LCacheMaterial::~LCacheMaterial()
 {

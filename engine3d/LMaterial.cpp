@@ -15,8 +15,8 @@
 #include "engine3d/LRendererVertex.h"
 #include "engine3d/LTexture.h"
 #include "engine3d/ShadingTables.h"
-#include "render/LAPICLBK.h"
-#include "scenefiles/QsbChunkWriter.h"
+#include "engine3d/LAPICLBK.h"
+#include "engine3d/QsbChunkWriter.h"
 #include "surface/Palette.h"
 
 namespace {

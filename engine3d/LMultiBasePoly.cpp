@@ -8,8 +8,8 @@
 #include "engine3d/L3DWorld.h"
 #include "engine3d/LCacheMaterial.h"
 #include "engine3d/LPolygon.h"
-#include "render/LAPICLBK.h"
-#include "scenefiles/QsbChunkWriter.h"
+#include "engine3d/LAPICLBK.h"
+#include "engine3d/QsbChunkWriter.h"
 
 namespace {
 

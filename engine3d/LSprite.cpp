@@ -7,9 +7,9 @@
 #include "engine3d/L3DWorld.h"
 #include "engine3d/LBaseTexture.h"
 #include "engine3d/LTexture.h"
-#include "render/LAPICLBK.h"
-#include "render/LRenderAPICLBK.h"
-#include "scenefiles/QsbChunkWriter.h"
+#include "engine3d/LAPICLBK.h"
+#include "engine3d/LRenderAPICLBK.h"
+#include "engine3d/QsbChunkWriter.h"
 
 namespace {
 

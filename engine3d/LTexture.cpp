@@ -12,8 +12,8 @@
 #include "engine3d/L3DWorld.h"
 #include "engine3d/LBaseTexture.h"
 #include "engine3d/LMaterial.h"
-#include "render/LAPICLBK.h"
-#include "render/LRenderAPICLBK.h"
+#include "engine3d/LAPICLBK.h"
+#include "engine3d/LRenderAPICLBK.h"
 #include "surface/Palette.h"
 
 LRenderAPICLBK* LTexture::currentRenderer = nullptr;

@@ -2,7 +2,7 @@
 #include "engine3d/LTrack.h"
 
 #include "core/Memory.h"
-#include "scenefiles/QsbChunkWriter.h"
+#include "engine3d/QsbChunkWriter.h"
 
 LTrackSet* AllocTrackSet()
 {

@@ -8,7 +8,7 @@
 #include "engine3d/L3DWorld.h"
 #include "engine3d/LMaterial.h"
 #include "engine3d/LPolygon.h"
-#include "render/LAPICLBK.h"
+#include "engine3d/LAPICLBK.h"
 
 LMaterial* FindOrCreateWireMaterial(L3DWorld* world, const char* name, uint32_t colour)
 {

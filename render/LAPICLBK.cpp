@@ -1,4 +1,4 @@
-#include "render/LAPICLBK.h"
+#include "engine3d/LAPICLBK.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "core/DisplayInterface.h"
-#include "render/LAPICLBK.h"
+#include "engine3d/LAPICLBK.h"
 #include "render/direct3d/LAPI_Direct3D.h"
 #include "render/opengl/LAPI_OpenGL.h"
 #include "render/software/LAPI_Surface_Win32.h"

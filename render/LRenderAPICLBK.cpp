@@ -1,9 +1,9 @@
-#include "render/LRenderAPICLBK.h"
+#include "engine3d/LRenderAPICLBK.h"
 
 #include <cstdio>
 
 #include "engine3d/L3DGrid.h"
-#include "render/LAPICLBK.h"
+#include "engine3d/LAPICLBK.h"
 #include "render/RenderPlatform.h"
 
 namespace {

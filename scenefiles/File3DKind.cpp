@@ -7,7 +7,7 @@
 #include "scenefiles/CMD2File.h"
 #include "scenefiles/L3dsFile.h"
 #include "scenefiles/QsbChunkReader.h"
-#include "scenefiles/QsbChunkWriter.h"
+#include "engine3d/QsbChunkWriter.h"
 #include "scenefiles/QspTextFile.h"
 #include "scenefiles/SceneFileText.h"
 

@@ -7,7 +7,7 @@
 #include "engine3d/L3DWorld.h"
 #include "engine3d/LMaterial.h"
 #include "engine3d/LPolygon.h"
-#include "render/LAPICLBK.h"
+#include "engine3d/LAPICLBK.h"
 
 LPolygon* NewPolygon(L3DWorld* world, L3DObject* owner, int32_t kind)
 {

@@ -22,7 +22,7 @@
 #include "scenefiles/File3DKind.h"
 #include "scenefiles/MeshBuilding.h"
 #include "scenefiles/QsbChunkReader.h"
-#include "scenefiles/QsbChunkWriter.h"
+#include "engine3d/QsbChunkWriter.h"
 #include "scenefiles/QsbScene.h"
 #include "scenefiles/QsbWorldParts.h"
 #include "scenefiles/QsbWorldSettings.h"

@@ -15,7 +15,7 @@
 #include "engine3d/L3DWorld.h"
 #include "engine3d/LMaterial.h"
 #include "scenefiles/File3DKind.h"
-#include "scenefiles/QsbChunkWriter.h"
+#include "engine3d/QsbChunkWriter.h"
 #include "scenefiles/QsbScene.h"
 
 namespace {

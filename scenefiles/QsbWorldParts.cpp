@@ -16,7 +16,7 @@
 #include "engine3d/LBaseTexture.h"
 #include "engine3d/LTexture.h"
 #include "scenefiles/QsbChunkReader.h"
-#include "scenefiles/QsbChunkWriter.h"
+#include "engine3d/QsbChunkWriter.h"
 #include "scenefiles/QsbScene.h"
 #include "scenefiles/SceneLoadResult.h"
 

@@ -6,7 +6,7 @@
 #include "engine3d/LBaseTexture.h"
 #include "engine3d/LMaterial.h"
 #include "scenefiles/QsbChunkReader.h"
-#include "scenefiles/QsbChunkWriter.h"
+#include "engine3d/QsbChunkWriter.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "engine3d/L3DWorld.h"
 #include "engine3d/LMaterial.h"
 #include "engine3d/LPolygon.h"
-#include "render/LAPICLBK.h"
+#include "engine3d/LAPICLBK.h"
 #include "script3d/CIMaterial.h"
 #include "script3d/CIPoint3D.h"
 #include "script3d/CIPolygon.h"

@@ -8,7 +8,7 @@
 #include "engine3d/L3DPoint.h"
 #include "engine3d/L3DWorld.h"
 #include "engine3d/LPolygon.h"
-#include "render/LAPICLBK.h"
+#include "engine3d/LAPICLBK.h"
 #include "script3d/CILocation.h"
 #include "script3d/CIMaterial.h"
 #include "script3d/CIObject.h"

@@ -11,7 +11,7 @@
 #include "engine3d/LBaseTexture.h"
 #include "engine3d/LMaterial.h"
 #include "engine3d/LTexture.h"
-#include "render/LAPICLBK.h"
+#include "engine3d/LAPICLBK.h"
 #include "script3d/CILocation.h"
 #include "script3d/CIWorld.h"
 #include "surface/SurfaceLibrary.h"

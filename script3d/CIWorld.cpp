@@ -23,7 +23,7 @@
 #include "engine3d/LMaterial.h"
 #include "engine3d/LTexture.h"
 #include "engine3d/L3DZone.h"
-#include "render/LRenderAPICLBK.h"
+#include "engine3d/LRenderAPICLBK.h"
 #include "script3d/CICamera.h"
 #include "script3d/CILight.h"
 #include "script3d/CIMaterial.h"

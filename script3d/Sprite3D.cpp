@@ -5,7 +5,7 @@
 #include "engine3d/LBaseTexture.h"
 #include "engine3d/LSprite.h"
 #include "engine3d/LTexture.h"
-#include "render/LAPICLBK.h"
+#include "engine3d/LAPICLBK.h"
 #include "script3d/CITexture.h"
 #include "surface/SurfaceRef.h"
 

@@ -1,7 +1,7 @@
 #include "script3d/WorldView.h"
 
 #include "core/Interpretor.h"
-#include "render/LAPICLBK.h"
+#include "engine3d/LAPICLBK.h"
 #include "render/software/LRenderAPI_Surface_Win32.h"
 #include "script3d/CICamera.h"
 #include "script3d/CIWorld.h"

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "render/LAPICLBK.h"
+#include "engine3d/LAPICLBK.h"
 #include "render/direct3d/LD3DSystem.h"
 
 // A Direct3D device of the catalogue (a device record's data).

@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "render/LRenderAPICLBK.h"
+#include "engine3d/LRenderAPICLBK.h"
 #include "render/direct3d/D3DDefs.h"
 #include "render/direct3d/LD3DBatchingDevice.h"
 #include "render/direct3d/LD3DDevice.h"

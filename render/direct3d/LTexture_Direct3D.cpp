@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "engine3d/L3DWorld.h"
-#include "render/LAPICLBK.h"
+#include "engine3d/LAPICLBK.h"
 #include "render/software/DirectDrawPacking.h"
 #include "render/direct3d/D3DTexturePixels.h"
 #include "render/direct3d/LRenderAPI_Direct3D.h"

@@ -3,7 +3,7 @@
 // 8-bit modes) under one "Default" display driver and device.
 #pragma once
 
-#include "render/LAPICLBK.h"
+#include "engine3d/LAPICLBK.h"
 
 class LAPI_OpenGL : public LAPICLBK {
 public:

@@ -5,7 +5,7 @@
 
 #include "engine3d/LBaseTexture.h"
 #include "engine3d/RendererLock.h"
-#include "render/LAPICLBK.h"
+#include "engine3d/LAPICLBK.h"
 #include "render/opengl/GLWindowPlatform.h"
 #include "render/opengl/LTexture_OpenGL.h"
 #include "render/opengl/OpenGLLoader.h"

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "render/LRenderAPICLBK.h"
+#include "engine3d/LRenderAPICLBK.h"
 
 class LTexture_OpenGL;
 

@@ -3,7 +3,7 @@
 // driver and device.
 #pragma once
 
-#include "render/LAPICLBK.h"
+#include "engine3d/LAPICLBK.h"
 
 class LAPI_Surface_Win32 : public LAPICLBK {
 public:

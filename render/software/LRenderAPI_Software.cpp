@@ -9,7 +9,7 @@
 #include "engine3d/LSprite.h"
 #include "engine3d/LTexture.h"
 #include "engine3d/RendererLock.h"
-#include "render/LAPICLBK.h"
+#include "engine3d/LAPICLBK.h"
 #include "render/software/SoftwareFillers.h"
 
 LRenderAPI_Software* LRenderAPI_Software::current = nullptr;

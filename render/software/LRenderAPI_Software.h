@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "render/LRenderAPICLBK.h"
+#include "engine3d/LRenderAPICLBK.h"
 #include "render/software/ScanEdge.h"
 
 class LMaterial;

@@ -1,7 +1,7 @@
 #include "render/software/LRenderAPI_Surface_Win32.h"
 
 #include "engine3d/LBaseTexture.h"
-#include "render/LAPICLBK.h"
+#include "engine3d/LAPICLBK.h"
 #include "render/RenderPlatform.h"
 #include "surface/SurfaceLibrary.h"
 #include "surface/SurfaceRef.h"

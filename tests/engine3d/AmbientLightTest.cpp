@@ -9,7 +9,7 @@
 #include "engine3d/L3DPoint.h"
 #include "engine3d/LRendererVertex.h"
 #include "engine3d/ShadingTables.h"
-#include "scenefiles/QsbChunkWriter.h"
+#include "engine3d/QsbChunkWriter.h"
 
 namespace {
 

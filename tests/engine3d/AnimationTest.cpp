@@ -15,7 +15,7 @@
 #include "engine3d/LPolygon.h"
 #include "engine3d/LQuaternion.h"
 #include "engine3d/LTrack.h"
-#include "scenefiles/QsbChunkWriter.h"
+#include "engine3d/QsbChunkWriter.h"
 
 namespace {
 

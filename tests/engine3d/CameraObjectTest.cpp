@@ -24,7 +24,7 @@
 #include "engine3d/LPolygon.h"
 #include "engine3d/LSprite.h"
 #include "engine3d/LTexture.h"
-#include "scenefiles/QsbChunkWriter.h"
+#include "engine3d/QsbChunkWriter.h"
 
 namespace {
 

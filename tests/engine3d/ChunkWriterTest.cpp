@@ -8,7 +8,7 @@
 
 #include "ChunkBytes.h"
 #include "engine3d/LTrackKey.h"
-#include "scenefiles/QsbChunkWriter.h"
+#include "engine3d/QsbChunkWriter.h"
 
 TEST(ChunkWriter, FieldsAndNestedChunks)
 {

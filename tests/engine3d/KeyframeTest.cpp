@@ -8,7 +8,7 @@
 #include "core/Memory.h"
 #include "TrackFixture.h"
 #include "engine3d/KeyframeEvaluation.h"
-#include "scenefiles/QsbChunkWriter.h"
+#include "engine3d/QsbChunkWriter.h"
 
 namespace {
 

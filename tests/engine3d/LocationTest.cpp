@@ -8,7 +8,7 @@
 #include "ChunkBytes.h"
 #include "engine3d/L3DLocation.h"
 #include "engine3d/NormalizeAngle.h"
-#include "scenefiles/QsbChunkWriter.h"
+#include "engine3d/QsbChunkWriter.h"
 
 namespace {
 

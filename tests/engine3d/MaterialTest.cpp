@@ -19,7 +19,7 @@
 #include "engine3d/LTexture.h"
 #include "engine3d/NormalizeAngle.h"
 #include "engine3d/ShadingTables.h"
-#include "scenefiles/QsbChunkWriter.h"
+#include "engine3d/QsbChunkWriter.h"
 
 namespace {
 

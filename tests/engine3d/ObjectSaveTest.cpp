@@ -12,7 +12,7 @@
 #include "engine3d/L3DObject.h"
 #include "engine3d/LMaterial.h"
 #include "engine3d/LTexture.h"
-#include "scenefiles/QsbChunkWriter.h"
+#include "engine3d/QsbChunkWriter.h"
 
 namespace {
 

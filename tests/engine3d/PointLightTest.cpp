@@ -10,7 +10,7 @@
 #include "engine3d/L3DOctreeNode.h"
 #include "engine3d/L3DPoint.h"
 #include "engine3d/LBase3DCluster.h"
-#include "scenefiles/QsbChunkWriter.h"
+#include "engine3d/QsbChunkWriter.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "engine3d/L3DWorld.h"
-#include "render/LAPICLBK.h"
+#include "engine3d/LAPICLBK.h"
 
 class RecordingDriver : public LAPICLBK {
 public:

@@ -12,7 +12,7 @@
 #include "engine3d/LCacheMaterial.h"
 #include "engine3d/LMaterial.h"
 #include "engine3d/LPolygon.h"
-#include "render/LRenderAPICLBK.h"
+#include "engine3d/LRenderAPICLBK.h"
 
 class RecordingRenderer : public LRenderAPICLBK {
 public:

@@ -9,7 +9,7 @@
 #include "engine3d/L3DSound.h"
 #include "engine3d/LMaterial.h"
 #include "engine3d/LPolygon.h"
-#include "scenefiles/QsbChunkWriter.h"
+#include "engine3d/QsbChunkWriter.h"
 
 namespace {
 

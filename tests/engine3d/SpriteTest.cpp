@@ -10,8 +10,8 @@
 #include "engine3d/LBaseTexture.h"
 #include "engine3d/LSprite.h"
 #include "engine3d/LTexture.h"
-#include "render/LRenderAPICLBK.h"
-#include "scenefiles/QsbChunkWriter.h"
+#include "engine3d/LRenderAPICLBK.h"
+#include "engine3d/QsbChunkWriter.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 #include "engine3d/LMaterial.h"
 #include "engine3d/LTexture.h"
 #include "engine3d/TextureDirectory.h"
-#include "render/LRenderAPICLBK.h"
-#include "scenefiles/QsbChunkWriter.h"
+#include "engine3d/LRenderAPICLBK.h"
+#include "engine3d/QsbChunkWriter.h"
 #include "surface/filters/ImageFltManager.h"
 
 namespace {

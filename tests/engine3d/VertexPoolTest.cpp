@@ -7,7 +7,7 @@
 #include "RecordingDriver.h"
 #include "engine3d/L3DPoint.h"
 #include "engine3d/LBasePoint.h"
-#include "scenefiles/QsbChunkWriter.h"
+#include "engine3d/QsbChunkWriter.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "engine3d/L3DZone.h"
 #include "engine3d/LMaterial.h"
 #include "engine3d/LPolygon.h"
-#include "scenefiles/QsbChunkWriter.h"
+#include "engine3d/QsbChunkWriter.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/DisplayInterface.h"
-#include "render/LAPICLBK.h"
+#include "engine3d/LAPICLBK.h"
 #include "render/LAPIRegistry.h"
 #include "render/RenderPlatform.h"
 #include "render/software/LAPI_Surface_Win32.h"

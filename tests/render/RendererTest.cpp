@@ -8,7 +8,7 @@
 #include "engine3d/L3DObject.h"
 #include "engine3d/L3DWorld.h"
 #include "engine3d/LTexture.h"
-#include "render/LAPICLBK.h"
+#include "engine3d/LAPICLBK.h"
 #include "render/RenderPlatform.h"
 #include "render/software/LRenderAPI_Software.h"
 

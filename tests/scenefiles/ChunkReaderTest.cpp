@@ -8,7 +8,7 @@
 #include "engine3d/LAnimationList.h"
 #include "engine3d/LTrack.h"
 #include "scenefiles/QsbChunkReader.h"
-#include "scenefiles/QsbChunkWriter.h"
+#include "engine3d/QsbChunkWriter.h"
 
 namespace {
 

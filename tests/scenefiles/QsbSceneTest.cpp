@@ -27,7 +27,7 @@
 #include "engine3d/LMaterial.h"
 #include "engine3d/LPolygon.h"
 #include "engine3d/LTrack.h"
-#include "scenefiles/QsbChunkWriter.h"
+#include "engine3d/QsbChunkWriter.h"
 #include "scenefiles/QsbScene.h"
 #include "scenefiles/SceneLoadResult.h"
 

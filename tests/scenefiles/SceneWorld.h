@@ -5,7 +5,7 @@
 
 #include "engine3d/L3DObject.h"
 #include "engine3d/L3DWorld.h"
-#include "render/LAPICLBK.h"
+#include "engine3d/LAPICLBK.h"
 
 struct SceneWorld {
     SceneWorld() { world.driver = &driver; }

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "core/ClassRegistry.h"
-#include "render/LAPICLBK.h"
-#include "render/LRenderAPICLBK.h"
+#include "engine3d/LAPICLBK.h"
+#include "engine3d/LRenderAPICLBK.h"
 #include "render/RenderPlatform.h"
 #include "script3d/CIWorld.h"
 #include "script3d/WorldView.h"

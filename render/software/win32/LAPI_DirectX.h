@@ -6,7 +6,7 @@
 #include <windows.h>
 #include <ddraw.h>
 
-#include "render/LAPICLBK.h"
+#include "engine3d/LAPICLBK.h"
 #include "render/direct3d/win32/ComRef.h"
 
 class LAPI_DirectX : public LAPICLBK {

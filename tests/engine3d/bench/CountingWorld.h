@@ -8,8 +8,8 @@
 #include "engine3d/L3DWorld.h"
 #include "engine3d/LCacheMaterial.h"
 #include "engine3d/LMaterial.h"
-#include "render/LAPICLBK.h"
-#include "render/LRenderAPICLBK.h"
+#include "engine3d/LAPICLBK.h"
+#include "engine3d/LRenderAPICLBK.h"
 
 // Counts the polygons and caches drawn.
 class CountingRenderer : public LRenderAPICLBK {

@@ -17,7 +17,7 @@
 #include "engine3d/L3DWorld.h"
 #include "engine3d/LMaterial.h"
 #include "engine3d/LPolygon.h"
-#include "render/LAPICLBK.h"
+#include "engine3d/LAPICLBK.h"
 
 namespace {
 

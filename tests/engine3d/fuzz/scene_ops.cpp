@@ -17,8 +17,8 @@
 #include "engine3d/LBaseCamera.h"
 #include "engine3d/LPolygon.h"
 #include "engine3d/LTrack.h"
-#include "render/LAPICLBK.h"
-#include "scenefiles/QsbChunkWriter.h"
+#include "engine3d/LAPICLBK.h"
+#include "engine3d/QsbChunkWriter.h"
 
 namespace {
 

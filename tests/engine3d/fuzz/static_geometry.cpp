@@ -18,7 +18,7 @@
 #include "engine3d/L3DZone.h"
 #include "engine3d/LBase3DCluster.h"
 #include "engine3d/LPolygon.h"
-#include "scenefiles/QsbChunkWriter.h"
+#include "engine3d/QsbChunkWriter.h"
 
 namespace {
 

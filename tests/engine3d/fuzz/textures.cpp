@@ -8,7 +8,7 @@
 #include "FuzzBytes.h"
 #include "engine3d/L3DWorld.h"
 #include "engine3d/LTexture.h"
-#include "render/LRenderAPICLBK.h"
+#include "engine3d/LRenderAPICLBK.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "engine3d/L3DObject.h"
 #include "engine3d/L3DWorld.h"
 #include "engine3d/LSprite.h"
-#include "render/LAPICLBK.h"
+#include "engine3d/LAPICLBK.h"
 #include "render/LAPIRegistry.h"
 #include "render/RenderPlatform.h"
 #include "render/opengl/GLWindowPlatform.h"

@@ -14,7 +14,7 @@
 #include "engine3d/L3DPoint.h"
 #include "engine3d/L3DWorld.h"
 #include "engine3d/LPolygon.h"
-#include "render/LAPICLBK.h"
+#include "engine3d/LAPICLBK.h"
 #include "scenefiles/CMD2File.h"
 #include "scenefiles/L3dsFile.h"
 #include "scenefiles/MeshBuilding.h"

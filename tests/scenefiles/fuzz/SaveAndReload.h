@@ -10,7 +10,7 @@
 #include "core/MemoryInputStream.h"
 #include "core/MemoryOutputStream.h"
 #include "engine3d/L3DWorld.h"
-#include "render/LAPICLBK.h"
+#include "engine3d/LAPICLBK.h"
 #include "scenefiles/QsbScene.h"
 #include "scenefiles/SceneLoadResult.h"
 

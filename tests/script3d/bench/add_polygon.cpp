@@ -8,7 +8,7 @@
 #include "engine3d/L3DObject.h"
 #include "engine3d/L3DWorld.h"
 #include "engine3d/LPolygon.h"
-#include "render/LAPICLBK.h"
+#include "engine3d/LAPICLBK.h"
 #include "script3d/CIObject.h"
 #include "tests/script3d/bench/ScriptBench.h"
 

@@ -6,7 +6,7 @@
 #include "core/CTokenInfos.h"
 #include "core/Interpretor.h"
 #include "core/Program.h"
-#include "render/LRenderAPICLBK.h"
+#include "engine3d/LRenderAPICLBK.h"
 #include "tests/script3d/Register3D.h"
 
 #include <benchmark/benchmark.h>

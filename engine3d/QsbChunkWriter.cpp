@@ -1,5 +1,5 @@
 // Chunk writer of binary scene files.
-#include "scenefiles/QsbChunkWriter.h"
+#include "engine3d/QsbChunkWriter.h"
 
 #include <cstring>
 

@@ -11,7 +11,7 @@
 #include "engine3d/LPolygon.h"
 #include "engine3d/LSprite.h"
 #include "engine3d/LTexture.h"
-#include "render/LRenderAPICLBK.h"
+#include "engine3d/LRenderAPICLBK.h"
 
 struct LDisplayModeInfo {
     int8_t depth = 0;

@@ -6,9 +6,8 @@
 // socket loop in one process (four client sockets, one message in flight each, as the
 // library's own load benchmark does), and the two rates' ratio.
 // Usage: bench_net_echo [SECONDS [WINDOW]] (defaults 5 and 1).
-#include "tests/app/WindowsPath.h"
+#include "tests/app/ScriptPlayers.h"
 #include "tests/net/NetLoad.h"
-#include "tools/pack/ContainerWriter.h"
 
 #include <windows.h>
 
@@ -71,36 +70,6 @@ std::string Replaced(std::string text, const std::string& name, const std::strin
     return text;
 }
 
-void PackScript(const std::string& exe, const std::string& source)
-{
-    Pack::AppModel app;
-    app.classNames = Pack::CurrentClassNames();
-    Pack::SectionModel s;
-    s.header.name = "Echo";
-    Pack::BankModel sources;
-    sources.head.type = ContainerFormat::kBankSources;
-    sources.head.name = "Sources";
-    Pack::ElementModel e;
-    e.head.name = "Main.src";
-    e.data.assign(source.begin(), source.end());
-    sources.elements.emplace_back(e);
-    s.banks.push_back(sources);
-    app.sections.push_back(s);
-    Pack::WritePackedExecutable(WindowsPath(PLAYER_EXE), Pack::WriteContainer(app), Pack::Locator::OffsetWord, exe);
-}
-
-HANDLE Start(const std::string& exe, const std::string& arguments)
-{
-    STARTUPINFOA si = {};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi = {};
-    std::string line = "\"" + exe + "\" " + arguments;
-    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi))
-        return nullptr;
-    CloseHandle(pi.hThread);
-    return pi.hProcess;
-}
-
 // The file's text, "" while it does not exist.
 std::string ReadText(const std::string& path)
 {
@@ -142,7 +111,7 @@ double PlayerRate(double seconds, int window)
     for (int attempt = 0; attempt < 10 && !server; ++attempt) {
         port = 20000 + int(random() % 20000) * 2;
         DeleteFileA((path + ".ready").c_str());
-        server = Start(serverExe, std::to_string(port) + " " + path);
+        server = StartPlayer(serverExe, std::to_string(port) + " " + path);
         std::string ready;
         for (int i = 0; i < 300 && ready.empty() && server; ++i) {
             Sleep(100);
@@ -157,7 +126,7 @@ double PlayerRate(double seconds, int window)
     if (server) {
         std::vector<HANDLE> clients;
         for (int i = 0; i < kClients; ++i)
-            clients.push_back(Start(clientExe, std::to_string(port)));
+            clients.push_back(StartPlayer(clientExe, std::to_string(port)));
         Finish(server);
         for (HANDLE c : clients)
             if (c)

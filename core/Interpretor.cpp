@@ -235,13 +235,12 @@ void CInterpretor::DeleteTemporaryFiles()
 
 // ---- neighbours serviced by every pump and wait pass ---------------------------------------
 
-void CInterpretor::ServicePeriodic()
+bool CInterpretor::ServicePeriodic()
 {
     const InterpretorServices& services = GetInterpretorServices();
     if (services.refreshOpenVideos)
         services.refreshOpenVideos(this);
-    if (services.serviceNetworking)
-        services.serviceNetworking(this);
+    return services.serviceNetworking && services.serviceNetworking(this);
 }
 
 bool CInterpretor::NeedsBusyPasses() const

@@ -531,7 +531,8 @@ private:
     void ApplySectionSettings();
     AppSection* SettingsSection() const;
     void DeleteTemporaryFiles();
-    void ServicePeriodic();
+    // True when the networking pass handled a message.
+    bool ServicePeriodic();
     void BindDisplayInterfaces();
     bool TryDisplayInterface(int32_t index, int32_t device, int32_t driver);
     void SetImageBankDepths(int depth);

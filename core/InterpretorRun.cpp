@@ -410,17 +410,22 @@ int CInterpretor::WaitPumping(uint32_t milliseconds)
                 return 1;
             OfferMessage(msg);
         }
-        ServicePeriodic();
+        const bool handledTraffic = ServicePeriodic();
         DoIdleWork();
         uint32_t now = platform.Now();
         if (static_cast<int32_t>(now - end) > 0)
             return 0;
-        if (platform.IsMessageWaiting() || (m_eventHead && !m_runningHandlers))
+        // The next pass comes at once while an event waits or the network had traffic (each
+        // stream hands over one message a pass, and a handler's reply goes out at the next);
+        // its own look at the message queue comes first, so none is taken here.
+        if ((m_eventHead && !m_runningHandlers) || handledTraffic)
             continue;
         if (NeedsBusyPasses()) {
             platform.GiveUpTimeSlice();
             continue;
         }
+        if (platform.IsMessageWaiting())
+            continue;
         // Nothing to do before the next due time: sleep until then or until input comes.
         uint32_t wake = static_cast<uint32_t>(end - now) + 1;
         if (m_tickEntries) {

@@ -35,10 +35,11 @@ struct InterpretorServices {
     // The image filters with every filter created; null when they cannot be.
     CImageFltManager* (*createImageFilters)();
     void (*deleteImageFilters)(CImageFltManager* filters);
-    // The networking library root and one pass of it.
+    // The networking library root and one pass of it, which answers whether it handled a
+    // message (more may wait behind it, and replies wait to be sent by the next pass).
     LorNetLibrary* (*createNetLibrary)(CInterpretor* interpretor);
     void (*deleteNetLibrary)(LorNetLibrary* library);
-    void (*serviceNetworking)(CInterpretor* interpretor);
+    bool (*serviceNetworking)(CInterpretor* interpretor);
     bool (*isNetworkingOpen)(CInterpretor* interpretor);
     // The default font container.
     CIFontContainer* (*createFontContainer)(CInterpretor* interpretor);

@@ -59,13 +59,15 @@ void LorNetLibrary::Unlink(LorNetInstance* instance)
                       m_instances.end());
 }
 
-void LorNetLibrary::Service()
+bool LorNetLibrary::Service()
 {
+    m_notified = false;
     // An instance destroyed by a callback leaves the list; the others keep their order.
     for (size_t i = 0; i < m_instances.size(); ++i) {
         LorNetInstance* instance = m_instances[i];
         instance->Service();
     }
+    return m_notified;
 }
 
 void LorNetLibrary::RaiseHeldError()
@@ -76,12 +78,14 @@ void LorNetLibrary::RaiseHeldError()
     }
 }
 
-void ServiceNetworking(CInterpretor* interpretor)
+bool ServiceNetworking(CInterpretor* interpretor)
 {
-    if (LorNetLibrary* library = interpretor->GetNetLibrary()) {
-        library->Service();
-        library->RaiseHeldError();
-    }
+    LorNetLibrary* library = interpretor->GetNetLibrary();
+    if (!library)
+        return false;
+    const bool handled = library->Service();
+    library->RaiseHeldError();
+    return handled;
 }
 
 bool IsNetworkingOpen(CInterpretor* interpretor)

@@ -36,8 +36,9 @@ public:
     void SetCallbacks(const LorNetCallbacks& callbacks) { m_callbacks = callbacks; }
     const LorNetCallbacks& GetCallbacks() const { return m_callbacks; }
     template <class Slot, class... Args>
-    void Notify(Slot LorNetCallbacks::*slot, Args... args) const
+    void Notify(Slot LorNetCallbacks::*slot, Args... args)
     {
+        m_notified = true;
         if (Slot call = m_callbacks.*slot)
             call(m_callbacks.context, args...);
     }
@@ -63,8 +64,9 @@ public:
     LorNetInstance* CreateInstance();
     int GetInstanceCount() const { return int(m_instances.size()); }
     LorNetInstance* GetInstance(int index) const;
-    // One pass over every endpoint of every instance.
-    void Service();
+    // One pass over every endpoint of every instance; true when it handled a message that
+    // reports to the script layer.
+    bool Service();
     // True while a library instance is open (the waits then keep servicing it pass after pass).
     bool HasOpenInstance() const { return !m_instances.empty(); }
 
@@ -88,9 +90,11 @@ private:
     std::unordered_set<const LorNetObject*> m_registered;
     std::unique_ptr<uint8_t[]> m_sendScratch;
     std::exception_ptr m_heldError;
+    bool m_notified = false;
 };
 
-// One pass of the interpreter's networking library; an error a callback raised comes after it.
-void ServiceNetworking(CInterpretor* interpretor);
+// One pass of the interpreter's networking library, true when it handled a message; an error a
+// callback raised comes after it.
+bool ServiceNetworking(CInterpretor* interpretor);
 // True while the interpreter's networking library has an instance open.
 bool IsNetworkingOpen(CInterpretor* interpretor);

@@ -29,13 +29,19 @@ inline int32_t TruncToInt(float f)
 }
 
 // Round half to even; NaN gives the lower bound (nothing drawn), out-of-range values the bound.
+// The conversion itself is one instruction: on the x86-64 baseline the C runtime's nearbyint
+// is a call, and in mingw-w64's runtime an x87 one.
 inline int32_t RoundToInt(float f)
 {
     if (f >= float(kCoordLimit))
         return kCoordLimit;
     if (!(f > -float(kCoordLimit)))
         return -kCoordLimit;
+#if defined(__SSE2__)
+    return _mm_cvtss_si32(_mm_set_ss(f));
+#else
     return int32_t(std::nearbyint(f));
+#endif
 }
 
 // Round to nearest even for the per-pixel texel lookup: one instruction; NaN and out-of-range

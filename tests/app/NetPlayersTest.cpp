@@ -2,7 +2,7 @@
 // "alice" and "bob", in one Lor object. Each gets its port and result file on the command line,
 // writes one line per observation and ends by itself.
 #include "net/LorNetWire.h"
-#include "tests/app/WindowsPath.h"
+#include "tests/app/ScriptPlayers.h"
 #include "tools/pack/ContainerWriter.h"
 
 #include <gtest/gtest.h>
@@ -23,38 +23,6 @@ std::string ForwardSlashes(std::string path)
         if (c == '\\')
             c = '/';
     return path;
-}
-
-void PackScript(const std::string& exe, const char* source)
-{
-    Pack::AppModel app;
-    app.classNames = Pack::CurrentClassNames();
-    Pack::SectionModel s;
-    s.header.name = "Net";
-    Pack::BankModel sources;
-    sources.head.type = ContainerFormat::kBankSources;
-    sources.head.name = "Sources";
-    Pack::ElementModel e;
-    e.head.name = "Main.src";
-    e.data.assign(source, source + std::strlen(source));
-    sources.elements.emplace_back(e);
-    s.banks.push_back(sources);
-    app.sections.push_back(s);
-    Pack::WritePackedExecutable(WindowsPath(PLAYER_EXE), Pack::WriteContainer(app), Pack::Locator::OffsetWord, exe);
-}
-
-HANDLE Start(const std::string& exe, const std::string& arguments)
-{
-    STARTUPINFOA si = {};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi = {};
-    std::string line = "\"" + exe + "\" " + arguments;
-    // Inheriting the handles lets an error box of a player show in the test output.
-    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si,
-                        &pi))
-        return nullptr;
-    CloseHandle(pi.hThread);
-    return pi.hProcess;
 }
 
 std::string ReadText(const std::string& path);
@@ -249,7 +217,7 @@ TEST(NetPlayers, AServerAndTwoPlayersInTwoProcesses)
     for (int attempt = 0; attempt < 10 && !server; ++attempt) {
         port = 20000 + int(random() % 20000) * 4;
         DeleteFileA((serverFile + ".ready").c_str());
-        server = Start(serverExe, std::to_string(port) + " " + serverFile + " " + std::to_string(port + 2));
+        server = StartPlayer(serverExe, std::to_string(port) + " " + serverFile + " " + std::to_string(port + 2));
         ASSERT_TRUE(server);
         std::string ready;
         for (int i = 0; i < 300 && ready.empty(); ++i) {
@@ -262,7 +230,7 @@ TEST(NetPlayers, AServerAndTwoPlayersInTwoProcesses)
         }
     }
     ASSERT_TRUE(server) << "no server started";
-    HANDLE client = Start(clientExe, std::to_string(port) + " " + clientFile);
+    HANDLE client = StartPlayer(clientExe, std::to_string(port) + " " + clientFile);
     ASSERT_TRUE(client);
     Finish(client, 60000);
     Finish(server, 30000);

@@ -1,6 +1,7 @@
 // Events, OnError routing, object deletion and collection, and the housekeeping schedule.
 #include "core/ClassFactory.h"
 #include "core/ClassRegistry.h"
+#include "core/InterpretorServices.h"
 #include "tests/core/ScriptRun.h"
 
 #include <gtest/gtest.h>
@@ -241,6 +242,60 @@ TEST(Housekeeping, WaitBlocksUntilItsTimeInsteadOfSpinning)
         slept += w;
     EXPECT_GE(slept, 100u);
     EXPECT_LE(platform.waits.size(), 3u);
+}
+
+// The networking pass of the services below: it handles a message in the first `handling`
+// passes and none after, and writes H or n into the trace.
+struct NetPasses {
+    static inline std::string trace;
+    static inline int passes = 0, handling = 0;
+    static inline bool open = false;
+};
+
+InterpretorServices NetPassServices()
+{
+    InterpretorServices s = {};
+    s.serviceNetworking = [](CInterpretor*) {
+        const bool handled = NetPasses::passes++ < NetPasses::handling;
+        NetPasses::trace += handled ? 'H' : 'n';
+        return handled;
+    };
+    s.isNetworkingOpen = [](CInterpretor*) { return NetPasses::open; };
+    return s;
+}
+
+TEST(Housekeeping, WaitPassesFollowAtOnceWhileTheNetworkHasTraffic)
+{
+    // Each pass reads the clock twice, one step each: a wait of 10 ms is six passes. Trace: P a
+    // look at the message queue, H or n a networking pass that handled a message or none, Y the
+    // time slice given up.
+    struct Case {
+        const char* name;
+        bool open;
+        int handling;
+        const char* trace;
+        size_t waits;
+    } cases[] = {
+        {"no networking: one look before sleeping", false, 0, "PnPPn", 1},
+        {"open and idle: the slice is given up", true, 0, "PnYPnYPnYPnYPnYPn", 0},
+        {"traffic: no slice given up behind it", true, 3, "PHPHPHPnYPnYPn", 0},
+        {"traffic all along", true, 99, "PHPHPHPHPHPH", 0},
+    };
+    const InterpretorServices services = NetPassServices();
+    for (const Case& c : cases) {
+        NetPasses::trace.clear();
+        NetPasses::passes = 0;
+        NetPasses::handling = c.handling;
+        NetPasses::open = c.open;
+        FakePlatform platform;
+        platform.onPeek = [](FakePlatform&) { NetPasses::trace += 'P'; };
+        platform.onYield = [] { NetPasses::trace += 'Y'; };
+        SetInterpretorServices(&services);
+        RunScript("Program.Wait(10);", "", &platform);
+        SetInterpretorServices(nullptr);
+        EXPECT_EQ(NetPasses::trace, c.trace) << c.name;
+        EXPECT_EQ(platform.waits.size(), c.waits) << c.name;
+    }
 }
 
 }  // namespace

@@ -33,10 +33,11 @@ public:
         now += step;
         return now;
     }
-    // Called at every look at the queue (it may add messages) and for every message
-    // delivered, when set.
+    // Called at every look at the queue (it may add messages), for every message delivered and
+    // at every time slice given up, when set.
     std::function<void(FakePlatform&)> onPeek;
     std::function<void(const HostMessage&)> onDeliver;
+    std::function<void()> onYield;
 
     bool IsMessageWaiting() override
     {
@@ -62,7 +63,11 @@ public:
         waits.push_back(milliseconds);
         now += milliseconds;
     }
-    void GiveUpTimeSlice() override {}
+    void GiveUpTimeSlice() override
+    {
+        if (onYield)
+            onYield();
+    }
     void ShowErrorBox(const char* text, const char* title) override
     {
         log.push_back(std::string(title) + "|" + text);

@@ -9,6 +9,7 @@
 
 #include "engine3d/L3DObject.h"
 #include "engine3d/L3DWorld.h"
+#include "render/software/RasterMath.h"
 #include "render/software/SoftwareFillers.h"
 #include "tests/render/SoftwareFixture.h"
 
@@ -68,6 +69,25 @@ struct CoverageCase {
     const char* name;
     std::vector<ScreenVertex> v;
 };
+
+TEST(SoftwareRaster, RoundingAndTruncationOfCoordinates)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    constexpr int32_t L = raster::kCoordLimit;
+    struct Case {
+        float f;
+        int32_t rounded, truncated;
+    };
+    const Case cases[] = {
+        {0.5f, 0, 0},    {1.5f, 2, 1},       {2.5f, 2, 2},      {-0.5f, 0, 0},     {-1.5f, -2, -1},
+        {2.4999f, 2, 2}, {-2.6f, -3, -2},    {1e9f, 1000000000, 1000000000},      {2e9f, L, L},
+        {-2e9f, -L, -L}, {inf, L, L},        {-inf, -L, -L},    {nan, -L, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(raster::RoundToInt(c.f), c.rounded) << c.f;
+        EXPECT_EQ(raster::TruncToInt(c.f), c.truncated) << c.f;
+    }
+}
 
 TEST(SoftwareRaster, FlatFillsCoverWhatTheReferenceCovers)
 {

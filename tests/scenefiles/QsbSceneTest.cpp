@@ -468,8 +468,9 @@ TEST(QsbScene, ShadowTextureKeepsItsKeyAndOpacity)
         ASSERT_NE(b, nullptr);
         const LTexture* shadow = b->GetShadowTexture();
         ASSERT_NE(shadow, nullptr) << c.key;
-        if (c.keyOn)
+        if (c.keyOn) {
             EXPECT_EQ(shadow->keyColour, c.key);
+        }
         EXPECT_EQ((shadow->flags & kTextureColourKey) != 0, c.keyOn != 0) << c.key;
         EXPECT_EQ(shadow->GetOpacity(), c.opacity) << c.key;
     }

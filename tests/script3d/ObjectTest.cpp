@@ -464,8 +464,9 @@ TEST(Object, NewShapesKnowTheirSizeAtOnce)
         ASSERT_EQ(run.code, 0) << run.message;
         EXPECT_EQ(run.Global("at"), run.Global("drawn"));
         EXPECT_NE(run.Global("at"), "0,0,0");
-        if (*c.size)
+        if (*c.size) {
             EXPECT_EQ(run.Global("at"), c.size);
+        }
     }
 #undef SIZES
 }

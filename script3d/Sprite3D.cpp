@@ -101,7 +101,11 @@ void Sprite3D::Update(const SpriteState3D& s, bool picture)
 {
     if (!m_sprite)
         return;
-    if (s.image && (picture || s.image != m_image))
+    // A new picture makes a new texture; new pixels of the same picture refill the texture it
+    // has, which keeps its place and name in the world's list.
+    if (s.image && s.image != m_image)
+        MakeTexture(s.image);
+    else if (s.image && picture && !(m_texture && CopySurfaceToTexture(m_texture, s.image, m_interpretor)))
         MakeTexture(s.image);
     const int32_t w = s.image ? int32_t(float(s.image->Width()) * s.scaleX) : 2;
     const int32_t h = s.image ? int32_t(float(s.image->Height()) * s.scaleY) : 2;

@@ -37,8 +37,13 @@ void CInterpretor::OperandAfterValue(int k, CValue* value)
     }
     out->CopyFrom(*value);
     out->SetLink(value);
-    if (IsMemberKind(Kind()))
-        StringMember(MemberText(out));
+    if (!IsMemberKind(Kind()))
+        return;
+    if (value->GetType() == CValue::Text) {
+        StringMember(out->GetString());
+        return;
+    }
+    RaiseError(35);
 }
 
 // The precedence loop over the tokens.
@@ -97,8 +102,6 @@ void CInterpretor::Operand(int k)
         return;
     case TK_CallName:
         CallStatement();
-        if (IsMemberKind(Kind()))
-            ValueMember(m_temps[k]);
         return;
     case TK_Name:
         OperandName(k);
@@ -117,9 +120,6 @@ void CInterpretor::Operand(int k)
     case TK_This:
         Step();
         AccessUserMember(static_cast<CIBaseObjectVar*>(m_this));
-        // Behind the answer of a member call.
-        if (IsMemberKind(Kind()))
-            ValueMember(m_temps[k]);
         return;
     case TK_CurWindow:
         if (!m_currentWindow)
@@ -182,8 +182,9 @@ void CInterpretor::Operand(int k)
         Step();
         std::swap(m_temps[k], m_temps[k + 1]);
         m_temps[k]->SetLink(nullptr);
-        if (IsMemberKind(Kind()))
-            ValueMember(m_temps[k]);
+        CValue* value = m_temps[k];
+        if (value->GetType() == CValue::Object && IsMemberKind(Kind()))
+            CallMember(value->GetObject());
         return;
     }
     case TK_Not:
@@ -280,24 +281,16 @@ void CInterpretor::OperandIndexName(int k)
         RaiseError(41);
 }
 
-// Members behind a text, each run on a temporary String that holds the text, the chain going on
-// from their answers (see CallMember).
 void CInterpretor::StringMember(const char* text)
 {
-    for (;;) {
-        CIBaseClassImpl* string = TemporaryString(text);
-        bool more;
-        try {
-            more = MemberChain(string);
-        } catch (...) {
-            DestroyObject(string);
-            throw;
-        }
-        EndTemporaryString(string);
-        if (!more)
-            return;
-        text = MemberText(GetResult());
+    CIBaseClassImpl* string = TemporaryString(text);
+    try {
+        CallMember(string);
+    } catch (...) {
+        DestroyObject(string);
+        throw;
     }
+    EndTemporaryString(string);
 }
 
 void CInterpretor::Assign(int k)

@@ -63,8 +63,6 @@ void CInterpretor::CallSingletonMember(uint16_t classId)
         return;
     case TK_CallName:
         CallStatement();
-        if (IsMemberKind(Kind()))
-            ValueMember(GetResult());
         return;
     case TK_Name:
     case TK_IndexName:

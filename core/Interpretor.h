@@ -490,6 +490,10 @@ private:
     void OperandAfterValue(int k, CValue* value);
     void ElementOperand(int k, CValue* arrayValue, const RefIndices& ref);
     ScriptArray* ArrayOfValue(const CValue& value);
+    bool MemberChain(CIBaseClassImpl* object);
+    void BuiltInMember(CIBaseClassImpl* object);
+    void ValueMember(CValue* value);
+    const char* MemberText(const CValue* value);
     void StringMember(const char* text);
     CIBaseClassImpl* TemporaryString(const char* text);
     void EndTemporaryString(CIBaseClassImpl* string);

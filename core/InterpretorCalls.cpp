@@ -472,38 +472,74 @@ int CInterpretor::ResolveMember(NameRecord* record, ClassInfo* info)
     return static_cast<int>(member->id);
 }
 
+// A member call, or read, on an object and those behind it: a member behind an answer that is a
+// text runs on a temporary String, behind any other answer that is no object is error 35.
 void CInterpretor::CallMember(CIBaseClassImpl* object)
 {
-    for (;;) {
-        if (object->GetClassId() == 0) {
-            AccessUserMember(static_cast<CIBaseObjectVar*>(object));
-            return;
-        }
-        auto* record = reinterpret_cast<NameRecord*>(m_ip);
-        uint16_t kind = record->header.kind;
-        ClassInfo* info = object->GetClassInfo();
-        if (kind == TK_IndexMember || !info)
-            RaiseError(11);
-        int id = ResolveMember(record, info);
-        Step();
-        int level = m_argLevel;
-        if (kind == TK_CallMember) {
-            ReadArguments(level);
-            m_memberId = id;
+    if (MemberChain(object))
+        StringMember(MemberText(GetResult()));
+}
+
+// A member call or read on a built-in object, through its class's member table.
+[[gnu::always_inline]] inline void CInterpretor::BuiltInMember(CIBaseClassImpl* object)
+{
+    auto* record = reinterpret_cast<NameRecord*>(m_ip);
+    uint16_t kind = record->header.kind;
+    ClassInfo* info = object->GetClassInfo();
+    if (kind == TK_IndexMember || !info)
+        RaiseError(11);
+    int id = ResolveMember(record, info);
+    Step();
+    int level = m_argLevel;
+    if (kind == TK_CallMember) {
+        ReadArguments(level);
+        m_memberId = id;
+        ExecuteGuarded(object, id);
+    } else {
+        m_argCounts[level] = 0;
+        m_memberId = id;
+        if (id <= info->constantBoundary || !info->getters)
             ExecuteGuarded(object, id);
-        } else {
-            m_argCounts[level] = 0;
-            m_memberId = id;
-            if (id <= info->constantBoundary || !info->getters)
-                ExecuteGuarded(object, id);
-            else
-                info->getters[id - info->constantBoundary - 1](this);
-        }
+        else
+            info->getters[id - info->constantBoundary - 1](this);
+    }
+}
+
+// The members behind an object, one after the other while each answers an object: true when a
+// member follows an answer that is no object, false at the chain's end.
+bool CInterpretor::MemberChain(CIBaseClassImpl* object)
+{
+    for (;;) {
+        if (object->GetClassId() == 0)
+            AccessUserMember(static_cast<CIBaseObjectVar*>(object));
+        else
+            BuiltInMember(object);
+        if (!IsMemberKind(Kind()))
+            return false;
         CValue* result = GetResult();
-        if (!IsMemberKind(Kind()) || result->GetType() != CValue::Object)
-            return;
+        if (result->GetType() != CValue::Object)
+            return true;
         object = result->GetObject();
     }
+}
+
+// The members behind a value that the walk made without them (a call's answer, a bracket's
+// value): an object receives them, a text runs them on a temporary String, any other value is
+// error 35.
+[[gnu::noinline]] void CInterpretor::ValueMember(CValue* value)
+{
+    if (value->GetType() == CValue::Object)
+        CallMember(value->GetObject());
+    else
+        StringMember(MemberText(value));
+}
+
+// The text of a value that a member follows; error 35 for any other value.
+const char* CInterpretor::MemberText(const CValue* value)
+{
+    if (value->GetType() != CValue::Text)
+        RaiseError(35);
+    return value->GetString();
 }
 
 void CInterpretor::AccessUserMember(CIBaseObjectVar* object)

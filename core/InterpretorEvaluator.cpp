@@ -37,13 +37,8 @@ void CInterpretor::OperandAfterValue(int k, CValue* value)
     }
     out->CopyFrom(*value);
     out->SetLink(value);
-    if (!IsMemberKind(Kind()))
-        return;
-    if (value->GetType() == CValue::Text) {
-        StringMember(out->GetString());
-        return;
-    }
-    RaiseError(35);
+    if (IsMemberKind(Kind()))
+        StringMember(MemberText(out));
 }
 
 // The precedence loop over the tokens.
@@ -102,6 +97,8 @@ void CInterpretor::Operand(int k)
         return;
     case TK_CallName:
         CallStatement();
+        if (IsMemberKind(Kind()))
+            ValueMember(m_temps[k]);
         return;
     case TK_Name:
         OperandName(k);
@@ -120,6 +117,9 @@ void CInterpretor::Operand(int k)
     case TK_This:
         Step();
         AccessUserMember(static_cast<CIBaseObjectVar*>(m_this));
+        // Behind the answer of a member call.
+        if (IsMemberKind(Kind()))
+            ValueMember(m_temps[k]);
         return;
     case TK_CurWindow:
         if (!m_currentWindow)
@@ -182,9 +182,8 @@ void CInterpretor::Operand(int k)
         Step();
         std::swap(m_temps[k], m_temps[k + 1]);
         m_temps[k]->SetLink(nullptr);
-        CValue* value = m_temps[k];
-        if (value->GetType() == CValue::Object && IsMemberKind(Kind()))
-            CallMember(value->GetObject());
+        if (IsMemberKind(Kind()))
+            ValueMember(m_temps[k]);
         return;
     }
     case TK_Not:
@@ -281,16 +280,24 @@ void CInterpretor::OperandIndexName(int k)
         RaiseError(41);
 }
 
+// Members behind a text, each run on a temporary String that holds the text, the chain going on
+// from their answers (see CallMember).
 void CInterpretor::StringMember(const char* text)
 {
-    CIBaseClassImpl* string = TemporaryString(text);
-    try {
-        CallMember(string);
-    } catch (...) {
-        DestroyObject(string);
-        throw;
+    for (;;) {
+        CIBaseClassImpl* string = TemporaryString(text);
+        bool more;
+        try {
+            more = MemberChain(string);
+        } catch (...) {
+            DestroyObject(string);
+            throw;
+        }
+        EndTemporaryString(string);
+        if (!more)
+            return;
+        text = MemberText(GetResult());
     }
-    EndTemporaryString(string);
 }
 
 void CInterpretor::Assign(int k)

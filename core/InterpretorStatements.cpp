@@ -63,6 +63,8 @@ void CInterpretor::CallSingletonMember(uint16_t classId)
         return;
     case TK_CallName:
         CallStatement();
+        if (IsMemberKind(Kind()))
+            ValueMember(GetResult());
         return;
     case TK_Name:
     case TK_IndexName:

@@ -101,6 +101,24 @@ TEST(PackedPlayer, ProgramWorksWithFilesAndReportsThroughAFile)
     EXPECT_EQ(RunReporting("packed_files", program), "1 2 alpha beta 68 3 3 xcx\r\n");
 }
 
+// A packed program calls members on the answers of calls and brackets and on those of other
+// members, in chains; an error inside one reaches its OnError handler with the line of the call.
+TEST(PackedPlayer, ProgramCallsMembersOnTheAnswersOfCalls)
+{
+    const std::string program =
+        "Function E(code, message, source, column, line) { e = code; el = line; }\n"
+        "Function Name() { Return This.name; } Function Item(name) { This.name = name; This.Name = Name; }\n"
+        "Function Id(x) { Return x; }\n"
+        "s = 'abcdef'; i = New Item('widget'); c = 'cd';\n"
+        "a = s.SubString(1, 3).IndexOf('c') + ' ' + Id(s).Length() + ' ' + ('ab' + c).Length() + ' ' +"
+        " Id(i).Name().SubString(1, 3).CharAt(2);\n"
+        "Program.OnError = E; e = 0; el = 0;\n"
+        "u = Id(s).SubString(0, 2).Replace('a');\n"
+        "r = New File(); r.Create(D + '/result.txt'); r.WriteLn(a + ' ' + e + ' ' + el); r.Close();\n"
+        "Program.End();\n";
+    EXPECT_EQ(RunReporting("packed_chains", program), "1 6 4 g 115 8\r\n");
+}
+
 // A packed program reads the System members; it reports through a file that the test reads.
 TEST(PackedPlayer, ProgramReachesTheMachine)
 {

@@ -125,3 +125,80 @@ TEST(String, MemberCallsOnTextsComputeTheSameWithAndWithoutTheShortWays)
         EXPECT_EQ(quick.Globals(), slow.Globals()) << c.name;
     }
 }
+
+// A member behind the answer of a call or the value of a bracket, and chains of them: a text
+// receives it through a temporary String, an object (built-in or script-made) receives it, any
+// other value is error 35; the same with the interpreter's short ways as without them.
+TEST(String, MembersOfTheAnswerOfACallOrABracket)
+{
+    struct Case {
+        const char* name;
+        const char* script;  // sets r
+        const char* expected;
+        int32_t code;  // the error that ends the run, on the second line
+    };
+    const char* const node = "Function Get() { Return This.n; } Function Follow() { Return This.link; } "
+                             "Function Self() { Return This; } Function Twice() { Return This.Self().Get() * 2; } "
+                             "Function Set(n) { This.n = n; } Function Node(n, link) { This.n = n; This.link = link; "
+                             "This.Get = Get; This.Follow = Follow; This.Self = Self; This.Twice = Twice; This.Set = Set; } "
+                             "Function Id(x) { Return x; } ";
+    const std::string withNode[] = {
+        std::string(node) + "a = New Node('abcdef', 0); r = Id(a).Get();",
+        std::string(node) + "a = New Node(3, 0); b = New Node(2, a); c = New Node(1, b); r = c.Follow().Follow().Get();",
+        std::string(node) + "a = New Node(4, 0); r = a.Twice();",
+        std::string(node) + "a = New Node('abcdef', 0); r = Id(a).Get().SubString(1, 4).SubString(1, 2).CharAt(1);",
+        std::string(node) + "a = New Node(1, 0); b = New Node(2, a); Id(b).Follow().Set(9); r = a.n;",
+        std::string(node) + "a = New Node(1, 0); r = (a).Get();",
+    };
+    const Case cases[] = {
+        {"text of a member call", "s = 'abcdef'; r = s.SubString(1, 3).IndexOf('c');", "1", 0},
+        {"text of a function", "Function Id(x) { Return x; } s = 'abc'; r = Id(s).Length();", "3", 0},
+        {"text of a bracket", "c = 'cd'; r = ('ab' + c).Length();", "4", 0},
+        {"text of a literal's member", "r = 'abcdef'.SubString(2).SubString(1, 2);", "de", 0},
+        {"text of a singleton's member", "r = Program.GetString(250).Length();", "3", 0},
+        {"a chain of texts", "s = 'abcdef'; r = s.SubString(1).SubString(1).SubString(1).SubString(1).Length();", "2", 0},
+        {"built-in object of a function",
+         "Function Id(x) { Return x; } b = New Binary(); b.AllocateData(6); r = Id(b).GetDataSize();", "6", 0},
+        {"script object of a function", withNode[0].c_str(), "abcdef", 0},
+        {"a chain of script objects", withNode[1].c_str(), "3", 0},
+        {"on the answer of This's member", withNode[2].c_str(), "8", 0},
+        {"objects then texts", withNode[3].c_str(), "d", 0},
+        {"a chain as a statement", withNode[4].c_str(), "9", 0},
+        {"script object of a bracket", withNode[5].c_str(), "1", 0},
+        {"number of a function", "Function F() { Return 5; }\nr = F().Length();", "", 35},
+        {"number of a bracket", "x = 1;\nr = (x + 2).Length();", "", 35},
+        {"number of a member call", "s = 'abc';\nr = s.Length().Length();", "", 35},
+        {"number of a function as a statement", "Function F() { Return 5; }\nF().Length();", "", 35},
+    };
+    RegisterSystemClasses();
+    auto general = [](CInterpretor& interpretor) { interpretor.SetShortWays(false); };
+    for (const Case& c : cases) {
+        ScriptRun quick = RunScript(c.script);
+        ScriptRun slow = RunScript(c.script, "", nullptr, general);
+        EXPECT_EQ(quick.code, c.code) << c.name << ": " << quick.message;
+        if (c.code) {
+            EXPECT_EQ(quick.line, 1) << c.name;
+        } else {
+            EXPECT_EQ(quick.Global("r"), c.expected) << c.name;
+        }
+        EXPECT_EQ(quick.code, slow.code) << c.name;
+        EXPECT_EQ(quick.line, slow.line) << c.name;
+        EXPECT_EQ(quick.Globals(), slow.Globals()) << c.name;
+    }
+}
+
+// An error inside a member call behind the answer of another reaches Program.OnError with the
+// line of the call (counted from 0), and the run goes on.
+TEST(String, ErrorInAChainedMemberReachesOnError)
+{
+    RegisterSystemClasses();
+    ScriptRun run = RunScript("Function E(code, message, source, column, line) { e = code; el = line; }\n"
+                              "Program.OnError = E; t = 'abc'; e = 0; el = 0;\n"
+                              "u = t.SubString(0, 2).Replace('a');\n"
+                              "Function Id(x) { Return x; }\n"
+                              "r = e * 100 + el; e = 0; v = Id(t).Replace('a');\n"
+                              "r = r * 1000 + e * 100 + el;");
+    EXPECT_EQ(run.code, 0) << run.message;
+    EXPECT_EQ(run.Global("r"), "11513504");
+}
+

@@ -171,6 +171,7 @@ int LBase3DCluster::RenderCameraTextures(L3DCamera* camera)
                 cameras[n++] = c;
     }
     int drawn = 0;
+    m_renderingCameraTextures = true;
     for (int i = 0; i < n; ++i) {
         L3DCamera* c = cameras[i];
         if (!c->currentRenderer)
@@ -180,6 +181,7 @@ int LBase3DCluster::RenderCameraTextures(L3DCamera* camera)
         c->SetOrientationChanged(1);
         drawn = 1;
     }
+    m_renderingCameraTextures = false;
     if (drawn && camera->currentRenderer)
         camera->currentRenderer->BeginFrame();
     return drawn;
@@ -187,8 +189,8 @@ int LBase3DCluster::RenderCameraTextures(L3DCamera* camera)
 
 void LBase3DCluster::Render(L3DCamera* camera)
 {
-    if (camera->currentRenderer && !(camera->currentRenderer->modeFlags & kRenderMemory) &&
-        RenderCameraTextures(camera))
+    if (!m_renderingCameraTextures && camera->currentRenderer &&
+        !(camera->currentRenderer->modeFlags & kRenderMemory) && RenderCameraTextures(camera))
         camera->SetOrientationChanged(1);
     if (m_root)
         m_root->ProjectAndDrawLit(camera);

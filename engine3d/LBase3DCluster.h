@@ -95,4 +95,7 @@ private:
     void CollideObjectTree(L3DCamera* camera, L3DObject* o, LDataLinkNode* further) const;
 
     std::unique_ptr<L3DOctreeNode> m_root;
+    // Set while the cameras of camera textures draw their frames: a texture's frame, which a
+    // hardware renderer draws through the main renderer, runs no pass of its own.
+    bool m_renderingCameraTextures = false;
 };

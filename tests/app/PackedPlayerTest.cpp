@@ -103,11 +103,12 @@ TEST(PackedPlayer, ProgramWorksWithFilesAndReportsThroughAFile)
 
 // A packed program calls members on the answers of calls and brackets and on those of other
 // members, in chains; an error inside one reaches its OnError handler with the line of the call.
+// (The player's implicit members, such as Line, are no names for parameters.)
 TEST(PackedPlayer, ProgramCallsMembersOnTheAnswersOfCalls)
 {
     const std::string program =
-        "Function E(code, message, source, column, line) { e = code; el = line; }\n"
-        "Function Name() { Return This.name; } Function Item(name) { This.name = name; This.Name = Name; }\n"
+        "Function E(code, what, origin, col, row) { e = code; el = row; }\n"
+        "Function Name() { Return This.label; } Function Item(label) { This.label = label; This.Name = Name; }\n"
         "Function Id(x) { Return x; }\n"
         "s = 'abcdef'; i = New Item('widget'); c = 'cd';\n"
         "a = s.SubString(1, 3).IndexOf('c') + ' ' + Id(s).Length() + ' ' + ('ab' + c).Length() + ' ' +"
@@ -116,7 +117,8 @@ TEST(PackedPlayer, ProgramCallsMembersOnTheAnswersOfCalls)
         "u = Id(s).SubString(0, 2).Replace('a');\n"
         "r = New File(); r.Create(D + '/result.txt'); r.WriteLn(a + ' ' + e + ' ' + el); r.Close();\n"
         "Program.End();\n";
-    EXPECT_EQ(RunReporting("packed_chains", program), "1 6 4 g 115 8\r\n");
+    // Lines count from 0, the folder's line that the run puts first included: the Replace is on 7.
+    EXPECT_EQ(RunReporting("packed_chains", program), "1 6 4 g 115 7\r\n");
 }
 
 // A packed program reads the System members; it reports through a file that the test reads.

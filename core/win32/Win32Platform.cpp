@@ -6,14 +6,57 @@
 #include <windows.h>
 #include <mmsystem.h>
 
+#include <cpuid.h>
+#include <x86intrin.h>
+
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 
 namespace {
 
+// timeGetTime is a call into the system, which under Wine costs about 130 ns, the time of ten
+// statements, while the statement loop's housekeeping reads the clock every eleven. Where the
+// processor's time-stamp counter runs at a constant rate, a reading is reused while the counter
+// stays in the same span of 2^17 cycles (44 us at 3 GHz): a reading is never older than that,
+// and it never goes back, on any thread.
+class ReusedClock {
+public:
+    ReusedClock()
+    {
+        unsigned a = 0, b = 0, c = 0, d = 0;
+        // The invariant counter: CPUID 0x80000007, EDX bit 8.
+        m_invariantCounter = __get_cpuid(0x80000007, &a, &b, &c, &d) && (d & (1u << 8));
+    }
+
+    uint32_t Read()
+    {
+        if (!m_invariantCounter)
+            return timeGetTime();
+        const uint32_t span = static_cast<uint32_t>(__rdtsc() >> 17);
+        uint64_t last = m_last.load(std::memory_order_acquire);
+        if (last != 0 && span == static_cast<uint32_t>(last >> 32))
+            return static_cast<uint32_t>(last);
+        const uint32_t reading = timeGetTime();
+        const uint64_t mine = (uint64_t(span) << 32) | reading;
+        for (;;) {
+            // Another thread kept a later reading meanwhile: that one is the answer.
+            if (last != 0 && static_cast<int32_t>(reading - static_cast<uint32_t>(last)) < 0)
+                return static_cast<uint32_t>(last);
+            if (m_last.compare_exchange_weak(last, mine, std::memory_order_acq_rel))
+                return reading;
+        }
+    }
+
+private:
+    bool m_invariantCounter = false;
+    // The span of the last reading in the high half, the reading in the low one; 0 before any.
+    std::atomic<uint64_t> m_last{0};
+};
+
 class Win32Platform final : public IHostPlatform {
 public:
-    uint32_t Now() override { return timeGetTime(); }
+    uint32_t Now() override { return m_clock.Read(); }
 
     bool IsMessageWaiting() override
     {
@@ -143,6 +186,9 @@ public:
         return rect.right - rect.left == GetSystemMetrics(SM_CXSCREEN) &&
                rect.bottom - rect.top == GetSystemMetrics(SM_CYSCREEN);
     }
+
+private:
+    ReusedClock m_clock;
 };
 
 Win32Platform win32Platform;

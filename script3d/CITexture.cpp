@@ -127,25 +127,13 @@ bool CopyPictureToTexture(LTexture* texture, CSurfaceImageElement& picture, CInt
     converted.Create(width, height, prototype);
     if (!converted.IsValid())
         return false;
-    if (depth == 8 && image->Depth() == 8) {
-        // The picture's indices with its own palette, then translated to the application's.
-        if (cPalette* own = image->GetPalette())
-            converted.SetPalette(own, 0);
-        image->Blit(&converted, 0, 0, 0, 0, width, height, 0, 0, 0, 0);
-        if (palette) {
-            cSurfaceRef target;
-            target.Create(1, 1, prototype);
-            if (target.IsValid()) {
-                target.SetPalette(palette, 0);
-                converted.RemapToPaletteOf(&target);
-                target.Release();
-            }
-        }
-    } else {
-        if (palette)
-            converted.SetPalette(palette, 0);
-        image->Blit(&converted, 0, 0, 0, 0, width, height, 0, 0, 0, 0);
-    }
+    if (palette)
+        converted.SetPalette(palette, 0);
+    image->Blit(&converted, 0, 0, 0, 0, width, height, 0, 0, 0, 0);
+    // Between two 8-bit surfaces the copy keeps the picture's indices: they become those of the
+    // application palette's nearest colours.
+    if (depth == 8 && image->Depth() == 8)
+        converted.RemapToPaletteOf(image);
     const bool done = HandPixelsToTexture(texture, &converted, std::move(alpha));
     converted.Release();
     return done;

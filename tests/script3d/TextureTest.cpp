@@ -1,16 +1,11 @@
 // The Texture class: made blank, from a Surface, from a missing file; tiling and offset; the
-// world's finder; a textured brick drawn through the software renderer; a bank picture's mask.
+// world's finder; a textured brick drawn through the software renderer; a bank picture's mask
+// and its palette.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 
-#include "core/InterpretorServices.h"
-#include "core/RunProgram.h"
-#include "render/RenderPlatform.h"
-#include "surface/filters/ImageFltManager.h"
 #include "tests/core/AppModels.h"
-#include "tests/script3d/Register3D.h"
 #include "tests/script3d/Script3DRun.h"
 
 #define WORLD "s = New Surface(64, 48, 32); w = New World(s); "
@@ -81,17 +76,6 @@ TEST(Texture, SurfaceFromTexture)
     CheckScripts(cases);
 }
 
-namespace {
-
-const RenderPlatform kMaskDesktop = {
-    [] { return int32_t(32); },
-    [](void (*add)(void*, uint32_t, uint32_t, uint32_t), void* context) { add(context, 640, 480, 32); },
-    [] { return 0u; },
-    [](void*, cSurfaceRef&, const char*) {},
-};
-
-}  // namespace
-
 // A Pictures bank picture with a mask gives its texture the mask as alpha plane, so that the
 // material is transparent; a picture without one stays opaque. The program stops with an error
 // when either answer is wrong.
@@ -105,24 +89,80 @@ TEST(Texture, BankPictureMaskBecomesTheAlphaPlane)
     const std::string script = WORLD "t = New Texture(w, 'Masked.bmp'); m = New Material(w); m.SetTexture(t);"
                                      "u = New Texture(w, 'Plain.bmp'); n = New Material(w); n.SetTexture(u);"
                                      "If (m.IsTransparent() != 1 || n.IsTransparent() != 0) { x = 1 / 0; }";
-    static CImageFltManager filters;
-    ASSERT_EQ(filters.CreateFilters(nullptr), 0);
-    InterpretorServices services = {};
-    services.createImageFilters = [] { return &filters; };
-    services.deleteImageFilters = [](CImageFltManager*) {};
-    SetInterpretorServices(&services);
-    FakePlatform host;
-    SetHostPlatform(&host);
-    Register3DScriptClasses();
-    SetRenderPlatform(&kMaskDesktop);
     const Pack::AppModel app =
         MakeApp("Masks", {MakeBank(ContainerFormat::kBankSources, "Sources", {MakeElement("Main.src", script)}),
                           MakeBank(ContainerFormat::kBankPictures, "Pictures", {masked, plain})});
-    const std::string path = testing::TempDir() + "texture-mask.app";
-    Pack::WriteFileBytes(path, Pack::WriteContainer(app));
-    EXPECT_EQ(RunInterpreter(nullptr, "", path.c_str()), 0) << (host.log.empty() ? "" : host.log.back());
-    EXPECT_TRUE(host.log.empty()) << host.log.back();
-    std::remove(path.c_str());
-    SetHostPlatform(nullptr);
-    SetInterpretorServices(nullptr);
+    EXPECT_TRUE(RunPacked3D(app, "texture-mask.app", 32));
+}
+
+namespace {
+
+// The application palette, colours as 0xRRGGBB: entry i has red i, so that every colour sits at
+// one index only.
+uint32_t ApplicationColour(uint32_t i) { return i << 16 | (255 - i) << 8 | (i * 5 & 255); }
+
+ContainerFormat::PaletteBytes PaletteOf(uint32_t (*colourAt)(uint32_t))
+{
+    ContainerFormat::PaletteBytes bytes {};
+    for (uint32_t i = 0; i < ContainerFormat::kPaletteEntries; ++i) {
+        const uint32_t colour = colourAt(i);
+        bytes[i * 4] = uint8_t(colour >> 16);
+        bytes[i * 4 + 1] = uint8_t(colour >> 8);
+        bytes[i * 4 + 2] = uint8_t(colour);
+    }
+    return bytes;
+}
+
+// The picture's own palette: the application's colours shuffled, index k holding the colour of
+// application index 77k + 40 (never index 0 for the picture's indices 0 to 15).
+uint32_t ShuffledIndex(uint32_t k) { return (k * 77 + 40) & 255; }
+uint32_t ShuffledColour(uint32_t k) { return ApplicationColour(ShuffledIndex(k)); }
+
+}  // namespace
+
+// An 8-bit Pictures bank picture in an 8-bit world's texture: its indices become those of the
+// application palette's entries of the same colours, which 8-bit textures are drawn with; a
+// picture that already has the application palette keeps its indices. The script lists every
+// pixel of a Surface made from the texture as index=colour through the application palette.
+TEST(Texture, EightBitBankPictureTakesTheApplicationPaletteIndices)
+{
+    const ContainerFormat::PaletteBytes application = PaletteOf(ApplicationColour);
+    const struct {
+        const char* name;
+        ContainerFormat::PaletteBytes palette;
+        uint32_t (*textureIndex)(uint32_t stored);  // the texture's index for a stored index
+    } cases[] = {
+        {"own palette", PaletteOf(ShuffledColour), ShuffledIndex},
+        {"application palette", application, [](uint32_t stored) { return stored; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Pack::ElementModel picture;
+        picture.head.name = "Tile";
+        picture.image.width = picture.image.height = 4;
+        picture.image.depth = 8;
+        picture.image.paletteIndex = 0;
+        const uint32_t pitch = ContainerFormat::ImagePitch(4, 8);
+        picture.data.assign(size_t(pitch) * 4, 0);
+        std::string expected;
+        for (uint32_t y = 0; y < 4; ++y)
+            for (uint32_t x = 0; x < 4; ++x) {
+                const uint32_t stored = x + 4 * y;
+                picture.data[y * pitch + x] = uint8_t(stored);
+                const uint32_t index = c.textureIndex(stored);
+                expected += std::to_string(index) + "=" + std::to_string(ApplicationColour(index)) + " ";
+            }
+        const std::string script =
+            "s = New Surface(64, 48, 8); w = New World(s); t = New Texture(w, 'Tile.bmp'); u = New Surface(t);"
+            "got = ''; For (y = 0; y < 4; y++) { For (x = 0; x < 4; x++) {"
+            "got = got + u.GetPixelIndex(x, y) + '=' + u.GetPixel(x, y) + ' '; } }"
+            "If (got != '" + expected + "') { x = 1 / 0; }";
+        Pack::BankModel pictures = MakeBank(ContainerFormat::kBankPictures, "Pictures", {picture});
+        pictures.palettes.push_back(c.palette);
+        Pack::AppModel app =
+            MakeApp("Palettes", {MakeBank(ContainerFormat::kBankSources, "Sources", {MakeElement("Main.src", script)}),
+                                 std::move(pictures)});
+        app.sections[0].header.palette = application;
+        EXPECT_TRUE(RunPacked3D(app, "texture-palette.app", 8));
+    }
 }

@@ -11,7 +11,6 @@
 #include "core/ClassRegistry.h"
 #include "core/InterpretorServices.h"
 #include "core/MemoryOutputStream.h"
-#include "core/RunProgram.h"
 #include "engine3d/L3DCamera.h"
 #include "engine3d/L3DWorld.h"
 #include "engine3d/LBaseCamera.h"
@@ -19,14 +18,12 @@
 #include "engine3d/LMaterial.h"
 #include "engine3d/LPolygon.h"
 #include "engine3d/LTexture.h"
-#include "render/RenderPlatform.h"
 #include "scenefiles/QsbScene.h"
 #include "script3d/CICamera.h"
 #include "script3d/CIWorld.h"
 #include "surface/filters/ImageFltManager.h"
 #include "tests/core/AppModels.h"
 #include "tests/scenefiles/SceneWorld.h"
-#include "tests/script3d/Register3D.h"
 #include "tests/script3d/Script3DRun.h"
 
 #define WORLD "s = New Surface(64, 48, 32); w = New World(s); "
@@ -344,13 +341,6 @@ std::vector<uint8_t> PaperBrickScene()
     return std::vector<uint8_t>(out.GetData(), out.GetData() + out.GetSize());
 }
 
-const RenderPlatform kPackedDesktop = {
-    [] { return int32_t(32); },
-    [](void (*add)(void*, uint32_t, uint32_t, uint32_t), void* context) { add(context, 640, 480, 32); },
-    [] { return 0u; },
-    [](void*, cSurfaceRef&, const char*) {},
-};
-
 }  // namespace
 
 // A scene loaded from the 3D bank takes its texture from the Pictures bank; its Texture shows
@@ -358,16 +348,6 @@ const RenderPlatform kPackedDesktop = {
 TEST(World, SaveExportsABankScenesTextureFromThePicturesBank)
 {
     std::remove("wb_level_textures\\Paper.bmp");
-    static CImageFltManager filters;
-    ASSERT_EQ(filters.CreateFilters(nullptr), 0);
-    InterpretorServices services = {};
-    services.createImageFilters = [] { return &filters; };
-    services.deleteImageFilters = [](CImageFltManager*) {};
-    SetInterpretorServices(&services);
-    FakePlatform host;
-    SetHostPlatform(&host);
-    Register3DScriptClasses();
-    SetRenderPlatform(&kPackedDesktop);
     const std::string script = "s = New Surface(64, 48, 32); w = New World(s); w.Load('Level'); w.Save('wb_level.qsb');";
     Pack::ElementModel level;
     level.head.name = "Level";
@@ -377,11 +357,7 @@ TEST(World, SaveExportsABankScenesTextureFromThePicturesBank)
                            MakeBank(ContainerFormat::kBankPictures, "Pictures",
                                     {MakePicture("Paper", 16, [](uint32_t, uint32_t y) { return y < 8 ? 0xFF0000u : 0x0000FFu; })}),
                            MakeBank(ContainerFormat::kBank3D, "3D", {level})});
-    const std::string path = testing::TempDir() + "world-bank-export.app";
-    Pack::WriteFileBytes(path, Pack::WriteContainer(app));
-    EXPECT_EQ(RunInterpreter(nullptr, "", path.c_str()), 0) << (host.log.empty() ? "" : host.log.back());
-    std::remove(path.c_str());
-    SetHostPlatform(nullptr);
+    EXPECT_TRUE(RunPacked3D(app, "world-bank-export.app", 32));
 
     // The engine joins the folder and the name with a backslash: on the host that is one name.
     std::error_code failed;
@@ -391,9 +367,10 @@ TEST(World, SaveExportsABankScenesTextureFromThePicturesBank)
         {"q = New Surface(16, 16, 32); q.LoadImage(\"wb_paper.bmp\"); x = q.GetPixel(3, 2) + \",\" + q.GetPixel(12, 12);",
          "16711680,255"},
     };
+    ImageFilterServices services;
     for (const ScriptCase& c : cases)
-        EXPECT_EQ(Outcome(Run3D(c.script, [](CInterpretor& in) { in.SetImageFilters(&filters); })), c.expected);
-    SetInterpretorServices(nullptr);
+        EXPECT_EQ(Outcome(Run3D(c.script, [](CInterpretor& in) { in.SetImageFilters(&ImageFilterServices::Filters()); })),
+                  c.expected);
     for (const char* f : {"wb_level.qsb", "wb_paper.bmp"})
         std::remove(f);
     std::filesystem::remove_all("wb_level_textures");

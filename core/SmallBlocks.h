@@ -1,0 +1,34 @@
+// Small blocks for the allocation wrappers and the global operator new: sizes up to 256 bytes,
+// in sixteen classes 16 bytes apart, carved from 64 KiB slabs taken from the C heap and kept
+// for the process's life, each class a list of free blocks behind a spin lock of its own. The
+// C heap of the Windows build costs about 80 ns an allocation and its release under Wine;
+// these cost a few nanoseconds. Built with a sanitizer, every block comes from the C heap, so
+// that the sanitizer sees each one.
+#pragma once
+
+#include <cstddef>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define SMALL_BLOCKS_WATCHED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SMALL_BLOCKS_WATCHED 1
+#endif
+#endif
+
+namespace SmallBlocks {
+
+constexpr size_t Granule = 16;
+constexpr unsigned ClassCount = 16;
+constexpr size_t Largest = Granule * ClassCount;
+
+// The class of a block of that many bytes (1 or more), 1 to ClassCount; 0 for a size the
+// blocks do not serve (above Largest, or every size when a sanitizer watches the heap).
+unsigned ClassOf(size_t size);
+inline size_t ClassSize(unsigned sizeClass) { return sizeClass * Granule; }
+// A block of the class, aligned to Granule; null when the C heap has no slab to give.
+void* Take(unsigned sizeClass);
+// Puts a block of the class back on its list.
+void Give(void* block, unsigned sizeClass);
+
+}  // namespace SmallBlocks

@@ -115,7 +115,13 @@ TEST(Scene3DExample, ShowsTheLitFoggySceneAndWalksWithTheArrowKeys)
     if (!window)
         FAIL() << "no window: " << player.Finish();
     ASSERT_TRUE(WaitForForeground("Scene 3D"));
-    Sleep(1500);
+    // The program builds its scene after opening the window: the gem shows in the frames
+    // that follow (within 20 s on a loaded machine).
+    bool shown = false;
+    for (int i = 0; i < 200 && !shown; ++i, Sleep(100))
+        shown = ClientShot(window).GemPixels(120, 100) > 500;
+    ASSERT_TRUE(shown) << "the scene never showed";
+    Sleep(500);
 
     const ClientShot first(window);
     ASSERT_GE(first.width, 400);
@@ -153,7 +159,6 @@ TEST(Scene3DExample, ShowsTheLitFoggySceneAndWalksWithTheArrowKeys)
 
     // Up walks towards the gem, which grows; Left then turns it out of the middle of the view.
     const int gemBefore = first.GemPixels(120, 100);
-    EXPECT_GT(gemBefore, 500);
     Hold("Up");
     const int gemNearer = ClientShot(window).GemPixels(120, 100);
     EXPECT_GT(gemNearer, gemBefore * 5 / 4) << gemBefore;

@@ -1,7 +1,8 @@
 // End to end: the chat example, packed from its folder as ./play packs it, runs as a server
-// and two clients, alice and bob, in three player processes over a loopback port. The test
-// reads what their windows show (the logs' and the user lists' texts, through the messages a
-// user's screen reader would send) and writes a line in alice's window with X keys.
+// and clients in player processes of their own over a loopback port: alice and bob named on
+// the command line, carol through the start window. The test reads what their windows show
+// (the logs' and the name lists' texts, through the messages that a screen reader sends) and
+// types with X keys and clicks.
 #include "tests/app/PackedPlayer.h"
 #include "tests/app/ScriptPlayers.h"
 
@@ -111,6 +112,15 @@ template <typename F> bool Eventually(F condition)
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
+// Clicks the middle of a control, which gives it the keyboard.
+void Click(HWND control)
+{
+    RECT r;
+    GetWindowRect(control, &r);
+    Xdotool("mousemove " + std::to_string((r.left + r.right) / 2) + " " + std::to_string((r.top + r.bottom) / 2) +
+            " click 1");
+}
+
 // Closes the window as its close box does, and waits for the player to end with code 0.
 void CloseAndFinish(HWND window, HANDLE process, const char* who)
 {
@@ -128,7 +138,7 @@ void CloseAndFinish(HWND window, HANDLE process, const char* who)
 
 } // namespace
 
-TEST(ChatExample, AServerAndTwoClientsChatOverLoopback)
+TEST(ChatExample, ClientsJoinTheServerAndChatOverLoopback)
 {
     SetEnvironmentVariableA("PLAYER_ERROR_BOX", "stderr");
     const std::string exe = "chat-example.exe";
@@ -173,15 +183,37 @@ TEST(ChatExample, AServerAndTwoClientsChatOverLoopback)
 
     // alice clicks her line, types and presses Return: the line shows in both logs.
     ASSERT_TRUE(alice.entry);
-    RECT r;
-    GetWindowRect(alice.entry, &r);
-    Xdotool("mousemove " + std::to_string((r.left + r.right) / 2) + " " + std::to_string((r.top + r.bottom) / 2) +
-            " click 1");
+    Click(alice.entry);
     Xdotool("type --delay 30 \"hello bob\"");
     Xdotool("key Return");
     EXPECT_TRUE(Eventually([&] { return Contains(bob.Log(), "alice: hello bob"); })) << bob.Log();
     EXPECT_TRUE(Contains(alice.Log(), "alice: hello bob")) << alice.Log();
     EXPECT_EQ(Text(alice.entry), "");
+
+    // Started without arguments, the program asks: carol gives her name and the port, and
+    // joins.
+    HANDLE carolProcess = StartPlayer(exe, "");
+    ASSERT_TRUE(carolProcess);
+    HWND start = nullptr;
+    ASSERT_TRUE(Eventually([&] {
+        start = FindWindowA("3DVMainClass", "Chat");
+        return start && Controls(start, "Edit").size() == 3 && Controls(start, "Button").size() == 2;
+    }));
+    // The name, the host and the port; the buttons to host and to join.
+    const std::vector<HWND> fields = Controls(start, "Edit"), buttons = Controls(start, "Button");
+    Click(fields[0]);
+    Xdotool("type --delay 30 carol");
+    Click(fields[2]);
+    Xdotool("key End BackSpace BackSpace BackSpace BackSpace");
+    Xdotool("type --delay 30 " + port);
+    Click(buttons[1]);
+    ChatWindow carol;
+    ASSERT_TRUE(FindChat("Chat - carol", carol));
+    EXPECT_TRUE(Eventually([&] { return bob.Names() == "bob,alice,carol"; })) << bob.Names();
+    EXPECT_TRUE(Eventually([&] { return carol.Names() == "carol,alice,bob" || carol.Names() == "carol,bob,alice"; }))
+        << carol.Names();
+    CloseAndFinish(carol.window, carolProcess, "carol");
+    EXPECT_TRUE(Eventually([&] { return bob.Names() == "bob,alice"; })) << bob.Names();
 
     // alice closes her window: she leaves bob's list and the server's.
     CloseAndFinish(alice.window, aliceProcess, "alice");

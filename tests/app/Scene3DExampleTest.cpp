@@ -91,13 +91,16 @@ Place Project(const ClientShot& shot, double x, double y, double z)
     return {int(std::lround(shot.width / 2.0 + x * scale)), int(std::lround(shot.height / 2.0 - y * scale))};
 }
 
-// Holds an arrow key down for about half a second (xdotool waits 300 ms after each call).
-void Hold(const char* key)
+// Holds a key down, as a user does, until the view shows what was wanted (at most 4 s: the
+// walk and the turn go by the time held, however slowly the frames come), then lets it go.
+template <typename F> bool HoldUntil(const char* key, F seen)
 {
     Xdotool(std::string("keydown ") + key);
-    Sleep(200);
+    bool done = false;
+    for (int i = 0; i < 40 && !done; ++i, Sleep(100))
+        done = seen();
     Xdotool(std::string("keyup ") + key);
-    Sleep(500);
+    return done;
 }
 
 } // namespace
@@ -157,14 +160,16 @@ TEST(Scene3DExample, ShowsTheLitFoggySceneAndWalksWithTheArrowKeys)
     }
     EXPECT_GE(std::max({high[0] - low[0], high[1] - low[1], high[2] - low[2]}), 16) << seen.str();
 
-    // Up walks towards the gem, which grows; Left then turns it out of the middle of the view.
+    // Up walks towards the gem, which grows; Left then turns it out of the middle of the view,
+    // and it stays out once the key is up.
     const int gemBefore = first.GemPixels(120, 100);
-    Hold("Up");
-    const int gemNearer = ClientShot(window).GemPixels(120, 100);
-    EXPECT_GT(gemNearer, gemBefore * 5 / 4) << gemBefore;
-    Hold("Left");
-    const int gemTurned = ClientShot(window).GemPixels(120, 100);
-    EXPECT_LT(gemTurned, gemBefore / 5) << gemNearer;
+    int gemNearer = 0, gemTurned = 0;
+    EXPECT_TRUE(HoldUntil("Up", [&] { return (gemNearer = ClientShot(window).GemPixels(120, 100)) > gemBefore * 3 / 2; }))
+        << gemBefore << " " << gemNearer;
+    EXPECT_TRUE(HoldUntil("Left", [&] { return (gemTurned = ClientShot(window).GemPixels(120, 100)) < gemBefore / 5; }))
+        << gemBefore << " " << gemTurned;
+    Sleep(500);
+    EXPECT_LT(ClientShot(window).GemPixels(120, 100), gemBefore / 5);
 
     // Escape ends the program.
     Xdotool("key Escape");

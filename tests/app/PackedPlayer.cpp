@@ -3,6 +3,7 @@
 
 #include "tests/app/WindowsPath.h"
 #include "tools/pack/ContainerWriter.h"
+#include "tools/pack/FolderInput.h"
 
 #include <gtest/gtest.h>
 
@@ -252,6 +253,12 @@ std::string ScriptPath(std::string path)
         if (c == '\\')
             c = '/';
     return path;
+}
+
+void PackExample(const char* name, const std::string& exe)
+{
+    const Pack::AppModel app = Pack::ReadAppFolder(WindowsPath(std::string(PLAYER_EXAMPLES) + "/" + name));
+    Pack::WritePackedExecutable(WindowsPath(PLAYER_EXE), Pack::WriteContainer(app), Pack::Locator::OffsetWord, exe);
 }
 
 std::string RunReporting(const std::string& tag, const std::string& program,

@@ -97,6 +97,10 @@ std::string MakeTestFolder(const char* prefix);
 // A Windows path with forward slashes, as a script text holds it.
 std::string ScriptPath(std::string path);
 
+// Packs the example application examples/NAME as ./play does (the folder read by the packer,
+// found by the offset word) into the player, as the executable given.
+void PackExample(const char* name, const std::string& exe);
+
 // A PackedRun found by the offset word, which must end normally and silently: what it wrote in
 // D/result.txt.
 std::string RunReporting(const std::string& tag, const std::string& program,

@@ -16,15 +16,14 @@ inline void MoveToScreenReadingPlace(HWND window)
         DispatchMessageA(&m);
 }
 
-// The top-left w x h client pixels as 0x00RRGGBB, top row first.
-inline std::vector<uint32_t> ReadWindowPixels(HWND window, int w, int h)
+// The w x h pixels of a device context from (x, y) as 0x00RRGGBB, top row first.
+inline std::vector<uint32_t> ReadPixels(HDC dc, int x, int y, int w, int h)
 {
     std::vector<uint32_t> out(size_t(w * h), 0xDEADBEEF);
-    HDC dc = GetDC(window);
     HDC memory = CreateCompatibleDC(dc);
     HBITMAP bitmap = CreateCompatibleBitmap(dc, w, h);
     HGDIOBJ old = SelectObject(memory, bitmap);
-    BitBlt(memory, 0, 0, w, h, dc, 0, 0, SRCCOPY);
+    BitBlt(memory, 0, 0, w, h, dc, x, y, SRCCOPY);
     SelectObject(memory, old);
     BITMAPINFO bi{};
     bi.bmiHeader.biSize = sizeof bi.bmiHeader;
@@ -36,8 +35,27 @@ inline std::vector<uint32_t> ReadWindowPixels(HWND window, int w, int h)
     GetDIBits(memory, bitmap, 0, UINT(h), out.data(), &bi, DIB_RGB_COLORS);
     DeleteObject(bitmap);
     DeleteDC(memory);
-    ReleaseDC(window, dc);
     for (uint32_t& p : out)
         p &= 0xFFFFFF;
+    return out;
+}
+
+// The top-left w x h client pixels as 0x00RRGGBB, top row first.
+inline std::vector<uint32_t> ReadWindowPixels(HWND window, int w, int h)
+{
+    HDC dc = GetDC(window);
+    std::vector<uint32_t> out = ReadPixels(dc, 0, 0, w, h);
+    ReleaseDC(window, dc);
+    return out;
+}
+
+// The same as the screen shows them: also a window of another process, whatever draws it.
+inline std::vector<uint32_t> ReadScreenPixels(HWND window, int w, int h)
+{
+    POINT origin = {0, 0};
+    ClientToScreen(window, &origin);
+    HDC screen = GetDC(nullptr);
+    std::vector<uint32_t> out = ReadPixels(screen, origin.x, origin.y, w, h);
+    ReleaseDC(nullptr, screen);
     return out;
 }

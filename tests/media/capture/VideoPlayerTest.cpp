@@ -84,14 +84,10 @@ TEST_F(VideoPlayer, SurfaceVideoDecodesFramesPacedByTheClock)
                             "k = New Surface(32, 16, 24); kv = New Video(k, " + Clip() + "); Delete k; Check(kv == 0);"
                             "t = New Surface(32, 16, 8); d = New Video(t, " + Clip() + ", 0xABCD0000);"
                             "Check(d.IsStopped()); d.Play(); Program.Wait(150); d.Stop();"
-                            "f = d.GetFrame(); Check(f > 0);" +
-                            [&] {
-                                std::string c = "g = f - 1 - ((f - 1) / 3) * 3;";
-                                for (uint32_t k = 0; k < 3; ++k)
-                                    c += "if (g == " + std::to_string(k) +
-                                         ") Check(t.GetPixel(31, 15) == " + ScriptColor(k) + "); ";
-                                return c;
-                            }() +
+                            // An 8-bit target of the clip's size is decoded into straight:
+                            // it holds the clip's index of frame f - 1, in its own palette.
+                            "f = d.GetFrame(); Check(f > 0);"
+                            "Check(t.GetPixelIndex(31, 15) == 1 + f - 1 - ((f - 1) / 3) * 3);"
                             "Program.End();"),
                         {MakeWave(1, 8000, 16, 16000)}),
               0u);

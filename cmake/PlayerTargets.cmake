@@ -15,11 +15,11 @@ function(player_add_library name)
 endfunction()
 
 # player_add_test(NAME SOURCES src... LIBS lib... [WIN32_SOURCES src...] [SERIAL] [LOCK name]
-#                 [SCREEN filter])
+#                 [SCREEN filter] [ENVIRONMENT VAR=value...])
 # One GoogleTest program per subsystem; tests are discovered when ctest runs, so that the
 # Windows programs are not started at build time.
 function(player_add_test name)
-  cmake_parse_arguments(ARG "SERIAL" "LOCK;SCREEN" "SOURCES;WIN32_SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "SERIAL" "LOCK;SCREEN" "SOURCES;WIN32_SOURCES;LIBS;ENVIRONMENT" ${ARGN})
   if(NOT PLAYER_TESTS)
     return()
   endif()
@@ -43,17 +43,33 @@ function(player_add_test name)
   if(ARG_LOCK)
     set(lock RESOURCE_LOCK ${ARG_LOCK})
   endif()
+  # ENVIRONMENT: the test program's own environment (under Wine, its Unix one too).
+  set(environment)
+  if(ARG_ENVIRONMENT)
+    set(environment ENVIRONMENT "${ARG_ENVIRONMENT}")
+  endif()
   # SCREEN: the tests of the GoogleTest filter read back what the screen shows or cover the
   # whole screen (full-screen modes); they never run beside one another.
   if(ARG_SCREEN)
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 TEST_FILTER "-${ARG_SCREEN}"
-                         PROPERTIES TIMEOUT 120 RUN_SERIAL ${serial} ${lock})
+                         PROPERTIES TIMEOUT 120 RUN_SERIAL ${serial} ${lock} ${environment})
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 TEST_FILTER "${ARG_SCREEN}"
-                         PROPERTIES TIMEOUT 120 RUN_SERIAL ${serial} RESOURCE_LOCK screen)
+                         PROPERTIES TIMEOUT 120 RUN_SERIAL ${serial} RESOURCE_LOCK screen ${environment})
   else()
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
-                         PROPERTIES TIMEOUT 120 RUN_SERIAL ${serial} ${lock})
+                         PROPERTIES TIMEOUT 120 RUN_SERIAL ${serial} ${lock} ${environment})
   endif()
+endfunction()
+
+# player_alsa_capture(DIR)
+# Writes DIR/alsa-capture.conf: an ALSA configuration whose default device records what is
+# played, one file per sample size (DIR/capture-32.wav for DirectSound's float mix,
+# DIR/capture-16.wav for waveOut's 16-bit stream). A test program with ALSA_CONFIG_PATH set to
+# it records what the players it starts under Wine play.
+function(player_alsa_capture dir)
+  file(MAKE_DIRECTORY ${dir})
+  file(WRITE ${dir}/alsa-capture.conf
+       "</usr/share/alsa/alsa.conf>\npcm.!default { type file slave.pcm \"null\" file \"${dir}/capture-%b.wav\" format \"wav\" }\n")
 endfunction()
 
 # player_add_fuzzer(NAME SOURCES src... LIBS lib...)

@@ -292,14 +292,23 @@ std::vector<uint8_t> MakeRle8PictureAvi(int32_t width, int32_t height, uint32_t 
     uint32_t palette[256];
     for (int i = 0; i < 256; ++i)
         palette[i] = Rle8PictureColor(static_cast<uint8_t>(i));
-    std::vector<Bytes> encoded;
-    std::vector<bool> keyFrames;
-    std::vector<uint8_t> picture(static_cast<size_t>(width * height)), previous;
+    std::vector<std::vector<uint8_t>> pictures;
+    std::vector<uint8_t> picture(static_cast<size_t>(width * height));
     for (uint32_t k = 0; k < frames; ++k) {
         DrawPicture(&picture, width, height, k);
+        pictures.push_back(picture);
+    }
+    return WriteRle8Avi(width, height, framesPerSecond, palette, pictures);
+}
+
+std::vector<uint8_t> WriteRle8Avi(int32_t width, int32_t height, uint32_t framesPerSecond,
+                                  const uint32_t* palette, const std::vector<std::vector<uint8_t>>& pictures)
+{
+    std::vector<Bytes> encoded;
+    std::vector<bool> keyFrames;
+    for (size_t k = 0; k < pictures.size(); ++k) {
         keyFrames.push_back(k % 10 == 0);
-        encoded.push_back(EncodePicture(picture, keyFrames.back() ? nullptr : &previous, width, height));
-        previous = picture;
+        encoded.push_back(EncodePicture(pictures[k], keyFrames.back() ? nullptr : &pictures[k - 1], width, height));
     }
     return WriteAvi(width, height, framesPerSecond, palette, encoded, keyFrames);
 }

@@ -18,3 +18,8 @@ std::vector<uint8_t> MakeRle8PictureAvi(int32_t width, int32_t height, uint32_t 
                                         uint32_t framesPerSecond);
 // Entry index (0x00BBGGRR) of the picture's palette.
 uint32_t Rle8PictureColor(uint8_t index);
+
+// An AVI file of one RLE8 stream of these pictures (width x height palette indices each, top
+// row first) in the palette's 256 colours (0x00BBGGRR), encoded as MakeRle8PictureAvi's are.
+std::vector<uint8_t> WriteRle8Avi(int32_t width, int32_t height, uint32_t framesPerSecond,
+                                  const uint32_t* palette, const std::vector<std::vector<uint8_t>>& pictures);

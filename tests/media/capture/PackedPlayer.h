@@ -2,6 +2,7 @@
 #pragma once
 
 #include "tests/app/WindowsPath.h"
+#include "tests/media/capture/CaptureFile.h"
 
 #include <windows.h>
 
@@ -13,9 +14,6 @@
 #include <utility>
 #include <vector>
 
-// The frames that the ALSA file plug-in recorded in that file, float or 16-bit, left and right
-// in 16-bit units.
-std::vector<std::pair<float, float>> ReadCapture(const char* file = CAPTURE_FILE);
 // The temporary MIDI copies ("mid*.mid") in the temporary folder.
 int CountTemporaryMidiFiles();
 // The player's exit code (0xdeadbeef when it cannot start); the bank is of that type and the

@@ -10,7 +10,6 @@
 #include "tests/media/AviFixture.h"
 #include "tests/media/SoundFixture.h"
 #include "tests/media/capture/PackedPlayer.h"
-#include "surface/SurfaceLibrary.h"
 #include "tools/pack/ContainerWriter.h"
 
 namespace {
@@ -50,20 +49,11 @@ std::string Lines(const std::string& script)
     return out + script.substr(begin);
 }
 
-// The script colour (0xRRGGBB) of a colour value (0x00BBGGRR).
-std::string ScriptColor(uint32_t c)
+// The script colour (0xRRGGBB) of frame k.
+std::string ScriptColor(uint32_t k)
 {
+    const uint32_t c = Rle8AviFrameColor(k);
     return std::to_string(((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF));
-}
-
-// The clip's colour of frame k.
-std::string FrameColor(uint32_t k) { return ScriptColor(Rle8AviFrameColor(k)); }
-
-// The colour that an 8-bit Surface of the default palette shows for the clip's index of frame
-// k: decoded straight, the surface keeps the clip's indices and its own palette.
-std::string DefaultPaletteFrameColor(uint32_t k)
-{
-    return ScriptColor(GetDefaultPalette256().entries[1 + k % 3].Color());
 }
 
 } // namespace
@@ -75,7 +65,7 @@ TEST_F(VideoPlayer, SurfaceVideoDecodesFramesPacedByTheClock)
     std::string colourCheck = "g = f - 1 - ((f - 1) / 3) * 3;";
     for (uint32_t k = 0; k < 3; ++k)
         colourCheck += "if (g == " + std::to_string(k) + ") Check(s.GetPixel(5, 5) == " +
-                       FrameColor(k) + "); ";
+                       ScriptColor(k) + "); ";
     EXPECT_EQ(RunPlayer(Lines(std::string() +
                             "n = New Sound(0); n.Play(); Check(n.IsPlaying());"
                             "s = New Surface(64, 32, 24); v = New Video(s, " + Clip() + ");"
@@ -94,15 +84,10 @@ TEST_F(VideoPlayer, SurfaceVideoDecodesFramesPacedByTheClock)
                             "k = New Surface(32, 16, 24); kv = New Video(k, " + Clip() + "); Delete k; Check(kv == 0);"
                             "t = New Surface(32, 16, 8); d = New Video(t, " + Clip() + ", 0xABCD0000);"
                             "Check(d.IsStopped()); d.Play(); Program.Wait(150); d.Stop();"
-                            "f = d.GetFrame(); Check(f > 0);" +
-                            [&] {
-                                std::string c = "g = f - 1 - ((f - 1) / 3) * 3;";
-                                for (uint32_t k = 0; k < 3; ++k)
-                                    c += "if (g == " + std::to_string(k) +
-                                         ") Check(t.GetPixel(31, 15) == " +
-                                         DefaultPaletteFrameColor(k) + "); ";
-                                return c;
-                            }() +
+                            // An 8-bit target of the clip's size is decoded into straight:
+                            // it holds the clip's index of frame f - 1, in its own palette.
+                            "f = d.GetFrame(); Check(f > 0);"
+                            "Check(t.GetPixelIndex(31, 15) == 1 + f - 1 - ((f - 1) / 3) * 3);"
                             "Program.End();"),
                         {MakeWave(1, 8000, 16, 16000)}),
               0u);
@@ -137,7 +122,7 @@ TEST_F(VideoPlayer, TextureVideoShowsItsFramesOnAPlane)
     const auto frameCheck = [](const char* frame) {
         std::string c = std::string("g = ") + frame + " - 1 - ((" + frame + " - 1) / 3) * 3;";
         for (uint32_t k = 0; k < 3; ++k)
-            c += "if (g == " + std::to_string(k) + ") Check(win.GetPixel(80, 60) == " + FrameColor(k) + "); ";
+            c += "if (g == " + std::to_string(k) + ") Check(win.GetPixel(80, 60) == " + ScriptColor(k) + "); ";
         return c;
     };
     EXPECT_EQ(RunPlayer(Lines(std::string() +

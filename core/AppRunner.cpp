@@ -1,6 +1,8 @@
 // The portable part of the runner: locale set-up and the error box title.
 #include "core/AppRunner.h"
 
+#include "core/CaseTables.h"
+
 #include <algorithm>
 #include <clocale>
 #include <cstring>
@@ -10,6 +12,7 @@ void SetStartupLocale()
     std::setlocale(LC_ALL, "");
     std::setlocale(LC_NUMERIC, "English");
     std::setlocale(LC_CTYPE, "English");
+    ReloadCaseTables();
 }
 
 void FormatErrorTitle(char* buffer, size_t size, const char* sourceName)

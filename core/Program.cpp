@@ -5,13 +5,13 @@
 
 #include "core/AppContainer.h"
 #include "core/Bank.h"
+#include "core/CaseTables.h"
 #include "core/ClassRegistry.h"
 #include "core/CommandLine.h"
 #include "core/ErrorMessage.h"
 #include "core/Interpretor.h"
 #include "core/ScriptArray.h"
 
-#include <cctype>
 #include <cstring>
 
 namespace {
@@ -97,8 +97,9 @@ static_assert(sizeof(ProgramMembers) / sizeof(ProgramMembers[0]) == P_GetParamVa
 
 bool EqualsNoCase(const char* a, const char* b)
 {
+    const CaseTables& cases = GetCaseTables();
     for (; *a && *b; ++a, ++b)
-        if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b)))
+        if (cases.lower[static_cast<uint8_t>(*a)] != cases.lower[static_cast<uint8_t>(*b)])
             return false;
     return *a == *b;
 }

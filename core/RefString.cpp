@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "core/CaseTables.h"
 #include "core/Memory.h"
 #include "core/ResourceString.h"
 
@@ -334,16 +335,18 @@ void RefString::MakeLower()
 {
     if (IsEmpty() || !MakeUnique(GetLength()))
         return;
+    const CaseTables& cases = GetCaseTables();
     for (char* p = m_text; *p; ++p)
-        *p = char(std::tolower(static_cast<unsigned char>(*p)));
+        *p = char(cases.lower[static_cast<uint8_t>(*p)]);
 }
 
 void RefString::MakeUpper()
 {
     if (IsEmpty() || !MakeUnique(GetLength()))
         return;
+    const CaseTables& cases = GetCaseTables();
     for (char* p = m_text; *p; ++p)
-        *p = char(std::toupper(static_cast<unsigned char>(*p)));
+        *p = char(cases.upper[static_cast<uint8_t>(*p)]);
 }
 
 void RefString::TrimLeft()
@@ -402,14 +405,8 @@ int RefString::Compare(const char* text) const
 
 namespace {
 
-// The locale's lower case; ASCII without the library call, since every locale the player sets
-// folds ASCII the same way.
-int FoldCase(unsigned char c)
-{
-    if (c < 0x80)
-        return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c;
-    return std::tolower(c);
-}
+// The locale's lower case.
+int FoldCase(unsigned char c) { return GetCaseTables().lower[c]; }
 
 } // namespace
 

@@ -2,13 +2,13 @@
 #include "system/CIString.h"
 
 #include "core/Bank.h"
+#include "core/CaseTables.h"
 #include "core/ClassFactory.h"
 #include "core/ClassRegistry.h"
 #include "core/Interpretor.h"
 #include "core/NumberText.h"
 #include "core/ScriptCompiler.h"
 
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -60,16 +60,18 @@ static_assert(sizeof(MarkupTags) / sizeof(MarkupTags[0]) == S_Sup - S_Big + 1);
 std::string Lowered(const char* text)
 {
     std::string out(text);
+    const CaseTables& cases = GetCaseTables();
     for (char& c : out)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        c = static_cast<char>(cases.lower[static_cast<uint8_t>(c)]);
     return out;
 }
 
 int CompareIgnoringCase(const char* a, const char* b)
 {
+    const CaseTables& cases = GetCaseTables();
     for (;; ++a, ++b) {
-        int x = std::tolower(static_cast<unsigned char>(*a));
-        int y = std::tolower(static_cast<unsigned char>(*b));
+        int x = cases.lower[static_cast<uint8_t>(*a)];
+        int y = cases.lower[static_cast<uint8_t>(*b)];
         if (x != y)
             return x < y ? -1 : 1;
         if (!x)
@@ -178,10 +180,10 @@ void CIString::Execute(int memberId)
     case S_ToLowerCase:
     case S_ToUpperCase: {
         std::string out(text);
-        for (char& c : out) {
-            auto u = static_cast<unsigned char>(c);
-            c = static_cast<char>(memberId == S_ToLowerCase ? std::tolower(u) : std::toupper(u));
-        }
+        const CaseTables& cases = GetCaseTables();
+        const uint8_t* table = memberId == S_ToLowerCase ? cases.lower : cases.upper;
+        for (char& c : out)
+            c = static_cast<char>(table[static_cast<uint8_t>(c)]);
         result->SetString(out.c_str());
         return;
     }

@@ -1,9 +1,15 @@
-// The error box title of the runner.
+// The error box title of the runner, and the locale it sets at start.
 #include "core/AppRunner.h"
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <clocale>
+#include <cstdint>
 #include <cstring>
+#include <string>
+
+#include "core/CaseTables.h"
 
 TEST(ErrorTitle, CaseTable)
 {
@@ -28,4 +34,24 @@ TEST(ErrorTitle, CaseTable)
         FormatErrorTitle(buffer, c.size, c.source);
         EXPECT_STREQ(buffer, c.title);
     }
+}
+
+// The case tables follow the locale that the start-up sets, byte for byte as the C runtime's
+// toupper and tolower: under Windows' "English" the Windows-1252 letters too.
+TEST(StartupLocale, CaseTablesAgreeWithTheRuntime)
+{
+    const std::string saved = std::setlocale(LC_ALL, nullptr);
+    SetStartupLocale();
+    const CaseTables& cases = GetCaseTables();
+    for (int c = 0; c < 256; ++c) {
+        EXPECT_EQ(cases.upper[c], std::toupper(c)) << c;
+        EXPECT_EQ(cases.lower[c], std::tolower(c)) << c;
+    }
+    EXPECT_EQ(UpperByte('q'), 'Q');
+    EXPECT_EQ(LowerByte('Q'), 'q');
+#ifdef _WIN32
+    EXPECT_EQ(uint8_t(UpperByte(char(0xE9))), 0xC9);  // e acute
+#endif
+    std::setlocale(LC_ALL, saved.c_str());
+    ReloadCaseTables();
 }

@@ -1,7 +1,6 @@
 // The small-block lists: see SmallBlocks.h.
 #include "core/SmallBlocks.h"
 
-#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <thread>
@@ -18,27 +17,26 @@ struct FreeBlock {
 // One class: its free blocks, then the untouched end of its current slab. Constant-initialised,
 // so that allocations made before main find it ready.
 struct alignas(64) SizeClass {
-    std::atomic<bool> locked{false};
+    SpinLock lock;
     FreeBlock* free = nullptr;
     uint8_t* fresh = nullptr;
     uint8_t* freshEnd = nullptr;
-
-    void Lock()
-    {
-        for (int spins = 0; locked.exchange(true, std::memory_order_acquire);) {
-            while (locked.load(std::memory_order_relaxed)) {
-                // A holder that lost its processor is waited for without burning this one.
-                if (++spins > 64)
-                    std::this_thread::yield();
-            }
-        }
-    }
-    void Unlock() { locked.store(false, std::memory_order_release); }
 };
 
 constinit SizeClass g_classes[ClassCount + 1];
 
 }  // namespace
+
+void SpinLock::Lock()
+{
+    for (int spins = 0; m_locked.exchange(true, std::memory_order_acquire);) {
+        while (m_locked.load(std::memory_order_relaxed)) {
+            // A holder that lost its processor is waited for without burning this one.
+            if (++spins > 64)
+                std::this_thread::yield();
+        }
+    }
+}
 
 unsigned ClassOf(size_t size)
 {
@@ -54,17 +52,17 @@ void* Take(unsigned sizeClass)
 {
     SizeClass& c = g_classes[sizeClass];
     const size_t bytes = ClassSize(sizeClass);
-    c.Lock();
+    c.lock.Lock();
     if (FreeBlock* block = c.free) {
         c.free = block->next;
-        c.Unlock();
+        c.lock.Unlock();
         return block;
     }
     if (size_t(c.freshEnd - c.fresh) < bytes) {
         // The slab's remainder, smaller than a block, stays unused.
         auto* slab = static_cast<uint8_t*>(std::malloc(SlabBytes));
         if (!slab) {
-            c.Unlock();
+            c.lock.Unlock();
             return nullptr;
         }
         c.fresh = slab;
@@ -72,7 +70,7 @@ void* Take(unsigned sizeClass)
     }
     void* block = c.fresh;
     c.fresh += bytes;
-    c.Unlock();
+    c.lock.Unlock();
     return block;
 }
 
@@ -80,10 +78,10 @@ void Give(void* block, unsigned sizeClass)
 {
     SizeClass& c = g_classes[sizeClass];
     auto* entry = static_cast<FreeBlock*>(block);
-    c.Lock();
+    c.lock.Lock();
     entry->next = c.free;
     c.free = entry;
-    c.Unlock();
+    c.lock.Unlock();
 }
 
 }  // namespace SmallBlocks

@@ -6,6 +6,7 @@
 // that the sanitizer sees each one.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -17,6 +18,17 @@
 #endif
 
 namespace SmallBlocks {
+
+// A lock for a few instructions' work; constant-initialised, so that allocations made before
+// main find it ready.
+class SpinLock {
+public:
+    void Lock();
+    void Unlock() { m_locked.store(false, std::memory_order_release); }
+
+private:
+    std::atomic<bool> m_locked{false};
+};
 
 constexpr size_t Granule = 16;
 constexpr unsigned ClassCount = 16;

@@ -1,6 +1,6 @@
 // The allocation wrappers and operator new: bytes kept across every change of size between the
-// small-block classes and the C heap, zeroed blocks, and blocks taken and given back by several
-// threads at once without two of them ever sharing a block.
+// small-block classes, the C heap and the kept large blocks, zeroed blocks, and blocks taken and
+// given back by several threads at once without two of them ever sharing a block.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -36,7 +36,8 @@ TEST(Memory, ResizesKeepTheBytesUpToTheSmallerSize)
     const struct {
         size_t from, to;
     } cases[] = {{1, 8}, {10, 200}, {200, 100000}, {100000, 40}, {240, 241}, {241, 240},
-                 {4000, 5000}, {230, 3}, {0, 17}};
+                 {4000, 5000}, {230, 3}, {0, 17}, {300000, 700000}, {700000, 260000},
+                 {400000, 100}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.from << " -> " << c.to);
         uint8_t* p = nullptr;
@@ -57,7 +58,9 @@ TEST(Memory, ResizesKeepTheBytesUpToTheSmallerSize)
 
 TEST(Memory, ZeroedBlocksAreZeroAlsoWhenTheirClassWasUsedBefore)
 {
-    for (const size_t size : {size_t(16), size_t(100), size_t(240), size_t(5000)}) {
+    // Large blocks given back are kept and handed out again for sizes near theirs.
+    for (const size_t size : {size_t(16), size_t(100), size_t(240), size_t(5000), size_t(300000),
+                              size_t(290000)}) {
         uint8_t* dirty = nullptr;
         ASSERT_TRUE(AllocMem(size, &dirty));
         std::memset(dirty, 0xAB, size);
@@ -103,7 +106,8 @@ TEST(Memory, ThreadsTakeAndGiveBlocksWithoutSharingOne)
                     release(slot);
                     continue;
                 }
-                slot.n = 1 + (random >> 16) % 300;
+                // Now and then a block large enough to be kept after its release.
+                slot.n = (random & 0x3F00) == 0x3F00 ? 256 * 1024 + (random >> 20) : 1 + (random >> 16) % 300;
                 slot.seed = uint8_t(random >> 3);
                 slot.wrapped = (random >> 12) & 1;
                 if (slot.wrapped) {

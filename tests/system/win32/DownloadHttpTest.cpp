@@ -176,10 +176,10 @@ private:
     std::string m_file;
 };
 
-// True once the condition holds, false when it still fails after 20 s.
-bool WaitUntil(const std::function<bool()>& condition)
+// True once the condition holds, false when it still fails after that many seconds.
+bool WaitUntil(const std::function<bool()>& condition, int seconds = 20)
 {
-    for (int i = 0; i < 2000; ++i) {
+    for (int i = 0; i < seconds * 100; ++i) {
         if (condition())
             return true;
         Sleep(10);
@@ -365,7 +365,8 @@ TEST(DownloadHttp, SixtyFourMegabytesThroughTheFetcherAndAPlainLoop)
         RecordingFetcher fetcher;
         start = std::chrono::steady_clock::now();
         ASSERT_EQ(fetcher.Request(url.c_str(), nullptr), 0);
-        ASSERT_TRUE(WaitUntil([&] { return !fetcher.Ends().empty(); }));
+        // About 7 s alone; a machine busy with other tests can take several times as long.
+        ASSERT_TRUE(WaitUntil([&] { return !fetcher.Ends().empty(); }, 90));
         fetched = SecondsSince(start);
         EXPECT_EQ(fetcher.Ends(), std::vector<uint32_t>{FetchDone});
         EXPECT_TRUE(ReadWhole(fetcher.File()) == body);

@@ -3,6 +3,7 @@
 #include "core/FilePaths.h"
 #include "system/UrlFetcher.h"
 #include "system/UrlRules.h"
+#include "tests/core/OwnTemporaryFolder.h"
 #include "tests/system/FakeTransport.h"
 
 #include <gtest/gtest.h>
@@ -81,6 +82,7 @@ std::string Bytes(size_t n, char seed)
 
 TEST(UrlFetcher, TransfersAndTheirEnds)
 {
+    OwnTemporaryFolder temporaries;  // numbered names apart from the tests beside this one
     struct Case {
         const char* name;
         FakeResource resource;
@@ -134,6 +136,7 @@ TEST(UrlFetcher, TransfersAndTheirEnds)
 
 TEST(UrlFetcher, QueueRules)
 {
+    OwnTemporaryFolder temporaries;  // numbered names apart from the tests beside this one
     FakeTransport::Script script;
     std::string a = Bytes(100, 'x');
     script.resources["http://h/a.gz"] = {200, 100, 0, {a}, -1, -1, 0};
@@ -169,6 +172,7 @@ TEST(UrlFetcher, QueueRules)
 
 TEST(UrlFetcher, CancelAbortsAfterTheBlock)
 {
+    OwnTemporaryFolder temporaries;  // numbered names apart from the tests beside this one
     FakeTransport::Script script;
     script.resources["http://h/big"] = {200, 0, 0, {Bytes(8192, 'a'), Bytes(8192, 'b'), Bytes(10, 'c')}, -1, -1, 1};
     Reports reports;
@@ -192,6 +196,7 @@ TEST(UrlFetcher, CancelAbortsAfterTheBlock)
 
 TEST(UrlFetcher, DestroyingTheFetcherEndsAStalledTransfer)
 {
+    OwnTemporaryFolder temporaries;  // numbered names apart from the tests beside this one
     FakeTransport::Script script;
     script.resources["http://h/stall"] = {200, 0, 0, {Bytes(10, 'a'), Bytes(10, 'b')}, -1, -1, 1};
     auto started = std::chrono::steady_clock::now();
@@ -217,6 +222,7 @@ TEST(UrlFetcher, DestroyingTheFetcherEndsAStalledTransfer)
 
 TEST(UrlFetcher, FetchAndWait)
 {
+    OwnTemporaryFolder temporaries;  // numbered names apart from the tests beside this one
     char folder[260];
     ASSERT_TRUE(CreateTempFileName(nullptr, "fw", folder, "out", 0, 0));
     std::string destination = folder;

@@ -403,25 +403,19 @@ int RefString::Compare(const char* text) const
     return std::strcmp(m_text, text ? text : "");
 }
 
-namespace {
-
-// The locale's lower case.
-int FoldCase(unsigned char c) { return GetCaseTables().lower[c]; }
-
-} // namespace
-
 int RefString::CompareNoCase(const char* text) const
 {
     const unsigned char* a = reinterpret_cast<const unsigned char*>(m_text);
     const unsigned char* b = reinterpret_cast<const unsigned char*>(text ? text : "");
+    const uint8_t* lower = GetCaseTables().lower;
     for (;; ++a, ++b) {
         if (*a == *b) {
             if (*a == 0)
                 return 0;
             continue;
         }
-        int ca = FoldCase(*a);
-        int cb = FoldCase(*b);
+        int ca = lower[*a];
+        int cb = lower[*b];
         if (ca != cb)
             return ca - cb;
     }

@@ -37,23 +37,6 @@ std::vector<HWND> Controls(HWND window, const char* className)
     return search.found;
 }
 
-// Messages to a window of another process, bounded in time: a player that hangs fails the
-// test instead of holding it.
-LRESULT Ask(HWND control, UINT message, WPARAM w, LPARAM l)
-{
-    DWORD_PTR answer = 0;
-    if (!SendMessageTimeoutA(control, message, w, l, SMTO_ABORTIFHUNG, 2000, &answer))
-        return -1;
-    return LRESULT(answer);
-}
-
-std::string Text(HWND control)
-{
-    std::string text(size_t(Ask(control, WM_GETTEXTLENGTH, 0, 0) + 1), '\0');
-    text.resize(size_t(Ask(control, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()))));
-    return text;
-}
-
 // The list's items, read as wide texts (the list is a wide window: narrow item messages
 // from another process are not converted) of plain ASCII names.
 std::string ListItems(HWND list)

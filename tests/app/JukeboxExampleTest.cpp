@@ -28,14 +28,6 @@ int FirstBarHeight(HWND window)
     return height;
 }
 
-std::string Text(HWND control)
-{
-    // WM_GETTEXT itself: GetWindowText answers another process's caption only.
-    char text[64] = {};
-    SendMessageA(control, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text));
-    return text;
-}
-
 int LoudFrames(const char* capture)
 {
     int loud = 0;

@@ -1,16 +1,13 @@
 #include "tests/app/PackedExample.h"
 
 #include "tests/app/WindowsPath.h"
-#include "tools/pack/ContainerWriter.h"
-#include "tools/pack/FolderInput.h"
 
 #include <gtest/gtest.h>
 
 PackedExample::PackedExample(const std::string& name) : m_exe(name + ".exe")
 {
     SetEnvironmentVariableA("PLAYER_ERROR_BOX", "stderr");
-    const Pack::AppModel app = Pack::ReadAppFolder(std::string(EXAMPLES_DIR) + "/" + name);
-    Pack::WritePackedExecutable(WindowsPath(PLAYER_EXE), Pack::WriteContainer(app), Pack::Locator::OffsetWord, m_exe);
+    PackExample(name.c_str(), m_exe);
     EXPECT_TRUE(CopyFileA(WindowsPath(MODPLUG_DLL).c_str(), "npmod32.dll", FALSE));
     m_player = std::make_unique<RunningPlayer>(m_exe);
 }

@@ -167,6 +167,21 @@ std::string RunningPlayer::Finish()
     return output;
 }
 
+LRESULT Ask(HWND window, UINT message, WPARAM w, LPARAM l)
+{
+    DWORD_PTR answer = 0;
+    if (!SendMessageTimeoutA(window, message, w, l, SMTO_ABORTIFHUNG, 2000, &answer))
+        return -1;
+    return LRESULT(answer);
+}
+
+std::string Text(HWND window)
+{
+    std::string text(size_t(Ask(window, WM_GETTEXTLENGTH, 0, 0) + 1), '\0');
+    text.resize(size_t(Ask(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()))));
+    return text;
+}
+
 void Xdotool(const std::string& arguments)
 {
     // Bounded, so that a search that never matches leaves no process holding the test's output.

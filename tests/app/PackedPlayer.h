@@ -74,6 +74,13 @@ private:
 // Whether two colours 0xRRGGBB differ by at most tolerance in each channel.
 bool NearColor(uint32_t a, uint32_t b, int tolerance);
 
+// A message to a window of another process, bounded in time (-1 when it gets no answer within
+// 2 s): a player that hangs fails the test instead of holding it.
+LRESULT Ask(HWND window, UINT message, WPARAM w, LPARAM l);
+// The text of a window of another process (WM_GETTEXT itself: GetWindowText answers another
+// process's caption only).
+std::string Text(HWND window);
+
 // Runs xdotool (a Unix program: Wine starts it as one) and waits for it, then a moment for the
 // events to arrive.
 void Xdotool(const std::string& arguments);

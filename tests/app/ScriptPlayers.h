@@ -3,6 +3,7 @@
 #pragma once
 
 #include "tests/app/WindowsPath.h"
+#include "tests/core/AppModels.h"
 #include "tools/pack/ContainerWriter.h"
 
 #include <windows.h>
@@ -12,19 +13,8 @@
 // Packs the player with one section ("Net") whose one source is the script.
 inline void PackScript(const std::string& exe, const std::string& source)
 {
-    Pack::AppModel app;
-    app.classNames = Pack::CurrentClassNames();
-    Pack::SectionModel s;
-    s.header.name = "Net";
-    Pack::BankModel sources;
-    sources.head.type = ContainerFormat::kBankSources;
-    sources.head.name = "Sources";
-    Pack::ElementModel e;
-    e.head.name = "Main.src";
-    e.data.assign(source.begin(), source.end());
-    sources.elements.emplace_back(e);
-    s.banks.push_back(sources);
-    app.sections.push_back(s);
+    const Pack::AppModel app = MakeApp(
+        "Net", {MakeBank(ContainerFormat::kBankSources, "Sources", {MakeElement("Main.src", source)})});
     Pack::WritePackedExecutable(WindowsPath(PLAYER_EXE), Pack::WriteContainer(app), Pack::Locator::OffsetWord, exe);
 }
 

@@ -41,8 +41,11 @@ void FormatErrorTitle(char* buffer, size_t size, const char* sourceName);
 int ModuleStartup();
 void ModuleShutdown();
 
-// Bits per pixel of the screen; 15 for a 16-bit screen whose green has 5 bits.
+// Bits per pixel of the screen; 15 for a 16-bit screen whose green has 5 bits. The answer is
+// kept until ScreenModeChanged, which the windows call on WM_DISPLAYCHANGE: asking the screen
+// costs several server requests under Wine, and every run asks.
 int GetScreenColourDepth();
+void ScreenModeChanged();
 // Tie a window to its script object under the "iobj" atom.
 void SetWindowProperty(void* window, void* object);
 void* GetWindowProperty(void* window);

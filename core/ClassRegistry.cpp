@@ -1,7 +1,9 @@
 // The registry's fixed class list, the class-0 table and the member indexes.
 #include "core/ClassRegistry.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "core/NameFolding.h"
 #include "core/TokenStream.h"
@@ -204,15 +206,24 @@ bool RegisterClassTable(const MemberRecord* table) { return ClassRegistry::Built
 
 uint32_t HashMemberName(const char* name) { return NameByteSum(name) & 0xFF; }
 
+MemberIndex::MemberIndex() { std::fill(std::begin(m_first), std::end(m_first), kEnd); }
+
 void MemberIndex::Add(const MemberRecord* record)
 {
-    m_buckets[HashMemberName(record->name)].push_back(record);
+    const uint32_t bucket = HashMemberName(record->name);
+    const auto entry = static_cast<uint32_t>(m_entries.size());
+    m_entries.push_back(Entry{record, kEnd});
+    if (m_first[bucket] == kEnd)
+        m_first[bucket] = entry;
+    else
+        m_entries[m_last[bucket]].next = entry;
+    m_last[bucket] = entry;
 }
 
 const MemberRecord* MemberIndex::Find(const char* name, uint32_t bucket) const
 {
-    for (const MemberRecord* record : m_buckets[bucket & 0xFF])
-        if (NamesEqual(record->name, name))
-            return record;
+    for (uint32_t i = m_first[bucket & 0xFF]; i != kEnd; i = m_entries[i].next)
+        if (NamesEqual(m_entries[i].record->name, name))
+            return m_entries[i].record;
     return nullptr;
 }

@@ -81,8 +81,13 @@ bool RegisterClassTable(const MemberRecord* table);
 uint32_t HashMemberName(const char* name);
 
 // Hash index over member records: 256 buckets, each in the order the records were added.
+// The records of every bucket are chained through one array, so that an index costs a couple
+// of allocations however many buckets its names fill: the compiler builds one per class.
 class MemberIndex {
 public:
+    MemberIndex();
+    // Room for that many records before the array grows.
+    void Reserve(size_t records) { m_entries.reserve(records); }
     void Add(const MemberRecord* record);
 
     // The first record added under this name (compared without regard to case), or null.
@@ -90,7 +95,14 @@ public:
     const MemberRecord* Find(const char* name, uint32_t bucket) const;
 
 private:
-    std::vector<const MemberRecord*> m_buckets[256];
+    static constexpr uint32_t kEnd = UINT32_MAX;
+    struct Entry {
+        const MemberRecord* record;
+        uint32_t next; // next entry of the bucket, or kEnd
+    };
+    std::vector<Entry> m_entries;
+    uint32_t m_first[256];
+    uint32_t m_last[256]; // meaningful where m_first is not kEnd
 };
 
 inline const MemberRecord* FindMember(const MemberIndex* index, const char* name)

@@ -65,11 +65,15 @@ void ScriptCompiler::BuildClassRegistry(const char* const* classNames, size_t co
         const MemberRecord* table = m_registry.GetTable(id);
         bool listed = false;
         for (size_t i = 0; i < count && !listed; ++i)
-            listed = classNames[i] && std::strcmp(classNames[i], table->name) == 0;
+            listed = classNames[i] && classNames[i][0] == table->name[0] && std::strcmp(classNames[i], table->name) == 0;
         if (!listed)
             continue;
         index0->Add(table);
         auto index = std::make_unique<MemberIndex>();
+        size_t records = 0;
+        for (const MemberRecord* r = table + 1; r->id != 0 || r->name; ++r)
+            records += r->name != nullptr;
+        index->Reserve(records);
         for (const MemberRecord* r = table + 1; r->id != 0 || r->name; ++r)
             if (r->name)
                 index->Add(r);

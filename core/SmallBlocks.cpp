@@ -9,6 +9,8 @@ namespace SmallBlocks {
 namespace {
 
 constexpr size_t SlabBytes = 64 * 1024;
+static_assert(FineLargest == 256 && ClassesPerDoubling == 4, "ClassOf reads the quarter above 2^8");
+static_assert(ClassSize(ClassCount) == Largest && Largest <= SlabBytes);
 
 struct FreeBlock {
     FreeBlock* next;
@@ -44,7 +46,17 @@ unsigned ClassOf(size_t size)
     (void)size;
     return 0;
 #else
-    return size <= Largest ? static_cast<unsigned>((size + Granule - 1) / Granule) : 0;
+    if (size <= FineLargest)
+        return static_cast<unsigned>((size + Granule - 1) / Granule);
+    if (size > Largest)
+        return 0;
+    // The doubling that holds size - 1 and its quarter, read from the two bits below its
+    // highest bit.
+    const auto last = static_cast<uint32_t>(size - 1);
+    const unsigned high = 31u - static_cast<unsigned>(__builtin_clz(last));
+    const unsigned doubling = high - 8u;
+    const unsigned quarter = (last >> (high - 2u)) & 3u;
+    return FineClasses + doubling * ClassesPerDoubling + quarter + 1u;
 #endif
 }
 

@@ -1,4 +1,4 @@
-// The runner's run on Windows, the window-property services and the screen depth probe.
+// The runner's run on Windows and the window-property services.
 #include "core/AppRunner.h"
 
 #include "core/RunProgram.h"
@@ -41,23 +41,6 @@ int CAppRunner::RunProgram()
 {
     InstallWin32Platform();
     return RunInterpreter(this, m_commandLine.c_str(), nullptr);
-}
-
-int GetScreenColourDepth()
-{
-    HDC dc = GetDC(nullptr);
-    if (!dc)
-        return 8;
-    int depth = GetDeviceCaps(dc, BITSPIXEL) * GetDeviceCaps(dc, PLANES);
-    if (depth == 16) {
-        const COLORREF first = GetPixel(dc, 0, 0);
-        SetPixel(dc, 0, 0, RGB(0, 4, 0));
-        if (GetPixel(dc, 0, 0) == 0)
-            depth = 15;
-        SetPixel(dc, 0, 0, first);
-    }
-    ReleaseDC(nullptr, dc);
-    return depth;
 }
 
 void SetWindowProperty(void* window, void* object)

@@ -8,6 +8,7 @@
 
 #include <atomic>
 
+#include "core/AppRunner.h"
 #include "core/win32/Desktop.h"
 #include "media/SoundPlatform.h"
 
@@ -179,6 +180,7 @@ LRESULT CALLBACK SoundOwnerWindowProc(HWND window, UINT message, WPARAM wParam, 
     }
     break;
   case WM_DISPLAYCHANGE:
+    ScreenModeChanged();
     PlaceOffDesktop(window, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     break;
   }

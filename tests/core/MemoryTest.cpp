@@ -1,4 +1,5 @@
-// The allocation wrappers and operator new: bytes kept across every change of size between the
+// The small-block classes, one for every size up to the largest and each the smallest that
+// holds it; the allocation wrappers and operator new: bytes kept across every change of size between the
 // small-block classes, the C heap and the kept large blocks, zeroed blocks, and blocks taken and
 // given back by several threads at once without two of them ever sharing a block.
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "core/Memory.h"
+#include "core/SmallBlocks.h"
 
 namespace {
 
@@ -29,6 +31,27 @@ bool Holds(const uint8_t* p, size_t n, uint8_t seed)
 
 }  // namespace
 
+TEST(SmallBlocks, EverySizeTakesTheSmallestClassThatHoldsIt)
+{
+    EXPECT_EQ(SmallBlocks::ClassSize(SmallBlocks::ClassCount), SmallBlocks::Largest);
+    if (SmallBlocks::ClassOf(1) == 0)
+        GTEST_SKIP() << "the sanitizer's heap serves every block";
+    for (size_t size = 1; size <= SmallBlocks::Largest + 64; ++size) {
+        const unsigned c = SmallBlocks::ClassOf(size);
+        if (size > SmallBlocks::Largest) {
+            ASSERT_EQ(c, 0u) << size;
+            continue;
+        }
+        ASSERT_GE(c, 1u) << size;
+        ASSERT_LE(c, SmallBlocks::ClassCount) << size;
+        ASSERT_GE(SmallBlocks::ClassSize(c), size);
+        ASSERT_EQ(SmallBlocks::ClassSize(c) % SmallBlocks::Granule, 0u) << c;
+        if (c > 1) {
+            ASSERT_LT(SmallBlocks::ClassSize(c - 1), size);
+        }
+    }
+}
+
 TEST(Memory, ResizesKeepTheBytesUpToTheSmallerSize)
 {
     // Within a class, to a larger class, from a class to the C heap and back, and shrinking
@@ -37,7 +60,7 @@ TEST(Memory, ResizesKeepTheBytesUpToTheSmallerSize)
         size_t from, to;
     } cases[] = {{1, 8}, {10, 200}, {200, 100000}, {100000, 40}, {240, 241}, {241, 240},
                  {4000, 5000}, {230, 3}, {0, 17}, {300000, 700000}, {700000, 260000},
-                 {400000, 100}};
+                 {400000, 100}, {300, 1000}, {16000, 16400}, {16400, 16000}, {700, 650}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.from << " -> " << c.to);
         uint8_t* p = nullptr;
@@ -107,7 +130,7 @@ TEST(Memory, ThreadsTakeAndGiveBlocksWithoutSharingOne)
                     continue;
                 }
                 // Now and then a block large enough to be kept after its release.
-                slot.n = (random & 0x3F00) == 0x3F00 ? 256 * 1024 + (random >> 20) : 1 + (random >> 16) % 300;
+                slot.n = (random & 0x3F00) == 0x3F00 ? 256 * 1024 + (random >> 20) : 1 + (random >> 16) % 20000;
                 slot.seed = uint8_t(random >> 3);
                 slot.wrapped = (random >> 12) & 1;
                 if (slot.wrapped) {

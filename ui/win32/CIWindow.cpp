@@ -601,6 +601,7 @@ LRESULT CIWindow::HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
             ActivateAsChild();
         return DefWindowProcA(hwnd, message, wParam, lParam);
     case WM_DISPLAYCHANGE:
+        ScreenModeChanged();
         PostMerged(m_onDisplayChange, 3, static_cast<int32_t>(wParam), LOWORD(lParam),
                    HIWORD(lParam));
         return DefWindowProcA(hwnd, message, wParam, lParam);

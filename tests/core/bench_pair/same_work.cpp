@@ -30,6 +30,7 @@ namespace {
 
 const std::string ScriptFolder = BENCH_SCRIPT_FOLDER;
 constexpr double kTimingMilliseconds = 500;
+constexpr double kBatchMilliseconds = 5;
 
 struct Scene {
     const char* name;
@@ -67,11 +68,18 @@ double BestMilliseconds(int repeats, Work work)
     for (int i = 0; i < repeats; ++i) {
         const double start = ThreadMilliseconds();
         int runs = 0;
+        int batch = 1;
         double spent = 0;
         do {
-            work();
-            ++runs;
+            // Short cases run in batches between readings of the clock, whose cost (a request
+            // to the Wine server) would otherwise count as theirs.
+            const double batchStart = spent;
+            for (int k = 0; k < batch; ++k)
+                work();
+            runs += batch;
             spent = ThreadMilliseconds() - start;
+            if (spent - batchStart < kBatchMilliseconds)
+                batch *= 2;
         } while (spent < kTimingMilliseconds);
         best = std::min(best, spent / runs);
     }

@@ -61,11 +61,16 @@ void ScriptCompiler::BuildClassRegistry(const char* const* classNames, size_t co
     // Names that a member of some class reaches without an object: the first record of the
     // name in the lowest class whose record of that name has a scope.
     std::vector<const MemberRecord*> scoped;
+    // The listed names' hashes, so that a class is compared by name with those of its hash only.
+    std::vector<uint32_t> listedHashes(count);
+    for (size_t i = 0; i < count; ++i)
+        listedHashes[i] = classNames[i] ? FoldedNameHash(classNames[i]) : 0;
     for (int id = 1; id < ClassCount; ++id) {
         const MemberRecord* table = m_registry.GetTable(id);
+        const uint32_t hash = FoldedNameHash(table->name);
         bool listed = false;
         for (size_t i = 0; i < count && !listed; ++i)
-            listed = classNames[i] && classNames[i][0] == table->name[0] && std::strcmp(classNames[i], table->name) == 0;
+            listed = listedHashes[i] == hash && classNames[i] && std::strcmp(classNames[i], table->name) == 0;
         if (!listed)
             continue;
         index0->Add(table);

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -36,7 +37,11 @@ bool UsesStringMoves()
 
 extern "C" void* memcpy(void* to, const void* from, size_t bytes)
 {
-    if (bytes < StringMoveFrom || !UsesStringMoves())
+    // Blocks that overlap, which the runtime's copy has always moved as memmove does, still go
+    // to memmove: a forward string move would overwrite the source before reading it.
+    const auto t = reinterpret_cast<uintptr_t>(to), f = reinterpret_cast<uintptr_t>(from);
+    const bool overlapping = t - f < bytes || f - t < bytes;
+    if (bytes < StringMoveFrom || overlapping || !UsesStringMoves())
         return std::memmove(to, from, bytes);
     void* d = to;
     const void* s = from;

@@ -1,5 +1,6 @@
 // The program's memcpy: every byte of every length copied, and none outside, across the length
-// from which it moves long blocks in one string move, at every alignment of either end.
+// from which it moves long blocks in one string move, at every alignment of either end; and
+// blocks that overlap moved as memmove moves them, as the C runtime's copy always did.
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -26,6 +27,23 @@ TEST(ByteCopy, CopiesEveryByteAndNoneOutside)
                 for (size_t i = toOffset + length; i < to.size(); ++i)
                     ASSERT_EQ(to[i], 0xEE) << i;
             }
+        }
+    }
+}
+
+TEST(ByteCopy, MovesOverlappingBlocksAsMemmove)
+{
+    void* (*volatile copy)(void*, const void*, size_t) = &memcpy;
+    for (const size_t length : {size_t(100), size_t(5000)}) {
+        for (const long shift : {-3L, 3L, 1L}) {
+            SCOPED_TRACE(testing::Message() << length << " bytes shifted by " << shift);
+            std::vector<uint8_t> block(length + 8), expected;
+            for (size_t i = 0; i < block.size(); ++i)
+                block[i] = uint8_t(i * 31 + 1);
+            expected = block;
+            std::memmove(expected.data() + 4 + shift, expected.data() + 4, length);
+            copy(block.data() + 4 + shift, block.data() + 4, length);
+            EXPECT_EQ(block, expected);
         }
     }
 }

@@ -8,11 +8,12 @@
 // handle that a call left behind opens.
 #include "system/FetchTransport.h"
 
+#include "core/win32/SystemLock.h"
+
 #include <windows.h>
 #include <wininet.h>
 
 #include <atomic>
-#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -32,8 +33,8 @@ void CloseSlot(std::atomic<HINTERNET>& slot)
 // One call at a time, handed to the call thread: its arguments and results, the call posted
 // (null when none) and whether it is done or given up.
 struct WaitingCall {
-    std::mutex lock;
-    std::condition_variable changed;
+    SystemLock lock;
+    SystemCondition changed;
     void (*call)(WaitingCall&) = nullptr;
     bool done = false;
     bool interrupted = false;
@@ -49,9 +50,9 @@ struct WaitingCall {
 
 void ServeCalls(std::shared_ptr<WaitingCall> w)
 {
-    std::unique_lock<std::mutex> hold(w->lock);
+    std::unique_lock<SystemLock> hold(w->lock);
     for (;;) {
-        w->changed.wait(hold, [&] { return w->call || w->interrupted || w->ending; });
+        w->changed.Wait(w->lock, [&] { return w->call || w->interrupted || w->ending; });
         if (!w->call)
             return;
         void (*call)(WaitingCall&) = w->call;
@@ -66,7 +67,7 @@ void ServeCalls(std::shared_ptr<WaitingCall> w)
             w->opened = nullptr;
             return;
         }
-        w->changed.notify_all();
+        w->changed.NotifyAll();
     }
 }
 
@@ -93,9 +94,9 @@ public:
     CallThread() : m_call(std::make_shared<WaitingCall>()) {}
     ~CallThread()
     {
-        std::lock_guard<std::mutex> hold(m_call->lock);
+        std::lock_guard<SystemLock> hold(m_call->lock);
         m_call->ending = true;
-        m_call->changed.notify_all();
+        m_call->changed.NotifyAll();
     }
     CallThread(const CallThread&) = delete;
     CallThread& operator=(const CallThread&) = delete;
@@ -105,7 +106,7 @@ public:
     template <typename Setup>
     const WaitingCall* Run(void (*call)(WaitingCall&), Setup setup)
     {
-        std::unique_lock<std::mutex> hold(m_call->lock);
+        std::unique_lock<SystemLock> hold(m_call->lock);
         if (!m_started) {
             m_started = true;
             try {
@@ -119,15 +120,15 @@ public:
         setup(*m_call);
         m_call->done = false;
         m_call->call = call;
-        m_call->changed.notify_all();
-        m_call->changed.wait(hold, [&] { return m_call->done || m_call->interrupted; });
+        m_call->changed.NotifyAll();
+        m_call->changed.Wait(m_call->lock, [&] { return m_call->done || m_call->interrupted; });
         return m_call->done ? m_call.get() : nullptr;
     }
     void Interrupt()
     {
-        std::lock_guard<std::mutex> hold(m_call->lock);
+        std::lock_guard<SystemLock> hold(m_call->lock);
         m_call->interrupted = true;
-        m_call->changed.notify_all();
+        m_call->changed.NotifyAll();
     }
 
 private:

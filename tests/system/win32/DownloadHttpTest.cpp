@@ -365,7 +365,7 @@ TEST(DownloadHttp, SixtyFourMegabytesThroughTheFetcherAndAPlainLoop)
         RecordingFetcher fetcher;
         start = std::chrono::steady_clock::now();
         ASSERT_EQ(fetcher.Request(url.c_str(), nullptr), 0);
-        // About 7 s alone; a machine busy with other tests can take several times as long.
+        // About 2 s alone; a machine busy with other tests can take several times as long.
         ASSERT_TRUE(WaitUntil([&] { return !fetcher.Ends().empty(); }, 90));
         fetched = SecondsSince(start);
         EXPECT_EQ(fetcher.Ends(), std::vector<uint32_t>{FetchDone});

@@ -243,13 +243,15 @@ bool CInterpretor::ServicePeriodic()
     return services.serviceNetworking && services.serviceNetworking(this);
 }
 
-bool CInterpretor::NeedsBusyPasses() const
+bool CInterpretor::NeedsBusyPasses(void** signal) const
 {
-    // Passes run back to back while a networking instance is open or a video plays in surface
-    // mode; otherwise an idle wait blocks until the next due time.
+    // Passes run back to back while the network has work or no signal to wait on, or a video
+    // plays in surface mode; otherwise an idle wait blocks until the next due time, input or
+    // the network's signal.
+    *signal = nullptr;
     const InterpretorServices& services = GetInterpretorServices();
     CInterpretor* self = const_cast<CInterpretor*>(this);
-    return (services.isNetworkingOpen && services.isNetworkingOpen(self)) ||
+    return (services.networkingNeedsPasses && services.networkingNeedsPasses(self, signal)) ||
            (services.isVideoPlayingInSurface && services.isVideoPlayingInSurface(self));
 }
 

@@ -542,7 +542,7 @@ private:
     // Closes the holes the step left and enters the entries added meanwhile.
     void EndBatchStep();
     std::vector<CBatchedAnimation>::iterator FindAddedRecord(const CAnimationTick* entry);
-    bool NeedsBusyPasses() const;
+    bool NeedsBusyPasses(void** signal) const;
     uint32_t Post(uint32_t function, CIBaseClassImpl* target, bool merge, const CValue* const* args);
     const char* SymbolName(uint32_t symbol);
     int ResolveMember(NameRecord* record, ClassInfo* info);

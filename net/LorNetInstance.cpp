@@ -87,6 +87,19 @@ LorNetConnection* LorNetInstance::FindConnection(uint32_t id) const
     return nullptr;
 }
 
+bool LorNetInstance::IsIdle() const
+{
+    for (const LorNetPlayer* player : m_players) {
+        if (!player->IsIdle())
+            return false;
+    }
+    for (const LorNetServer* server : m_servers) {
+        if (!server->IsIdle())
+            return false;
+    }
+    return true;
+}
+
 void LorNetInstance::Service()
 {
     // Players: the next one is taken before the current one is serviced.

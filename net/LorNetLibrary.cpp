@@ -20,7 +20,7 @@ uint32_t SinceProcessStart(void*)
 } // namespace
 
 LorNetLibrary::LorNetLibrary(CInterpretor* interpretor, LorNetSocketApi& sockets)
-    : m_interpretor(interpretor), m_sockets(sockets), m_clock(SinceProcessStart),
+    : m_interpretor(interpretor), m_sockets(sockets), m_socketSet(sockets), m_clock(SinceProcessStart),
       m_sendScratch(new uint8_t[kSendScratchSize])
 {
     // A failed start shows in every later socket call.
@@ -59,9 +59,27 @@ void LorNetLibrary::Unlink(LorNetInstance* instance)
                       m_instances.end());
 }
 
+void* LorNetLibrary::GetIdleSignal() const
+{
+    void* signal = m_socketSet.GetSignal();
+    if (!signal)
+        return nullptr;
+    for (const LorNetInstance* instance : m_instances) {
+        if (!instance->IsIdle())
+            return nullptr;
+    }
+    return signal;
+}
+
 bool LorNetLibrary::Service()
 {
     m_notified = false;
+    bool players = false, servers = false;
+    for (const LorNetInstance* instance : m_instances) {
+        players = players || instance->GetPlayerCount() > 0;
+        servers = servers || instance->GetServerCount() > 0;
+    }
+    m_socketSet.Sweep(players && servers);
     // An instance destroyed by a callback leaves the list; the others keep their order.
     for (size_t i = 0; i < m_instances.size(); ++i) {
         LorNetInstance* instance = m_instances[i];
@@ -88,8 +106,12 @@ bool ServiceNetworking(CInterpretor* interpretor)
     return handled;
 }
 
-bool IsNetworkingOpen(CInterpretor* interpretor)
+bool NetworkingNeedsPasses(CInterpretor* interpretor, void** signal)
 {
+    *signal = nullptr;
     const LorNetLibrary* library = interpretor->GetNetLibrary();
-    return library && library->HasOpenInstance();
+    if (!library || !library->HasOpenInstance())
+        return false;
+    *signal = library->GetIdleSignal();
+    return *signal == nullptr;
 }

@@ -12,6 +12,7 @@
 #include "net/LorNetCallbacks.h"
 #include "net/LorNetObject.h"
 #include "net/LorNetSocketApi.h"
+#include "net/LorNetSocketSet.h"
 
 class CInterpretor;
 class LorNetInstance;
@@ -27,6 +28,7 @@ public:
 
     CInterpretor* GetInterpretor() const { return m_interpretor; }
     LorNetSocketApi& GetSockets() const { return m_sockets; }
+    LorNetSocketSet& GetSocketSet() { return m_socketSet; }
 
     // The statistics clock and the welcome limit's; wall-clock milliseconds since the process
     // started unless replaced.
@@ -67,8 +69,12 @@ public:
     // One pass over every endpoint of every instance; true when it handled a message that
     // reports to the script layer.
     bool Service();
-    // True while a library instance is open (the waits then keep servicing it pass after pass).
+    // True while a library instance is open.
     bool HasOpenInstance() const { return !m_instances.empty(); }
+    // The signal to wait on when no pass has anything to do before it rises; null while work
+    // waits for the next pass, or when the sockets give no signal (passes then follow each
+    // other while an instance is open).
+    void* GetIdleSignal() const;
 
     // Whether a library object is still reachable from this root.
     bool IsRegistered(const LorNetObject* object) const { return m_registered.count(object) != 0; }
@@ -83,6 +89,7 @@ public:
 private:
     CInterpretor* m_interpretor;
     LorNetSocketApi& m_sockets;
+    LorNetSocketSet m_socketSet;
     Clock m_clock;
     void* m_clockContext = nullptr;
     LorNetCallbacks m_callbacks;
@@ -96,5 +103,7 @@ private:
 // One pass of the interpreter's networking library, true when it handled a message; an error a
 // callback raised comes after it.
 bool ServiceNetworking(CInterpretor* interpretor);
-// True while the interpreter's networking library has an instance open.
-bool IsNetworkingOpen(CInterpretor* interpretor);
+// Whether the waits must run the interpreter's networking passes back to back: an instance is
+// open and work waits or the sockets give no signal. Otherwise *signal is what to wait on beside
+// the input (null when no instance is open).
+bool NetworkingNeedsPasses(CInterpretor* interpretor, void** signal);

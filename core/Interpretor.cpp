@@ -240,7 +240,14 @@ bool CInterpretor::ServicePeriodic()
     const InterpretorServices& services = GetInterpretorServices();
     if (services.refreshOpenVideos)
         services.refreshOpenVideos(this);
-    return services.serviceNetworking && services.serviceNetworking(this);
+    return services.serviceNetworking && services.serviceNetworking(this, false);
+}
+
+void CInterpretor::SendNetworkQueues()
+{
+    const InterpretorServices& services = GetInterpretorServices();
+    if (services.serviceNetworking)
+        services.serviceNetworking(this, true);
 }
 
 bool CInterpretor::NeedsBusyPasses(void** signal) const

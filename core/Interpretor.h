@@ -533,6 +533,8 @@ private:
     void DeleteTemporaryFiles();
     // True when the networking pass handled a message.
     bool ServicePeriodic();
+    // At the end of a wait pass: what its event handlers queued leaves at once.
+    void SendNetworkQueues();
     void BindDisplayInterfaces();
     bool TryDisplayInterface(int32_t index, int32_t device, int32_t driver);
     void SetImageBankDepths(int depth);

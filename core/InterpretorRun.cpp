@@ -412,6 +412,7 @@ int CInterpretor::WaitPumping(uint32_t milliseconds)
         }
         const bool handledTraffic = ServicePeriodic();
         DoIdleWork();
+        SendNetworkQueues();
         uint32_t now = platform.Now();
         if (static_cast<int32_t>(now - end) > 0)
             return 0;

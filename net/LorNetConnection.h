@@ -23,6 +23,8 @@ public:
 
     // One pass; false when the connection is dead.
     bool Service();
+    // Sends what is queued, as the pass would.
+    void Flush();
     // Welcomed, and nothing for a pass to do before the sockets' signal rises.
     bool IsIdle() const { return m_welcomed && m_stream.IsIdle(); }
 

@@ -100,6 +100,16 @@ bool LorNetInstance::IsIdle() const
     return true;
 }
 
+void LorNetInstance::Flush()
+{
+    for (LorNetPlayer* player : m_players)
+        player->Flush();
+    for (LorNetServer* server : m_servers) {
+        for (int i = 0; i < server->GetConnectionCount(); ++i)
+            server->GetConnection(i)->Flush();
+    }
+}
+
 void LorNetInstance::Service()
 {
     // Players: the next one is taken before the current one is serviced.

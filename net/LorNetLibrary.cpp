@@ -71,7 +71,7 @@ void* LorNetLibrary::GetIdleSignal() const
     return signal;
 }
 
-bool LorNetLibrary::Service()
+bool LorNetLibrary::Service(bool seekNews)
 {
     m_notified = false;
     bool players = false, servers = false;
@@ -79,13 +79,19 @@ bool LorNetLibrary::Service()
         players = players || instance->GetPlayerCount() > 0;
         servers = servers || instance->GetServerCount() > 0;
     }
-    m_socketSet.Sweep(players && servers);
+    m_socketSet.Sweep(players && servers, seekNews);
     // An instance destroyed by a callback leaves the list; the others keep their order.
     for (size_t i = 0; i < m_instances.size(); ++i) {
         LorNetInstance* instance = m_instances[i];
         instance->Service();
     }
     return m_notified;
+}
+
+void LorNetLibrary::Flush()
+{
+    for (LorNetInstance* instance : m_instances)
+        instance->Flush();
 }
 
 void LorNetLibrary::RaiseHeldError()
@@ -96,12 +102,18 @@ void LorNetLibrary::RaiseHeldError()
     }
 }
 
-bool ServiceNetworking(CInterpretor* interpretor)
+bool ServiceNetworking(CInterpretor* interpretor, bool sendOnly)
 {
     LorNetLibrary* library = interpretor->GetNetLibrary();
     if (!library)
         return false;
-    const bool handled = library->Service();
+    if (sendOnly) {
+        library->Flush();
+        return false;
+    }
+    // While events wait to run, each pass runs one of them: those passes need not look for more.
+    const bool handled =
+        library->Service(interpretor->PendingEventCount() == 0 || interpretor->IsRunningEvent());
     library->RaiseHeldError();
     return handled;
 }

@@ -67,8 +67,13 @@ public:
     int GetInstanceCount() const { return int(m_instances.size()); }
     LorNetInstance* GetInstance(int index) const;
     // One pass over every endpoint of every instance; true when it handled a message that
-    // reports to the script layer.
-    bool Service();
+    // reports to the script layer. Without seekNews the quiet sockets are left as they are (no
+    // look at the signal, no readiness call): the caller has events of earlier messages to run
+    // first, and what has come since is taken when they are done.
+    bool Service(bool seekNews = true);
+    // Sends what every endpoint has queued, between passes: the replies that handlers queued
+    // leave at once instead of at the next pass. Nothing is received, handled or destroyed.
+    void Flush();
     // True while a library instance is open.
     bool HasOpenInstance() const { return !m_instances.empty(); }
     // The signal to wait on when no pass has anything to do before it rises; null while work
@@ -101,8 +106,8 @@ private:
 };
 
 // One pass of the interpreter's networking library, true when it handled a message; an error a
-// callback raised comes after it.
-bool ServiceNetworking(CInterpretor* interpretor);
+// callback raised comes after it. With sendOnly, only what is queued is sent (Flush).
+bool ServiceNetworking(CInterpretor* interpretor, bool sendOnly);
 // Whether the waits must run the interpreter's networking passes back to back: an instance is
 // open and work waits or the sockets give no signal. Otherwise *signal is what to wait on beside
 // the input (null when no instance is open).

@@ -121,6 +121,12 @@ bool LorNetPlayer::Service()
     return true;
 }
 
+void LorNetPlayer::Flush()
+{
+    if (m_connected && !m_stream.Drain(GetTraffic(), m_root.GetSendScratch(), LorNetLibrary::kSendScratchSize))
+        m_stream.SetGone();
+}
+
 bool LorNetPlayer::IsIdle() const
 {
     const LorNetSocket& socket = m_stream.GetSocket();

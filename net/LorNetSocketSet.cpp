@@ -25,7 +25,7 @@ void LorNetSocketSet::NoteActivity()
     }
 }
 
-void LorNetSocketSet::Sweep(bool peers)
+void LorNetSocketSet::Sweep(bool peers, bool seek)
 {
     // Without a signal no socket is quiet, and there is nothing to wake.
     peers = peers && m_signal;
@@ -34,7 +34,7 @@ void LorNetSocketSet::Sweep(bool peers)
         NoteActivity();
     }
     m_peers = peers;
-    if (!m_signal || !m_api.TakeSignal(m_signal))
+    if (!seek || !m_signal || !m_api.TakeSignal(m_signal))
         return;
     // The signal is lowered before the sockets are asked: news that comes after the call
     // raises it again.

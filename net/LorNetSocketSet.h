@@ -28,8 +28,8 @@ public:
     void* GetSignal() const { return m_signal; }
 
     // At the start of a pass: when the signal has risen, the quiet sockets that have news are
-    // quiet no more. Peers: the root has players and servers.
-    void Sweep(bool peers);
+    // quiet no more (with seek only). Peers: the root has players and servers.
+    void Sweep(bool peers, bool seek);
     // A socket of the set has sent, connected or closed.
     void NoteActivity();
 

@@ -257,7 +257,9 @@ struct NetPasses {
 InterpretorServices NetPassServices()
 {
     InterpretorServices s = {};
-    s.serviceNetworking = [](CInterpretor*) {
+    s.serviceNetworking = [](CInterpretor*, bool sendOnly) {
+        if (sendOnly)
+            return false;
         const bool handled = NetPasses::passes++ < NetPasses::handling;
         NetPasses::trace += handled ? 'H' : 'n';
         return handled;

@@ -258,8 +258,10 @@ InterpretorServices NetPassServices()
 {
     InterpretorServices s = {};
     s.serviceNetworking = [](CInterpretor*, bool sendOnly) {
-        if (sendOnly)
+        if (sendOnly) {
+            NetPasses::trace += 's';
             return false;
+        }
         const bool handled = NetPasses::passes++ < NetPasses::handling;
         NetPasses::trace += handled ? 'H' : 'n';
         return handled;
@@ -274,8 +276,8 @@ InterpretorServices NetPassServices()
 TEST(Housekeeping, WaitPassesFollowAtOnceWhileTheNetworkHasTraffic)
 {
     // Each pass reads the clock twice, one step each: a wait of 10 ms is six passes. Trace: P a
-    // look at the message queue, H or n a networking pass that handled a message or none, Y the
-    // time slice given up. With a signal, an idle network's wait sleeps on it (the fake's
+    // look at the message queue, H or n a networking pass that handled a message or none, s the
+    // sending of what the pass's handlers queued, Y the time slice given up. With a signal, an idle network's wait sleeps on it (the fake's
     // sleeps on a signal last a millisecond).
     int socketSignal = 0;
     struct Case {
@@ -286,12 +288,12 @@ TEST(Housekeeping, WaitPassesFollowAtOnceWhileTheNetworkHasTraffic)
         const char* trace;
         size_t waits;
     } cases[] = {
-        {"no networking: one look before sleeping", false, nullptr, 0, "PnPPn", 1},
-        {"open and idle: the slice is given up", true, nullptr, 0, "PnYPnYPnYPnYPnYPn", 0},
-        {"traffic: no slice given up behind it", true, nullptr, 3, "PHPHPHPnYPnYPn", 0},
-        {"traffic all along", true, nullptr, 99, "PHPHPHPHPHPH", 0},
-        {"open and idle with a signal: sleeps on it", true, &socketSignal, 0, "PnPPnPPnPPn", 3},
-        {"traffic, then sleeps on the signal", true, &socketSignal, 3, "PHPHPHPnPPn", 1},
+        {"no networking: one look before sleeping", false, nullptr, 0, "PnsPPns", 1},
+        {"open and idle: the slice is given up", true, nullptr, 0, "PnsYPnsYPnsYPnsYPnsYPns", 0},
+        {"traffic: no slice given up behind it", true, nullptr, 3, "PHsPHsPHsPnsYPnsYPns", 0},
+        {"traffic all along", true, nullptr, 99, "PHsPHsPHsPHsPHsPHs", 0},
+        {"open and idle with a signal: sleeps on it", true, &socketSignal, 0, "PnsPPnsPPnsPPns", 3},
+        {"traffic, then sleeps on the signal", true, &socketSignal, 3, "PHsPHsPHsPnsPPns", 1},
     };
     const InterpretorServices services = NetPassServices();
     for (const Case& c : cases) {

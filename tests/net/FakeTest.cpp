@@ -125,7 +125,7 @@ TEST(NetFakeServer, OneMessagePerPassAndSplitMessagesAtTheirLastByte)
     EXPECT_EQ(s.recorder.Take(), Lines{"OnMsgFromClient c1 split 4"});
 }
 
-TEST(NetFakeServer, WithASignalQuietSocketsWaitForItAndBufferedMessagesKeepPassesGoing)
+TEST(NetFakeServer, WithASignalQuietSocketsWaitForItBufferedWorkKeepsPassesGoingAndAFlushOnlySends)
 {
     FakeServer s(true);
     LorNetHandle peer = s.Client();
@@ -138,8 +138,12 @@ TEST(NetFakeServer, WithASignalQuietSocketsWaitForItAndBufferedMessagesKeepPasse
     s.Pass(3);
     EXPECT_EQ(s.sockets.asked, 0);
     EXPECT_TRUE(s.recorder.Take().empty());
-    // Raised: still one message a pass, and the second keeps the passes going.
+    // A pass told not to seek news (its caller has events to run first) leaves the signal up.
     s.sockets.Raise();
+    s.root.Service(false);
+    EXPECT_EQ(s.sockets.asked, 0);
+    EXPECT_TRUE(s.recorder.Take().empty());
+    // Taken: still one message a pass, and the second keeps the passes going.
     s.Pass();
     EXPECT_EQ(s.recorder.Take(), Lines{"OnMsgFromClient c1 one 0"});
     EXPECT_EQ(s.root.GetIdleSignal(), nullptr);
@@ -147,12 +151,19 @@ TEST(NetFakeServer, WithASignalQuietSocketsWaitForItAndBufferedMessagesKeepPasse
     EXPECT_EQ(s.recorder.Take(), Lines{"OnMsgFromClient c1 two 0"});
     s.Pass();
     EXPECT_NE(s.root.GetIdleSignal(), nullptr);
-    // A reply queued between passes goes out at the next pass, which the wait must not skip.
+    // A reply queued between passes keeps the wait from sleeping; a flush sends it and
+    // receives nothing.
     s.server->GetConnection(0)->Send(reinterpret_cast<const uint8_t*>("r"), 1, 0);
     EXPECT_EQ(s.root.GetIdleSignal(), nullptr);
-    s.Pass();
+    s.Feed(peer, Msg(LorNetKind::ServerMessage, Text("three")));
+    s.sockets.Raise();
+    s.sockets.asked = 0;
+    s.root.Flush();
+    EXPECT_EQ(s.sockets.asked, 1);
     EXPECT_FALSE(s.sockets.Get(peer).out.empty());
-    EXPECT_NE(s.root.GetIdleSignal(), nullptr);
+    EXPECT_TRUE(s.recorder.Take().empty());
+    s.Pass();
+    EXPECT_EQ(s.recorder.Take(), Lines{"OnMsgFromClient c1 three 0"});
 }
 
 TEST(NetFakeServer, HostileStreamBytes)

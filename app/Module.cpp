@@ -63,7 +63,7 @@ const InterpretorServices kServices = {
     [](CInterpretor* interpretor) { return new (std::nothrow) LorNetLibrary(interpretor); },
     [](LorNetLibrary* library) { delete library; },
     ServiceNetworking,
-    IsNetworkingOpen,
+    NetworkingNeedsPasses,
     [](CInterpretor* interpretor) { return new (std::nothrow) CIFontContainer(interpretor); },
     [](CIFontContainer* container) { delete container; },
     [](CIBaseClassImpl* window) -> void* { return static_cast<CIWindow*>(window)->GetHandle(); },

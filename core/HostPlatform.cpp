@@ -30,7 +30,7 @@ public:
     bool IsMessageWaiting() override { return false; }
     bool TakeMessage(HostMessage&) override { return true; }
     void DeliverMessage(const HostMessage&) override {}
-    void WaitForInput(uint32_t milliseconds) override
+    void WaitForInput(uint32_t milliseconds, void*) override
     {
         std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
     }

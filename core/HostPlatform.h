@@ -28,8 +28,9 @@ public:
     virtual bool TakeMessage(HostMessage& msg) = 0;
     // Translates and dispatches a message to its window procedure.
     virtual void DeliverMessage(const HostMessage& msg) = 0;
-    // Blocks until input arrives or the time is over (MsgWaitForMultipleObjects, QS_ALLINPUT).
-    virtual void WaitForInput(uint32_t milliseconds) = 0;
+    // Blocks until input arrives, the signal (a waitable handle of the system, when not null)
+    // is raised or the time is over (MsgWaitForMultipleObjects, QS_ALLINPUT).
+    virtual void WaitForInput(uint32_t milliseconds, void* signal) = 0;
     // Gives up the rest of the time slice without sleeping (SwitchToThread).
     virtual void GiveUpTimeSlice() = 0;
     // Shows a modal error box with no owner window.

@@ -240,16 +240,25 @@ bool CInterpretor::ServicePeriodic()
     const InterpretorServices& services = GetInterpretorServices();
     if (services.refreshOpenVideos)
         services.refreshOpenVideos(this);
-    return services.serviceNetworking && services.serviceNetworking(this);
+    return services.serviceNetworking && services.serviceNetworking(this, false);
 }
 
-bool CInterpretor::NeedsBusyPasses() const
+void CInterpretor::SendNetworkQueues()
 {
-    // Passes run back to back while a networking instance is open or a video plays in surface
-    // mode; otherwise an idle wait blocks until the next due time.
+    const InterpretorServices& services = GetInterpretorServices();
+    if (services.serviceNetworking)
+        services.serviceNetworking(this, true);
+}
+
+bool CInterpretor::NeedsBusyPasses(void** signal) const
+{
+    // Passes run back to back while the network has work or no signal to wait on, or a video
+    // plays in surface mode; otherwise an idle wait blocks until the next due time, input or
+    // the network's signal.
+    *signal = nullptr;
     const InterpretorServices& services = GetInterpretorServices();
     CInterpretor* self = const_cast<CInterpretor*>(this);
-    return (services.isNetworkingOpen && services.isNetworkingOpen(self)) ||
+    return (services.networkingNeedsPasses && services.networkingNeedsPasses(self, signal)) ||
            (services.isVideoPlayingInSurface && services.isVideoPlayingInSurface(self));
 }
 

@@ -533,6 +533,8 @@ private:
     void DeleteTemporaryFiles();
     // True when the networking pass handled a message.
     bool ServicePeriodic();
+    // At the end of a wait pass: what its event handlers queued leaves at once.
+    void SendNetworkQueues();
     void BindDisplayInterfaces();
     bool TryDisplayInterface(int32_t index, int32_t device, int32_t driver);
     void SetImageBankDepths(int depth);
@@ -542,7 +544,7 @@ private:
     // Closes the holes the step left and enters the entries added meanwhile.
     void EndBatchStep();
     std::vector<CBatchedAnimation>::iterator FindAddedRecord(const CAnimationTick* entry);
-    bool NeedsBusyPasses() const;
+    bool NeedsBusyPasses(void** signal) const;
     uint32_t Post(uint32_t function, CIBaseClassImpl* target, bool merge, const CValue* const* args);
     const char* SymbolName(uint32_t symbol);
     int ResolveMember(NameRecord* record, ClassInfo* info);

@@ -381,7 +381,7 @@ void CInterpretor::PumpMessages(uint32_t now)
     m_lastPump = now;
     IHostPlatform& platform = GetHostPlatform();
     if (m_idleFactor != 100 && !platform.IsMessageWaiting()) {
-        platform.WaitForInput(static_cast<uint32_t>(5000 - 50 * m_idleFactor) / 100);
+        platform.WaitForInput(static_cast<uint32_t>(5000 - 50 * m_idleFactor) / 100, nullptr);
     } else {
         while (platform.IsMessageWaiting()) {
             HostMessage msg;
@@ -412,6 +412,7 @@ int CInterpretor::WaitPumping(uint32_t milliseconds)
         }
         const bool handledTraffic = ServicePeriodic();
         DoIdleWork();
+        SendNetworkQueues();
         uint32_t now = platform.Now();
         if (static_cast<int32_t>(now - end) > 0)
             return 0;
@@ -420,7 +421,8 @@ int CInterpretor::WaitPumping(uint32_t milliseconds)
         // its own look at the message queue comes first, so none is taken here.
         if ((m_eventHead && !m_runningHandlers) || handledTraffic)
             continue;
-        if (NeedsBusyPasses()) {
+        void* signal = nullptr;
+        if (NeedsBusyPasses(&signal)) {
             platform.GiveUpTimeSlice();
             continue;
         }
@@ -438,7 +440,7 @@ int CInterpretor::WaitPumping(uint32_t milliseconds)
             if (static_cast<int32_t>(due) < static_cast<int32_t>(wake))
                 wake = static_cast<int32_t>(due) > 0 ? due : 0;
         }
-        platform.WaitForInput(wake);
+        platform.WaitForInput(wake, signal);
     }
 }
 

@@ -36,11 +36,14 @@ struct InterpretorServices {
     CImageFltManager* (*createImageFilters)();
     void (*deleteImageFilters)(CImageFltManager* filters);
     // The networking library root and one pass of it, which answers whether it handled a
-    // message (more may wait behind it, and replies wait to be sent by the next pass).
+    // message (more may wait behind it, and replies wait to be sent by the next pass), or with
+    // sendOnly, at the end of a wait pass, only sends what the event handlers queued; whether
+    // the waits must run its passes back to back, and otherwise the signal its sockets raise,
+    // to wait on beside the input (null when it has nothing open).
     LorNetLibrary* (*createNetLibrary)(CInterpretor* interpretor);
     void (*deleteNetLibrary)(LorNetLibrary* library);
-    bool (*serviceNetworking)(CInterpretor* interpretor);
-    bool (*isNetworkingOpen)(CInterpretor* interpretor);
+    bool (*serviceNetworking)(CInterpretor* interpretor, bool sendOnly);
+    bool (*networkingNeedsPasses)(CInterpretor* interpretor, void** signal);
     // The default font container.
     CIFontContainer* (*createFontContainer)(CInterpretor* interpretor);
     void (*deleteFontContainer)(CIFontContainer* container);

@@ -77,6 +77,12 @@ bool LorNetConnection::Service()
     return m_stream.GetQueuedBytes() <= kLorNetMaxQueuedBytes;
 }
 
+void LorNetConnection::Flush()
+{
+    if (!m_stream.Drain(GetTraffic(), m_server.GetRoot().GetSendScratch(), LorNetLibrary::kSendScratchSize))
+        m_stream.SetGone();
+}
+
 bool LorNetConnection::Handle(const LorNetParsed& request)
 {
     LorNetLibrary& root = m_server.GetRoot();

@@ -23,6 +23,10 @@ public:
 
     // One pass; false when the connection is dead.
     bool Service();
+    // Sends what is queued, as the pass would.
+    void Flush();
+    // Welcomed, and nothing for a pass to do before the sockets' signal rises.
+    bool IsIdle() const { return m_welcomed && m_stream.IsIdle(); }
 
     // A message from the server to this client, over TCP or as a datagram.
     void Send(const uint8_t* bytes, uint32_t count, uint16_t tag);

@@ -87,6 +87,29 @@ LorNetConnection* LorNetInstance::FindConnection(uint32_t id) const
     return nullptr;
 }
 
+bool LorNetInstance::IsIdle() const
+{
+    for (const LorNetPlayer* player : m_players) {
+        if (!player->IsIdle())
+            return false;
+    }
+    for (const LorNetServer* server : m_servers) {
+        if (!server->IsIdle())
+            return false;
+    }
+    return true;
+}
+
+void LorNetInstance::Flush()
+{
+    for (LorNetPlayer* player : m_players)
+        player->Flush();
+    for (LorNetServer* server : m_servers) {
+        for (int i = 0; i < server->GetConnectionCount(); ++i)
+            server->GetConnection(i)->Flush();
+    }
+}
+
 void LorNetInstance::Service()
 {
     // Players: the next one is taken before the current one is serviced.

@@ -40,6 +40,10 @@ public:
 
     // One service pass over this instance's endpoints.
     void Service();
+    // Sends what every player and connection has queued.
+    void Flush();
+    // Nothing for a pass to do, for every player and server, before the sockets' signal rises.
+    bool IsIdle() const;
 
     // In-process hand-over: the player with an id, the server holding a connection with an id.
     LorNetPlayer* FindPlayer(uint32_t id) const;

@@ -20,7 +20,7 @@ uint32_t SinceProcessStart(void*)
 } // namespace
 
 LorNetLibrary::LorNetLibrary(CInterpretor* interpretor, LorNetSocketApi& sockets)
-    : m_interpretor(interpretor), m_sockets(sockets), m_clock(SinceProcessStart),
+    : m_interpretor(interpretor), m_sockets(sockets), m_socketSet(sockets), m_clock(SinceProcessStart),
       m_sendScratch(new uint8_t[kSendScratchSize])
 {
     // A failed start shows in every later socket call.
@@ -59,15 +59,39 @@ void LorNetLibrary::Unlink(LorNetInstance* instance)
                       m_instances.end());
 }
 
-bool LorNetLibrary::Service()
+void* LorNetLibrary::GetIdleSignal() const
+{
+    void* signal = m_socketSet.GetSignal();
+    if (!signal)
+        return nullptr;
+    for (const LorNetInstance* instance : m_instances) {
+        if (!instance->IsIdle())
+            return nullptr;
+    }
+    return signal;
+}
+
+bool LorNetLibrary::Service(bool seekNews)
 {
     m_notified = false;
+    bool players = false, servers = false;
+    for (const LorNetInstance* instance : m_instances) {
+        players = players || instance->GetPlayerCount() > 0;
+        servers = servers || instance->GetServerCount() > 0;
+    }
+    m_socketSet.Sweep(players && servers, seekNews);
     // An instance destroyed by a callback leaves the list; the others keep their order.
     for (size_t i = 0; i < m_instances.size(); ++i) {
         LorNetInstance* instance = m_instances[i];
         instance->Service();
     }
     return m_notified;
+}
+
+void LorNetLibrary::Flush()
+{
+    for (LorNetInstance* instance : m_instances)
+        instance->Flush();
 }
 
 void LorNetLibrary::RaiseHeldError()
@@ -78,18 +102,28 @@ void LorNetLibrary::RaiseHeldError()
     }
 }
 
-bool ServiceNetworking(CInterpretor* interpretor)
+bool ServiceNetworking(CInterpretor* interpretor, bool sendOnly)
 {
     LorNetLibrary* library = interpretor->GetNetLibrary();
     if (!library)
         return false;
-    const bool handled = library->Service();
+    if (sendOnly) {
+        library->Flush();
+        return false;
+    }
+    // While events wait to run, each pass runs one of them: those passes need not look for more.
+    const bool handled =
+        library->Service(interpretor->PendingEventCount() == 0 || interpretor->IsRunningEvent());
     library->RaiseHeldError();
     return handled;
 }
 
-bool IsNetworkingOpen(CInterpretor* interpretor)
+bool NetworkingNeedsPasses(CInterpretor* interpretor, void** signal)
 {
+    *signal = nullptr;
     const LorNetLibrary* library = interpretor->GetNetLibrary();
-    return library && library->HasOpenInstance();
+    if (!library || !library->HasOpenInstance())
+        return false;
+    *signal = library->GetIdleSignal();
+    return *signal == nullptr;
 }

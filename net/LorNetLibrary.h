@@ -12,6 +12,7 @@
 #include "net/LorNetCallbacks.h"
 #include "net/LorNetObject.h"
 #include "net/LorNetSocketApi.h"
+#include "net/LorNetSocketSet.h"
 
 class CInterpretor;
 class LorNetInstance;
@@ -27,6 +28,7 @@ public:
 
     CInterpretor* GetInterpretor() const { return m_interpretor; }
     LorNetSocketApi& GetSockets() const { return m_sockets; }
+    LorNetSocketSet& GetSocketSet() { return m_socketSet; }
 
     // The statistics clock and the welcome limit's; wall-clock milliseconds since the process
     // started unless replaced.
@@ -65,10 +67,19 @@ public:
     int GetInstanceCount() const { return int(m_instances.size()); }
     LorNetInstance* GetInstance(int index) const;
     // One pass over every endpoint of every instance; true when it handled a message that
-    // reports to the script layer.
-    bool Service();
-    // True while a library instance is open (the waits then keep servicing it pass after pass).
+    // reports to the script layer. Without seekNews the quiet sockets are left as they are (no
+    // look at the signal, no readiness call): the caller has events of earlier messages to run
+    // first, and what has come since is taken when they are done.
+    bool Service(bool seekNews = true);
+    // Sends what every endpoint has queued, between passes: the replies that handlers queued
+    // leave at once instead of at the next pass. Nothing is received, handled or destroyed.
+    void Flush();
+    // True while a library instance is open.
     bool HasOpenInstance() const { return !m_instances.empty(); }
+    // The signal to wait on when no pass has anything to do before it rises; null while work
+    // waits for the next pass, or when the sockets give no signal (passes then follow each
+    // other while an instance is open).
+    void* GetIdleSignal() const;
 
     // Whether a library object is still reachable from this root.
     bool IsRegistered(const LorNetObject* object) const { return m_registered.count(object) != 0; }
@@ -83,6 +94,7 @@ public:
 private:
     CInterpretor* m_interpretor;
     LorNetSocketApi& m_sockets;
+    LorNetSocketSet m_socketSet;
     Clock m_clock;
     void* m_clockContext = nullptr;
     LorNetCallbacks m_callbacks;
@@ -94,7 +106,9 @@ private:
 };
 
 // One pass of the interpreter's networking library, true when it handled a message; an error a
-// callback raised comes after it.
-bool ServiceNetworking(CInterpretor* interpretor);
-// True while the interpreter's networking library has an instance open.
-bool IsNetworkingOpen(CInterpretor* interpretor);
+// callback raised comes after it. With sendOnly, only what is queued is sent (Flush).
+bool ServiceNetworking(CInterpretor* interpretor, bool sendOnly);
+// Whether the waits must run the interpreter's networking passes back to back: an instance is
+// open and work waits or the sockets give no signal. Otherwise *signal is what to wait on beside
+// the input (null when no instance is open).
+bool NetworkingNeedsPasses(CInterpretor* interpretor, void** signal);

@@ -13,7 +13,7 @@
 LorNetPlayer::LorNetPlayer(LorNetInstance& instance, const char* host, int32_t port,
                            const char* name)
     : m_instance(instance), m_root(instance.GetRoot()), m_name(name ? name : ""), m_port(port),
-      m_stream(std::make_unique<LorNetSocket>(instance.GetRoot().GetSockets()),
+      m_stream(std::make_unique<LorNetSocket>(instance.GetRoot().GetSocketSet()),
                LorNetDirection::ToClient),
       m_stats(instance.GetRoot().Now())
 {
@@ -119,6 +119,20 @@ bool LorNetPlayer::Service()
             return false;
     }
     return true;
+}
+
+void LorNetPlayer::Flush()
+{
+    if (m_connected && !m_stream.Drain(GetTraffic(), m_root.GetSendScratch(), LorNetLibrary::kSendScratchSize))
+        m_stream.SetGone();
+}
+
+bool LorNetPlayer::IsIdle() const
+{
+    const LorNetSocket& socket = m_stream.GetSocket();
+    if (!socket.IsDatagramQuiet())
+        return false;
+    return m_connected ? m_stream.IsIdle() : socket.IsWriteQuiet();
 }
 
 LorNetChannel* LorNetPlayer::FindChannel(uint32_t id) const

@@ -22,6 +22,10 @@ public:
 
     // One pass; false when the player is dead.
     bool Service();
+    // Sends what is queued, as the pass would.
+    void Flush();
+    // Nothing for a pass to do before the sockets' signal rises.
+    bool IsIdle() const;
 
     // A channel for that session name, whose making sends the join request.
     LorNetChannel* Join(const char* sessionName);

@@ -12,7 +12,7 @@
 
 LorNetServer::LorNetServer(LorNetInstance& instance, int32_t port)
     : m_instance(instance), m_root(instance.GetRoot()), m_port(port),
-      m_socket(instance.GetRoot().GetSockets()), m_stats(instance.GetRoot().Now())
+      m_socket(instance.GetRoot().GetSocketSet()), m_stats(instance.GetRoot().Now())
 {
     m_listening = m_socket.Listen(port) == 1;
     m_socket.GetLocalAddress(m_localAddress);
@@ -78,7 +78,7 @@ void LorNetServer::Remove(LorNetSession* session)
 bool LorNetServer::Service()
 {
     if (m_socket.IsReadable()) {
-        auto socket = std::make_unique<LorNetSocket>(m_root.GetSockets());
+        auto socket = std::make_unique<LorNetSocket>(m_root.GetSocketSet());
         // A failed accept (a full descriptor table) makes no connection.
         if (socket->Accept(m_socket))
             new LorNetConnection(*this, std::move(socket));
@@ -111,6 +111,17 @@ void LorNetServer::ServiceConnections()
             delete connection;
         }
     }
+}
+
+bool LorNetServer::IsIdle() const
+{
+    if (!m_socket.IsReadQuiet() || !m_socket.IsDatagramQuiet())
+        return false;
+    for (const LorNetConnection* connection : m_connections) {
+        if (!connection->IsIdle())
+            return false;
+    }
+    return true;
 }
 
 LorNetConnection* LorNetServer::Sender(uint32_t id, uint32_t source) const

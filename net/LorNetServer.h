@@ -30,6 +30,9 @@ public:
     bool Service();
     // The pass over the connections: each serviced, the dead destroyed.
     void ServiceConnections();
+    // Nothing for a pass to do, for the server and its connections, before the sockets'
+    // signal rises.
+    bool IsIdle() const;
 
     void SetMotd(const char* text) { m_motd = text; }
     const std::string& GetMotd() const { return m_motd; }

@@ -4,8 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "net/LorNetSocketApi.h"
+#include "net/LorNetSocketSet.h"
 
 constexpr int kLorNetAddressText = 17;
 
@@ -21,10 +23,18 @@ enum class LorNetReceive {
 
 class LorNetSocket {
 public:
+    // A socket of its own, asked on every call.
     explicit LorNetSocket(LorNetSocketApi& api) : m_api(api) {}
+    // A socket of a library root's set, quiet while it has no news (LorNetSocketSet).
+    explicit LorNetSocket(LorNetSocketSet& set) : m_api(set.GetApi()), m_set(&set) { set.Add(this); }
     LorNetSocket(const LorNetSocket&) = delete;
     LorNetSocket& operator=(const LorNetSocket&) = delete;
-    ~LorNetSocket() { Close(); }
+    ~LorNetSocket()
+    {
+        Close();
+        if (m_set)
+            m_set->Remove(this);
+    }
 
     // 1, or -1 when the socket cannot be made non-blocking or the connect reports an error
     // (would-block included: completion shows later in IsAlive).
@@ -51,6 +61,16 @@ public:
     bool IsAlive();
     bool HasData();
 
+    // Known to have nothing to read or no connection to take, no room to send, no datagram:
+    // nothing changes for it before the set's signal rises. A socket that is not open is quiet.
+    bool IsReadQuiet() const { return m_tcp == kLorNetNoHandle || (m_quiet & kQuietRead); }
+    bool IsWriteQuiet() const { return m_tcp == kLorNetNoHandle || (m_quiet & kQuietWrite); }
+    bool IsDatagramQuiet() const { return m_udp == kLorNetNoHandle || (m_quiet & kQuietDatagram); }
+    // The set's readiness call: an entry for each quiet socket, and what it found.
+    void AddQuietEntries(std::vector<LorNetPollEntry>& entries, std::vector<LorNetSocket*>& owners);
+    void TakeReadiness(const LorNetPollEntry& entry, bool asked);
+    void Unquiet() { m_quiet = 0; }
+
     // 1 with the dotted text, or 0.
     int GetLocalAddress(char* text);
     int GetPeerAddress(char* text);
@@ -71,9 +91,33 @@ public:
     static void FormatAddress(uint32_t ip, char* text);
 
 private:
+    enum : uint8_t { kQuietRead = 1, kQuietWrite = 2, kQuietDatagram = 4 };
+
     bool CloseOne(LorNetHandle& handle);
+    void NoteActivity()
+    {
+        if (m_set)
+            m_set->NoteActivity();
+    }
+    // A socket just opened raises the set's signal and is not quiet; writes: room to send and
+    // a completed connect raise it too.
+    void Watch(LorNetHandle handle, uint8_t bits, bool writes);
+    // Room to send raises the signal only while a send waits for it (or a connect for its
+    // end): the system would otherwise keep that news and raise the signal at every other.
+    void WatchWrites(bool on);
+    void Quiet(uint8_t bits)
+    {
+        if (!m_set || !m_set->GetSignal())
+            return;
+        m_quiet |= bits;
+        if (bits & kQuietWrite)
+            WatchWrites(true);
+    }
 
     LorNetSocketApi& m_api;
+    LorNetSocketSet* m_set = nullptr;
+    uint8_t m_quiet = 0;
+    bool m_watchingWrites = false;
     LorNetHandle m_tcp = kLorNetNoHandle;
     LorNetHandle m_udp = kLorNetNoHandle;
     int32_t m_tcpPort = 0;

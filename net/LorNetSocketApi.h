@@ -4,6 +4,7 @@
 // where the library looks at them (would-block above all).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // A socket handle wide enough for a Windows SOCKET.
@@ -25,6 +26,15 @@ struct LorNetAddress {
 };
 
 enum class LorNetOption { NoDelay, ReuseAddress };
+
+// One socket of a readiness call: what is asked, and what was found.
+struct LorNetPollEntry {
+    LorNetHandle handle = kLorNetNoHandle;
+    bool read = false;
+    bool write = false;
+    bool readable = false;
+    bool writable = false;
+};
 
 class LorNetSocketApi {
 public:
@@ -56,6 +66,28 @@ public:
                             LorNetAddress* from, int* error) = 0;
     // Readiness with a zero time-out: 1 ready, 0 not, -1 on error.
     virtual int Poll(LorNetHandle socket, bool forWriting) = 0;
+    // The readiness of several sockets with a zero time-out; a socket in error or closed by its
+    // peer counts as ready for what was asked. False when the call failed.
+    virtual bool PollMany(LorNetPollEntry* entries, size_t count)
+    {
+        for (size_t i = 0; i < count; ++i) {
+            LorNetPollEntry& e = entries[i];
+            e.readable = e.read && Poll(e.handle, false) != 0;
+            e.writable = e.write && Poll(e.handle, true) != 0;
+        }
+        return true;
+    }
+
+    // A signal that sockets raise when one of them may have news (bytes or a connection to
+    // take, a connect completed, room to send again, a close), to wait on with the thread's
+    // input; null where the system has none, and then every socket is asked on every pass.
+    virtual void* OpenSignal() { return nullptr; }
+    virtual void CloseSignal(void*) {}
+    // Makes the socket raise the signal from now on: for bytes or a connection to take and a
+    // close, and with writes also for a completed connect and room to send again.
+    virtual bool Watch(LorNetHandle, void*, bool /*writes*/) { return false; }
+    // True when the signal was raised since it was last taken; it is lowered.
+    virtual bool TakeSignal(void*) { return false; }
     virtual bool GetName(LorNetHandle socket, bool peer, LorNetAddress* address) = 0;
     virtual bool Close(LorNetHandle socket) = 0;
     // The dotted-decimal parser; false where it fails.

@@ -38,6 +38,15 @@ LorNetCut LorNetStream::Receive(const LorNetTraffic& traffic, LorNetParsed& fron
     return cut;
 }
 
+bool LorNetStream::IsIdle() const
+{
+    if (m_gone || !m_socket->IsReadQuiet() || (!m_output.IsEmpty() && !m_socket->IsWriteQuiet()))
+        return false;
+    LorNetParsed front;
+    return LorNetCutStream(m_input.GetData(), m_input.GetLength(), m_incoming, front) ==
+           LorNetCut::Incomplete;
+}
+
 bool LorNetStream::Drain(const LorNetTraffic& traffic, uint8_t* scratch, uint32_t scratchSize)
 {
     while (!m_output.IsEmpty()) {

@@ -27,6 +27,7 @@ public:
     }
 
     LorNetSocket& GetSocket() { return *m_socket; }
+    const LorNetSocket& GetSocket() const { return *m_socket; }
     // The peer closed or the socket failed; what is buffered may still be handled.
     bool IsGone() const { return m_gone; }
     void SetGone() { m_gone = true; }
@@ -41,6 +42,9 @@ public:
     // Sends what the socket takes, several entries per call where they fit the scratch area.
     // False when the send failed with an error other than would-block.
     bool Drain(const LorNetTraffic& traffic, uint8_t* scratch, uint32_t scratchSize);
+    // Nothing for a pass to do before the socket's signal: no whole message waits to be
+    // handled, nothing can be read and nothing can be sent.
+    bool IsIdle() const;
 
 private:
     std::unique_ptr<LorNetSocket> m_socket;

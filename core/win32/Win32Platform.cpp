@@ -92,9 +92,11 @@ public:
         DispatchMessageA(&msg);
     }
 
-    void WaitForInput(uint32_t milliseconds) override
+    void WaitForInput(uint32_t milliseconds, void* signal) override
     {
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, milliseconds, QS_ALLINPUT);
+        HANDLE handle = static_cast<HANDLE>(signal);
+        MsgWaitForMultipleObjects(handle ? 1 : 0, handle ? &handle : nullptr, FALSE, milliseconds,
+                                  QS_ALLINPUT);
     }
 
     void GiveUpTimeSlice() override { SwitchToThread(); }

@@ -1,9 +1,14 @@
-// Socket calls over Windows Sockets 1.1.
+// Socket calls over Windows Sockets 1.1, and the event that the sockets of one library root
+// signal (event selection) with the readiness call over many sockets of Windows Sockets 2.
 #include "net/LorNetSocketApi.h"
 
 #include <winsock2.h>
 
 #include <cstring>
+#include <vector>
+
+// Lowers an event and tells whether it was raised, in one call to the system (ntdll).
+extern "C" LONG WINAPI NtResetEvent(HANDLE event, LONG* previousState);
 
 namespace {
 
@@ -139,6 +144,41 @@ public:
         return ready > 0 ? 1 : 0;
     }
 
+    bool PollMany(LorNetPollEntry* entries, size_t count) override
+    {
+        m_polls.resize(count);
+        for (size_t i = 0; i < count; ++i) {
+            m_polls[i].fd = SOCKET(entries[i].handle);
+            m_polls[i].events = short((entries[i].read ? POLLRDNORM : 0) | (entries[i].write ? POLLWRNORM : 0));
+            m_polls[i].revents = 0;
+        }
+        if (WSAPoll(m_polls.data(), ULONG(count), 0) == SOCKET_ERROR)
+            return false;
+        for (size_t i = 0; i < count; ++i) {
+            const short found = m_polls[i].revents;
+            const bool broken = (found & (POLLERR | POLLHUP | POLLNVAL)) != 0;
+            entries[i].readable = entries[i].read && (broken || (found & POLLRDNORM));
+            entries[i].writable = entries[i].write && (broken || (found & POLLWRNORM));
+        }
+        return true;
+    }
+
+    // A manual-reset event: it stays raised until a pass takes it, whatever wait saw it.
+    void* OpenSignal() override { return WSACreateEvent(); }
+    void CloseSignal(void* signal) override { WSACloseEvent(static_cast<WSAEVENT>(signal)); }
+
+    bool Watch(LorNetHandle s, void* signal, bool writes) override
+    {
+        const long events = FD_READ | FD_ACCEPT | FD_CLOSE | (writes ? FD_WRITE | FD_CONNECT : 0);
+        return WSAEventSelect(SOCKET(s), static_cast<WSAEVENT>(signal), events) == 0;
+    }
+
+    bool TakeSignal(void* signal) override
+    {
+        LONG raised = 0;
+        return NtResetEvent(static_cast<HANDLE>(signal), &raised) >= 0 && raised != 0;
+    }
+
     bool GetName(LorNetHandle s, bool peer, LorNetAddress* address) override
     {
         sockaddr_in in{};
@@ -171,6 +211,10 @@ public:
         memcpy(&ip, host->h_addr_list[0], sizeof ip);
         return ip;
     }
+
+private:
+    // Reused by every readiness call; only the script thread calls this layer.
+    std::vector<WSAPOLLFD> m_polls;
 };
 
 } // namespace

@@ -1,6 +1,8 @@
 // Two packed players talk over 127.0.0.1: one hosts a server, the other runs two players,
 // "alice" and "bob", in one Lor object. Each gets its port and result file on the command line,
 // writes one line per observation and ends by itself.
+#include "net/LorNetLibrary.h"
+#include "net/LorNetSocket.h"
 #include "net/LorNetWire.h"
 #include "tests/app/ScriptPlayers.h"
 #include "tools/pack/ContainerWriter.h"
@@ -8,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <tlhelp32.h>
 
 #include <cstring>
 #include <exception>
@@ -189,6 +192,75 @@ out.Close();
 Program.End();
 )";
 
+// A server whose first message keeps its handler busy for 300 ms while more come, then waits
+// idle with the connection open until "bye" comes.
+const char* const kIdleServerScript = R"(
+port = Program.GetArgument(0); path = Program.GetArgument(1);
+Function Ready(t) { r = New File(); r.Create(path + t); r.WriteLn(t); r.Close(); }
+got = ""; n = 0; bye = 0;
+Function FromClient(c, t, tag) {
+  if (t == "slow") { s = System.GetElapsedTime(); for (k = 0; (System.GetElapsedTime() - s) < 300; k++) { } return; }
+  if (t == "bye") { bye = 1; return; }
+  got = got + t + ";"; n = n + 1;
+}
+Function NewConn(s, c) { c.OnMsgFromClient = FromClient; }
+net = New Lor();
+server = net.HostServer(port);
+if (server == 0) { Ready(".busy"); Program.End(); }
+server.OnNewConnection = NewConn;
+Ready(".ready");
+for (q = 0; (q < 20000) && (n < 20); q++) { Program.Wait(1); }
+Ready(".idle");
+for (q = 0; (q < 200) && (bye == 0); q++) { Program.Wait(100); }
+out = New File(); out.Create(path); out.WriteLn(got); out.WriteLn("bye " + bye); out.Close();
+Program.End();
+)";
+
+// Processor time the threads of the process have used, in milliseconds (the sum of the thread
+// times, which Wine reads from the system for another process's threads).
+double ProcessorMilliseconds(HANDLE process)
+{
+    const DWORD id = GetProcessId(process);
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return 0;
+    auto ticks = [](const FILETIME& t) { return (uint64_t(t.dwHighDateTime) << 32) | t.dwLowDateTime; };
+    uint64_t total = 0;
+    THREADENTRY32 entry = {};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
+        if (entry.th32OwnerProcessID != id)
+            continue;
+        if (HANDLE thread = OpenThread(THREAD_QUERY_INFORMATION, FALSE, entry.th32ThreadID)) {
+            FILETIME created, exited, kernel, user;
+            if (GetThreadTimes(thread, &created, &exited, &kernel, &user))
+                total += ticks(kernel) + ticks(user);
+            CloseHandle(thread);
+        }
+    }
+    CloseHandle(snapshot);
+    return double(total) / 10000.0;
+}
+
+// Sends the whole payload on a non-blocking socket.
+void SendAll(LorNetSocket& socket, const LorNetPayload& payload)
+{
+    for (uint32_t done = 0, tries = 0; done < payload.length && tries < 10000; ++tries) {
+        int sent = socket.Send(payload.bytes.get() + done, int32_t(payload.length - done));
+        if (sent > 0)
+            done += uint32_t(sent);
+        else
+            Sleep(1);
+    }
+}
+
+LorNetPayload ServerMessage(const char* text)
+{
+    LorNetFields f;
+    f.text = LorNetTextOf(text);
+    return LorNetEncodePayload(LorNetKind::ServerMessage, f);
+}
+
 // Bytes of a client's message, from the message catalogue.
 uint64_t Frame(LorNetKind kind, const std::string& text = "")
 {
@@ -271,4 +343,60 @@ TEST(NetPlayers, AServerAndTwoPlayersInTwoProcesses)
         DeleteFileA(f.c_str());
     DeleteFileA(serverExe.c_str());
     DeleteFileA(clientExe.c_str());
+}
+
+TEST(NetPlayers, AnIdleServerSleepsAndMessagesThatCameDuringAHandlerAreHandledInOrder)
+{
+    SetEnvironmentVariableA("PLAYER_ERROR_BOX", "stderr");
+    char temp[MAX_PATH];
+    GetTempPathA(MAX_PATH, temp);
+    const std::string path = ForwardSlashes(std::string(temp)) + "netidle_" + std::to_string(GetCurrentProcessId());
+    const std::string serverExe = "net-idle-server.exe";
+    PackScript(serverExe, kIdleServerScript);
+    LorNetLibrary sockets(nullptr);
+    std::mt19937 random(std::random_device{}());
+    int port = 0;
+    HANDLE server = nullptr;
+    for (int attempt = 0; attempt < 10 && !server; ++attempt) {
+        port = 20000 + int(random() % 20000) * 2;
+        for (const char* end : {".ready", ".busy"})
+            DeleteFileA((path + end).c_str());
+        server = StartPlayer(serverExe, std::to_string(port) + " " + path);
+        ASSERT_TRUE(server);
+        for (int i = 0; i < 300 && ReadText(path + ".ready").empty() && ReadText(path + ".busy").empty(); ++i)
+            Sleep(100);
+        if (ReadText(path + ".ready").empty()) {
+            Finish(server, 20000);
+            server = nullptr;
+        }
+    }
+    ASSERT_TRUE(server) << "no server started";
+    LorNetSocket client(sockets.GetSockets());
+    client.Connect("127.0.0.1", port);
+    LorNetFields hello;
+    hello.version = 3;
+    hello.text = LorNetTextOf("t");
+    SendAll(client, LorNetEncodePayload(LorNetKind::Hello, hello));
+    SendAll(client, ServerMessage("slow"));
+    std::string expected;
+    for (int i = 0; i < 20; ++i) {
+        const std::string text = "m" + std::to_string(i);
+        SendAll(client, ServerMessage(text.c_str()));
+        expected += text + ";";
+    }
+    for (int i = 0; i < 600 && ReadText(path + ".idle").empty(); ++i)
+        Sleep(50);
+    EXPECT_FALSE(ReadText(path + ".idle").empty()) << "the messages did not all come";
+    // Waiting with nothing to do, the player sleeps: a wait that kept polling its sockets
+    // would take about half a processor.
+    const double before = ProcessorMilliseconds(server);
+    Sleep(1000);
+    const double idle = ProcessorMilliseconds(server) - before;
+    EXPECT_LT(idle, 150.0) << "processor milliseconds in one idle second";
+    SendAll(client, ServerMessage("bye"));
+    Finish(server, 30000);
+    EXPECT_EQ(ReadText(path), expected + "\nbye 1\n");
+    for (const char* end : {"", ".ready", ".idle"})
+        DeleteFileA((path + end).c_str());
+    DeleteFileA(serverExe.c_str());
 }

@@ -250,36 +250,50 @@ struct NetPasses {
     static inline std::string trace;
     static inline int passes = 0, handling = 0;
     static inline bool open = false;
+    // What the network's sockets raise; null when they raise nothing.
+    static inline void* signal = nullptr;
 };
 
 InterpretorServices NetPassServices()
 {
     InterpretorServices s = {};
-    s.serviceNetworking = [](CInterpretor*) {
+    s.serviceNetworking = [](CInterpretor*, bool sendOnly) {
+        if (sendOnly) {
+            NetPasses::trace += 's';
+            return false;
+        }
         const bool handled = NetPasses::passes++ < NetPasses::handling;
         NetPasses::trace += handled ? 'H' : 'n';
         return handled;
     };
-    s.isNetworkingOpen = [](CInterpretor*) { return NetPasses::open; };
+    s.networkingNeedsPasses = [](CInterpretor*, void** signal) {
+        *signal = NetPasses::signal;
+        return NetPasses::open && !NetPasses::signal;
+    };
     return s;
 }
 
 TEST(Housekeeping, WaitPassesFollowAtOnceWhileTheNetworkHasTraffic)
 {
     // Each pass reads the clock twice, one step each: a wait of 10 ms is six passes. Trace: P a
-    // look at the message queue, H or n a networking pass that handled a message or none, Y the
-    // time slice given up.
+    // look at the message queue, H or n a networking pass that handled a message or none, s the
+    // sending of what the pass's handlers queued, Y the time slice given up. With a signal, an idle network's wait sleeps on it (the fake's
+    // sleeps on a signal last a millisecond).
+    int socketSignal = 0;
     struct Case {
         const char* name;
         bool open;
+        void* signal;
         int handling;
         const char* trace;
         size_t waits;
     } cases[] = {
-        {"no networking: one look before sleeping", false, 0, "PnPPn", 1},
-        {"open and idle: the slice is given up", true, 0, "PnYPnYPnYPnYPnYPn", 0},
-        {"traffic: no slice given up behind it", true, 3, "PHPHPHPnYPnYPn", 0},
-        {"traffic all along", true, 99, "PHPHPHPHPHPH", 0},
+        {"no networking: one look before sleeping", false, nullptr, 0, "PnsPPns", 1},
+        {"open and idle: the slice is given up", true, nullptr, 0, "PnsYPnsYPnsYPnsYPnsYPns", 0},
+        {"traffic: no slice given up behind it", true, nullptr, 3, "PHsPHsPHsPnsYPnsYPns", 0},
+        {"traffic all along", true, nullptr, 99, "PHsPHsPHsPHsPHsPHs", 0},
+        {"open and idle with a signal: sleeps on it", true, &socketSignal, 0, "PnsPPnsPPnsPPns", 3},
+        {"traffic, then sleeps on the signal", true, &socketSignal, 3, "PHsPHsPHsPnsPPns", 1},
     };
     const InterpretorServices services = NetPassServices();
     for (const Case& c : cases) {
@@ -287,6 +301,7 @@ TEST(Housekeeping, WaitPassesFollowAtOnceWhileTheNetworkHasTraffic)
         NetPasses::passes = 0;
         NetPasses::handling = c.handling;
         NetPasses::open = c.open;
+        NetPasses::signal = c.signal;
         FakePlatform platform;
         platform.onPeek = [](FakePlatform&) { NetPasses::trace += 'P'; };
         platform.onYield = [] { NetPasses::trace += 'Y'; };
@@ -295,7 +310,10 @@ TEST(Housekeeping, WaitPassesFollowAtOnceWhileTheNetworkHasTraffic)
         SetInterpretorServices(nullptr);
         EXPECT_EQ(NetPasses::trace, c.trace) << c.name;
         EXPECT_EQ(platform.waits.size(), c.waits) << c.name;
+        for (void* signal : platform.signals)
+            EXPECT_EQ(signal, c.open ? c.signal : nullptr) << c.name;
     }
+    NetPasses::signal = nullptr;
 }
 
 }  // namespace

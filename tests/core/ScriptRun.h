@@ -22,6 +22,7 @@ public:
     std::vector<HostMessage> queue;
     std::vector<std::string> log;
     std::vector<uint32_t> waits;
+    std::vector<void*> signals;
     std::vector<uint32_t> dispatched;
     int peeks = 0;
 
@@ -58,10 +59,13 @@ public:
         if (onDeliver)
             onDeliver(msg);
     }
-    void WaitForInput(uint32_t milliseconds) override
+    // A wait on a signal (the sockets' of a networking library) lasts a millisecond, as if the
+    // signal rose at once: the traffic of real sockets goes on while the clock is driven.
+    void WaitForInput(uint32_t milliseconds, void* signal) override
     {
         waits.push_back(milliseconds);
-        now += milliseconds;
+        signals.push_back(signal);
+        now += signal && milliseconds > 1 ? 1 : milliseconds;
     }
     void GiveUpTimeSlice() override
     {

@@ -1,7 +1,8 @@
 // An in-memory socket layer: each socket plays back scripted chunks (bytes, would-block, an
 // orderly close, a reset), takes sends up to a scripted limit, and reports the writability it
 // is given. Listening sockets hand out the peers queued on them; datagram sockets play back
-// queued datagrams and record what is sent.
+// queued datagrams and record what is sent. Made with a signal, the sockets give a signal that
+// the test raises, and every socket call is counted.
 #pragma once
 
 #include <algorithm>
@@ -43,6 +44,12 @@ public:
     };
 
     static constexpr uint32_t kLocalIp = 0x0100007F;
+
+    explicit FakeSockets(bool signal = false) : m_hasSignal(signal) {}
+    // Raises the signal, as the system does when a watched socket has news.
+    void Raise() { m_raised = true; }
+    // Receives, sends and readiness calls made so far.
+    int asked = 0;
 
     // A peer waiting on the listening socket, from address ip.
     LorNetHandle AddPeer(LorNetHandle listener, uint32_t ip)
@@ -127,6 +134,7 @@ public:
     }
     int Send(LorNetHandle handle, const uint8_t* bytes, uint32_t length, int* error) override
     {
+        ++asked;
         Socket& socket = m_sockets[handle];
         if (socket.sendFails) {
             *error = kLorNetConnectionReset;
@@ -143,6 +151,7 @@ public:
     int Receive(LorNetHandle handle, uint8_t* buffer, uint32_t capacity, bool peek,
                 int* error) override
     {
+        ++asked;
         Socket& socket = m_sockets[handle];
         if (socket.in.empty()) {
             *error = kLorNetWouldBlock;
@@ -182,6 +191,7 @@ public:
     int ReceiveFrom(LorNetHandle handle, uint8_t* buffer, uint32_t capacity, LorNetAddress* from,
                     int* error) override
     {
+        ++asked;
         Socket& socket = m_sockets[handle];
         if (socket.datagrams.empty()) {
             *error = kLorNetWouldBlock;
@@ -200,10 +210,19 @@ public:
     }
     int Poll(LorNetHandle handle, bool forWriting) override
     {
+        ++asked;
         Socket& socket = m_sockets[handle];
         if (forWriting)
             return socket.writable ? 1 : 0;
         return socket.listening ? !socket.pending.empty() : !socket.in.empty();
+    }
+    void* OpenSignal() override { return m_hasSignal ? &m_raised : nullptr; }
+    bool Watch(LorNetHandle, void*, bool) override { return true; }
+    bool TakeSignal(void*) override
+    {
+        const bool raised = m_raised;
+        m_raised = false;
+        return raised;
     }
     bool GetName(LorNetHandle handle, bool peer, LorNetAddress* address) override
     {
@@ -226,6 +245,8 @@ public:
     }
 
 private:
+    bool m_hasSignal;
+    bool m_raised = false;
     std::map<LorNetHandle, Socket> m_sockets;
     std::vector<LorNetHandle> m_opened;
     LorNetHandle m_next = 100;

@@ -55,7 +55,7 @@ uint32_t ReadClock(void* now)
 }
 
 struct FakeRoot {
-    FakeRoot() : root(nullptr, sockets), recorder(root)
+    explicit FakeRoot(bool signal = false) : sockets(signal), root(nullptr, sockets), recorder(root)
     {
         root.SetClock(ReadClock, &now);
         instance = root.CreateInstance();
@@ -76,7 +76,7 @@ struct FakeRoot {
 };
 
 struct FakeServer : FakeRoot {
-    FakeServer()
+    explicit FakeServer(bool signal = false) : FakeRoot(signal)
     {
         server = instance->HostServer(5000);
         listener = sockets.Listener();
@@ -123,6 +123,47 @@ TEST(NetFakeServer, OneMessagePerPassAndSplitMessagesAtTheirLastByte)
     s.Feed(peer, std::vector<uint8_t>(split.end() - 1, split.end()));
     s.Pass();
     EXPECT_EQ(s.recorder.Take(), Lines{"OnMsgFromClient c1 split 4"});
+}
+
+TEST(NetFakeServer, WithASignalQuietSocketsWaitForItBufferedWorkKeepsPassesGoingAndAFlushOnlySends)
+{
+    FakeServer s(true);
+    LorNetHandle peer = s.Client();
+    s.Pass(2);
+    ASSERT_NE(s.root.GetIdleSignal(), nullptr);
+    // Idle: a pass asks no socket, and bytes that come without the signal are not read.
+    s.sockets.asked = 0;
+    s.Feed(peer, Cat({Msg(LorNetKind::ServerMessage, Text("one")),
+                      Msg(LorNetKind::ServerMessage, Text("two"))}));
+    s.Pass(3);
+    EXPECT_EQ(s.sockets.asked, 0);
+    EXPECT_TRUE(s.recorder.Take().empty());
+    // A pass told not to seek news (its caller has events to run first) leaves the signal up.
+    s.sockets.Raise();
+    s.root.Service(false);
+    EXPECT_EQ(s.sockets.asked, 0);
+    EXPECT_TRUE(s.recorder.Take().empty());
+    // Taken: still one message a pass, and the second keeps the passes going.
+    s.Pass();
+    EXPECT_EQ(s.recorder.Take(), Lines{"OnMsgFromClient c1 one 0"});
+    EXPECT_EQ(s.root.GetIdleSignal(), nullptr);
+    s.Pass();
+    EXPECT_EQ(s.recorder.Take(), Lines{"OnMsgFromClient c1 two 0"});
+    s.Pass();
+    EXPECT_NE(s.root.GetIdleSignal(), nullptr);
+    // A reply queued between passes keeps the wait from sleeping; a flush sends it and
+    // receives nothing.
+    s.server->GetConnection(0)->Send(reinterpret_cast<const uint8_t*>("r"), 1, 0);
+    EXPECT_EQ(s.root.GetIdleSignal(), nullptr);
+    s.Feed(peer, Msg(LorNetKind::ServerMessage, Text("three")));
+    s.sockets.Raise();
+    s.sockets.asked = 0;
+    s.root.Flush();
+    EXPECT_EQ(s.sockets.asked, 1);
+    EXPECT_FALSE(s.sockets.Get(peer).out.empty());
+    EXPECT_TRUE(s.recorder.Take().empty());
+    s.Pass();
+    EXPECT_EQ(s.recorder.Take(), Lines{"OnMsgFromClient c1 three 0"});
 }
 
 TEST(NetFakeServer, HostileStreamBytes)

@@ -25,7 +25,7 @@ const InterpretorServices kNetServices = {
     },
     [](LorNetLibrary* library) { delete library; },
     ServiceNetworking,
-    IsNetworkingOpen,
+    NetworkingNeedsPasses,
     nullptr, nullptr, nullptr,
 };
 

@@ -14,7 +14,7 @@ public:
     bool IsMessageWaiting() override { return false; }
     bool TakeMessage(HostMessage&) override { return true; }
     void DeliverMessage(const HostMessage&) override {}
-    void WaitForInput(uint32_t milliseconds) override { now += milliseconds; }
+    void WaitForInput(uint32_t milliseconds, void*) override { now += milliseconds; }
     void GiveUpTimeSlice() override {}
     void ShowErrorBox(const char*, const char*) override {}
     bool GetSystemErrorText(uint32_t, char* buffer, size_t size) override

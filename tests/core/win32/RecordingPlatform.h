@@ -25,7 +25,7 @@ public:
         return more;
     }
     void DeliverMessage(const HostMessage& msg) override { m_inner->DeliverMessage(msg); }
-    void WaitForInput(uint32_t milliseconds) override { m_inner->WaitForInput(milliseconds); }
+    void WaitForInput(uint32_t milliseconds, void* signal) override { m_inner->WaitForInput(milliseconds, signal); }
     void GiveUpTimeSlice() override { m_inner->GiveUpTimeSlice(); }
     void ShowErrorBox(const char* text, const char* title) override
     {

@@ -36,7 +36,7 @@ public:
     }
     bool TakeMessage(HostMessage& msg) override { return m_real.TakeMessage(msg); }
     void DeliverMessage(const HostMessage& msg) override { m_real.DeliverMessage(msg); }
-    void WaitForInput(uint32_t ms) override { m_real.WaitForInput(ms); }
+    void WaitForInput(uint32_t ms, void* signal) override { m_real.WaitForInput(ms, signal); }
     void GiveUpTimeSlice() override { m_real.GiveUpTimeSlice(); }
     void ShowErrorBox(const char*, const char*) override {}
     bool GetSystemErrorText(uint32_t c, char* b, size_t s) override { return m_real.GetSystemErrorText(c, b, s); }

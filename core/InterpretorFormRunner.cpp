@@ -21,7 +21,7 @@ CValue* CInterpretor::RunForm(const ExpressionForm& form, int base)
         &&greaterEqualLiteral, &&equalLiteral, &&notEqualLiteral, &&plusName, &&minusName,
         &&multiplyName, &&lessName, &&lessEqualName, &&greaterName, &&greaterEqualName, &&equalName,
         &&notEqualName, &&binary, &&assignLiteral, &&addAssignLiteral, &&subAssignLiteral,
-        &&storeLiteral, &&binaryLiteral, &&call, &&operand, &&member, &&statement, &&loop, &&pass, &&ifTest, &&openBrace, &&closeBrace, &&switchEnter, &&caseJump, &&breakOut, &&returnOut, &&returned, &&done, &&done,
+        &&storeLiteral, &&binaryLiteral, &&call, &&operand, &&member, &&statement, &&loop, &&pass, &&shortPass, &&ifTest, &&openBrace, &&closeBrace, &&switchEnter, &&caseJump, &&breakOut, &&returnOut, &&returned, &&done, &&done,
     };
     static_assert(sizeof handlers / sizeof handlers[0] == FormEnd + 1, "one handler per form code");
     if (base + static_cast<int>(form.depth) >= m_tempCapacity)
@@ -439,6 +439,7 @@ loop:
         FORM_COUNT_STATEMENT(m_code + step->at);
         m_ip = m_code + brace;
     }
+passOfLoop:
     m_current = base;
     {
         // The pass may judge forms and grow the temporaries.
@@ -475,6 +476,53 @@ pass: {
     step = m_formSteps.data() + step->word;
     FORM_COUNT_STATEMENT(After(block->body));
     goto* handlers[step->code];
+}
+shortPass: {
+    // As the loop step without the pass's steps does the pass (see PassLoop), on the block its
+    // brace closes. Integers whose names the cache proves in this look-up period (ProvedName)
+    // are stepped and tested here; anything else goes by the statement loop's pass, before
+    // anything has changed.
+    const BlockInfo* block = m_blockStack[m_depth];
+    const uint8_t shape = block->passShape;
+    VariableRecord* stepped = nullptr;
+    VariableRecord* tested = nullptr;
+    VariableRecord* against = nullptr;
+    const uint8_t* test = m_code + block->third;
+    if (block->type == BLOCK_For) {
+        stepped = ProvedName(reinterpret_cast<const NameRecord*>(m_code + block->fourth));
+        if (!stepped || stepped->value.GetType() != CValue::Int)
+            goto fullPass;
+    }
+    tested = stepped && (shape & PassTestsStepped) ? stepped : ProvedName(reinterpret_cast<const NameRecord*>(test));
+    if (!tested || tested->value.GetType() != CValue::Int)
+        goto fullPass;
+    if (shape & PassAgainstName) {
+        against = ProvedName(reinterpret_cast<const NameRecord*>(test + block->testRight));
+        if (!against || against->value.GetType() != CValue::Int)
+            goto fullPass;
+    }
+    if (stepped) {
+        if (shape & PassStepDown)
+            stepped->value.Decrement();
+        else
+            stepped->value.Increment();
+    }
+    if (!TestAnswer(block, temps, tested, against, test + block->testRight)) {
+        m_current = base;
+        LeaveBlock(block);
+        return m_temps[base + 1];
+    }
+    if (m_attention) {
+        m_ip = After(block->body);
+        m_current = base;
+        return m_temps[base + 1];
+    }
+    step = m_formSteps.data() + step->word;
+    FORM_COUNT_STATEMENT(After(block->body));
+    goto* handlers[step->code];
+fullPass:
+    m_ip = m_code + step->at;
+    goto passOfLoop;
 }
 ifTest:
     // As StatementIf after its condition, which leaves the position behind its ')'; an integer's

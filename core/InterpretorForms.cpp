@@ -99,6 +99,8 @@ public:
         return true;
     }
     int Depth() const { return m_depth; }
+    // Steps of the caller's own touch the temporaries up to k above the base.
+    void Touch(int k) { m_depth = std::max(m_depth, k); }
 
 private:
     uint16_t Kind() const { return HeaderAt(m_code, m_at)->kind; }
@@ -775,15 +777,18 @@ uint32_t CInterpretor::JudgeForm(uint32_t slot)
         m_formSteps.push_back(FormStep{FormLoop, 0, static_cast<uint16_t>(brace - leave), 0, 0, leave,
                                        static_cast<uint32_t>(first)});
         // The loop's step and condition as steps of the run, when they have them, so that the
-        // pass is taken without leaving it; the form's steps would be the same. A For whose whole
-        // pass has a short way (see LoopPass) keeps it: it is quicker still.
+        // pass is taken without leaving it; the form's steps would be the same. A pass that has
+        // a short way whole (see LoopPass) is one step of its own: it is quicker still.
         const size_t loop = m_formSteps.size() - 1;
         const uint8_t shape = block->passShape ? block->passShape : PassShape(block);
-        const bool shortPass = (shape & (PassShort | PassTestWhole)) == (PassShort | PassTestWhole);
         uint32_t step = block->fourth;
         uint32_t test = block->third;
-        if (test && (block->type == BLOCK_While || !shortPass) && (!step || compiler.Expression(&step, 0)) &&
-            compiler.Expression(&test, 0)) {
+        if ((shape & (PassShort | PassTestWhole)) == (PassShort | PassTestWhole)) {
+            m_formSteps[loop].count = 1;
+            m_formSteps.push_back(FormStep{FormShortPass, 0, 0, 0, 0, brace, static_cast<uint32_t>(first)});
+            // The pass's temporaries: the answer and the right operand.
+            compiler.Touch(2);
+        } else if (test && (!step || compiler.Expression(&step, 0)) && compiler.Expression(&test, 0)) {
             m_formSteps[loop].count = 1;
             m_formSteps.push_back(FormStep{FormPass, 0, 0, 0, 0, test, static_cast<uint32_t>(first)});
         } else {

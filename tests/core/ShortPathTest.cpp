@@ -971,6 +971,31 @@ const LoopPair ForPassCases[] = {
      "s = 0; i = 0; while (i < m) { s++; i++; }"},
     {"bound never set, then computed", "s = 0; for (i = 0; i < m - 1; i++) s++;",
      "s = 0; i = 0; while (i < m - 1) { s++; i++; }"},
+    // Passes of braced bodies, which run as runs, whose names are found other than by the
+    // cache's stamp: parameters in their slots, a call's locals, members of the this-object,
+    // names read after a call, a global made again.
+    {"bound a parameter", "Function F(n) { t = 0; for (i = 0; i < n; i++) { t = t + i; } Return t; } s = F(4) * 10 + F(2);",
+     "Function F(n) { t = 0; i = 0; while (i < n) { t = t + i; i++; } Return t; } s = F(4) * 10 + F(2);"},
+    {"stepped variable a parameter", "Function F(i) { t = 0; for (; i < 5; i++) { t++; } Return t; } s = F(1) * 10 + F(3);",
+     "Function F(i) { t = 0; while (i < 5) { t++; i++; } Return t; } s = F(1) * 10 + F(3);"},
+    {"stepped variable a local of the call",
+     "Function F(n) { Var t = 0; Var k = 0; for (k = 0; k < n; k++) { t = t + 2; } Return t; } s = F(3) + F(1); i = 0;",
+     "Function F(n) { Var t = 0; Var k = 0; while (k < n) { t = t + 2; k++; } Return t; } s = F(3) + F(1); i = 0;"},
+    {"bound a member of the this-object, for two objects",
+     "Function Count() { t = 0; for (i = 0; i < n; i++) { t++; } Return t; } Function Obj(m) { This.n = m; This.Count = Count; } "
+     "p = New Obj(3); q = New Obj(5); s = p.Count() * 10 + q.Count();",
+     "Function Count() { t = 0; i = 0; while (i < n) { t++; i++; } Return t; } Function Obj(m) { This.n = m; This.Count = Count; } "
+     "p = New Obj(3); q = New Obj(5); s = p.Count() * 10 + q.Count();"},
+    {"body calls a function", "Function G(x) { Return x + 1; } s = 0; for (i = 0; i < 4; i++) { s = G(s) + i; }",
+     "Function G(x) { Return x + 1; } s = 0; i = 0; while (i < 4) { s = G(s) + i; i++; }"},
+    {"bound a global, then a local of the same name",
+     "n = 5; Function F(k) { if (k) Var n = 2; t = 0; for (i = 0; i < n; i++) { t++; } Return t; } s = F(0) * 10 + F(1);",
+     "n = 5; Function F(k) { if (k) Var n = 2; t = 0; i = 0; while (i < n) { t++; i++; } Return t; } s = F(0) * 10 + F(1);"},
+    {"bound deleted by the body", "m = 3; s = 0; for (i = 0; i < m; i++) { s++; if (s == 2) { Delete m; } }",
+     "m = 3; s = 0; i = 0; while (i < m) { s++; if (s == 2) { Delete m; } i++; }"},
+    {"bound made again in a block of the body",
+     "s = 0; for (i = 0; i < 9; i++) { { m = 3; } for (j = 0; j < m; j++) { s++; { m = 1; } } }",
+     "s = 0; i = 0; while (i < 9) { { m = 3; } j = 0; while (j < m) { s++; { m = 1; } j++; } i++; }"},
 };
 
 TEST(ShortPaths, ForPassesDoWhatTheGeneralWayDoes)

@@ -342,7 +342,8 @@ inline CValue* CInterpretor::LoneOperand(uint16_t end, uint16_t otherEnd)
 {
     const int32_t a = tested->value.GetInt();
     const int32_t b = against ? against->value.GetInt() : static_cast<int32_t>(reinterpret_cast<const WordRecord*>(right)->value);
-    const bool answer = (block->testHolds >> ((a > b) - (a < b) + 1)) & 1;
+    const uint8_t order = a < b ? 1 : a == b ? 2 : 4;  // as the orders held are counted
+    const bool answer = (block->testHolds & order) != 0;
     CValue* left = temps[1];
     left->SetInt(answer);
     left->SetLink(nullptr);

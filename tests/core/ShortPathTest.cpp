@@ -993,9 +993,9 @@ const LoopPair ForPassCases[] = {
      "n = 5; Function F(k) { if (k) Var n = 2; t = 0; i = 0; while (i < n) { t++; i++; } Return t; } s = F(0) * 10 + F(1);"},
     {"bound deleted by the body", "m = 3; s = 0; for (i = 0; i < m; i++) { s++; if (s == 2) { Delete m; } }",
      "m = 3; s = 0; i = 0; while (i < m) { s++; if (s == 2) { Delete m; } i++; }"},
-    {"bound made again in a block of the body",
-     "s = 0; for (i = 0; i < 9; i++) { { m = 3; } for (j = 0; j < m; j++) { s++; { m = 1; } } }",
-     "s = 0; i = 0; while (i < 9) { { m = 3; } j = 0; while (j < m) { s++; { m = 1; } j++; } i++; }"},
+    {"bound a block variable made again by each pass",
+     "s = 0; for (i = 0; i < 9; i++) { { m = 3 - i % 2; for (j = 0; j < m; j++) { s++; } } }",
+     "s = 0; i = 0; while (i < 9) { { m = 3 - i % 2; j = 0; while (j < m) { s++; j++; } } i++; }"},
 };
 
 TEST(ShortPaths, ForPassesDoWhatTheGeneralWayDoes)

@@ -21,7 +21,7 @@ CValue* CInterpretor::RunForm(const ExpressionForm& form, int base)
         &&greaterEqualLiteral, &&equalLiteral, &&notEqualLiteral, &&plusName, &&minusName,
         &&multiplyName, &&lessName, &&lessEqualName, &&greaterName, &&greaterEqualName, &&equalName,
         &&notEqualName, &&binary, &&assignLiteral, &&addAssignLiteral, &&subAssignLiteral,
-        &&storeLiteral, &&binaryLiteral, &&call, &&operand, &&member, &&statement, &&loop, &&pass, &&shortPass, &&ifTest, &&openBrace, &&closeBrace, &&switchEnter, &&caseJump, &&breakOut, &&returnOut, &&returned, &&done, &&done,
+        &&storeLiteral, &&binaryLiteral, &&call, &&operand, &&member, &&statement, &&loop, &&pass, &&shortPass, &&shortStep, &&ifTest, &&openBrace, &&closeBrace, &&switchEnter, &&caseJump, &&breakOut, &&returnOut, &&returned, &&done, &&done,
     };
     static_assert(sizeof handlers / sizeof handlers[0] == FormEnd + 1, "one handler per form code");
     if (base + static_cast<int>(form.depth) >= m_tempCapacity)
@@ -523,6 +523,20 @@ shortPass: {
 fullPass:
     m_ip = m_code + step->at;
     goto passOfLoop;
+}
+shortStep: {
+    // An integer whose name the cache proves is stepped here and the step's own steps passed
+    // over: the condition's steps behind them write the two temporaries those would leave before
+    // anything reads them (see LoopPass). Anything else goes by the step's steps.
+    VariableRecord* stepped = ProvedName(reinterpret_cast<const NameRecord*>(m_code + step->at));
+    if (!stepped || stepped->value.GetType() != CValue::Int)
+        FORM_NEXT();
+    if (step->count)
+        stepped->value.Decrement();
+    else
+        stepped->value.Increment();
+    step = m_formSteps.data() + step->word;
+    goto* handlers[step->code];
 }
 ifTest:
     // As StatementIf after its condition, which leaves the position behind its ')'; an integer's

@@ -788,9 +788,23 @@ uint32_t CInterpretor::JudgeForm(uint32_t slot)
             m_formSteps.push_back(FormStep{FormShortPass, 0, 0, 0, 0, brace, static_cast<uint32_t>(first)});
             // The pass's temporaries: the answer and the right operand.
             compiler.Touch(2);
-        } else if (test && (!step || compiler.Expression(&step, 0)) && compiler.Expression(&test, 0)) {
-            m_formSteps[loop].count = 1;
-            m_formSteps.push_back(FormStep{FormPass, 0, 0, 0, 0, test, static_cast<uint32_t>(first)});
+        } else if (test) {
+            // A For's step of the short shape before a condition that begins with a comparison
+            // has a step of its own before its steps, which passes over them.
+            const size_t quick = m_formSteps.size();
+            const bool quickStep = block->type == BLOCK_For && (shape & PassQuickStep) && (shape & PassTestLeads);
+            if (quickStep)
+                m_formSteps.push_back(FormStep{FormShortStep, static_cast<uint8_t>((shape & PassStepDown) != 0), 0, 0,
+                                               0, block->fourth, 0});
+            const bool stepped = !step || compiler.Expression(&step, 0);
+            if (quickStep)
+                m_formSteps[quick].word = static_cast<uint32_t>(m_formSteps.size());
+            if (stepped && compiler.Expression(&test, 0)) {
+                m_formSteps[loop].count = 1;
+                m_formSteps.push_back(FormStep{FormPass, 0, 0, 0, 0, test, static_cast<uint32_t>(first)});
+            } else {
+                m_formSteps.resize(loop + 1);
+            }
         } else {
             m_formSteps.resize(loop + 1);
         }

@@ -63,6 +63,15 @@ inline FormCode CodeOfOperator(uint16_t op)
     case TK_GreaterEqual: return FormGreaterEqual;
     case TK_Equal: return FormEqual;
     case TK_NotEqual: return FormNotEqual;
+    case TK_Divide: return FormDivide;
+    case TK_Modulo: return FormModulo;
+    case TK_BitAnd: return FormBitAnd;
+    case TK_BitOr: return FormBitOr;
+    case TK_BitXor: return FormBitXor;
+    case TK_ShiftLeft: return FormShiftLeft;
+    case TK_ShiftRight: return FormShiftRight;
+    case TK_LogicalAnd: return FormLogicalAnd;
+    case TK_LogicalOr: return FormLogicalOr;
     default: return op <= TK_ShrAssign ? FormStore : FormBinary;
     }
 }
@@ -76,7 +85,10 @@ inline FormCode LiteralTwin(FormCode code)
     case FormSubAssign: return FormSubAssignLiteral;
     case FormStore: return FormStoreLiteral;
     case FormBinary: return FormBinaryLiteral;
-    default: return static_cast<FormCode>(code - FormPlus + FormPlusLiteral);
+    default:
+        if (code >= FormDivide && code <= FormLogicalOr)
+            return static_cast<FormCode>(code - FormDivide + FormDivideLiteral);
+        return static_cast<FormCode>(code - FormPlus + FormPlusLiteral);
     }
 }
 

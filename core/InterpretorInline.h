@@ -167,11 +167,29 @@ enum FormCode : uint8_t {
     FormGreaterEqualName,
     FormEqualName,
     FormNotEqualName,
+    FormDivide,   // the operators with an integer answer inline (IntegerAnswer)
+    FormModulo,
+    FormBitAnd,
+    FormBitOr,
+    FormBitXor,
+    FormShiftLeft,
+    FormShiftRight,
+    FormLogicalAnd,
+    FormLogicalOr,
     FormBinary,   // every other operator
     FormAssignLiteral, // those above and the assignments with an integer literal for their right
     FormAddAssignLiteral, // operand, written to its temporary (word) before the operator's work
     FormSubAssignLiteral,
     FormStoreLiteral,
+    FormDivideLiteral,
+    FormModuloLiteral,
+    FormBitAndLiteral,
+    FormBitOrLiteral,
+    FormBitXorLiteral,
+    FormShiftLeftLiteral,
+    FormShiftRightLiteral,
+    FormLogicalAndLiteral,
+    FormLogicalOrLiteral,
     FormBinaryLiteral,
     FormCall,     // a call of a script function, its arguments' steps behind it (see CallFunction)
     FormOperand,  // an operand the token walk takes: a member of a variable or of the this-object, New

@@ -212,6 +212,13 @@ const ScriptCase OperatorCases[] = {
     {"compound assignments of an element", "a[0] = 9; a[0] *= 3; a[0] %= 5; r = a[0];", "2"},
     {"compound assignment of a double", "x = 3; x *= 0.5; r = x;", "1.5"},
     {"compound assignment read as an operand", "x = 6; r = (x *= 2) + x;", "24"},
+    {"bit operators and shifts on integers",
+     "a = 90; b = 3; r = ((a & 15) | (a ^ b)) * 100000 + (a << b) * 10 + (a >> 2) + (a & 7) + (a | 1) + (a ^ 255) + (-a >> 1) + (1 << 33);",
+     "9107437"},
+    {"integer operators with a literal on the right",
+     "a = 17; r = (a / 5) * 1000 + (a % 5) * 100 + (a && 0) * 10 + (a || 0) + (a & 3) + (a | 8) + (a ^ 1) + (a << 2) + (a >> 1);",
+     "3319"},
+    {"integer operators on a double", "d = 7.5; r = (d / 2) * 10 + (d % 2) + (d && 0) + (d || 0) + (d & 3);", "43"},
 };
 
 // Two operands that are not numbers of different signs: the answer is the left one whichever way
@@ -1129,6 +1136,9 @@ const char* const ErrorShapes[] = {
     "d = 1.5;\nr = d % 0.0;",
     "x = 5;\nz = 0;\nx /= z;",
     "x = 5;\nz = 0;\nx %= z;",
+    "a = 7;\nr = a / 0;",
+    "a = 7;\nr = a % 0;",
+    "t = \"12\";\nr = (t % 5) + (t & 4);",
     "x = 5;\nx *= u;",
     // Errors in the later statements of a run, each on its own line.
     "r = 0;\nfor (i = 0; i < 3; i++) {\n  a = i;\n  b = a + 1;\n  r = r + b / (2 - i);\n  c = r;\n}",

@@ -201,8 +201,8 @@ enum FormCode : uint8_t {
     FormPass,     // the condition's truth decides the pass: the run again (from word), else the loop ends
     FormShortPass, // the whole pass of a loop whose step and condition have the short way (see
                    // LoopPass), the brace at at: the run again (from word), else the loop ends
-    FormShortStep, // a For's step `v++` or `v--` (count 1), its name at at, before its own steps and
-                   // a condition that begins with a comparison: done here, on to the step at word
+    FormShortStep, // a For's step `v++`, or `v--` with count 1, its name at at, before its own steps
+                   // and a condition that begins with a comparison: done here, on to the step at word
     FormIf,       // an If's condition's truth: on to its branch, else to the step at word
     FormOpenBrace, // the branch's block entered (its '{' at at) and left (its '}' at at)
     FormCloseBrace,

@@ -324,7 +324,10 @@ AppSection* AppContainerReader::SetCurrentSection(AppSection* section)
 {
     AppSection* previous = m_current;
     m_current = section ? section : (m_sections.empty() ? nullptr : m_sections.front().get());
-    if (m_current) {
+    // The palette is the current section's from the time it became current (only a close, which
+    // leaves none current, sets it otherwise): a section made current again, as every script
+    // call and return makes its function's section current, keeps it.
+    if (m_current && m_current != previous) {
         m_palette = m_current->GetPalette();
         m_paletteFlag = m_current->GetPaletteFlag();
     }

@@ -444,6 +444,8 @@ private:
     const BlockInfo* LoopOfBrace() const;
     bool PassLoop(const BlockInfo* block);
     bool PassLoopOfRun(const BlockInfo* block);
+    bool TestAnswer(const BlockInfo* block, CValue** temps, VariableRecord* tested, VariableRecord* against,
+                    const uint8_t* right);
     bool GeneralPass(const BlockInfo* block);
     bool GeneralTest(const BlockInfo* block);
     void ReadArguments(int level);
@@ -479,6 +481,7 @@ private:
     VariableRecord* LookupOutsideScope(uint32_t symbol);
     VariableRecord* LookupName(NameRecord* record);
     VariableRecord* FindName(NameRecord* record);
+    VariableRecord* ProvedName(const NameRecord* record);
     VariableRecord* ResolveName(NameRecord* record);
     struct NameCacheEntry;
     NameCacheEntry* ProvedEntry(const NameRecord* record, CIBaseObjectVar* scope);

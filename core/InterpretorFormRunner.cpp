@@ -20,8 +20,10 @@ CValue* CInterpretor::RunForm(const ExpressionForm& form, int base)
         &&multiplyLiteral, &&lessLiteral, &&lessEqualLiteral, &&greaterLiteral,
         &&greaterEqualLiteral, &&equalLiteral, &&notEqualLiteral, &&plusName, &&minusName,
         &&multiplyName, &&lessName, &&lessEqualName, &&greaterName, &&greaterEqualName, &&equalName,
-        &&notEqualName, &&binary, &&assignLiteral, &&addAssignLiteral, &&subAssignLiteral,
-        &&storeLiteral, &&binaryLiteral, &&call, &&operand, &&member, &&statement, &&loop, &&pass, &&ifTest, &&openBrace, &&closeBrace, &&switchEnter, &&caseJump, &&breakOut, &&returnOut, &&returned, &&done, &&done,
+        &&notEqualName, &&divide, &&modulo, &&bitAnd, &&bitOr, &&bitXor, &&shiftLeft, &&shiftRight,
+        &&logicalAnd, &&logicalOr, &&binary, &&assignLiteral, &&addAssignLiteral, &&subAssignLiteral,
+        &&storeLiteral, &&divideLiteral, &&moduloLiteral, &&bitAndLiteral, &&bitOrLiteral, &&bitXorLiteral,
+        &&shiftLeftLiteral, &&shiftRightLiteral, &&logicalAndLiteral, &&logicalOrLiteral, &&binaryLiteral, &&call, &&operand, &&member, &&statement, &&loop, &&pass, &&shortPass, &&shortStep, &&ifTest, &&openBrace, &&closeBrace, &&switchEnter, &&caseJump, &&breakOut, &&returnOut, &&returned, &&done, &&done,
     };
     static_assert(sizeof handlers / sizeof handlers[0] == FormEnd + 1, "one handler per form code");
     if (base + static_cast<int>(form.depth) >= m_tempCapacity)
@@ -266,6 +268,14 @@ storeSlow:
     m_pendingOps[base + step->k] = step->op;
     ApplyOperator(base + step->k);
     FORM_NEXT();
+// The operands of an operator step with an integer literal for its right operand, which the step
+// writes to its temporary as b.
+#define FORM_LITERAL_OPERAND                           \
+    CValue* left = temps[step->k];                     \
+    CValue* right = temps[step->k + 1];                \
+    const auto b = static_cast<int32_t>(step->word);   \
+    right->SetInt(b);                                  \
+    right->SetLink(nullptr);
 // An operator on two integers or two doubles, the double answer set by doubled (of x and y).
 #define FORM_NUMBER_ANSWER(expression, doubled)                      \
     if ((left->GetType() | right->GetType()) == CValue::Int) {        \
@@ -290,11 +300,7 @@ label: {                                                              \
     FORM_NUMBER_ANSWER(expression, doubled)                           \
 }                                                                     \
 literal: {                                                            \
-    CValue* left = temps[step->k];                                    \
-    CValue* right = temps[step->k + 1];                               \
-    const auto b = static_cast<int32_t>(step->word);                  \
-    right->SetInt(b);                                                 \
-    right->SetLink(nullptr);                                          \
+    FORM_LITERAL_OPERAND                                              \
     if (left->GetType() == CValue::Int) {                             \
         const int32_t a = left->GetInt();                             \
         left->SetInt(expression);                                     \
@@ -329,6 +335,41 @@ named: {                                                              \
     FORM_NUMBER_OPERATOR(notEqual, notEqualLiteral, notEqualName, a != b, left->SetInt(x != y))
 #undef FORM_NUMBER_ANSWER
 #undef FORM_NUMBER_OPERATOR
+// An operator whose answer on two integers IntegerAnswer gives: anything else (other types, a
+// division by zero) goes by the general step.
+#define FORM_INTEGER_OPERATOR(label, literal, op)                                                    \
+label: {                                                                                          \
+    CValue* left = temps[step->k];                                                                \
+    const CValue* right = temps[step->k + 1];                                                     \
+    int32_t answer;                                                                               \
+    if ((left->GetType() | right->GetType()) == CValue::Int && IntegerAnswer(op, left->GetInt(), right->GetInt(), &answer)) { \
+        left->SetInt(answer);                                                                     \
+        left->SetLink(nullptr);                                                                   \
+        FORM_NEXT();                                                                              \
+    }                                                                                             \
+    goto binary;                                                                                  \
+}                                                                                                 \
+literal: {                                                                                        \
+    FORM_LITERAL_OPERAND                                                                          \
+    int32_t answer;                                                                               \
+    if (left->GetType() == CValue::Int && IntegerAnswer(op, left->GetInt(), b, &answer)) {       \
+        left->SetInt(answer);                                                                     \
+        left->SetLink(nullptr);                                                                   \
+        FORM_NEXT();                                                                              \
+    }                                                                                             \
+    goto binary;                                                                                  \
+}
+    FORM_INTEGER_OPERATOR(divide, divideLiteral, TK_Divide)
+    FORM_INTEGER_OPERATOR(modulo, moduloLiteral, TK_Modulo)
+    FORM_INTEGER_OPERATOR(bitAnd, bitAndLiteral, TK_BitAnd)
+    FORM_INTEGER_OPERATOR(bitOr, bitOrLiteral, TK_BitOr)
+    FORM_INTEGER_OPERATOR(bitXor, bitXorLiteral, TK_BitXor)
+    FORM_INTEGER_OPERATOR(shiftLeft, shiftLeftLiteral, TK_ShiftLeft)
+    FORM_INTEGER_OPERATOR(shiftRight, shiftRightLiteral, TK_ShiftRight)
+    FORM_INTEGER_OPERATOR(logicalAnd, logicalAndLiteral, TK_LogicalAnd)
+    FORM_INTEGER_OPERATOR(logicalOr, logicalOrLiteral, TK_LogicalOr)
+#undef FORM_INTEGER_OPERATOR
+#undef FORM_LITERAL_OPERAND
 binary:
     if (IntegerOperation(step->op, temps[step->k], *temps[step->k + 1]) ||
         DoubleOperation(step->op, temps[step->k], *temps[step->k + 1]))
@@ -439,6 +480,7 @@ loop:
         FORM_COUNT_STATEMENT(m_code + step->at);
         m_ip = m_code + brace;
     }
+passOfLoop:
     m_current = base;
     {
         // The pass may judge forms and grow the temporaries.
@@ -474,6 +516,67 @@ pass: {
     }
     step = m_formSteps.data() + step->word;
     FORM_COUNT_STATEMENT(After(block->body));
+    goto* handlers[step->code];
+}
+shortPass: {
+    // As the loop step without the pass's steps does the pass (see PassLoop), on the block its
+    // brace closes. Integers whose names the cache proves in this look-up period (ProvedName)
+    // are stepped and tested here; anything else goes by the statement loop's pass, before
+    // anything has changed.
+    const BlockInfo* block = m_blockStack[m_depth];
+    const uint8_t shape = block->passShape;
+    VariableRecord* stepped = nullptr;
+    VariableRecord* tested = nullptr;
+    VariableRecord* against = nullptr;
+    const uint8_t* test = m_code + block->third;
+    if (block->type == BLOCK_For) {
+        stepped = ProvedName(reinterpret_cast<const NameRecord*>(m_code + block->fourth));
+        if (!stepped || stepped->value.GetType() != CValue::Int)
+            goto fullPass;
+    }
+    tested = stepped && (shape & PassTestsStepped) ? stepped : ProvedName(reinterpret_cast<const NameRecord*>(test));
+    if (!tested || tested->value.GetType() != CValue::Int)
+        goto fullPass;
+    if (shape & PassAgainstName) {
+        against = ProvedName(reinterpret_cast<const NameRecord*>(test + block->testRight));
+        if (!against || against->value.GetType() != CValue::Int)
+            goto fullPass;
+    }
+    if (stepped) {
+        if (shape & PassStepDown)
+            stepped->value.Decrement();
+        else
+            stepped->value.Increment();
+    }
+    if (!TestAnswer(block, temps, tested, against, test + block->testRight)) {
+        m_current = base;
+        LeaveBlock(block);
+        return m_temps[base + 1];
+    }
+    if (m_attention) {
+        m_ip = After(block->body);
+        m_current = base;
+        return m_temps[base + 1];
+    }
+    step = m_formSteps.data() + step->word;
+    FORM_COUNT_STATEMENT(After(block->body));
+    goto* handlers[step->code];
+fullPass:
+    m_ip = m_code + step->at;
+    goto passOfLoop;
+}
+shortStep: {
+    // An integer whose name the cache proves is stepped here and the step's own steps passed
+    // over: the condition's steps behind them write the two temporaries those would leave before
+    // anything reads them (see LoopPass). Anything else goes by the step's steps.
+    VariableRecord* stepped = ProvedName(reinterpret_cast<const NameRecord*>(m_code + step->at));
+    if (!stepped || stepped->value.GetType() != CValue::Int)
+        FORM_NEXT();
+    if (step->count)
+        stepped->value.Decrement();
+    else
+        stepped->value.Increment();
+    step = m_formSteps.data() + step->word;
     goto* handlers[step->code];
 }
 ifTest:

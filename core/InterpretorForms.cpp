@@ -63,6 +63,15 @@ inline FormCode CodeOfOperator(uint16_t op)
     case TK_GreaterEqual: return FormGreaterEqual;
     case TK_Equal: return FormEqual;
     case TK_NotEqual: return FormNotEqual;
+    case TK_Divide: return FormDivide;
+    case TK_Modulo: return FormModulo;
+    case TK_BitAnd: return FormBitAnd;
+    case TK_BitOr: return FormBitOr;
+    case TK_BitXor: return FormBitXor;
+    case TK_ShiftLeft: return FormShiftLeft;
+    case TK_ShiftRight: return FormShiftRight;
+    case TK_LogicalAnd: return FormLogicalAnd;
+    case TK_LogicalOr: return FormLogicalOr;
     default: return op <= TK_ShrAssign ? FormStore : FormBinary;
     }
 }
@@ -76,7 +85,10 @@ inline FormCode LiteralTwin(FormCode code)
     case FormSubAssign: return FormSubAssignLiteral;
     case FormStore: return FormStoreLiteral;
     case FormBinary: return FormBinaryLiteral;
-    default: return static_cast<FormCode>(code - FormPlus + FormPlusLiteral);
+    default:
+        if (code >= FormDivide && code <= FormLogicalOr)
+            return static_cast<FormCode>(code - FormDivide + FormDivideLiteral);
+        return static_cast<FormCode>(code - FormPlus + FormPlusLiteral);
     }
 }
 
@@ -99,6 +111,8 @@ public:
         return true;
     }
     int Depth() const { return m_depth; }
+    // Steps of the caller's own touch the temporaries up to k above the base.
+    void Touch(int k) { m_depth = std::max(m_depth, k); }
 
 private:
     uint16_t Kind() const { return HeaderAt(m_code, m_at)->kind; }
@@ -775,17 +789,34 @@ uint32_t CInterpretor::JudgeForm(uint32_t slot)
         m_formSteps.push_back(FormStep{FormLoop, 0, static_cast<uint16_t>(brace - leave), 0, 0, leave,
                                        static_cast<uint32_t>(first)});
         // The loop's step and condition as steps of the run, when they have them, so that the
-        // pass is taken without leaving it; the form's steps would be the same. A For whose whole
-        // pass has a short way (see LoopPass) keeps it: it is quicker still.
+        // pass is taken without leaving it; the form's steps would be the same. A pass that has
+        // a short way whole (see LoopPass) is one step of its own: it is quicker still.
         const size_t loop = m_formSteps.size() - 1;
         const uint8_t shape = block->passShape ? block->passShape : PassShape(block);
-        const bool shortPass = (shape & (PassShort | PassTestWhole)) == (PassShort | PassTestWhole);
         uint32_t step = block->fourth;
         uint32_t test = block->third;
-        if (test && (block->type == BLOCK_While || !shortPass) && (!step || compiler.Expression(&step, 0)) &&
-            compiler.Expression(&test, 0)) {
+        if ((shape & (PassShort | PassTestWhole)) == (PassShort | PassTestWhole)) {
             m_formSteps[loop].count = 1;
-            m_formSteps.push_back(FormStep{FormPass, 0, 0, 0, 0, test, static_cast<uint32_t>(first)});
+            m_formSteps.push_back(FormStep{FormShortPass, 0, 0, 0, 0, brace, static_cast<uint32_t>(first)});
+            // The pass's temporaries: the answer and the right operand.
+            compiler.Touch(2);
+        } else if (test) {
+            // A For's step of the short shape before a condition that begins with a comparison
+            // has a step of its own before its steps, which passes over them.
+            const size_t quick = m_formSteps.size();
+            const bool quickStep = block->type == BLOCK_For && (shape & PassQuickStep) && (shape & PassTestLeads);
+            if (quickStep)
+                m_formSteps.push_back(FormStep{FormShortStep, static_cast<uint8_t>((shape & PassStepDown) != 0), 0, 0,
+                                               0, block->fourth, 0});
+            const bool stepped = !step || compiler.Expression(&step, 0);
+            if (quickStep)
+                m_formSteps[quick].word = static_cast<uint32_t>(m_formSteps.size());
+            if (stepped && compiler.Expression(&test, 0)) {
+                m_formSteps[loop].count = 1;
+                m_formSteps.push_back(FormStep{FormPass, 0, 0, 0, 0, test, static_cast<uint32_t>(first)});
+            } else {
+                m_formSteps.resize(loop + 1);
+            }
         } else {
             m_formSteps.resize(loop + 1);
         }

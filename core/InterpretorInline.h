@@ -167,11 +167,29 @@ enum FormCode : uint8_t {
     FormGreaterEqualName,
     FormEqualName,
     FormNotEqualName,
+    FormDivide,   // the operators with an integer answer inline (IntegerAnswer)
+    FormModulo,
+    FormBitAnd,
+    FormBitOr,
+    FormBitXor,
+    FormShiftLeft,
+    FormShiftRight,
+    FormLogicalAnd,
+    FormLogicalOr,
     FormBinary,   // every other operator
     FormAssignLiteral, // those above and the assignments with an integer literal for their right
     FormAddAssignLiteral, // operand, written to its temporary (word) before the operator's work
     FormSubAssignLiteral,
     FormStoreLiteral,
+    FormDivideLiteral,
+    FormModuloLiteral,
+    FormBitAndLiteral,
+    FormBitOrLiteral,
+    FormBitXorLiteral,
+    FormShiftLeftLiteral,
+    FormShiftRightLiteral,
+    FormLogicalAndLiteral,
+    FormLogicalOrLiteral,
     FormBinaryLiteral,
     FormCall,     // a call of a script function, its arguments' steps behind it (see CallFunction)
     FormOperand,  // an operand the token walk takes: a member of a variable or of the this-object, New
@@ -181,6 +199,10 @@ enum FormCode : uint8_t {
                   // with count 1 the pass's own steps follow (its step, its condition, FormPass);
                   // op is the brace's distance from the last statement's end
     FormPass,     // the condition's truth decides the pass: the run again (from word), else the loop ends
+    FormShortPass, // the whole pass of a loop whose step and condition have the short way (see
+                   // LoopPass), the brace at at: the run again (from word), else the loop ends
+    FormShortStep, // a For's step `v++`, or `v--` with count 1, its name at at, before its own steps
+                   // and a condition that begins with a comparison: done here, on to the step at word
     FormIf,       // an If's condition's truth: on to its branch, else to the step at word
     FormOpenBrace, // the branch's block entered (its '{' at at) and left (its '}' at at)
     FormCloseBrace,
@@ -252,6 +274,17 @@ constexpr uint32_t SlotHint = 2;
     return ResolveName(record);
 }
 
+// FindName's answer when it takes no call: the parameter of a slot mark, else the entry proved
+// in this look-up period; null leaves the look-up to FindName.
+[[gnu::always_inline]] inline VariableRecord* CInterpretor::ProvedName(const NameRecord* record)
+{
+    if (m_scope != this && record->wordB)
+        return m_scope->SlotVariable(record->wordB - SlotHint, record->symbol);
+    const NameCacheEntry& entry =
+        *reinterpret_cast<const NameCacheEntry*>(reinterpret_cast<const char*>(m_nameCache.data()) + record->wordA);
+    return entry.stamp == m_lookupStamp ? entry.record : nullptr;
+}
+
 inline VariableRecord* CInterpretor::LookupName(NameRecord* record)
 {
     if (m_ip == m_declaring)
@@ -317,6 +350,32 @@ inline CValue* CInterpretor::LoneOperand(uint16_t end, uint16_t otherEnd)
     if ((after != end && after != otherEnd) || k >= m_tempCapacity || !QuickOperand(k))
         return nullptr;
     return m_temps[k];
+}
+
+// ---- loop passes (see InterpretorStatements.cpp) ---------------------------------------------
+
+// A loop condition of the short shape (a variable compared with a variable or a literal) on the
+// integers of tested and of against (null: the literal at right), leaving the temporaries above
+// temps[0] as EvaluateExpression leaves them: the answer, then the right operand.
+[[gnu::always_inline]] inline bool CInterpretor::TestAnswer(const BlockInfo* block, CValue** temps, VariableRecord* tested,
+                                                            VariableRecord* against, const uint8_t* right)
+{
+    const int32_t a = tested->value.GetInt();
+    const int32_t b = against ? against->value.GetInt() : static_cast<int32_t>(reinterpret_cast<const WordRecord*>(right)->value);
+    const uint8_t order = a < b ? 1 : a == b ? 2 : 4;  // as the orders held are counted
+    const bool answer = (block->testHolds & order) != 0;
+    CValue* left = temps[1];
+    left->SetInt(answer);
+    left->SetLink(nullptr);
+    CValue* other = temps[2];
+    if (against) {
+        other->CopyFrom(against->value);
+        other->SetLink(&against->value);
+    } else {
+        other->SetInt(b);
+        other->SetLink(nullptr);
+    }
+    return answer;
 }
 
 // ---- array elements -------------------------------------------------------------------------

@@ -439,22 +439,7 @@ inline uint8_t OrdersHeld(uint16_t comparison)
         if (!against || against->value.GetType() != CValue::Int)
             return false;
     }
-    int32_t a = tested->value.GetInt();
-    int32_t b = against ? against->value.GetInt()
-                        : static_cast<int32_t>(reinterpret_cast<const WordRecord*>(right)->value);
-    const bool answer = (block->testHolds >> ((a > b) - (a < b) + 1)) & 1;
-    CValue* left = m_temps[base + 1];
-    left->SetInt(answer);
-    left->SetLink(nullptr);
-    CValue* other = m_temps[base + 2];
-    if (against) {
-        other->CopyFrom(against->value);
-        other->SetLink(&against->value);
-    } else {
-        other->SetInt(b);
-        other->SetLink(nullptr);
-    }
-    *more = answer;
+    *more = TestAnswer(block, m_temps + base, tested, against, right);
     return true;
 }
 

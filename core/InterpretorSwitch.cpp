@@ -80,7 +80,7 @@ inline void CInterpretor::LeaveUnmatchedSwitch(const BlockInfo* block)
 }
 
 // The case of the selector's label, null when none matches.
-const CInterpretor::SwitchCase* CInterpretor::FindCase(const SwitchTable& table, int32_t selector) const
+inline const CInterpretor::SwitchCase* CInterpretor::FindCase(const SwitchTable& table, int32_t selector) const
 {
     if (table.span) {
         const uint32_t at = static_cast<uint32_t>(selector) - static_cast<uint32_t>(table.low);
@@ -97,7 +97,7 @@ const CInterpretor::SwitchCase* CInterpretor::FindCase(const SwitchTable& table,
 
 // The temporary as the walk of the labels leaves it: the label that matched, else the last one
 // (untouched when there is no Case label).
-void CInterpretor::MarkLabel(const SwitchTable& table, int32_t selector, bool matched)
+inline void CInterpretor::MarkLabel(const SwitchTable& table, int32_t selector, bool matched)
 {
     if (table.count) {
         CValue* label = m_temps[m_current + 1];

@@ -237,6 +237,33 @@ TEST(ContainerSection, PaletteGetsTheSystemColoursAndBecomesTheReaders)
     EXPECT_EQ(palettes.LiveReferences(), 0);
 }
 
+// The reader's palette and its flag are those of the section made current last, also when a
+// section is made current again (as every script call does).
+TEST(ContainerSections, PaletteFollowsTheCurrentSection)
+{
+    FakePalettes palettes;
+    Pack::AppModel app = MakeApp("One", {});
+    app.sections[0].header.palette[0] = 1;
+    app.sections[0].header.flags = kSectionFlagPalette;
+    Pack::SectionModel second = NamedSection("Two");
+    second.header.palette[0] = 2;
+    app.sections.push_back(second);
+    {
+        auto o = OpenBytes("twopalettes.bin", Pack::WriteContainer(app));
+        ASSERT_EQ(o->status, 0u);
+        AppContainerReader& r = o->reader;
+        const uint32_t handles[] = { 1, 2, 2, 1, 1, 2 };
+        for (uint32_t handle : handles) {
+            r.SetCurrentSection(r.GetSectionByHandle(handle));
+            const FakePalettes::Object* p = FakePalettes::Of(r.GetPalette());
+            ASSERT_NE(p, nullptr) << "section " << handle;
+            EXPECT_EQ(p->entries[0], handle) << "section " << handle;
+            EXPECT_EQ(r.GetPaletteFlag(), handle == 1) << "section " << handle;
+        }
+    }
+    EXPECT_EQ(palettes.LiveReferences(), 0);
+}
+
 TEST(ContainerLocate, OffsetWordAndTrailer)
 {
     Pack::AppModel app = MakeApp("Located", { MakeBank(kBankSources, "Sources", { MakeElement("Main", "x") }) });

@@ -212,6 +212,13 @@ const ScriptCase OperatorCases[] = {
     {"compound assignments of an element", "a[0] = 9; a[0] *= 3; a[0] %= 5; r = a[0];", "2"},
     {"compound assignment of a double", "x = 3; x *= 0.5; r = x;", "1.5"},
     {"compound assignment read as an operand", "x = 6; r = (x *= 2) + x;", "24"},
+    {"bit operators and shifts on integers",
+     "a = 90; b = 3; r = ((a & 15) | (a ^ b)) * 100000 + (a << b) * 10 + (a >> 2) + (a & 7) + (a | 1) + (a ^ 255) + (-a >> 1) + (1 << 33);",
+     "9107437"},
+    {"integer operators with a literal on the right",
+     "a = 17; r = (a / 5) * 1000 + (a % 5) * 100 + (a && 0) * 10 + (a || 0) + (a & 3) + (a | 8) + (a ^ 1) + (a << 2) + (a >> 1);",
+     "3319"},
+    {"integer operators on a double", "d = 7.5; r = (d / 2) * 10 + (d % 2) + (d && 0) + (d || 0) + (d & 3);", "43"},
 };
 
 // Two operands that are not numbers of different signs: the answer is the left one whichever way
@@ -971,6 +978,41 @@ const LoopPair ForPassCases[] = {
      "s = 0; i = 0; while (i < m) { s++; i++; }"},
     {"bound never set, then computed", "s = 0; for (i = 0; i < m - 1; i++) s++;",
      "s = 0; i = 0; while (i < m - 1) { s++; i++; }"},
+    // Passes of braced bodies, which run as runs, whose names are found other than by the
+    // cache's stamp: parameters in their slots, a call's locals, members of the this-object,
+    // names read after a call, a global made again.
+    {"bound a parameter", "Function F(n) { t = 0; for (i = 0; i < n; i++) { t = t + i; } Return t; } s = F(4) * 10 + F(2);",
+     "Function F(n) { t = 0; i = 0; while (i < n) { t = t + i; i++; } Return t; } s = F(4) * 10 + F(2);"},
+    {"stepped variable a parameter", "Function F(i) { t = 0; for (; i < 5; i++) { t++; } Return t; } s = F(1) * 10 + F(3);",
+     "Function F(i) { t = 0; while (i < 5) { t++; i++; } Return t; } s = F(1) * 10 + F(3);"},
+    {"stepped variable a local of the call",
+     "Function F(n) { Var t = 0; Var k = 0; for (k = 0; k < n; k++) { t = t + 2; } Return t; } s = F(3) + F(1); i = 0;",
+     "Function F(n) { Var t = 0; Var k = 0; while (k < n) { t = t + 2; k++; } Return t; } s = F(3) + F(1); i = 0;"},
+    {"bound a member of the this-object, for two objects",
+     "Function Count() { t = 0; for (i = 0; i < n; i++) { t++; } Return t; } Function Obj(m) { This.n = m; This.Count = Count; } "
+     "p = New Obj(3); q = New Obj(5); s = p.Count() * 10 + q.Count();",
+     "Function Count() { t = 0; i = 0; while (i < n) { t++; i++; } Return t; } Function Obj(m) { This.n = m; This.Count = Count; } "
+     "p = New Obj(3); q = New Obj(5); s = p.Count() * 10 + q.Count();"},
+    {"body calls a function", "Function G(x) { Return x + 1; } s = 0; for (i = 0; i < 4; i++) { s = G(s) + i; }",
+     "Function G(x) { Return x + 1; } s = 0; i = 0; while (i < 4) { s = G(s) + i; i++; }"},
+    {"bound a global, then a local of the same name",
+     "n = 5; Function F(k) { if (k) Var n = 2; t = 0; for (i = 0; i < n; i++) { t++; } Return t; } s = F(0) * 10 + F(1);",
+     "n = 5; Function F(k) { if (k) Var n = 2; t = 0; i = 0; while (i < n) { t++; i++; } Return t; } s = F(0) * 10 + F(1);"},
+    {"bound deleted by the body", "m = 3; s = 0; for (i = 0; i < m; i++) { s++; if (s == 2) { Delete m; } }",
+     "m = 3; s = 0; i = 0; while (i < m) { s++; if (s == 2) { Delete m; } i++; }"},
+    {"step down before a computed bound", "n = 2; s = 0; for (i = 9; i > n * 2; i--) { s = s * 10 + i; }",
+     "n = 2; s = 0; i = 9; while (i > n * 2) { s = s * 10 + i; i--; }"},
+    {"stepped double before a computed bound", "s = 0; for (i = 0.5; i < 2 + 1; i++) { s = s + i; }",
+     "s = 0; i = 0.5; while (i < 2 + 1) { s = s + i; i++; }"},
+    {"stepped parameter before a computed bound",
+     "Function F(i, n) { t = 0; for (; i < n - 1; i++) { t++; } Return t; } s = F(0, 5) * 10 + F(2, 4);",
+     "Function F(i, n) { t = 0; while (i < n - 1) { t++; i++; } Return t; } s = F(0, 5) * 10 + F(2, 4);"},
+    {"stepped variable made a text by the body before a computed bound",
+     "s = 0; for (i = 0; i < 3 + 0; i++) { s++; if (s == 2) { i = \"2\"; } }",
+     "s = 0; i = 0; while (i < 3 + 0) { s++; if (s == 2) { i = \"2\"; } i++; }"},
+    {"bound a block variable made again by each pass",
+     "s = 0; for (i = 0; i < 9; i++) { { m = 3 - i % 2; for (j = 0; j < m; j++) { s++; } } }",
+     "s = 0; i = 0; while (i < 9) { { m = 3 - i % 2; j = 0; while (j < m) { s++; j++; } } i++; }"},
 };
 
 TEST(ShortPaths, ForPassesDoWhatTheGeneralWayDoes)
@@ -1094,6 +1136,9 @@ const char* const ErrorShapes[] = {
     "d = 1.5;\nr = d % 0.0;",
     "x = 5;\nz = 0;\nx /= z;",
     "x = 5;\nz = 0;\nx %= z;",
+    "a = 7;\nr = a / 0;",
+    "a = 7;\nr = a % 0;",
+    "t = \"12\";\nr = (t % 5) + (t & 4);",
     "x = 5;\nx *= u;",
     // Errors in the later statements of a run, each on its own line.
     "r = 0;\nfor (i = 0; i < 3; i++) {\n  a = i;\n  b = a + 1;\n  r = r + b / (2 - i);\n  c = r;\n}",

@@ -10,11 +10,8 @@
 
 namespace {
 
-// From this many bytes a string move outruns the runtime's copy, up to about the size of a
-// processor's second-level cache: whole frames copied by string moves made the rasteriser's
-// scenes slower.
+// From this many bytes a string move outruns the runtime's copy.
 constexpr size_t StringMoveFrom = 2048;
-constexpr size_t StringMoveUpTo = 256 * 1024;
 
 // Whether the processor has enhanced string moves (CPUID leaf 7, EBX bit 9).
 bool HasFastStringMoves()
@@ -44,7 +41,7 @@ extern "C" void* memcpy(void* to, const void* from, size_t bytes)
     // to memmove: a forward string move would overwrite the source before reading it.
     const auto t = reinterpret_cast<uintptr_t>(to), f = reinterpret_cast<uintptr_t>(from);
     const bool overlapping = t - f < bytes || f - t < bytes;
-    if (bytes < StringMoveFrom || bytes > StringMoveUpTo || overlapping || !UsesStringMoves())
+    if (bytes < StringMoveFrom || overlapping || !UsesStringMoves())
         return std::memmove(to, from, bytes);
     void* d = to;
     const void* s = from;

@@ -1,6 +1,6 @@
 // The program's memcpy: every byte of every length copied, and none outside, across the length
-// from and up to which it moves long blocks in one string move, at every alignment of either
-// end; and blocks that overlap moved as memmove moves them, as the C runtime's copy always did.
+// from which it moves long blocks in one string move, at every alignment of either end; and
+// blocks that overlap moved as memmove moves them, as the C runtime's copy always did.
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -12,7 +12,7 @@ TEST(ByteCopy, CopiesEveryByteAndNoneOutside)
 {
     // Through a pointer, so that the compiler neither inlines nor folds the copy.
     void* (*volatile copy)(void*, const void*, size_t) = &memcpy;
-    const size_t lengths[] = {0, 1, 15, 16, 17, 2047, 2048, 2049, 4096, 65536 + 3, 256 << 10, (256 << 10) + 1, 1 << 20};
+    const size_t lengths[] = {0, 1, 15, 16, 17, 2047, 2048, 2049, 4096, 65536 + 3, 1 << 20};
     for (const size_t length : lengths) {
         for (const size_t fromOffset : {0, 1, 7}) {
             for (const size_t toOffset : {0, 3, 15}) {

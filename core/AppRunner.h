@@ -46,6 +46,8 @@ void ModuleShutdown();
 // costs several server requests under Wine, and every run asks.
 int GetScreenColourDepth();
 void ScreenModeChanged();
+// The screen asked now, without the kept answer; 0 when the screen gives no context.
+int AskScreenColourDepth();
 // Tie a window to its script object under the "iobj" atom.
 void SetWindowProperty(void* window, void* object);
 void* GetWindowProperty(void* window);

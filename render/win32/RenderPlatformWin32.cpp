@@ -4,29 +4,15 @@
 
 #include <mmsystem.h>
 
+#include "core/AppRunner.h"
 #include "render/RenderPlatform.h"
 #include "surface/Palette.h"
 #include "surface/SurfaceRef.h"
 
 namespace {
 
-int32_t DesktopDepth()
-{
-    HDC dc = GetDC(nullptr);
-    if (!dc)
-        return 0;
-    int32_t d = GetDeviceCaps(dc, PLANES) * GetDeviceCaps(dc, BITSPIXEL);
-    if (d == 16) {
-        // A 5-5-5 screen cannot keep green 4.
-        const COLORREF saved = GetPixel(dc, 0, 0);
-        SetPixel(dc, 0, 0, 0x000400);
-        if (GetPixel(dc, 0, 0) == 0)
-            d = 15;
-        SetPixel(dc, 0, 0, saved);
-    }
-    ReleaseDC(nullptr, dc);
-    return d;
-}
+// Asked anew each time: the renderers ask right after changing the display mode.
+int32_t DesktopDepth() { return AskScreenColourDepth(); }
 
 void EnumDisplaySettingsOfScreen(void (*add)(void*, uint32_t, uint32_t, uint32_t), void* context)
 {

@@ -482,11 +482,14 @@ private:
     VariableRecord* LookupName(NameRecord* record);
     VariableRecord* FindName(NameRecord* record);
     VariableRecord* ProvedName(const NameRecord* record);
+    VariableRecord* StampedName(const NameRecord* record) const;
     VariableRecord* ResolveName(NameRecord* record);
     struct NameCacheEntry;
     NameCacheEntry* ProvedEntry(const NameRecord* record, CIBaseObjectVar* scope);
     VariableRecord* CachedName(const NameRecord* record, CIBaseObjectVar* scope);
     void RememberName(NameRecord* record, VariableRecord* found, CIBaseObjectVar* scope);
+    void RememberLocal(NameRecord* record, VariableRecord* local);
+    NameCacheEntry* EntryToRemember(NameRecord* record);
     void OperandName(int k);
     void UnsetNameOperand(int k);
     void OperandIndexName(int k);

@@ -261,12 +261,22 @@ constexpr uint32_t SlotHint = 2;
     return entry ? entry->record : nullptr;
 }
 
+// The variable the token's entry holds when it was proved in this look-up period, else null.
+[[gnu::always_inline]] inline VariableRecord* CInterpretor::StampedName(const NameRecord* record) const
+{
+    const NameCacheEntry& entry =
+        *reinterpret_cast<const NameCacheEntry*>(reinterpret_cast<const char*>(m_nameCache.data()) + record->wordA);
+    return entry.stamp == m_lookupStamp ? entry.record : nullptr;
+}
+
 [[gnu::always_inline]] inline VariableRecord* CInterpretor::FindName(NameRecord* record)
 {
     if (m_scope != this && record->wordB) {
-        // The local mark wraps to no slot.
+        // The local mark wraps to no slot; a local found in this call has the call's stamp.
         if (VariableRecord* parameter = m_scope->SlotVariable(record->wordB - SlotHint, record->symbol))
             return parameter;
+        if (VariableRecord* local = StampedName(record))
+            return local;
         return ResolveName(record);
     }
     if (NameCacheEntry* entry = ProvedEntry(record, m_scope))
@@ -278,11 +288,11 @@ constexpr uint32_t SlotHint = 2;
 // in this look-up period; null leaves the look-up to FindName.
 [[gnu::always_inline]] inline VariableRecord* CInterpretor::ProvedName(const NameRecord* record)
 {
-    if (m_scope != this && record->wordB)
-        return m_scope->SlotVariable(record->wordB - SlotHint, record->symbol);
-    const NameCacheEntry& entry =
-        *reinterpret_cast<const NameCacheEntry*>(reinterpret_cast<const char*>(m_nameCache.data()) + record->wordA);
-    return entry.stamp == m_lookupStamp ? entry.record : nullptr;
+    if (m_scope != this && record->wordB) {
+        if (VariableRecord* parameter = m_scope->SlotVariable(record->wordB - SlotHint, record->symbol))
+            return parameter;
+    }
+    return StampedName(record);
 }
 
 inline VariableRecord* CInterpretor::LookupName(NameRecord* record)

@@ -13,13 +13,14 @@
 //
 // An entry may hold the globals' parked record (see Park), which answers that the name is unset.
 // An entry holds as well in another call scope without a variable of the name (its look-up went
-// past its own scope: a name found in a call scope takes no entry), and, when its look-up went
+// past its own scope: a name found in a call scope takes an entry that only the stamp proves), and, when its look-up went
 // past the this-object, for another this-object that the look-up would go past too: a function
 // runs in one pooled scope or another, a method in one this-object after another.
 //
 // A name found among the locals of a call marks its token (word B) and is looked for there
-// first the next time: a call's scope changes with every call, so the cache could not prove it.
-// A local is the answer whenever it exists, since the scope is searched first. A parameter's
+// first the next time: a call's scope changes with every call, so only the stamp, within the
+// call's own look-up period, proves its entry (see RememberLocal). A local is the answer
+// whenever it exists, since the scope is searched first. A parameter's
 // token keeps its slot (SlotHint + the slot), which holds the same parameter in every call of
 // the function.
 //
@@ -69,29 +70,51 @@ bool CInterpretor::PastThisObject(uint32_t symbol, const CIBaseObjectVar* scope)
     return true;
 }
 
-void CInterpretor::RememberName(NameRecord* record, VariableRecord* found, CIBaseObjectVar* scope)
+// The entry of the token, made on its first use; null with the short ways off or the cache
+// full.
+CInterpretor::NameCacheEntry* CInterpretor::EntryToRemember(NameRecord* record)
 {
     if (!m_shortWays)
-        return;
+        return nullptr;
     NameSlot& slot = m_nameSlots[NameChangeSlot(record->symbol)];
     if (!record->wordA) {
         // Word A holds the entry's byte offset (see ProvedEntry).
         const uint32_t index = static_cast<uint32_t>(m_nameCache.size());
         if (index >= UINT32_MAX / sizeof(NameCacheEntry))
-            return;
+            return nullptr;
         record->wordA = index * static_cast<uint32_t>(sizeof(NameCacheEntry));
         m_nameCache.push_back(NameCacheEntry{});
         m_nameCache.back().nextOfSlot = slot.firstEntry;
         slot.firstEntry = index;
     }
     NameCacheEntry& entry = m_nameCache[record->wordA / sizeof(NameCacheEntry)];
-    entry.record = found;
-    entry.scope = scope;
-    entry.thisObject = m_this;
     entry.changes = slot.changes;
     entry.changesOfSlot = &slot.changes;
     entry.stamp = m_lookupStamp;
-    entry.pastThis = PastThisObject(record->symbol, scope);
+    return &entry;
+}
+
+void CInterpretor::RememberName(NameRecord* record, VariableRecord* found, CIBaseObjectVar* scope)
+{
+    if (NameCacheEntry* entry = EntryToRemember(record)) {
+        entry->record = found;
+        entry->scope = scope;
+        entry->thisObject = m_this;
+        entry->pastThis = PastThisObject(record->symbol, scope);
+    }
+}
+
+// A local of the call, proved by the stamp alone: the next call has another scope, and every
+// variable of the name made or destroyed in this one voids the stamp. No scope and no
+// this-object keep the other proofs from taking it.
+void CInterpretor::RememberLocal(NameRecord* record, VariableRecord* local)
+{
+    if (NameCacheEntry* entry = EntryToRemember(record)) {
+        entry->record = local;
+        entry->scope = nullptr;
+        entry->thisObject = nullptr;
+        entry->pastThis = false;
+    }
 }
 
 // The look-up of a name that no slot or cache entry answers: in a call, for a marked token,
@@ -101,8 +124,10 @@ void CInterpretor::RememberName(NameRecord* record, VariableRecord* found, CIBas
 {
     if (m_scope != this && record->wordB) {
         if (record->wordB == LocalHint) {
-            if (VariableRecord* local = m_scope->FindVariable(record->symbol))
+            if (VariableRecord* local = m_scope->FindVariable(record->symbol)) {
+                RememberLocal(record, local);
                 return local;
+            }
         }
         record->wordB = 0;
         if (NameCacheEntry* entry = ProvedEntry(record, m_scope))
@@ -114,6 +139,8 @@ void CInterpretor::RememberName(NameRecord* record, VariableRecord* found, CIBas
         int slot = m_scope->SlotOf(record->symbol);
         bool inSlot = slot >= 0 && m_scope->SlotVariable(static_cast<uint32_t>(slot), record->symbol) == found;
         record->wordB = inSlot ? SlotHint + static_cast<uint32_t>(slot) : LocalHint;
+        if (!inSlot)
+            RememberLocal(record, found);
         return found;
     }
     if (!found)

@@ -101,6 +101,18 @@ const ScriptCase LookupCases[] = {
      "o1 = New Obj(0); o2 = New Obj(9); Function Call(o) { Return o.Get(); } "
      "r = Call(o1) * 100 + o2.Get() * 10 + Call(o2);",
      "299"},
+    // A call's locals are proved within the call alone.
+    {"one token reads a call's local, then the global, in the same call",
+     "x = 1; Function F() { s = 0; for (i = 0; i < 4; i++) { { if (i % 2 == 0) Var x = 10 + i; s = s * 100 + x; } } Return s; } r = F();",
+     "10011201"},
+    {"a call's local read in a loop around a recursive call",
+     "Function S(n) { Var t = n * 2; acc = 0; for (i = 0; i < 2; i++) { acc = acc + t; if (n > 0 && i == 0) acc = acc + S(n - 1); } Return acc; } r = S(2);",
+     "12"},
+    {"a parameter declared again in a block of the call",
+     "Function F(a) { s = 0; for (i = 0; i < 3; i++) { { if (i == 1) Var a = 7; s = s * 10 + a; } } Return s; } r = F(3);", "377"},
+    {"a callee's local of the same name between reads",
+     "Function G() { Var x = 9; Return x; } Function F() { x = 1; s = 0; for (i = 0; i < 3; i++) s = s * 10 + x + G() * 0; Return s; } r = F();",
+     "111"},
     // Lone names and literals as arguments and indices take a short way.
     {"lone arguments of each kind",
      "Function F(a, b, c, d) { Return a * 1000 + b * 100 + c * 10 + d; } k = 2; x = 0.5; "

@@ -51,7 +51,7 @@ struct FormStep {
     uint8_t count;  // an index's number, an element's index count
     uint16_t op;    // the operator applied
     uint16_t k;     // the temporary, above the expression's base
-    uint16_t unused;
+    uint16_t skip;  // a member target's distance to the step behind its statement's steps
     uint32_t at;    // where the token walk stands when the step may raise an error
     uint32_t word;  // a name or literal token's offset, or an integer literal's value
 };

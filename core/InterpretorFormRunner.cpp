@@ -23,7 +23,7 @@ CValue* CInterpretor::RunForm(const ExpressionForm& form, int base)
         &&notEqualName, &&divide, &&modulo, &&bitAnd, &&bitOr, &&bitXor, &&shiftLeft, &&shiftRight,
         &&logicalAnd, &&logicalOr, &&binary, &&assignLiteral, &&addAssignLiteral, &&subAssignLiteral,
         &&storeLiteral, &&divideLiteral, &&moduloLiteral, &&bitAndLiteral, &&bitOrLiteral, &&bitXorLiteral,
-        &&shiftLeftLiteral, &&shiftRightLiteral, &&logicalAndLiteral, &&logicalOrLiteral, &&binaryLiteral, &&call, &&operand, &&member, &&statement, &&loop, &&pass, &&shortPass, &&shortStep, &&ifTest, &&openBrace, &&closeBrace, &&switchEnter, &&caseJump, &&breakOut, &&returnOut, &&returned, &&done, &&done,
+        &&shiftLeftLiteral, &&shiftRightLiteral, &&logicalAndLiteral, &&logicalOrLiteral, &&binaryLiteral, &&call, &&operand, &&member, &&memberTarget, &&statement, &&loop, &&pass, &&shortPass, &&shortStep, &&ifTest, &&openBrace, &&closeBrace, &&switchEnter, &&caseJump, &&breakOut, &&returnOut, &&returned, &&done, &&done,
     };
     static_assert(sizeof handlers / sizeof handlers[0] == FormEnd + 1, "one handler per form code");
     if (base + static_cast<int>(form.depth) >= m_tempCapacity)
@@ -429,6 +429,31 @@ member: {
         }
     }
     goto operand;
+}
+memberTarget: {
+    FORM_SLOW();
+    if (m_ip != m_declaring) {
+        VariableRecord* found = FindName(reinterpret_cast<NameRecord*>(m_ip));
+        if (found && found->value.GetType() == CValue::Object && found->value.GetObject()->GetClassId() == 0) {
+            const uint32_t symbol = reinterpret_cast<const NameRecord*>(m_code + step->word)->symbol;
+            auto* object = static_cast<CIBaseObjectVar*>(found->value.GetObject());
+            if (VariableRecord* member = object->FindVariable(symbol)) {
+                CValue* out = temps[step->k];
+                out->CopyFrom(member->value);
+                out->SetLink(&member->value);
+                FORM_NEXT();
+            }
+        }
+    }
+    // A built-in object's member may take the assignment itself (an event handler's), and a
+    // member to make is the walk's: the walk takes the whole expression, from this its first
+    // step, into the temporary its steps would leave.
+    const auto behind = static_cast<uint32_t>(step - m_formSteps.data()) + step->skip;
+    m_current = base;
+    EvaluateTokens();
+    temps = m_temps + base;
+    step = m_formSteps.data() + behind;
+    goto* handlers[step->code];
 }
 // The statement loop's count of the statement just ended, the position standing at at, and its
 // housekeeping when that is due, which may judge forms and grow the temporaries.

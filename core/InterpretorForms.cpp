@@ -102,11 +102,23 @@ public:
     {
     }
 
+    // An expression may open with a variable's member that its `=` assigns (see
+    // FormMemberTarget): that step is told where the expression's steps end.
     bool Expression(uint32_t* at, int base)
     {
         m_at = *at;
-        if (!ExpressionAt(base))
+        m_start = *at;
+        m_target = NoTarget;
+        const bool shaped = ExpressionAt(base);
+        m_start = NoTarget;
+        if (!shaped)
             return false;
+        if (m_target != NoTarget) {
+            const size_t skip = m_steps.size() - m_target;
+            if (skip > UINT16_MAX)
+                return false;
+            m_steps[m_target].skip = static_cast<uint16_t>(skip);
+        }
         *at = m_at;
         return true;
     }
@@ -375,10 +387,14 @@ private:
             if (!Advance() || !SkipArguments(k))
                 return false;
         }
-        if (IsMemberKind(Kind()) || (first == TK_Name && Kind() == TK_Assign))
+        const bool assigned = first == TK_Name && Kind() == TK_Assign;
+        if (IsMemberKind(Kind()) || (assigned && (!member || token != m_start)))
             return false;
-        m_steps.push_back(FormStep{static_cast<uint8_t>(member ? FormMember : FormOperand), first == TK_This, 0,
-                                   static_cast<uint16_t>(k - m_base), 0, token, member});
+        if (assigned)
+            m_target = static_cast<uint32_t>(m_steps.size());
+        const FormCode code = assigned ? FormMemberTarget : member ? FormMember : FormOperand;
+        m_steps.push_back(FormStep{static_cast<uint8_t>(code), first == TK_This, 0, static_cast<uint16_t>(k - m_base), 0,
+                                   token, member});
         return true;
     }
 
@@ -403,6 +419,10 @@ private:
     // form they belong to, a call's for its arguments.
     int m_base = 0;
     uint16_t m_pending[MaxFormDepth] = {};
+    // Where the expression being compiled starts, and its member target's step.
+    static constexpr uint32_t NoTarget = UINT32_MAX;
+    uint32_t m_start = NoTarget;
+    uint32_t m_target = NoTarget;
 };
 
 // Turns the statements of a run into steps: expression statements, If statements without an

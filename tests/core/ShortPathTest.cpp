@@ -800,6 +800,14 @@ const ScriptCase MemberReadCases[] = {
      "Function D() { This.v = 3; This.Down = Down; } o = New D(); r = 1 + o.Down(2);", "10"},
     {"a member read then made", "Function P() { This.a = 1; } p = New P(); q = p.a + 1; p.b = q; r = p.b * 10 + p.a;",
      "21"},
+    {"a variable's member assigned in a loop",
+     "Function P() { This.x = 0; } p = New P(); r = 0; for (i = 0; i < 4; i++) { p.x = p.x * 10 + i; r = r + p.x; }", "136"},
+    {"a member assigned in a loop, made in the object of a later pass",
+     "Function P() { This.x = 1; } Function Q() { } a = New P(); b = New Q(); r = 0; "
+     "for (i = 0; i < 2; i++) { o = a; if (i) o = b; o.x = i + 5; r = r * 10 + o.x; }",
+     "56"},
+    {"a member assigned in a loop's step", "Function P() { This.n = 0; } p = New P(); r = 0; "
+     "for (i = 0; i < 3; p.n = p.n + 2) { r = r * 10 + p.n; i++; }", "24"},
     {"the temporaries a member read leaves", "Function P() { This.x = 3; } p = New P(); y = p.x * 2; x = 0 + Program.SysDebug(); r = y;",
      "6"},
 };
@@ -1053,6 +1061,9 @@ TEST(ShortPaths, VariableGoneWithItsBlockIsNotFoundThroughTheCache)
 // Shapes whose run ends in an error: the short ways must raise the same error on the same line
 // and leave the same globals behind.
 const char* const ErrorShapes[] = {
+    "p = 5;\nfor (i = 0; i < 2; i++) {\n  p.x = 1;\n}",
+    "s = 'ab';\nfor (i = 0; i < 2; i++) {\n  s.Length = 1;\n}",
+    "Function P() { This.x = 1; }\np = New P();\nfor (i = 0; i < 3; i++) {\n  p.x = i;\n  if (i == 1) p = 0;\n}",
     "a[1] = 2;\nx = 1;\nr = a[2] + 1;",
     "n = 3;\nr = n.x;",
     "f = 3;\nr = f();",

@@ -231,6 +231,31 @@ for (w = 0; w < 30; w++) { Program.Wait(1); }
     EXPECT_EQ(run.Global("log"), "client blast -1;client plain 0;server down 9029;");
 }
 
+// One statement that sets a member of a script object on one pass and a player's handler on the
+// next: the player's member takes the assignment itself.
+TEST_F(LorScript, AHandlerAssignedByTheStatementThatSetsAScriptObjectsMember)
+{
+    ScriptRun run = Run(R"(
+Function FromServer(p, t, tag) { L("server " + t); }
+Function Box() { This.OnMsgFromServer = 0; }
+net = New Lor();
+server = net.HostServer($P);
+a = net.Connect("127.0.0.1", $P, "alice");
+for (w = 0; (w < 5000) && (server.GetConnectionCount() == 0); w++) { Program.Wait(1); }
+conn = server.GetConnection(0);
+targets[0] = New Box();
+targets[1] = a;
+for (i = 0; i < 2; i++) { o = targets[i]; o.OnMsgFromServer = FromServer; }
+b = targets[0];
+f = b.OnMsgFromServer;
+f(0, "box", 0);
+conn.SendText("down", 0);
+for (w = 0; w < 30; w++) { Program.Wait(1); }
+)");
+    ASSERT_EQ(run.code, 0) << run.message;
+    EXPECT_EQ(run.Global("log"), "server box;server down;");
+}
+
 // Clients that sign on as soon as they are connected: each connection's join waits for its
 // OnNewConnection, where the server sets the connection's handlers, so that none is lost.
 TEST_F(LorScript, JoinsOfClientsSigningOnAtOnceReachTheHandlersSetOnConnection)

@@ -8,6 +8,31 @@
 
 #include <utility>
 
+// The member that a member step reads when script objects hold it and every member of its chain
+// before it (one that holds no script object ends the chain), else null: the walk's case. The
+// walk's position stands at the step's first token.
+[[gnu::always_inline]] inline VariableRecord* CInterpretor::MemberOfStep(const FormStep& step)
+{
+    CIBaseClassImpl* object = m_this;
+    if (!step.count) {
+        VariableRecord* found = m_ip != m_declaring ? FindName(reinterpret_cast<NameRecord*>(m_ip)) : nullptr;
+        object = found ? found->value.ObjectOrNull() : nullptr;
+        if (!object || object->GetClassId() != 0)
+            return nullptr;
+    }
+    uint32_t word = step.word;
+    for (uint32_t more = step.op;; --more) {
+        const auto* token = reinterpret_cast<const NameRecord*>(m_code + word);
+        VariableRecord* member = static_cast<CIBaseObjectVar*>(object)->FindVariable(token->symbol);
+        if (!member || !more)
+            return member;
+        object = member->value.ObjectOrNull();
+        if (!object || object->GetClassId() != 0)
+            return nullptr;
+        word += token->header.length;
+    }
+}
+
 // The steps of a form, each handler going straight to the next one's.
 CValue* CInterpretor::RunForm(const ExpressionForm& form, int base)
 {
@@ -408,42 +433,23 @@ operand: {
     step = m_formSteps.data() + at;
     FORM_NEXT();
 }
-member: {
+member:
     // As the walk reads a member of a script object that has it: a copy linked to the member.
     FORM_SLOW();
-    CIBaseClassImpl* object = nullptr;
-    if (step->count) {
-        object = m_this;
-    } else if (m_ip != m_declaring) {
-        VariableRecord* found = FindName(reinterpret_cast<NameRecord*>(m_ip));
-        if (found && found->value.GetType() == CValue::Object && found->value.GetObject()->GetClassId() == 0)
-            object = found->value.GetObject();
-    }
-    if (object) {
-        const uint32_t symbol = reinterpret_cast<const NameRecord*>(m_code + step->word)->symbol;
-        if (VariableRecord* member = static_cast<CIBaseObjectVar*>(object)->FindVariable(symbol)) {
-            CValue* out = temps[step->k];
-            out->CopyFrom(member->value);
-            out->SetLink(&member->value);
-            FORM_NEXT();
-        }
+    if (VariableRecord* member = MemberOfStep(*step)) {
+        CValue* out = temps[step->k];
+        out->CopyFrom(member->value);
+        out->SetLink(&member->value);
+        FORM_NEXT();
     }
     goto operand;
-}
 memberTarget: {
     FORM_SLOW();
-    if (m_ip != m_declaring) {
-        VariableRecord* found = FindName(reinterpret_cast<NameRecord*>(m_ip));
-        if (found && found->value.GetType() == CValue::Object && found->value.GetObject()->GetClassId() == 0) {
-            const uint32_t symbol = reinterpret_cast<const NameRecord*>(m_code + step->word)->symbol;
-            auto* object = static_cast<CIBaseObjectVar*>(found->value.GetObject());
-            if (VariableRecord* member = object->FindVariable(symbol)) {
-                CValue* out = temps[step->k];
-                out->CopyFrom(member->value);
-                out->SetLink(&member->value);
-                FORM_NEXT();
-            }
-        }
+    if (VariableRecord* member = MemberOfStep(*step)) {
+        CValue* out = temps[step->k];
+        out->CopyFrom(member->value);
+        out->SetLink(&member->value);
+        FORM_NEXT();
     }
     // A built-in object's member may take the assignment itself (an event handler's), and a
     // member to make is the walk's: the walk takes the whole expression, from this its first

@@ -378,11 +378,17 @@ private:
     {
         const uint16_t first = HeaderAt(m_code, token)->kind;
         uint32_t member = 0;
+        uint16_t chain = 0;  // the members behind the first
         if (Kind() == TK_Member) {
             if (first == TK_Name || first == TK_This)
                 member = m_at;
             if (!Advance())
                 return false;
+            while (member && Kind() == TK_Member && chain < MaxMemberChain) {
+                ++chain;
+                if (!Advance())
+                    return false;
+            }
         } else if (Kind() == TK_CallMember) {
             if (!Advance() || !SkipArguments(k))
                 return false;
@@ -393,8 +399,8 @@ private:
         if (assigned)
             m_target = static_cast<uint32_t>(m_steps.size());
         const FormCode code = assigned ? FormMemberTarget : member ? FormMember : FormOperand;
-        m_steps.push_back(FormStep{static_cast<uint8_t>(code), first == TK_This, 0, static_cast<uint16_t>(k - m_base), 0,
-                                   token, member});
+        m_steps.push_back(FormStep{static_cast<uint8_t>(code), first == TK_This, chain, static_cast<uint16_t>(k - m_base),
+                                   0, token, member});
         return true;
     }
 
@@ -412,6 +418,7 @@ private:
     uint32_t m_length;
     std::vector<FormStep>& m_steps;
     static constexpr int MaxFormNesting = 256;
+    static constexpr uint16_t MaxMemberChain = 15;
     uint32_t m_at = 0;
     int m_depth = 0;
     int m_nesting = 0;

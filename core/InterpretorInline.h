@@ -193,10 +193,12 @@ enum FormCode : uint8_t {
     FormBinaryLiteral,
     FormCall,     // a call of a script function, its arguments' steps behind it (see CallFunction)
     FormOperand,  // an operand the token walk takes: a member of a variable or of the this-object, New
-    FormMember,   // a member read of a variable or of the this-object (count 1): a script object's is read here, else as FormOperand
-    FormMemberTarget, // a variable's member that the `=` of the expression it opens assigns: a script
-                  // object's is read here, else the token walk takes the expression, and the steps go
-                  // on at the one skip steps on
+    FormMember,   // a member read of a variable or of the this-object (count 1), the last of a chain
+                  // of op + 1 members (word the first's token): a script object's is read here, else
+                  // as FormOperand
+    FormMemberTarget, // a variable's member, as FormMember, that the `=` of the expression it opens
+                  // assigns: a script object's is read here, else the token walk takes the
+                  // expression, and the steps go on at the one skip steps on
     FormStatement, // between two expression statements of a run: the statement loop's work
     FormLoop,     // after a run that is a loop's whole body: the loop's pass, then the run again;
                   // with count 1 the pass's own steps follow (its step, its condition, FormPass);

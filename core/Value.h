@@ -186,6 +186,8 @@ public:
     const char* GetStringOrEmpty() const { return GetString(); }
     CIBaseClassImpl* GetObject() const;
     CIBaseClassImpl* GetObjectNonNull() const;
+    // The object of an object value, null for any other value.
+    CIBaseClassImpl* ObjectOrNull() const { return m_type == Object ? m_payload.o : nullptr; }
     uint32_t GetFunction() const { return m_type == Function ? m_payload.u : GetFunctionSlow(); }
     bool IsDefault() const { return m_type == Omitted; }
     bool IsObjectOfClass(int classId) const;

@@ -808,6 +808,16 @@ const ScriptCase MemberReadCases[] = {
      "56"},
     {"a member assigned in a loop's step", "Function P() { This.n = 0; } p = New P(); r = 0; "
      "for (i = 0; i < 3; p.n = p.n + 2) { r = r * 10 + p.n; i++; }", "24"},
+    {"chains of members read, stepped and assigned",
+     "Function P() { This.x = 1; } Function Q() { This.p = New P(); This.n = 0; } q = New Q(); r = 0; "
+     "for (i = 0; i < 3; i++) { q.p.x += i; q.n = q.p.x * 10; q.p.x++; r = r * 100 + q.n + q.p.x; }",
+     "123467"},
+    {"a chain whose middle member changes object between passes",
+     "Function P(v) { This.x = v; } Function Q() { This.p = New P(1); } q = New Q(); r = 0; "
+     "for (i = 0; i < 3; i++) { if (i == 1) q.p = New P(5); r = r * 10 + q.p.x; q.p.y = i; }",
+     "155"},
+    {"a chain of the this-object", "Function P() { This.x = 3; } Function Get() { Return This.p.x * 2; } "
+     "Function Q() { This.p = New P(); This.Get = Get; } q = New Q(); r = q.Get() + q.Get();", "12"},
     {"the temporaries a member read leaves", "Function P() { This.x = 3; } p = New P(); y = p.x * 2; x = 0 + Program.SysDebug(); r = y;",
      "6"},
 };
@@ -1061,6 +1071,9 @@ TEST(ShortPaths, VariableGoneWithItsBlockIsNotFoundThroughTheCache)
 // Shapes whose run ends in an error: the short ways must raise the same error on the same line
 // and leave the same globals behind.
 const char* const ErrorShapes[] = {
+    "Function Q() { This.p = 4; }\nq = New Q();\nfor (i = 0; i < 2; i++) {\n  r = q.p.x;\n}",
+    "Function P() { This.x = 1; }\nFunction Q() { This.p = New P(); }\nq = New Q();\n"
+    "for (i = 0; i < 3; i++) {\n  q.p.x = i;\n  if (i == 1) q.p = 'text';\n}",
     "p = 5;\nfor (i = 0; i < 2; i++) {\n  p.x = 1;\n}",
     "s = 'ab';\nfor (i = 0; i < 2; i++) {\n  s.Length = 1;\n}",
     "Function P() { This.x = 1; }\np = New P();\nfor (i = 0; i < 3; i++) {\n  p.x = i;\n  if (i == 1) p = 0;\n}",

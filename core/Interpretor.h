@@ -380,6 +380,8 @@ private:
     CIBaseObjectVar* ReuseObjectVar();
     uint32_t CalledFunction();
     uint32_t CallFromForm(uint32_t callStep);
+    uint32_t CallMethodFromForm(CIBaseObjectVar* object, uint32_t function, uint32_t callStep);
+    uint32_t StepBehindArguments(uint32_t callStep) const;
     uint32_t ReadFormArguments(uint32_t callStep, int level);
     bool LoneFormArgument(const FormStep* step, CValue* const* temps, CValue* slot);
     bool FormInteger(uint8_t code, uint32_t word, int32_t* value, CValue** variable);

@@ -253,6 +253,24 @@ void CInterpretor::CallStatement() { CallInNewScope(m_this, CalledFunction()); }
     return CallInNewScope(m_this, CalledFunction(), callStep);
 }
 
+// A method call that a form makes (see FormMethod), the position at the call's token.
+[[gnu::noinline]] uint32_t CInterpretor::CallMethodFromForm(CIBaseObjectVar* object, uint32_t function, uint32_t callStep)
+{
+    return CallInNewScope(object, function, callStep);
+}
+
+// The step behind the arguments of the call step, which the walk read instead.
+uint32_t CInterpretor::StepBehindArguments(uint32_t callStep) const
+{
+    uint32_t first = callStep + 1;
+    uint32_t end = m_formSteps[callStep].word;
+    for (int i = 0; i < m_formSteps[callStep].count; ++i) {
+        first = end + 1;
+        end = m_formSteps[end].word;
+    }
+    return first;
+}
+
 // With a call step, the arguments are the forms behind it: each one's steps up to a FormEnd step
 // that holds where the argument ends and (word) the FormEnd step of the next one, the first one's
 // being the call step's word. Their temporaries are within the calling form's. Answers the step

@@ -48,7 +48,7 @@ CValue* CInterpretor::RunForm(const ExpressionForm& form, int base)
         &&notEqualName, &&divide, &&modulo, &&bitAnd, &&bitOr, &&bitXor, &&shiftLeft, &&shiftRight,
         &&logicalAnd, &&logicalOr, &&binary, &&assignLiteral, &&addAssignLiteral, &&subAssignLiteral,
         &&storeLiteral, &&divideLiteral, &&moduloLiteral, &&bitAndLiteral, &&bitOrLiteral, &&bitXorLiteral,
-        &&shiftLeftLiteral, &&shiftRightLiteral, &&logicalAndLiteral, &&logicalOrLiteral, &&binaryLiteral, &&call, &&operand, &&member, &&memberTarget, &&statement, &&loop, &&pass, &&shortPass, &&shortStep, &&ifTest, &&openBrace, &&closeBrace, &&switchEnter, &&caseJump, &&breakOut, &&returnOut, &&returned, &&done, &&done,
+        &&shiftLeftLiteral, &&shiftRightLiteral, &&logicalAndLiteral, &&logicalOrLiteral, &&binaryLiteral, &&call, &&method, &&operand, &&member, &&memberTarget, &&statement, &&loop, &&pass, &&shortPass, &&shortStep, &&ifTest, &&openBrace, &&closeBrace, &&switchEnter, &&caseJump, &&breakOut, &&returnOut, &&returned, &&done, &&done,
     };
     static_assert(sizeof handlers / sizeof handlers[0] == FormEnd + 1, "one handler per form code");
     if (base + static_cast<int>(form.depth) >= m_tempCapacity)
@@ -422,6 +422,34 @@ call: {
     const uint32_t next = CallFromForm(static_cast<uint32_t>(step - m_formSteps.data()));
     temps = m_temps + base;
     step = m_formSteps.data() + next;
+    goto* handlers[step->code];
+}
+method: {
+    // As AccessUserMember calls a script object's method, with the position at the call's token;
+    // any other case is the walk's, which reads the arguments itself.
+    FORM_SLOW();
+    const auto at = static_cast<uint32_t>(step - m_formSteps.data());
+    CIBaseClassImpl* object = m_this;
+    if (!step->op) {
+        VariableRecord* found = m_ip != m_declaring ? FindName(reinterpret_cast<NameRecord*>(m_ip)) : nullptr;
+        object = found ? found->value.ObjectOrNull() : nullptr;
+    }
+    uint8_t* call = m_ip + reinterpret_cast<const TokenHeader*>(m_ip)->length;
+    if (object && object->GetClassId() == 0) {
+        const uint32_t symbol = reinterpret_cast<const NameRecord*>(call)->symbol;
+        VariableRecord* member = static_cast<CIBaseObjectVar*>(object)->FindVariable(symbol);
+        if (member && member->value.GetType() == CValue::Function) {
+            temps[step->k]->SetLink(nullptr);
+            m_ip = call;
+            const uint32_t next = CallMethodFromForm(static_cast<CIBaseObjectVar*>(object), member->value.GetFunction(), at);
+            temps = m_temps + base;
+            step = m_formSteps.data() + next;
+            goto* handlers[step->code];
+        }
+    }
+    WalkedOperand(base + step->k);
+    temps = m_temps + base;
+    step = m_formSteps.data() + StepBehindArguments(at);
     goto* handlers[step->code];
 }
 operand: {

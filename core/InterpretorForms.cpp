@@ -344,8 +344,22 @@ private:
     // walk's error.
     bool Call(int k)
     {
-        const auto call = static_cast<uint32_t>(m_steps.size());
         Emit(FormCall, k);
+        return CallArguments(k);
+    }
+
+    // A method call of a variable's object or of the this-object (onThis), as Call: the step
+    // stands at the operand's first token, the call's token behind it.
+    bool Method(int k, uint32_t token, bool onThis)
+    {
+        m_steps.push_back(FormStep{FormMethod, 0, onThis, static_cast<uint16_t>(k - m_base), 0, token, 0});
+        return CallArguments(k);
+    }
+
+    // The arguments of the call whose step is the last one, the position at the call's token.
+    bool CallArguments(int k)
+    {
+        const auto call = static_cast<uint32_t>(m_steps.size() - 1);
         if (!Advance())
             return false;
         const int outer = m_base;
@@ -390,6 +404,8 @@ private:
                     return false;
             }
         } else if (Kind() == TK_CallMember) {
+            if (first == TK_Name || first == TK_This)
+                return Method(k, token, first == TK_This);
             if (!Advance() || !SkipArguments(k))
                 return false;
         }

@@ -192,6 +192,9 @@ enum FormCode : uint8_t {
     FormLogicalOrLiteral,
     FormBinaryLiteral,
     FormCall,     // a call of a script function, its arguments' steps behind it (see CallFunction)
+    FormMethod,   // a method call of a variable's object or of the this-object (op 1), as FormCall, at
+                  // the operand's first token: a script object's is called here, else the walk takes
+                  // the operand and the steps go on behind the arguments' steps
     FormOperand,  // an operand the token walk takes: a member of a variable or of the this-object, New
     FormMember,   // a member read of a variable or of the this-object (count 1), the last of a chain
                   // of op + 1 members (word the first's token): a script object's is read here, else

@@ -818,6 +818,11 @@ const ScriptCase MemberReadCases[] = {
      "155"},
     {"a chain of the this-object", "Function P() { This.x = 3; } Function Get() { Return This.p.x * 2; } "
      "Function Q() { This.p = New P(); This.Get = Get; } q = New Q(); r = q.Get() + q.Get();", "12"},
+    {"methods of a variable's object and of the this-object called in a loop",
+     COUNTER_CLASS "Function Twice(d) { Return This.Add(d) + This.Add(d); } "
+     "Function T() { This.total = 0; This.count = 0; This.Add = Add; This.Twice = Twice; } "
+     "t = New T(); r = 0; for (i = 0; i < 3; i++) r = r + t.Twice(i) + t.Add(t.Add(1) % 7); r = r * 1000 + t.total;",
+     "947023"},
     {"the temporaries a member read leaves", "Function P() { This.x = 3; } p = New P(); y = p.x * 2; x = 0 + Program.SysDebug(); r = y;",
      "6"},
 };
@@ -1071,6 +1076,8 @@ TEST(ShortPaths, VariableGoneWithItsBlockIsNotFoundThroughTheCache)
 // Shapes whose run ends in an error: the short ways must raise the same error on the same line
 // and leave the same globals behind.
 const char* const ErrorShapes[] = {
+    "Function P() { This.m = 3; }\np = New P();\nfor (i = 0; i < 2; i++) {\n  r = p.m(i, i + 1);\n}",
+    "Function M(x) { Return x; }\nFunction P() { This.m = M; }\np = New P();\nfor (i = 0; i < 3; i++) {\n  r = p.m(i);\n  if (i == 1) p = 5;\n}",
     "Function Q() { This.p = 4; }\nq = New Q();\nfor (i = 0; i < 2; i++) {\n  r = q.p.x;\n}",
     "Function P() { This.x = 1; }\nFunction Q() { This.p = New P(); }\nq = New Q();\n"
     "for (i = 0; i < 3; i++) {\n  q.p.x = i;\n  if (i == 1) q.p = 'text';\n}",

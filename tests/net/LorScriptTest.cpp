@@ -231,13 +231,15 @@ for (w = 0; w < 30; w++) { Program.Wait(1); }
     EXPECT_EQ(run.Global("log"), "client blast -1;client plain 0;server down 9029;");
 }
 
-// One statement that sets a member of a script object on one pass and a player's handler on the
-// next: the player's member takes the assignment itself.
-TEST_F(LorScript, AHandlerAssignedByTheStatementThatSetsAScriptObjectsMember)
+// Statements that set a member of a script object, and call its method, on one pass, and set a
+// player's handler and call its method on the next: the player's member takes the assignment
+// itself.
+TEST_F(LorScript, StatementsThatServeAScriptObjectServeAPlayerToo)
 {
     ScriptRun run = Run(R"(
 Function FromServer(p, t, tag) { L("server " + t); }
-Function Box() { This.OnMsgFromServer = 0; }
+Function BoxName() { Return "box"; }
+Function Box() { This.OnMsgFromServer = 0; This.GetName = BoxName; }
 net = New Lor();
 server = net.HostServer($P);
 a = net.Connect("127.0.0.1", $P, "alice");
@@ -245,7 +247,7 @@ for (w = 0; (w < 5000) && (server.GetConnectionCount() == 0); w++) { Program.Wai
 conn = server.GetConnection(0);
 targets[0] = New Box();
 targets[1] = a;
-for (i = 0; i < 2; i++) { o = targets[i]; o.OnMsgFromServer = FromServer; }
+for (i = 0; i < 2; i++) { o = targets[i]; o.OnMsgFromServer = FromServer; L(o.GetName()); }
 b = targets[0];
 f = b.OnMsgFromServer;
 f(0, "box", 0);
@@ -253,7 +255,7 @@ conn.SendText("down", 0);
 for (w = 0; w < 30; w++) { Program.Wait(1); }
 )");
     ASSERT_EQ(run.code, 0) << run.message;
-    EXPECT_EQ(run.Global("log"), "server box;server down;");
+    EXPECT_EQ(run.Global("log"), "box;alice;server box;server down;");
 }
 
 // Clients that sign on as soon as they are connected: each connection's join waits for its

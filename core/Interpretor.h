@@ -485,7 +485,7 @@ private:
     VariableRecord* FindName(NameRecord* record);
     VariableRecord* ProvedName(const NameRecord* record);
     VariableRecord* StampedName(const NameRecord* record) const;
-    VariableRecord* MemberOfStep(const FormStep& step);
+    VariableRecord* MemberOfStep(const FormStep& step, CIBaseObjectVar** holder, uint32_t* symbol);
     VariableRecord* ResolveName(NameRecord* record);
     struct NameCacheEntry;
     NameCacheEntry* ProvedEntry(const NameRecord* record, CIBaseObjectVar* scope);

@@ -9,12 +9,14 @@
 #include <utility>
 
 // The member that a member step reads when script objects hold it and every member of its chain
-// before it (one that holds no script object ends the chain), else null: the walk's case. The
-// walk's position stands at the step's first token.
-[[gnu::always_inline]] inline VariableRecord* CInterpretor::MemberOfStep(const FormStep& step)
+// before it (one that holds no script object ends the chain), else null: the walk's case, but
+// for a last member that its object does not have, that object then in *holder and the
+// member's symbol in *symbol. The walk's position stands at the step's first token.
+[[gnu::always_inline]] inline VariableRecord* CInterpretor::MemberOfStep(const FormStep& step, CIBaseObjectVar** holder,
+                                                                        uint32_t* symbol)
 {
     CIBaseClassImpl* object = m_this;
-    if (!step.count) {
+    if (!(step.count & MemberOfThis)) {
         VariableRecord* found = m_ip != m_declaring ? FindName(reinterpret_cast<NameRecord*>(m_ip)) : nullptr;
         object = found ? found->value.ObjectOrNull() : nullptr;
         if (!object || object->GetClassId() != 0)
@@ -24,8 +26,15 @@
     for (uint32_t more = step.op;; --more) {
         const auto* token = reinterpret_cast<const NameRecord*>(m_code + word);
         VariableRecord* member = static_cast<CIBaseObjectVar*>(object)->FindVariable(token->symbol);
-        if (!member || !more)
+        if (!more) {
+            if (!member) {
+                *holder = static_cast<CIBaseObjectVar*>(object);
+                *symbol = token->symbol;
+            }
             return member;
+        }
+        if (!member)
+            return nullptr;
         object = member->value.ObjectOrNull();
         if (!object || object->GetClassId() != 0)
             return nullptr;
@@ -461,22 +470,35 @@ operand: {
     step = m_formSteps.data() + at;
     FORM_NEXT();
 }
-member:
+member: {
     // As the walk reads a member of a script object that has it: a copy linked to the member.
     FORM_SLOW();
-    if (VariableRecord* member = MemberOfStep(*step)) {
+    CIBaseObjectVar* holder = nullptr;
+    uint32_t symbol = 0;
+    if (VariableRecord* member = MemberOfStep(*step, &holder, &symbol)) {
         CValue* out = temps[step->k];
         out->CopyFrom(member->value);
         out->SetLink(&member->value);
         FORM_NEXT();
     }
     goto operand;
+}
 memberTarget: {
     FORM_SLOW();
-    if (VariableRecord* member = MemberOfStep(*step)) {
+    CIBaseObjectVar* holder = nullptr;
+    uint32_t symbol = 0;
+    if (VariableRecord* member = MemberOfStep(*step, &holder, &symbol)) {
         CValue* out = temps[step->k];
         out->CopyFrom(member->value);
         out->SetLink(&member->value);
+        FORM_NEXT();
+    }
+    if (holder) {
+        // The member the assignment makes, referred to as AccessUserMember refers to it.
+        CValue* out = temps[step->k];
+        out->SetLink(nullptr);
+        out->SetReference(CValue::MemberRef, symbol);
+        m_refOwners[base + step->k] = holder;
         FORM_NEXT();
     }
     // A built-in object's member may take the assignment itself (an event handler's), and a

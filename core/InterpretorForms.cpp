@@ -409,14 +409,15 @@ private:
             if (!Advance() || !SkipArguments(k))
                 return false;
         }
-        const bool assigned = first == TK_Name && Kind() == TK_Assign;
-        if (IsMemberKind(Kind()) || (assigned && (!member || token != m_start)))
+        const bool assigned = Kind() == TK_Assign;
+        if (IsMemberKind(Kind()) || (first == TK_Name && assigned && (!member || token != m_start)))
             return false;
-        if (assigned)
+        const bool target = member && assigned && token == m_start;
+        if (target)
             m_target = static_cast<uint32_t>(m_steps.size());
-        const FormCode code = assigned ? FormMemberTarget : member ? FormMember : FormOperand;
-        m_steps.push_back(FormStep{static_cast<uint8_t>(code), first == TK_This, chain, static_cast<uint16_t>(k - m_base),
-                                   0, token, member});
+        const FormCode code = target ? FormMemberTarget : member ? FormMember : FormOperand;
+        m_steps.push_back(FormStep{static_cast<uint8_t>(code), first == TK_This ? MemberOfThis : uint8_t{0}, chain,
+                                   static_cast<uint16_t>(k - m_base), 0, token, member});
         return true;
     }
 

@@ -196,12 +196,12 @@ enum FormCode : uint8_t {
                   // the operand's first token: a script object's is called here, else the walk takes
                   // the operand and the steps go on behind the arguments' steps
     FormOperand,  // an operand the token walk takes: a member of a variable or of the this-object, New
-    FormMember,   // a member read of a variable or of the this-object (count 1), the last of a chain
-                  // of op + 1 members (word the first's token): a script object's is read here, else
-                  // as FormOperand
-    FormMemberTarget, // a variable's member, as FormMember, that the `=` of the expression it opens
-                  // assigns: a script object's is read here, else the token walk takes the
-                  // expression, and the steps go on at the one skip steps on
+    FormMember,   // a member read of a variable or of the this-object (count MemberOfThis), the last
+                  // of a chain of op + 1 members (word the first's token): a script object's is read
+                  // here, else as FormOperand
+    FormMemberTarget, // a member, as FormMember, that the `=` of the expression it opens assigns: a
+                  // script object's is read, or referred to as one to make, here, else the token
+                  // walk takes the expression, and the steps go on at the one skip steps on
     FormStatement, // between two expression statements of a run: the statement loop's work
     FormLoop,     // after a run that is a loop's whole body: the loop's pass, then the run again;
                   // with count 1 the pass's own steps follow (its step, its condition, FormPass);
@@ -225,6 +225,9 @@ enum FormCode : uint8_t {
     FormLeave,    // the run ends, the walk standing at at: the statement loop takes what follows
     FormEnd,
 };
+
+// The count of a member step whose chain starts at the this-object.
+constexpr uint8_t MemberOfThis = 1;
 
 inline const TokenHeader* HeaderAt(const uint8_t* code, uint32_t offset)
 {

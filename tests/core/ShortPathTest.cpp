@@ -823,6 +823,11 @@ const ScriptCase MemberReadCases[] = {
      "Function T() { This.total = 0; This.count = 0; This.Add = Add; This.Twice = Twice; } "
      "t = New T(); r = 0; for (i = 0; i < 3; i++) r = r + t.Twice(i) + t.Add(t.Add(1) % 7); r = r * 1000 + t.total;",
      "947023"},
+    {"members made by assignments of the this-object, of a variable and at a chain's end",
+     "Function P(v) { This.a = v; This.b = This.a * 2; } Function Q() { This.p = New P(0); } q = New Q(); r = 0; "
+     "for (i = 0; i < 3; i++) { o = New P(i); q.n = i; q.p.z = q.n + 1; r = r * 100 + o.a * 10 + o.b; } "
+     "r = r * 100 + q.n * 10 + q.p.z;",
+     "122423"},
     {"the temporaries a member read leaves", "Function P() { This.x = 3; } p = New P(); y = p.x * 2; x = 0 + Program.SysDebug(); r = y;",
      "6"},
 };

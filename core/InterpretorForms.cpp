@@ -2,8 +2,8 @@
 //
 // A form is a flat array of steps (FormStep; their codes, FormCode, are in InterpretorInline.h)
 // that does what the token walk would do for one expression, or for a run of statements that the
-// statement loop would take one after the other (expression statements, an If without Else, a
-// Switch whose labels have a table, a Return that ends the run, a loop's whole body with its
+// statement loop would take one after the other (expression statements, an If with or without
+// Else, a Switch whose labels have a table, a Return that ends the run, a loop's whole body with its
 // pass): the same temporaries, the same positions for errors, the same results, without decoding
 // tokens. InterpretorFormRunner.cpp runs the steps.
 //
@@ -450,7 +450,8 @@ private:
 };
 
 // Turns the statements of a run into steps: expression statements, If statements without an
-// Else whose branch is a braced block of such statements or a lone Return, Switch statements
+// Else whose branch is a braced block of such statements or a lone Return, If statements with
+// one Else whose two branches are each such a block, a Return or one such statement, Switch statements
 // whose labels have a table and whose cases hold such statements and Break, and a Return that
 // ends the run (see JudgeRun). Each statement's steps end where
 // the statement loop would have it just done, at the position it leaves (an expression's ';',
@@ -529,7 +530,8 @@ private:
     // entered, its statements, the work behind the last one and the block left; the If's step
     // goes behind them when the condition is false. A branch that is a lone Return ends the run
     // there. Any other branch of an If without Else is left to the statement loop: the run ends
-    // at the branch when the condition holds, and goes on behind it when it does not.
+    // at the branch when the condition holds, and goes on behind it when it does not. An If with
+    // an Else goes to IfElse.
     bool If(uint32_t at, uint32_t* leave, int* count)
     {
         if (!Fits(at, sizeof(JumpRecord)) || !HeaderAt(m_code, at)->length)
@@ -540,8 +542,10 @@ private:
             return false;
         // Behind the token that the condition's evaluation steps over.
         const uint32_t open = stop + HeaderAt(m_code, stop)->length;
-        if (target <= open || !Fits(target, sizeof(WordRecord)) || HeaderAt(m_code, target)->kind == TK_Else)
+        if (target <= open || !Fits(target, sizeof(WordRecord)))
             return false;
+        if (HeaderAt(m_code, target)->kind == TK_Else)
+            return IfElse(open, target, leave, count);
         const size_t test = m_steps.size();
         const int counted = *count;
         if (!Branch(open, target, count)) {
@@ -568,6 +572,65 @@ private:
             return true;
         }
         m_steps.resize(test);
+        Emit(FormIf, open);
+        Emit(FormStatement, open);
+        if (!Block(open, target, count))
+            return false;
+        m_steps[test].word = static_cast<uint32_t>(m_steps.size());
+        return true;
+    }
+
+    // An If whose branch at open ends at the Else at target, and the statement of that Else:
+    // each a lone Return, a braced block, or a statement that the run takes (an If with or
+    // without Else among them), the Else's own jump between them. The statement loop counts the
+    // If, the branch's statements and then the Else, or the If and the Else's statements, and
+    // stands behind the Else's statement either way.
+    bool IfElse(uint32_t open, uint32_t target, uint32_t* leave, int* count)
+    {
+        if (!Fits(target, sizeof(JumpRecord)) || !HeaderAt(m_code, target)->length)
+            return false;
+        const uint32_t start = target + HeaderAt(m_code, target)->length;
+        const uint32_t end = reinterpret_cast<const JumpRecord*>(m_code + target)->target;
+        // A second Else of the same If is left to the statement loop.
+        if (end <= start || !Fits(end, sizeof(WordRecord)) || HeaderAt(m_code, end)->kind == TK_Else)
+            return false;
+        const size_t test = m_steps.size();
+        Emit(FormIf, open);
+        Emit(FormStatement, open);
+        uint32_t left = target;
+        if (!Arm(open, target, &left, count))
+            return false;
+        Emit(FormStatement, left);
+        const size_t jump = m_steps.size();
+        Emit(FormElse, target);
+        m_steps[test].word = static_cast<uint32_t>(m_steps.size());
+        Emit(FormStatement, start);
+        // The statement loop counts the Else's statement, or the Else itself, standing where the
+        // other leaves it: a lone expression statement there, which it leaves at its ';', is
+        // left to the loop.
+        left = end;
+        if (!Arm(start, end, &left, count) || left != end)
+            return false;
+        m_steps[jump].word = static_cast<uint32_t>(m_steps.size());
+        *leave = left;
+        return true;
+    }
+
+    // A branch at start whose statements end at end, and where the statement loop stands behind
+    // it (left): as IfElse takes it.
+    bool Arm(uint32_t start, uint32_t end, uint32_t* left, int* count)
+    {
+        if (Return(start, count))
+            return true;
+        if (Fits(start, sizeof(WordRecord)) && HeaderAt(m_code, start)->kind == TK_LBrace)
+            return Block(start, end, count);
+        return Statement(start, left, count) && (*left == end || Next(*left) == end);
+    }
+
+    // The braced block at open whose '}' the statement loop leaves at target: the block
+    // entered, its statements, the work behind the last one and the block left.
+    bool Block(uint32_t open, uint32_t target, int* count)
+    {
         if (!Fits(open, sizeof(BraceRecord)) || HeaderAt(m_code, open)->kind != TK_LBrace || !HeaderAt(m_code, open)->length)
             return false;
         const BlockInfo* block = m_program.GetBlock(reinterpret_cast<const BraceRecord*>(m_code + open)->block);
@@ -575,8 +638,6 @@ private:
             !Fits(block->end, sizeof(BraceRecord)) || HeaderAt(m_code, block->end)->kind != TK_RBrace ||
             target != block->end + HeaderAt(m_code, block->end)->length)
             return false;
-        Emit(FormIf, open);
-        Emit(FormStatement, open);
         Emit(FormOpenBrace, open);
         uint32_t inner = open + HeaderAt(m_code, open)->length;
         uint32_t innerLeave = inner;
@@ -590,7 +651,6 @@ private:
         }
         Emit(FormStatement, innerLeave);
         Emit(FormCloseBrace, block->end);
-        m_steps[test].word = static_cast<uint32_t>(m_steps.size());
         return true;
     }
 

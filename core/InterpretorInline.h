@@ -212,6 +212,7 @@ enum FormCode : uint8_t {
     FormShortStep, // a For's step `v++`, or `v--` with count 1, its name at at, before its own steps
                    // and a condition that begins with a comparison: done here, on to the step at word
     FormIf,       // an If's condition's truth: on to its branch, else to the step at word
+    FormElse,     // an Else reached behind its If's branch: on to the step at word
     FormOpenBrace, // the branch's block entered (its '{' at at) and left (its '}' at at)
     FormCloseBrace,
     FormSwitch,   // a Switch's block entered (its record at at), before its selector's steps

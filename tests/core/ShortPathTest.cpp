@@ -392,6 +392,21 @@ const ScriptCase SwitchCases[] = {
 // housekeeping falls between them), broken by other statements, making and reading block
 // variables, and the temporaries the last statement leaves.
 const ScriptCase RunCases[] = {
+    {"If with Else on blocks", "r = 0; for (i = 0; i < 6; i++) { if (i % 3 == 0) { r = r * 10 + 1; } else { r = r * 10 + 2; } }",
+     "122122"},
+    {"a chain of If and Else ending with a block",
+     "r = 0; for (i = 0; i < 6; i++) { if (i % 3 == 1) r = r * 10 + 3; else if (i % 3 == 2) r = r * 10 + 4; else { r = r * 10 + 5; } }",
+     "534534"},
+    {"a chain of If and Else on lone statements",
+     "r = 0; for (i = 0; i < 6; i++) { if (i % 3 == 1) r = r * 10 + 3; else if (i % 3 == 2) r = r * 10 + 4; else r = r * 10 + 5; }",
+     "534534"},
+    {"If with Else returning", "Function F(n) { if (n < 2) Return n; else Return F(n - 1) + F(n - 2); } r = F(10);", "55"},
+    {"block variables made in either branch",
+     "r = 0; for (i = 0; i < 4; i++) { if (i % 2) { t = i; r = r * 10 + t; } else { u = 5; r = r * 10 + u; } v = 0; }", "5153"},
+    {"a second Else of the same If", "r = 0; for (i = 0; i < 2; i++) { if (i) r = r * 10 + 1; else r = r * 10 + 2; else r = 9; }",
+     "21"},
+    {"an If without Else as the branch before an Else",
+     "r = 0; for (i = 0; i < 4; i++) { if (i < 2) { if (i) r = r * 10 + 1; } else r = r * 10 + 2; }", "122"},
     {"a run in a loop", "r = 0; x = 1; for (i = 0; i < 30; i++) { r += i % 7; x *= 3; x %= 1000; r -= x & 3; }",
      "25"},
     {"runs broken by other statements",
@@ -926,6 +941,13 @@ TEST(ShortPaths, RunsOfStatementsKeepTheHousekeepingSchedule)
         "b = 0;\nc = 0;\nwhile (b < 100000000) {\n  b++;\n  if (b % 2) {\n    c = b;\n  }\n  d = c;\n}",
         "b = 0;\nfor (i = 0; i < 100000000; i++) {\n  Switch (i % 3) {\n    Case 0:\n      b++;\n      Break;\n"
         "    Case 1:\n      b--;\n    Default:\n      b += 2;\n  }\n}",
+        // If with Else: blocks, lone statements, a chain of them and a Return.
+        "b = 0;\nfor (i = 0; i < 100000000; i++) {\n  if (i % 3) {\n    b = b + i;\n  } else {\n    b--;\n    b++;\n  }\n}",
+        "b = 0;\nfor (i = 0; i < 100000000; i++) {\n  if (i % 5 == 1)\n    b += 3;\n  else if (i % 5 == 2)\n    b += 4;\n"
+        "  else\n    b += 5;\n}",
+        "b = 0;\nfor (i = 0; i < 100000000; i++) {\n  if (i % 5 == 1)\n    b += 3;\n  else if (i % 5 == 2)\n    b += 4;\n"
+        "  else {\n    b += 5;\n  }\n}",
+        "Function F(n) {\n  if (n < 2)\n    Return n;\n  else\n    Return F(n - 1) + F(n - 2);\n}\nr = F(40);",
         // A For whose condition computes its bound, with a block variable made in its If.
         "b = 0;\nfor (i = 0; i < 100000000; i++) {\n  for (j = 0; j < 9 - i % 3; j++) {\n    if (j % 2) {\n"
         "      t = j;\n      b = b + t;\n    }\n  }\n}",

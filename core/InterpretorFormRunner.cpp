@@ -47,7 +47,7 @@ CValue* CInterpretor::RunForm(const ExpressionForm& form, int base)
 {
     static const void* const handlers[] = {
         // In the order of FormCode.
-        &&name, &&nameIndex, &&nameSumIndex, &&lookup, &&index, &&lastIndex, &&element, &&integer, &&real, &&text,
+        &&name, &&nameIndex, &&nameSumIndex, &&lookup, &&memberLookup, &&index, &&lastIndex, &&element, &&integer, &&real, &&text,
         &&omitted, &&paren, &&unary, &&unary, &&unary, &&preStep, &&assign, &&addAssign,
         &&subAssign, &&store, &&postStep, &&plus, &&minus, &&multiply, &&less, &&lessEqual,
         &&greater, &&greaterEqual, &&equal, &&notEqual, &&plusLiteral, &&minusLiteral,
@@ -96,6 +96,20 @@ unsetName:
 lookup:
     arrays[step->k] = FindName(reinterpret_cast<NameRecord*>(m_code + step->word));
     FORM_NEXT();
+memberLookup: {
+    FORM_SLOW();
+    CIBaseObjectVar* holder = nullptr;
+    uint32_t symbol = 0;
+    if (VariableRecord* member = MemberOfStep(*step, &holder, &symbol)) {
+        arrays[step->k] = member;
+        FORM_NEXT();
+    }
+    const auto behind = static_cast<uint32_t>(step - m_formSteps.data()) + step->skip;
+    WalkedOperand(base + step->k);
+    temps = m_temps + base;
+    step = m_formSteps.data() + behind;
+    goto* handlers[step->code];
+}
 index: {
     const CValue* value = temps[step->k + 1];
     if (value->GetType() != CValue::Int)

@@ -231,31 +231,9 @@ private:
             if (!Advance() || (Kind() != TK_CallName && !IsClassKind(Kind())) || !Advance() || !SkipArguments(k))
                 return false;
             return WalkedOperand(k, token);
-        case TK_IndexName: {
+        case TK_IndexName:
             Emit(FormLookup, k, token);
-            if (!Advance())
-                return false;
-            int n = 0;
-            for (;;) {
-                if (n >= 10 || !ExpressionAt(k))
-                    return false;
-                const bool last = Kind() != TK_Comma;
-                if (last && n < 2 && LoneOperandIs(FormName, k))
-                    m_steps.back().code = FormNameIndex;
-                else if (last && n < 2 && IndexSumAt(k))
-                    m_steps.end()[-2].code = FormNameSumIndex;
-                Emit(last && n < 2 ? FormLastIndex : FormIndex, k, 0, 0, static_cast<uint8_t>(n));
-                ++n;
-                if (last)
-                    break;
-                if (!Advance())
-                    return false;
-            }
-            if (Kind() != TK_RBracket || !Advance() || IsMemberKind(Kind()))
-                return false;
-            Emit(FormElement, k, token, Kind() == TK_Assign, static_cast<uint8_t>(n));
-            return true;
-        }
+            return Element(k, token);
         case TK_Int:
         case TK_Hex:
             if (!Advance())
@@ -384,6 +362,51 @@ private:
         return true;
     }
 
+    // The indices of an element whose array's look-up step is the last one, the position at
+    // the token that opens them (token), and the element's step.
+    bool Element(int k, uint32_t token)
+    {
+        if (!Advance())
+            return false;
+        int n = 0;
+        for (;;) {
+            if (n >= 10 || !ExpressionAt(k))
+                return false;
+            const bool last = Kind() != TK_Comma;
+            if (last && n < 2 && LoneOperandIs(FormName, k))
+                m_steps.back().code = FormNameIndex;
+            else if (last && n < 2 && IndexSumAt(k))
+                m_steps.end()[-2].code = FormNameSumIndex;
+            Emit(last && n < 2 ? FormLastIndex : FormIndex, k, 0, 0, static_cast<uint8_t>(n));
+            ++n;
+            if (last)
+                break;
+            if (!Advance())
+                return false;
+        }
+        if (Kind() != TK_RBracket || !Advance() || IsMemberKind(Kind()))
+            return false;
+        Emit(FormElement, k, token, Kind() == TK_Assign, static_cast<uint8_t>(n));
+        return true;
+    }
+
+    // A variable's or the this-object's indexed member (onThis), the position at its token: the
+    // member's look-up, as a variable's array is looked up, then its indices and element. The
+    // walk takes the operand whole, its steps passed over, when no script object has the member.
+    bool IndexedMember(int k, uint32_t token, bool onThis)
+    {
+        const auto lookup = static_cast<uint32_t>(m_steps.size());
+        m_steps.push_back(FormStep{FormMemberLookup, onThis ? MemberOfThis : uint8_t{0}, 0, static_cast<uint16_t>(k - m_base),
+                                   0, token, m_at});
+        if (!Element(k, m_at))
+            return false;
+        const size_t skip = m_steps.size() - lookup;
+        if (skip > UINT16_MAX)
+            return false;
+        m_steps[lookup].skip = static_cast<uint16_t>(skip);
+        return true;
+    }
+
     // An operand that the token walk takes whole, from its first token: with at most one member
     // (read or called) and none behind it, it ends where the tokens say whatever it finds, but
     // for a member of a built-in object, which may read the assignment behind it (an event
@@ -391,6 +414,8 @@ private:
     bool WalkedOperand(int k, uint32_t token)
     {
         const uint16_t first = HeaderAt(m_code, token)->kind;
+        if (Kind() == TK_IndexMember && (first == TK_Name || first == TK_This))
+            return IndexedMember(k, token, first == TK_This);
         uint32_t member = 0;
         uint16_t chain = 0;  // the members behind the first
         if (Kind() == TK_Member) {

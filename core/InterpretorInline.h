@@ -123,6 +123,9 @@ enum FormCode : uint8_t {
     FormNameIndex, // a name that is the last index step's index: an integer goes on to that step's work
     FormNameSumIndex, // a name before a literal step's + or - (`a[j + 1]`), the last index: the same
     FormLookup,   // an element's array variable, found before its indices are read
+    FormMemberLookup, // an element's array member of a variable's object or of the this-object (count
+                  // MemberOfThis), at word, found as FormMember finds one, else the token walk takes
+                  // the operand and the steps go on at the one skip steps on
     FormIndex,    // an index read from the temporary above the element's
     FormLastIndex, // the last of one or two, and the element when it is set: else as FormIndex
     FormElement,  // the element, linked to it, or a reference to it

@@ -843,6 +843,13 @@ const ScriptCase MemberReadCases[] = {
      "for (i = 0; i < 3; i++) { o = New P(i); q.n = i; q.p.z = q.n + 1; r = r * 100 + o.a * 10 + o.b; } "
      "r = r * 100 + q.n * 10 + q.p.z;",
      "122423"},
+    {"array members of the this-object and of a variable, read, stepped and appended to",
+     "Function Fill(k) { for (i = 0; i < k; i++) This.a[i] = i * 3; This.a[1]++; Return This.a[k - 1] + This.a[1]; } "
+     "Function B() { This.a[0] = 0; This.m[1, 1] = 0; This.Fill = Fill; } b = New B(); r = b.Fill(4); "
+     "for (i = 0; i < 3; i++) { b.m[i, 1] = i + 1; b.a[i] += b.m[i, 1]; r = r * 10 + b.a[i]; }",
+     "13169"},
+    {"an array member made by its first element's assignment, then read",
+     "Function P() { } p = New P(); r = 0; for (i = 0; i < 3; i++) { p.list[i] = i + 4; r = r * 10 + p.list[i]; }", "456"},
     {"the temporaries a member read leaves", "Function P() { This.x = 3; } p = New P(); y = p.x * 2; x = 0 + Program.SysDebug(); r = y;",
      "6"},
 };
@@ -1103,6 +1110,9 @@ TEST(ShortPaths, VariableGoneWithItsBlockIsNotFoundThroughTheCache)
 // Shapes whose run ends in an error: the short ways must raise the same error on the same line
 // and leave the same globals behind.
 const char* const ErrorShapes[] = {
+    "p = 5;\nfor (i = 0; i < 2; i++) {\n  r = p.a[i];\n}",
+    "Function P() { This.a = 3; }\np = New P();\nfor (i = 0; i < 2; i++) {\n  r = p.a[i] + 1;\n}",
+    "Function P() { This.a[0] = 1; }\np = New P();\nfor (i = 0; i < 3; i++) {\n  r = p.a[0];\n  if (i == 1) p = 'text';\n}",
     "Function P() { This.m = 3; }\np = New P();\nfor (i = 0; i < 2; i++) {\n  r = p.m(i, i + 1);\n}",
     "Function M(x) { Return x; }\nFunction P() { This.m = M; }\np = New P();\nfor (i = 0; i < 3; i++) {\n  r = p.m(i);\n  if (i == 1) p = 5;\n}",
     "Function Q() { This.p = 4; }\nq = New Q();\nfor (i = 0; i < 2; i++) {\n  r = q.p.x;\n}",

@@ -57,7 +57,7 @@ CValue* CInterpretor::RunForm(const ExpressionForm& form, int base)
         &&notEqualName, &&divide, &&modulo, &&bitAnd, &&bitOr, &&bitXor, &&shiftLeft, &&shiftRight,
         &&logicalAnd, &&logicalOr, &&binary, &&assignLiteral, &&addAssignLiteral, &&subAssignLiteral,
         &&storeLiteral, &&divideLiteral, &&moduloLiteral, &&bitAndLiteral, &&bitOrLiteral, &&bitXorLiteral,
-        &&shiftLeftLiteral, &&shiftRightLiteral, &&logicalAndLiteral, &&logicalOrLiteral, &&binaryLiteral, &&call, &&method, &&operand, &&member, &&memberTarget, &&statement, &&loop, &&pass, &&shortPass, &&shortStep, &&ifTest, &&elseJump, &&openBrace, &&closeBrace, &&switchEnter, &&caseJump, &&breakOut, &&returnOut, &&returned, &&done, &&done,
+        &&shiftLeftLiteral, &&shiftRightLiteral, &&logicalAndLiteral, &&logicalOrLiteral, &&binaryLiteral, &&call, &&method, &&operand, &&member, &&memberTarget, &&declare, &&statement, &&loop, &&pass, &&shortPass, &&shortStep, &&ifTest, &&elseJump, &&openBrace, &&closeBrace, &&switchEnter, &&caseJump, &&breakOut, &&returnOut, &&returned, &&done, &&done,
     };
     static_assert(sizeof handlers / sizeof handlers[0] == FormEnd + 1, "one handler per form code");
     if (base + static_cast<int>(form.depth) >= m_tempCapacity)
@@ -525,6 +525,10 @@ memberTarget: {
     step = m_formSteps.data() + behind;
     goto* handlers[step->code];
 }
+declare:
+    // As ExecuteStatement takes a Var: the name behind it is the one the walk's operand declares.
+    m_declaring = m_code + step->word;
+    FORM_NEXT();
 // The statement loop's count of the statement just ended, the position standing at at, and its
 // housekeeping when that is due, which may judge forms and grow the temporaries.
 #define FORM_COUNT_STATEMENT(at)                                         \

@@ -511,9 +511,37 @@ public:
             ++*count;
             return true;
         }
+        if (kind == TK_Var)
+            return Declaration(at, leave, count);
         if (kind == TK_Switch)
             return Switch(at, leave, count);
         return kind == TK_If && If(at, leave, count);
+    }
+
+    // A Var statement that assigns the name it declares: the declaring step, then the
+    // expression's steps, its name read by the walk's own operand, which finds a declared name
+    // in the current scope alone.
+    bool Declaration(uint32_t at, uint32_t* leave, int* count)
+    {
+        if (!HeaderAt(m_code, at)->length)
+            return false;
+        const uint32_t name = at + HeaderAt(m_code, at)->length;
+        if (!Fits(name, sizeof(NameRecord)) || HeaderAt(m_code, name)->kind != TK_Name)
+            return false;
+        const size_t declare = m_steps.size();
+        Emit(FormDeclare, at);
+        m_steps[declare].word = name;
+        uint32_t stop = name;
+        if (!m_expressions.Expression(&stop, 0) || m_steps.size() - declare < 3 || !Fits(stop, sizeof(WordRecord)) ||
+            HeaderAt(m_code, stop)->kind != TK_Semicolon)
+            return false;
+        FormStep& operand = m_steps[declare + 1];
+        if (operand.code != FormName || operand.word != name)
+            return false;
+        operand = FormStep{FormOperand, 0, 0, operand.k, 0, name, 0};
+        *leave = stop;
+        ++*count;
+        return true;
     }
 
     // The Return at at, which ends the run, when it is one; an expression that is more than a
@@ -846,7 +874,7 @@ uint32_t CInterpretor::JudgeForm(uint32_t slot)
     // a lone operand keeps the token walk, as does an If that starts no run.
     uint32_t own = FormNone;
     const uint16_t kind = HeaderAt(m_code, start)->kind;
-    if (kind != TK_If && kind != TK_Switch && kind != TK_Return) {
+    if (kind != TK_If && kind != TK_Switch && kind != TK_Return && kind != TK_Var) {
         own = m_formSlots[slot] == FormUnjudged ? JudgeForm(slot) : m_formSlots[slot];
         if (own == FormNone)
             return m_runOfSlot[slot] = FormNone;

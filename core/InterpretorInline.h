@@ -205,6 +205,7 @@ enum FormCode : uint8_t {
     FormMemberTarget, // a member, as FormMember, that the `=` of the expression it opens assigns: a
                   // script object's is read, or referred to as one to make, here, else the token
                   // walk takes the expression, and the steps go on at the one skip steps on
+    FormDeclare,  // a Var statement's name (word) declared, before its expression's steps
     FormStatement, // between two expression statements of a run: the statement loop's work
     FormLoop,     // after a run that is a loop's whole body: the loop's pass, then the run again;
                   // with count 1 the pass's own steps follow (its step, its condition, FormPass);

@@ -76,6 +76,8 @@ void CInterpretor::CallSingletonMember(uint16_t classId)
     case TK_CallMember:
         RaiseError(41);
     case TK_Var:
+        if (StatementRun())
+            return;
         Step();
         m_declaring = m_ip;
         EvaluateExpression();

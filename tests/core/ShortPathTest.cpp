@@ -392,6 +392,11 @@ const ScriptCase SwitchCases[] = {
 // housekeeping falls between them), broken by other statements, making and reading block
 // variables, and the temporaries the last statement leaves.
 const ScriptCase RunCases[] = {
+    {"Var statements in a loop's run", "r = 0; for (i = 0; i < 3; i++) { Var t = i * 2; r = r * 10 + t; Var u = r % 7; r = r + u; }", "46"},
+    {"Var declaring a local of a global's name, read from the global",
+     "t = 5; g = 7; Function F() { Var t = t + 1; Var g = 1; g = g + t; Return g; } r = F() * 100 + t * 10 + g;", "757"},
+    {"Var in a function's loop, over a global of its name",
+     "x = 100; Function F() { s = 0; for (i = 0; i < 3; i++) { Var x = i + 1; s = s * 10 + x; } Return s; } r = F() + x;", "223"},
     {"If with Else on blocks", "r = 0; for (i = 0; i < 6; i++) { if (i % 3 == 0) { r = r * 10 + 1; } else { r = r * 10 + 2; } }",
      "122122"},
     {"a chain of If and Else ending with a block",
@@ -948,6 +953,7 @@ TEST(ShortPaths, RunsOfStatementsKeepTheHousekeepingSchedule)
         "b = 0;\nc = 0;\nwhile (b < 100000000) {\n  b++;\n  if (b % 2) {\n    c = b;\n  }\n  d = c;\n}",
         "b = 0;\nfor (i = 0; i < 100000000; i++) {\n  Switch (i % 3) {\n    Case 0:\n      b++;\n      Break;\n"
         "    Case 1:\n      b--;\n    Default:\n      b += 2;\n  }\n}",
+        "b = 0;\nfor (i = 0; i < 100000000; i++) {\n  Var t = i % 3;\n  b = b + t;\n}",
         // If with Else: blocks, lone statements, a chain of them and a Return.
         "b = 0;\nfor (i = 0; i < 100000000; i++) {\n  if (i % 3) {\n    b = b + i;\n  } else {\n    b--;\n    b++;\n  }\n}",
         "b = 0;\nfor (i = 0; i < 100000000; i++) {\n  if (i % 5 == 1)\n    b += 3;\n  else if (i % 5 == 2)\n    b += 4;\n"

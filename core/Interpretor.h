@@ -500,7 +500,10 @@ private:
     void ElementOperand(int k, CValue* arrayValue, const RefIndices& ref);
     ScriptArray* ArrayOfValue(const CValue& value);
     bool MemberChain(CIBaseClassImpl* object);
-    void BuiltInMember(CIBaseClassImpl* object);
+    uint32_t BuiltInMember(CIBaseClassImpl* object, uint32_t callStep);
+    uint32_t BuiltInFromForm(CIBaseClassImpl* object, uint32_t callStep);
+    uint32_t SingletonFromForm(uint32_t callStep);
+    uint8_t* ArgumentsClose(uint32_t callStep) const;
     void ValueMember(CValue* value);
     const char* MemberText(const CValue* value);
     void StringMember(const char* text);

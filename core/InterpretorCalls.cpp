@@ -259,6 +259,19 @@ void CInterpretor::CallStatement() { CallInNewScope(m_this, CalledFunction()); }
     return CallInNewScope(object, function, callStep);
 }
 
+// The ')' of the arguments of the call step, which the last argument's FormEnd step stands at;
+// a call without arguments has it behind the call's token, where the position stands.
+uint8_t* CInterpretor::ArgumentsClose(uint32_t callStep) const
+{
+    const FormStep& call = m_formSteps[callStep];
+    if (call.count == 0)
+        return m_ip;
+    uint32_t end = call.word;
+    for (int i = 1; i < call.count; ++i)
+        end = m_formSteps[end].word;
+    return m_code + m_formSteps[end].at;
+}
+
 // The step behind the arguments of the call step, which the walk read instead.
 uint32_t CInterpretor::StepBehindArguments(uint32_t callStep) const
 {
@@ -498,8 +511,10 @@ void CInterpretor::CallMember(CIBaseClassImpl* object)
         StringMember(MemberText(GetResult()));
 }
 
-// A member call or read on a built-in object, through its class's member table.
-[[gnu::always_inline]] inline void CInterpretor::BuiltInMember(CIBaseClassImpl* object)
+// A member call or read on a built-in object, through its class's member table. With a call
+// step, a call's arguments are read from the forms behind it and the position is left behind
+// them, as the walk leaves it: answers the step behind them (behind the call step for a read).
+[[gnu::always_inline]] inline uint32_t CInterpretor::BuiltInMember(CIBaseClassImpl* object, uint32_t callStep)
 {
     auto* record = reinterpret_cast<NameRecord*>(m_ip);
     uint16_t kind = record->header.kind;
@@ -509,8 +524,15 @@ void CInterpretor::CallMember(CIBaseClassImpl* object)
     int id = ResolveMember(record, info);
     Step();
     int level = m_argLevel;
+    uint32_t next = callStep + 1;
     if (kind == TK_CallMember) {
-        ReadArguments(level);
+        if (callStep == NoCallStep) {
+            ReadArguments(level);
+        } else {
+            next = ReadFormArguments(callStep, level);
+            m_ip = ArgumentsClose(callStep);
+            Step();  // ')'
+        }
         m_memberId = id;
         ExecuteGuarded(object, id);
     } else {
@@ -521,6 +543,25 @@ void CInterpretor::CallMember(CIBaseClassImpl* object)
         else
             info->getters[id - info->constantBoundary - 1](this);
     }
+    return next;
+}
+
+// A built-in object's member that a form calls or reads (see FormMethod and FormSingleton), the
+// position at the member's token.
+[[gnu::noinline]] uint32_t CInterpretor::BuiltInFromForm(CIBaseClassImpl* object, uint32_t callStep)
+{
+    return BuiltInMember(object, callStep);
+}
+
+// A singleton's member that a form calls or reads, the position at the class's token: as
+// CallSingletonMember.
+[[gnu::noinline]] uint32_t CInterpretor::SingletonFromForm(uint32_t callStep)
+{
+    CIBaseClassImpl* object = Singleton(Kind());
+    if (!object)
+        RaiseError(16);
+    Step();
+    return BuiltInMember(object, callStep);
 }
 
 // The members behind an object, one after the other while each answers an object: true when a
@@ -531,7 +572,7 @@ bool CInterpretor::MemberChain(CIBaseClassImpl* object)
         if (object->GetClassId() == 0)
             AccessUserMember(static_cast<CIBaseObjectVar*>(object));
         else
-            BuiltInMember(object);
+            BuiltInMember(object, NoCallStep);
         if (!IsMemberKind(Kind()))
             return false;
         CValue* result = GetResult();

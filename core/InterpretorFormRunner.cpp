@@ -57,7 +57,7 @@ CValue* CInterpretor::RunForm(const ExpressionForm& form, int base)
         &&notEqualName, &&divide, &&modulo, &&bitAnd, &&bitOr, &&bitXor, &&shiftLeft, &&shiftRight,
         &&logicalAnd, &&logicalOr, &&binary, &&assignLiteral, &&addAssignLiteral, &&subAssignLiteral,
         &&storeLiteral, &&divideLiteral, &&moduloLiteral, &&bitAndLiteral, &&bitOrLiteral, &&bitXorLiteral,
-        &&shiftLeftLiteral, &&shiftRightLiteral, &&logicalAndLiteral, &&logicalOrLiteral, &&binaryLiteral, &&call, &&method, &&operand, &&member, &&memberTarget, &&declare, &&statement, &&loop, &&pass, &&shortPass, &&shortStep, &&ifTest, &&elseJump, &&openBrace, &&closeBrace, &&switchEnter, &&caseJump, &&breakOut, &&returnOut, &&returned, &&done, &&done,
+        &&shiftLeftLiteral, &&shiftRightLiteral, &&logicalAndLiteral, &&logicalOrLiteral, &&binaryLiteral, &&call, &&method, &&singleton, &&operand, &&member, &&memberTarget, &&declare, &&statement, &&loop, &&pass, &&shortPass, &&shortStep, &&ifTest, &&elseJump, &&openBrace, &&closeBrace, &&switchEnter, &&caseJump, &&breakOut, &&returnOut, &&returned, &&done, &&done,
     };
     static_assert(sizeof handlers / sizeof handlers[0] == FormEnd + 1, "one handler per form code");
     if (base + static_cast<int>(form.depth) >= m_tempCapacity)
@@ -67,6 +67,15 @@ CValue* CInterpretor::RunForm(const ExpressionForm& form, int base)
     int32_t indexValue = 0;  // the integer of an element's last index, read before its step's work
     const FormStep* step = m_formSteps.data() + form.first;
 #define FORM_NEXT() goto* handlers[(++step)->code]
+// On at the step of that index, after a call or walk that may have judged new forms (which
+// moves the steps) and grown the temporaries.
+#define FORM_GO_TO(index)                         \
+    do {                                          \
+        const uint32_t to = (index);              \
+        temps = m_temps + base;                   \
+        step = m_formSteps.data() + to;           \
+        goto* handlers[step->code];               \
+    } while (0)
 #define FORM_SLOW()                  \
     do {                             \
         m_ip = m_code + step->at;    \
@@ -106,9 +115,7 @@ memberLookup: {
     }
     const auto behind = static_cast<uint32_t>(step - m_formSteps.data()) + step->skip;
     WalkedOperand(base + step->k);
-    temps = m_temps + base;
-    step = m_formSteps.data() + behind;
-    goto* handlers[step->code];
+    FORM_GO_TO(behind);
 }
 index: {
     const CValue* value = temps[step->k + 1];
@@ -442,10 +449,7 @@ call: {
     // the temporaries.
     FORM_SLOW();
     temps[step->k]->SetLink(nullptr);
-    const uint32_t next = CallFromForm(static_cast<uint32_t>(step - m_formSteps.data()));
-    temps = m_temps + base;
-    step = m_formSteps.data() + next;
-    goto* handlers[step->code];
+    FORM_GO_TO(CallFromForm(static_cast<uint32_t>(step - m_formSteps.data())));
 }
 method: {
     // As AccessUserMember calls a script object's method, with the position at the call's token;
@@ -464,16 +468,21 @@ method: {
         if (member && member->value.GetType() == CValue::Function) {
             temps[step->k]->SetLink(nullptr);
             m_ip = call;
-            const uint32_t next = CallMethodFromForm(static_cast<CIBaseObjectVar*>(object), member->value.GetFunction(), at);
-            temps = m_temps + base;
-            step = m_formSteps.data() + next;
-            goto* handlers[step->code];
+            FORM_GO_TO(CallMethodFromForm(static_cast<CIBaseObjectVar*>(object), member->value.GetFunction(), at));
         }
+    } else if (object) {
+        // A built-in object's member, as MemberChain calls it.
+        temps[step->k]->SetLink(nullptr);
+        m_ip = call;
+        FORM_GO_TO(BuiltInFromForm(object, at));
     }
     WalkedOperand(base + step->k);
-    temps = m_temps + base;
-    step = m_formSteps.data() + StepBehindArguments(at);
-    goto* handlers[step->code];
+    FORM_GO_TO(StepBehindArguments(at));
+}
+singleton: {
+    FORM_SLOW();
+    temps[step->k]->SetLink(nullptr);
+    FORM_GO_TO(SingletonFromForm(static_cast<uint32_t>(step - m_formSteps.data())));
 }
 operand: {
     // The operand may call, as a call step does.
@@ -521,9 +530,7 @@ memberTarget: {
     const auto behind = static_cast<uint32_t>(step - m_formSteps.data()) + step->skip;
     m_current = base;
     EvaluateTokens();
-    temps = m_temps + base;
-    step = m_formSteps.data() + behind;
-    goto* handlers[step->code];
+    FORM_GO_TO(behind);
 }
 declare:
     // As ExecuteStatement takes a Var: the name behind it is the one the walk's operand declares.
@@ -771,6 +778,7 @@ nameSumIndex: {
 }
 done:
 #undef FORM_NEXT
+#undef FORM_GO_TO
 #undef FORM_SLOW
 #undef FORM_COUNT_STATEMENT
     m_ip = m_code + step->at;

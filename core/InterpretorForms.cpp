@@ -23,6 +23,8 @@
 // run after that. With the short ways off (SetShortWays) no form is judged or run.
 #include "core/InterpretorInline.h"
 
+#include "core/ClassRegistry.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -234,6 +236,21 @@ private:
         case TK_IndexName:
             Emit(FormLookup, k, token);
             return Element(k, token);
+        case CLASS_Math:
+        case CLASS_Disk:
+        case CLASS_Keyboard:
+        case CLASS_System:
+        case CLASS_Program:
+        case CLASS_Display: {
+            // One member behind the class, read or called.
+            m_steps.push_back(FormStep{FormSingleton, 0, 0, static_cast<uint16_t>(k - m_base), 0, token, 0});
+            if (!Advance())
+                return false;
+            if (Kind() == TK_CallMember)
+                return CallArguments(k);
+            // A handler's member reads the assignment behind it itself.
+            return Kind() == TK_Member && Advance() && !IsMemberKind(Kind()) && Kind() != TK_Assign;
+        }
         case TK_Int:
         case TK_Hex:
             if (!Advance())

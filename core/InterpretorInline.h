@@ -196,8 +196,10 @@ enum FormCode : uint8_t {
     FormBinaryLiteral,
     FormCall,     // a call of a script function, its arguments' steps behind it (see CallFunction)
     FormMethod,   // a method call of a variable's object or of the this-object (op 1), as FormCall, at
-                  // the operand's first token: a script object's is called here, else the walk takes
-                  // the operand and the steps go on behind the arguments' steps
+                  // the operand's first token: an object's is called here, else the walk takes the
+                  // operand and the steps go on behind the arguments' steps
+    FormSingleton, // a member call (as FormCall) or read (count 0, no arguments) of a singleton named
+                  // by its class, at the class's token
     FormOperand,  // an operand the token walk takes: a member of a variable or of the this-object, New
     FormMember,   // a member read of a variable or of the this-object (count MemberOfThis), the last
                   // of a chain of op + 1 members (word the first's token): a script object's is read

@@ -855,6 +855,13 @@ const ScriptCase MemberReadCases[] = {
      "13169"},
     {"an array member made by its first element's assignment, then read",
      "Function P() { } p = New P(); r = 0; for (i = 0; i < 3; i++) { p.list[i] = i + 4; r = r * 10 + p.list[i]; }", "456"},
+    {"singletons' members called and read in a loop",
+     "r = 0; for (i = 0; i < 4; i++) { r = r * 10 + Program.GetRed(Program.GetRGB(i + 1, 2, 3)) + Program.IsNumber('x'); "
+     "r = r + Program.EventsEnabled() - 1; }", "1234"},
+    {"events run by a singleton's call inside a run",
+     "Function H(c, m, t, col, l) { n = n + c; } n = 0; Program.OnError = H; r = 0; "
+     "for (i = 0; i < 3; i++) { x = Program.GetArrayDimensionSize(5, 0); Program.Wait(1); r = r * 10 + i; } r = r * 1000 + n;",
+     "12138"},
     {"the temporaries a member read leaves", "Function P() { This.x = 3; } p = New P(); y = p.x * 2; x = 0 + Program.SysDebug(); r = y;",
      "6"},
 };
@@ -1116,6 +1123,10 @@ TEST(ShortPaths, VariableGoneWithItsBlockIsNotFoundThroughTheCache)
 // Shapes whose run ends in an error: the short ways must raise the same error on the same line
 // and leave the same globals behind.
 const char* const ErrorShapes[] = {
+    "r = 0;\nfor (i = 0; i < 2; i++) {\n  r = Program.NoSuchMember(\n    i);\n}",
+    "Function H(c, m, t, col, l) { n = c; }\nr = 0;\nfor (i = 0; i < 2; i++) {\n  r = (Program.OnError = H);\n}\nr = n;",
+    "r = 0;\nfor (i = 0; i < 2; i++) {\n  r = r + Program.GetArrayDimensionSize(\n    i, 0);\n}",
+    "r = 0;\nfor (i = 0; i < 2; i++) {\n  r = r + Program.GetRGB(\n    1, 2\n  ) + u;\n}",
     "p = 5;\nfor (i = 0; i < 2; i++) {\n  r = p.a[i];\n}",
     "Function P() { This.a = 3; }\np = New P();\nfor (i = 0; i < 2; i++) {\n  r = p.a[i] + 1;\n}",
     "Function P() { This.a[0] = 1; }\np = New P();\nfor (i = 0; i < 3; i++) {\n  r = p.a[0];\n  if (i == 1) p = 'text';\n}",

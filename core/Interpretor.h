@@ -503,6 +503,7 @@ private:
     uint32_t BuiltInMember(CIBaseClassImpl* object, uint32_t callStep);
     uint32_t BuiltInFromForm(CIBaseClassImpl* object, uint32_t callStep);
     uint32_t SingletonFromForm(uint32_t callStep);
+    uint32_t TextMethodFromForm(CValue* value, uint32_t callStep);
     uint8_t* ArgumentsClose(uint32_t callStep) const;
     void ValueMember(CValue* value);
     const char* MemberText(const CValue* value);

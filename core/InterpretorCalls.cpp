@@ -553,6 +553,26 @@ void CInterpretor::CallMember(CIBaseClassImpl* object)
     return BuiltInMember(object, callStep);
 }
 
+// A text's member that a form calls (see FormMethod), as OperandAfterValue and StringMember run
+// it: the value copied into the result's temporary and linked to it, the member run on a
+// temporary String that holds the text, the position at the member's token.
+[[gnu::noinline]] uint32_t CInterpretor::TextMethodFromForm(CValue* value, uint32_t callStep)
+{
+    CValue* out = GetResult();
+    out->CopyFrom(*value);
+    out->SetLink(value);
+    CIBaseClassImpl* string = TemporaryString(MemberText(out));
+    uint32_t next;
+    try {
+        next = BuiltInMember(string, callStep);
+    } catch (...) {
+        DestroyObject(string);
+        throw;
+    }
+    EndTemporaryString(string);
+    return next;
+}
+
 // A singleton's member that a form calls or reads, the position at the class's token: as
 // CallSingletonMember.
 [[gnu::noinline]] uint32_t CInterpretor::SingletonFromForm(uint32_t callStep)

@@ -457,11 +457,15 @@ method: {
     FORM_SLOW();
     const auto at = static_cast<uint32_t>(step - m_formSteps.data());
     CIBaseClassImpl* object = m_this;
+    uint8_t* call = m_ip + reinterpret_cast<const TokenHeader*>(m_ip)->length;
     if (!step->op) {
         VariableRecord* found = m_ip != m_declaring ? FindName(reinterpret_cast<NameRecord*>(m_ip)) : nullptr;
         object = found ? found->value.ObjectOrNull() : nullptr;
+        if (found && found->value.GetType() == CValue::Text && !found->IsParked()) {
+            m_ip = call;
+            FORM_GO_TO(TextMethodFromForm(&found->value, at));
+        }
     }
-    uint8_t* call = m_ip + reinterpret_cast<const TokenHeader*>(m_ip)->length;
     if (object && object->GetClassId() == 0) {
         const uint32_t symbol = reinterpret_cast<const NameRecord*>(call)->symbol;
         VariableRecord* member = static_cast<CIBaseObjectVar*>(object)->FindVariable(symbol);

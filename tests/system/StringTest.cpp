@@ -113,6 +113,10 @@ TEST(String, MemberCallsOnTextsComputeTheSameWithAndWithoutTheShortWays)
         {"after an error in one", "Function E(code) { e = code; } Program.OnError = E; t = 'abc'; e = 0; "
          "u = t.Replace('a'); r = e * 10 + t.Length();", "1153"},
         {"after a missing member", "t = 'ab'; r = t.Length(); r = r + t.Nothing();", "2"},
+        {"the text replaced by its member's answer", "t = 'ab'; r = ''; for (i = 0; i < 3; i++) { t = t.ToUpperCase() + 'c'; r = r + t.Length(); }",
+         "345"},
+        {"a variable that holds a text, then a number (error 35)",
+         "a[0] = 'abc'; a[1] = 5; r = 0; for (i = 0; i < 2; i++) { t = a[i]; r = r * 10 + t.Length(); }", "3"},
     };
     RegisterSystemClasses();
     auto general = [](CInterpretor& interpretor) { interpretor.SetShortWays(false); };

@@ -57,7 +57,7 @@ CValue* CInterpretor::RunForm(const ExpressionForm& form, int base)
         &&notEqualName, &&divide, &&modulo, &&bitAnd, &&bitOr, &&bitXor, &&shiftLeft, &&shiftRight,
         &&logicalAnd, &&logicalOr, &&binary, &&assignLiteral, &&addAssignLiteral, &&subAssignLiteral,
         &&storeLiteral, &&divideLiteral, &&moduloLiteral, &&bitAndLiteral, &&bitOrLiteral, &&bitXorLiteral,
-        &&shiftLeftLiteral, &&shiftRightLiteral, &&logicalAndLiteral, &&logicalOrLiteral, &&binaryLiteral, &&call, &&method, &&singleton, &&operand, &&member, &&memberTarget, &&declare, &&statement, &&loop, &&pass, &&shortPass, &&shortStep, &&ifTest, &&elseJump, &&openBrace, &&closeBrace, &&switchEnter, &&caseJump, &&breakOut, &&returnOut, &&returned, &&done, &&done,
+        &&shiftLeftLiteral, &&shiftRightLiteral, &&logicalAndLiteral, &&logicalOrLiteral, &&binaryLiteral, &&call, &&method, &&singleton, &&operand, &&member, &&memberTarget, &&declare, &&statement, &&loop, &&pass, &&shortPass, &&shortStep, &&ifTest, &&elseJump, &&openBrace, &&closeBrace, &&switchEnter, &&caseJump, &&breakOut, &&returnOut, &&returned, &&done, &&done, &&done,
     };
     static_assert(sizeof handlers / sizeof handlers[0] == FormEnd + 1, "one handler per form code");
     if (base + static_cast<int>(form.depth) >= m_tempCapacity)

@@ -512,7 +512,9 @@ public:
 
     // The statement at at, counted in count; false when it is none of those (the caller drops the
     // steps it left).
-    bool Statement(uint32_t at, uint32_t* leave, int* count)
+    // With followed set, the caller's statement loop work comes right behind the statement's
+    // steps (see LoneBranch).
+    bool Statement(uint32_t at, uint32_t* leave, int* count, bool followed = false)
     {
         if (!Fits(at, sizeof(WordRecord)))
             return false;
@@ -532,7 +534,7 @@ public:
             return Declaration(at, leave, count);
         if (kind == TK_Switch)
             return Switch(at, leave, count);
-        return kind == TK_If && If(at, leave, count);
+        return kind == TK_If && If(at, leave, count, followed);
     }
 
     // A Var statement that assigns the name it declares: the declaring step, then the
@@ -602,7 +604,7 @@ private:
     // there. Any other branch of an If without Else is left to the statement loop: the run ends
     // at the branch when the condition holds, and goes on behind it when it does not. An If with
     // an Else goes to IfElse.
-    bool If(uint32_t at, uint32_t* leave, int* count)
+    bool If(uint32_t at, uint32_t* leave, int* count, bool followed)
     {
         if (!Fits(at, sizeof(JumpRecord)) || !HeaderAt(m_code, at)->length)
             return false;
@@ -618,17 +620,75 @@ private:
             return IfElse(open, target, leave, count);
         const size_t test = m_steps.size();
         const int counted = *count;
+        *leave = target;
         if (!Branch(open, target, count)) {
             m_steps.resize(test);
             *count = counted;
-            Emit(FormIf, open);
-            Emit(FormLeave, open);
-            m_steps[test].word = static_cast<uint32_t>(m_steps.size());
+            if (!followed || !LoneBranch(open, target, leave, count)) {
+                m_steps.resize(test);
+                *count = counted;
+                Emit(FormIf, open);
+                Emit(FormLeave, open);
+                m_steps[test].word = static_cast<uint32_t>(m_steps.size());
+                *leave = target;
+            }
         }
-        *leave = target;
         ++*count;
         return true;
     }
+
+    // The branch at open of an If without Else that is one expression or Var statement ending
+    // at target. The statement loop counts the If and the branch, standing at the branch's end
+    // (*leave), or the If alone, standing at target: the condition's false way goes to two
+    // steps that the run's judge makes the caller's work behind the If, but standing at target
+    // (see PlaceLoneBranches), and the true way passes over them to the caller's own.
+    bool LoneBranch(uint32_t open, uint32_t target, uint32_t* leave, int* count)
+    {
+        const uint16_t kind = HeaderAt(m_code, open)->kind;
+        if (kind != TK_Name && kind != TK_IndexName && kind != TK_Var)
+            return false;
+        const size_t test = m_steps.size();
+        Emit(FormIf, open);
+        Emit(FormStatement, open);
+        uint32_t left = open;
+        if (!Statement(open, &left, count) || Next(left) != target)
+            return false;
+        const size_t over = m_steps.size();
+        Emit(FormElse, left);
+        m_steps[test].word = static_cast<uint32_t>(m_steps.size());
+        Emit(FormLoneFalse, target);
+        Emit(FormLoneFalse, target);
+        m_steps[over].word = static_cast<uint32_t>(m_steps.size());
+        *leave = left;
+        return true;
+    }
+
+public:
+    // The false ways of the run's lone branches (see LoneBranch), from its first step, once the
+    // caller's work behind each is the step after them: a statement step, the run's end or the
+    // loop's pass.
+    void PlaceLoneBranches(size_t first)
+    {
+        for (size_t at = first; at + 2 < m_steps.size(); ++at) {
+            if (m_steps[at].code != FormLoneFalse)
+                continue;
+            FormStep* ways = &m_steps[at];
+            const FormStep& behind = ways[2];
+            const uint32_t target = ways[0].at;
+            ways[1] = FormStep{FormElse, 0, 0, 0, 0, target, static_cast<uint32_t>(at + 3)};
+            if (behind.code == FormStatement) {
+                ways[0] = FormStep{FormStatement, 0, 0, 0, 0, target, behind.word};
+            } else if (behind.code == FormLoop) {
+                ways[0] = behind;
+                ways[0].at = target;
+                ways[0].op = static_cast<uint16_t>(behind.at + behind.op - target);
+            } else {
+                ways[0] = FormStep{FormEnd, 0, 0, 0, 0, target, 0};
+            }
+        }
+    }
+
+private:
 
     // The branch at open of an If without Else whose statements end at target, when the run
     // takes it as steps: a lone Return, or a braced block of statements.
@@ -713,7 +773,7 @@ private:
         uint32_t innerLeave = inner;
         while (inner != block->end) {
             Emit(FormStatement, innerLeave);
-            if (!Statement(inner, &innerLeave, count))
+            if (!Statement(inner, &innerLeave, count, true))
                 return false;
             inner = Next(innerLeave);
             if (!inner || inner > block->end)
@@ -925,7 +985,7 @@ uint32_t CInterpretor::JudgeForm(uint32_t slot)
     uint32_t leave = start;
     int count = 0;
     bool returns = false;  // whether the run ends with a Return
-    if (m_forms.size() < 0xFFFFFFF0u && run.Statement(start, &leave, &count)) {
+    if (m_forms.size() < 0xFFFFFFF0u && run.Statement(start, &leave, &count, true)) {
         for (int statements = 1; statements < MaxRunStatements; ++statements) {
             const uint32_t next = run.Next(leave);
             if (!next)
@@ -933,7 +993,7 @@ uint32_t CInterpretor::JudgeForm(uint32_t slot)
             const size_t before = m_formSteps.size();
             m_formSteps.push_back(FormStep{FormStatement, 0, 0, 0, 0, leave, next});
             uint32_t left = leave;
-            if (!run.Statement(next, &left, &count)) {
+            if (!run.Statement(next, &left, &count, true)) {
                 m_formSteps.resize(before + 1);
                 returns = run.Return(next, &count);
                 if (!returns)
@@ -996,6 +1056,7 @@ uint32_t CInterpretor::JudgeForm(uint32_t slot)
         }
     }
     m_formSteps.push_back(FormStep{FormEnd, 0, 0, 0, 0, leave, 0});
+    run.PlaceLoneBranches(first);
     m_forms.push_back(ExpressionForm{static_cast<uint32_t>(first), static_cast<uint32_t>(compiler.Depth() + 1)});
     return m_runOfSlot[slot] = static_cast<uint32_t>(m_forms.size() + 1);
 }

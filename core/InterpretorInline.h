@@ -230,6 +230,7 @@ enum FormCode : uint8_t {
                   // the statement loop's way takes it
     FormReturned, // the function's result from the expression's steps, the walk standing at at
     FormLeave,    // the run ends, the walk standing at at: the statement loop takes what follows
+    FormLoneFalse, // while a run is judged, the place of a lone branch's false way (see LoneBranch)
     FormEnd,
 };
 

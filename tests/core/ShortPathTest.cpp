@@ -392,6 +392,11 @@ const ScriptCase SwitchCases[] = {
 // housekeeping falls between them), broken by other statements, making and reading block
 // variables, and the temporaries the last statement leaves.
 const ScriptCase RunCases[] = {
+    {"If without Else on one statement, amid a run and last in a loop's body",
+     "r = 0; c = 0; for (i = 0; i < 6; i++) { if (i % 2) c++; r = r * 10 + c; if (i == 5) r = r + 1; }", "11224"},
+    {"If without Else on one statement in a block and on an element",
+     "a[0] = 0; a[1] = 0; a[2] = 0; a[3] = 0; a[4] = 0; r = 0; for (i = 0; i < 5; i++) { { if (i % 2) a[i] = i * 3; r = r + a[i]; } }",
+     "12"},
     {"Var statements in a loop's run", "r = 0; for (i = 0; i < 3; i++) { Var t = i * 2; r = r * 10 + t; Var u = r % 7; r = r + u; }", "46"},
     {"Var declaring a local of a global's name, read from the global",
      "t = 5; g = 7; Function F() { Var t = t + 1; Var g = 1; g = g + t; Return g; } r = F() * 100 + t * 10 + g;", "757"},
@@ -961,6 +966,14 @@ TEST(ShortPaths, RunsOfStatementsKeepTheHousekeepingSchedule)
         "b = 0;\nfor (i = 0; i < 100000000; i++) {\n  Switch (i % 3) {\n    Case 0:\n      b++;\n      Break;\n"
         "    Case 1:\n      b--;\n    Default:\n      b += 2;\n  }\n}",
         "b = 0;\nfor (i = 0; i < 100000000; i++) {\n  Var t = i % 3;\n  b = b + t;\n}",
+        // If without Else on one statement: amid a run, last in a loop's body, in a block, before
+        // a Return, declaring, and before a statement that ends the run.
+        "b = 0;\nc = 0;\nwhile (b < 100000000) {\n  b++;\n  if (b % 2)\n    c = b;\n  d = c;\n}",
+        "b = 0;\nc = 0;\nwhile (b < 100000000) {\n  b++;\n  if (b % 3)\n    c++;\n}",
+        "b = 0;\nfor (i = 0; i < 100000000; i++) {\n  {\n    if (i % 2)\n      b += i;\n    b--;\n  }\n}",
+        "Function F(n) {\n  t = n;\n  if (t % 2)\n    t++;\n  Return t + 1;\n}\nr = 0;\nwhile (r < 100000000)\n  r = F(r);",
+        "r = 0;\nfor (i = 0; i < 100000000; i++) {\n  if (i % 2)\n    Var t = i;\n  r = r + 1;\n}",
+        "b = 0;\nwhile (b < 100000000) {\n  b++;\n  if (b % 2)\n    c = b;\n  Program.SysDebug();\n}",
         // If with Else: blocks, lone statements, a chain of them and a Return.
         "b = 0;\nfor (i = 0; i < 100000000; i++) {\n  if (i % 3) {\n    b = b + i;\n  } else {\n    b--;\n    b++;\n  }\n}",
         "b = 0;\nfor (i = 0; i < 100000000; i++) {\n  if (i % 5 == 1)\n    b += 3;\n  else if (i % 5 == 2)\n    b += 4;\n"

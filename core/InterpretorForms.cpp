@@ -617,7 +617,7 @@ private:
         if (target <= open || !Fits(target, sizeof(WordRecord)))
             return false;
         if (HeaderAt(m_code, target)->kind == TK_Else)
-            return IfElse(open, target, leave, count);
+            return IfElse(open, target, leave, count, followed);
         const size_t test = m_steps.size();
         const int counted = *count;
         *leave = target;
@@ -653,18 +653,27 @@ private:
         uint32_t left = open;
         if (!Statement(open, &left, count) || Next(left) != target)
             return false;
-        const size_t over = m_steps.size();
-        Emit(FormElse, left);
-        m_steps[test].word = static_cast<uint32_t>(m_steps.size());
-        Emit(FormLoneFalse, target);
-        Emit(FormLoneFalse, target);
-        m_steps[over].word = static_cast<uint32_t>(m_steps.size());
+        OtherWay(left, test, target);
         *leave = left;
         return true;
     }
 
+    // The way that ends at left passes over two steps, which the step from (a condition's or an
+    // Else's) goes to: the caller's work behind the statement, standing at at (see
+    // PlaceLoneBranches).
+    void OtherWay(uint32_t left, size_t from, uint32_t at)
+    {
+        const size_t over = m_steps.size();
+        Emit(FormElse, left);
+        m_steps[from].word = static_cast<uint32_t>(m_steps.size());
+        Emit(FormLoneFalse, at);
+        Emit(FormLoneFalse, at);
+        m_steps[over].word = static_cast<uint32_t>(m_steps.size());
+    }
+
 public:
-    // The false ways of the run's lone branches (see LoneBranch), from its first step, once the
+    // The false ways of the run's lone branches (see LoneBranch) and the Else jumps that stand
+    // elsewhere than their Else's statement (see IfElse), from its first step, once the
     // caller's work behind each is the step after them: a statement step, the run's end or the
     // loop's pass.
     void PlaceLoneBranches(size_t first)
@@ -715,7 +724,7 @@ private:
     // without Else among them), the Else's own jump between them. The statement loop counts the
     // If, the branch's statements and then the Else, or the If and the Else's statements, and
     // stands behind the Else's statement either way.
-    bool IfElse(uint32_t open, uint32_t target, uint32_t* leave, int* count)
+    bool IfElse(uint32_t open, uint32_t target, uint32_t* leave, int* count, bool followed)
     {
         if (!Fits(target, sizeof(JumpRecord)) || !HeaderAt(m_code, target)->length)
             return false;
@@ -735,13 +744,16 @@ private:
         Emit(FormElse, target);
         m_steps[test].word = static_cast<uint32_t>(m_steps.size());
         Emit(FormStatement, start);
-        // The statement loop counts the Else's statement, or the Else itself, standing where the
-        // other leaves it: a lone expression statement there, which it leaves at its ';', is
-        // left to the loop.
+        // The statement loop counts the Else's statement standing where it leaves it, or the Else
+        // itself standing at end: where those differ (a lone expression statement, left at its
+        // ';'), the Else's jump goes to the caller's work standing at end (see LoneBranch).
         left = end;
-        if (!Arm(start, end, &left, count) || left != end)
+        if (!Arm(start, end, &left, count) || (left != end && !followed))
             return false;
-        m_steps[jump].word = static_cast<uint32_t>(m_steps.size());
+        if (left != end)
+            OtherWay(left, jump, end);
+        else
+            m_steps[jump].word = static_cast<uint32_t>(m_steps.size());
         *leave = left;
         return true;
     }

@@ -392,6 +392,9 @@ const ScriptCase SwitchCases[] = {
 // housekeeping falls between them), broken by other statements, making and reading block
 // variables, and the temporaries the last statement leaves.
 const ScriptCase RunCases[] = {
+    {"If with Else on one statement each, amid a run and last in a loop's body",
+     "r = 0; for (i = 0; i < 4; i++) { if (i % 2) r = r * 10 + 1; else r = r * 10 + 2; r = r + 0; if (i > 2) r++; else r--; }",
+     "1012"},
     {"If without Else on one statement, amid a run and last in a loop's body",
      "r = 0; c = 0; for (i = 0; i < 6; i++) { if (i % 2) c++; r = r * 10 + c; if (i == 5) r = r + 1; }", "11224"},
     {"If without Else on one statement in a block and on an element",
@@ -974,6 +977,9 @@ TEST(ShortPaths, RunsOfStatementsKeepTheHousekeepingSchedule)
         "Function F(n) {\n  t = n;\n  if (t % 2)\n    t++;\n  Return t + 1;\n}\nr = 0;\nwhile (r < 100000000)\n  r = F(r);",
         "r = 0;\nfor (i = 0; i < 100000000; i++) {\n  if (i % 2)\n    Var t = i;\n  r = r + 1;\n}",
         "b = 0;\nwhile (b < 100000000) {\n  b++;\n  if (b % 2)\n    c = b;\n  Program.SysDebug();\n}",
+        // If with Else on one statement: amid a run and last in a loop's body.
+        "b = 0;\nfor (i = 0; i < 100000000; i++) {\n  if (i % 3)\n    b++;\n  else\n    b--;\n  c = b;\n}",
+        "b = 0;\nfor (i = 0; i < 100000000; i++) {\n  c = b;\n  if (i % 3)\n    b++;\n  else\n    b += 2;\n}",
         // If with Else: blocks, lone statements, a chain of them and a Return.
         "b = 0;\nfor (i = 0; i < 100000000; i++) {\n  if (i % 3) {\n    b = b + i;\n  } else {\n    b--;\n    b++;\n  }\n}",
         "b = 0;\nfor (i = 0; i < 100000000; i++) {\n  if (i % 5 == 1)\n    b += 3;\n  else if (i % 5 == 2)\n    b += 4;\n"

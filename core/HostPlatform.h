@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 
 // One queued window message, as the message pump and the message hooks see it.
 struct HostMessage {
@@ -22,6 +23,8 @@ public:
     virtual ~IHostPlatform() = default;
     // Milliseconds since an arbitrary origin, wrapping at 32 bits (timeGetTime).
     virtual uint32_t Now() = 0;
+    // The calendar time in seconds since 1970 (UTC), as the C runtime's time gives it.
+    virtual int64_t CalendarSeconds() { return static_cast<int64_t>(std::time(nullptr)); }
     // True when a message waits in the thread's queue (PeekMessage without removal).
     virtual bool IsMessageWaiting() = 0;
     // Takes the next message; false when it is WM_QUIT (the quit message is consumed).

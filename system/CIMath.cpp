@@ -3,12 +3,12 @@
 
 #include "core/ClassFactory.h"
 #include "core/ClassRegistry.h"
+#include "core/HostPlatform.h"
 #include "core/Interpretor.h"
 #include "core/Value.h"
 
 #include <cmath>
 #include <cstdlib>
-#include <ctime>
 
 namespace {
 
@@ -178,7 +178,7 @@ CIMath::CIMath(CInterpretor* interpretor)
 void CIMath::OnConstructed()
 {
     CIBaseClassImpl::OnConstructed();
-    m_random.Seed(static_cast<int32_t>(std::time(nullptr)));
+    m_random.Seed(static_cast<int32_t>(GetHostPlatform().CalendarSeconds()));
 }
 
 void CIMath::Execute(int memberId)

@@ -58,6 +58,17 @@ class Win32Platform final : public IHostPlatform {
 public:
     uint32_t Now() override { return m_clock.Read(); }
 
+    // The system time straight: the C runtime's time under Wine also asks for the time zone,
+    // a look at the zone file each call, which a run's start pays for the Math generator.
+    int64_t CalendarSeconds() override
+    {
+        FILETIME now;
+        GetSystemTimeAsFileTime(&now);
+        const uint64_t ticks = (uint64_t(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+        constexpr uint64_t TicksTo1970 = 116444736000000000ull; // 100 ns ticks from 1601
+        return static_cast<int64_t>((ticks - TicksTo1970) / 10000000ull);
+    }
+
     bool IsMessageWaiting() override
     {
         MSG msg;

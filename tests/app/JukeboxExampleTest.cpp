@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <commctrl.h>
 
 #include <set>
 #include <string>
@@ -46,6 +47,8 @@ TEST(JukeboxExample, ClipPlaysAndTracksPlayPauseAndStop)
     ASSERT_TRUE(jukebox.Player().Started());
     HWND window = jukebox.WaitForWindow("Jukebox");
     ASSERT_NE(window, nullptr) << jukebox.Player().Finish();
+    // The slider, the last control the script makes, comes after the list has its lines.
+    ASSERT_NE(PackedExample::WaitForChild(window, TRACKBAR_CLASSA, nullptr), nullptr);
     HWND list = FindWindowExA(window, nullptr, "ListBox", nullptr);
     HWND play = FindWindowExA(window, nullptr, "Button", "Play");
     HWND pause = FindWindowExA(window, nullptr, "Button", "Pause");

@@ -30,6 +30,16 @@ HWND PackedExample::WaitForWindow(const char* title) const
     return nullptr;
 }
 
+HWND PackedExample::WaitForChild(HWND parent, const char* className, const char* text)
+{
+    for (int i = 0; i < 400; ++i) {
+        if (HWND child = FindWindowExA(parent, nullptr, className, text))
+            return child;
+        Sleep(50);
+    }
+    return nullptr;
+}
+
 void ClickAt(HWND window, int x, int y)
 {
     POINT p = {x, y};

@@ -23,6 +23,9 @@ public:
     RunningPlayer& Player() { return *m_player; }
     // Waits up to 20 s for the example's script window of that title to show; null when none.
     HWND WaitForWindow(const char* title) const;
+    // Waits up to 20 s for a child window of that class and text (any text when null): the
+    // script makes its controls after its window shows. Null when none comes.
+    static HWND WaitForChild(HWND parent, const char* className, const char* text);
 
 private:
     std::string m_exe;

@@ -160,7 +160,8 @@ void CInterpretor::BindParameters(CIBaseObjectVar* scope, int level)
     // A Return, or a statement of the kinds that ExecuteStatement takes a run of statements for.
     const uint16_t opening = reinterpret_cast<const TokenHeader*>(m_code + plan.body)->kind;
     plan.opening = opening == TK_Return ? OpensReturn
-                   : opening == TK_If || opening == TK_Switch || opening == TK_Name || opening == TK_IndexName
+                   : opening == TK_If || opening == TK_Switch || opening == TK_Name || opening == TK_IndexName ||
+                           opening == TK_This
                        ? OpensRun
                        : OpensPlain;
     // The Return's run, which no statement judges (see RunBody).

@@ -519,7 +519,7 @@ public:
         if (!Fits(at, sizeof(WordRecord)))
             return false;
         const uint16_t kind = HeaderAt(m_code, at)->kind;
-        if (kind == TK_Name || kind == TK_IndexName) {
+        if (kind == TK_Name || kind == TK_IndexName || kind == TK_This) {
             const size_t before = m_steps.size();
             uint32_t stop = at;
             // A lone operand keeps its statement to the token walk, as JudgeForm does.
@@ -645,7 +645,7 @@ private:
     bool LoneBranch(uint32_t open, uint32_t target, uint32_t* leave, int* count)
     {
         const uint16_t kind = HeaderAt(m_code, open)->kind;
-        if (kind != TK_Name && kind != TK_IndexName && kind != TK_Var)
+        if (kind != TK_Name && kind != TK_IndexName && kind != TK_This && kind != TK_Var)
             return false;
         const size_t test = m_steps.size();
         Emit(FormIf, open);

@@ -71,7 +71,8 @@ void CInterpretor::CallSingletonMember(uint16_t classId)
         ExpressionStatement();
         return;
     case TK_This:
-        EvaluateExpression();
+        if (!StatementRun())
+            EvaluateExpression();
         return;
     case TK_CallMember:
         RaiseError(41);

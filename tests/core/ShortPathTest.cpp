@@ -392,6 +392,14 @@ const ScriptCase SwitchCases[] = {
 // housekeeping falls between them), broken by other statements, making and reading block
 // variables, and the temporaries the last statement leaves.
 const ScriptCase RunCases[] = {
+    {"a constructor's statements of the this-object: members, elements, a method call",
+     "Function Inc(d) { This.n += d; } "
+     "Function P(x) { This.n = x; This.a[0] = x * 2; This.Inc = Inc; This.Inc(3); This.a[1] = This.a[0] + This.n; } "
+     "p = New P(4); r = p.n * 100 + p.a[1];",
+     "715"},
+    {"a statement of the this-object as an If's lone branch",
+     "Function P(k) { This.v = 1; if (k) This.v = k * 5; This.w = This.v + 1; } a = New P(0); b = New P(2); r = a.w * 100 + b.w;",
+     "211"},
     {"If with Else on one statement each, amid a run and last in a loop's body",
      "r = 0; for (i = 0; i < 4; i++) { if (i % 2) r = r * 10 + 1; else r = r * 10 + 2; r = r + 0; if (i > 2) r++; else r--; }",
      "1012"},
@@ -1142,6 +1150,7 @@ TEST(ShortPaths, VariableGoneWithItsBlockIsNotFoundThroughTheCache)
 // Shapes whose run ends in an error: the short ways must raise the same error on the same line
 // and leave the same globals behind.
 const char* const ErrorShapes[] = {
+    "Function P() {\n  This.v = 1;\n  This.w = This.q + 1;\n  This.x = 2;\n}\np = New P();",
     "r = 0;\nfor (i = 0; i < 2; i++) {\n  r = Program.NoSuchMember(\n    i);\n}",
     "Function H(c, m, t, col, l) { n = c; }\nr = 0;\nfor (i = 0; i < 2; i++) {\n  r = (Program.OnError = H);\n}\nr = n;",
     "r = 0;\nfor (i = 0; i < 2; i++) {\n  r = r + Program.GetArrayDimensionSize(\n    i, 0);\n}",

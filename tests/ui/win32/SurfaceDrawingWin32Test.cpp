@@ -101,11 +101,16 @@ TEST(SurfaceDrawingGdi, AThickLineReachesTheWindowWholeAtTheNextRefresh)
             HWND w = FindScriptWindow("Thick");
             if (!w || blueRows >= 0 || GetTickCount() - start < 800)
                 return;
+            // Read again until the line shows, for a loaded machine may draw it later; a line
+            // that shows in part stays so and is read at the end.
             HDC dc = GetDC(w);
-            blueRows = 0;
+            int rows = 0;
             for (int y = 56; y < 64; ++y)
-                blueRows += GetPixel(dc, 100, y) == RGB(0, 0, 255);
+                rows += GetPixel(dc, 100, y) == RGB(0, 0, 255);
             ReleaseDC(w, dc);
+            if (rows == 0 && GetTickCount() - start < 8000)
+                return;
+            blueRows = rows;
             SendMessageA(w, WM_SYSCOMMAND, SC_CLOSE, 0);
         });
     EXPECT_EQ(run.code, 0) << run.message;

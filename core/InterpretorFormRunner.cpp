@@ -497,7 +497,8 @@ operand: {
     step = m_formSteps.data() + at;
     FORM_NEXT();
 }
-member: {
+member:
+memberTarget: {
     // As the walk reads a member of a script object that has it: a copy linked to the member.
     FORM_SLOW();
     CIBaseObjectVar* holder = nullptr;
@@ -508,18 +509,8 @@ member: {
         out->SetLink(&member->value);
         FORM_NEXT();
     }
-    goto operand;
-}
-memberTarget: {
-    FORM_SLOW();
-    CIBaseObjectVar* holder = nullptr;
-    uint32_t symbol = 0;
-    if (VariableRecord* member = MemberOfStep(*step, &holder, &symbol)) {
-        CValue* out = temps[step->k];
-        out->CopyFrom(member->value);
-        out->SetLink(&member->value);
-        FORM_NEXT();
-    }
+    if (step->code == FormMember)
+        goto operand;
     if (holder) {
         // The member the assignment makes, referred to as AccessUserMember refers to it.
         CValue* out = temps[step->k];

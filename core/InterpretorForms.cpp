@@ -115,12 +115,8 @@ public:
         m_start = NoTarget;
         if (!shaped)
             return false;
-        if (m_target != NoTarget) {
-            const size_t skip = m_steps.size() - m_target;
-            if (skip > UINT16_MAX)
-                return false;
-            m_steps[m_target].skip = static_cast<uint16_t>(skip);
-        }
+        if (m_target != NoTarget && !SkipBehind(m_target))
+            return false;
         *at = m_at;
         return true;
     }
@@ -415,12 +411,17 @@ private:
         const auto lookup = static_cast<uint32_t>(m_steps.size());
         m_steps.push_back(FormStep{FormMemberLookup, onThis ? MemberOfThis : uint8_t{0}, 0, static_cast<uint16_t>(k - m_base),
                                    0, token, m_at});
-        if (!Element(k, m_at))
-            return false;
-        const size_t skip = m_steps.size() - lookup;
+        return Element(k, m_at) && SkipBehind(lookup);
+    }
+
+    // The step at index is told its distance to the steps' end, where the walk that takes its
+    // operand or expression goes on; false when that does not fit.
+    bool SkipBehind(size_t index)
+    {
+        const size_t skip = m_steps.size() - index;
         if (skip > UINT16_MAX)
             return false;
-        m_steps[lookup].skip = static_cast<uint16_t>(skip);
+        m_steps[index].skip = static_cast<uint16_t>(skip);
         return true;
     }
 

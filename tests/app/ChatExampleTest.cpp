@@ -66,15 +66,16 @@ struct ChatWindow {
     std::string Names() const { return ListItems(list); }
 };
 
-// Waits up to 20 s for the window of that title and finds its controls.
-bool FindChat(const char* title, ChatWindow& chat)
+// Waits up to 20 s for the window of that title and finds its controls: a client's window has
+// its line to write too, which the script makes after the others.
+bool FindChat(const char* title, ChatWindow& chat, bool client = true)
 {
     for (int i = 0; i < 400; ++i, Sleep(50)) {
         chat.window = FindWindowA("3DVMainClass", title);
         if (!chat.window)
             continue;
         const std::vector<HWND> edits = Controls(chat.window, "Edit"), lists = Controls(chat.window, "ListBox");
-        if (edits.empty() || lists.empty())
+        if (edits.size() < (client ? 2u : 1u) || lists.empty())
             continue;
         chat.log = edits[0];
         chat.entry = edits.size() > 1 ? edits[1] : nullptr;
@@ -136,7 +137,7 @@ TEST(ChatExample, ClientsJoinTheServerAndChatOverLoopback)
         port = std::to_string(21000 + int(random() % 19000) * 2);
         serverProcess = StartPlayer(exe, "server " + port);
         ASSERT_TRUE(serverProcess);
-        ASSERT_TRUE(FindChat("Chat server", server));
+        ASSERT_TRUE(FindChat("Chat server", server, false));
         ASSERT_TRUE(Eventually([&] { return !server.Log().empty(); }));
         if (!Contains(server.Log(), "Listening on port " + port + ".")) {
             TerminateProcess(serverProcess, 1);

@@ -105,8 +105,24 @@ void Click(HWND control)
             " click 1");
 }
 
+// Ends the players still running when an assertion leaves the test early: one left running
+// would keep the test's output open, and ctest would wait for it.
+struct EndsPlayers {
+    std::vector<HANDLE*> processes;
+    ~EndsPlayers()
+    {
+        for (HANDLE* process : processes) {
+            if (!*process)
+                continue;
+            TerminateProcess(*process, 1);
+            WaitForSingleObject(*process, 5000);
+            CloseHandle(*process);
+        }
+    }
+};
+
 // Closes the window as its close box does, and waits for the player to end with code 0.
-void CloseAndFinish(HWND window, HANDLE process, const char* who)
+void CloseAndFinish(HWND window, HANDLE& process, const char* who)
 {
     PostMessageA(window, WM_SYSCOMMAND, SC_CLOSE, 0);
     if (WaitForSingleObject(process, 20000) != WAIT_OBJECT_0) {
@@ -118,6 +134,7 @@ void CloseAndFinish(HWND window, HANDLE process, const char* who)
     GetExitCodeProcess(process, &code);
     EXPECT_EQ(code, 0u) << who;
     CloseHandle(process);
+    process = nullptr;
 }
 
 } // namespace
@@ -131,7 +148,8 @@ TEST(ChatExample, ClientsJoinTheServerAndChatOverLoopback)
     // A port taken by another program makes the server say so: the test tries another.
     std::mt19937 random(std::random_device{}());
     ChatWindow server;
-    HANDLE serverProcess = nullptr;
+    HANDLE serverProcess = nullptr, aliceProcess = nullptr, bobProcess = nullptr, carolProcess = nullptr;
+    EndsPlayers ends{{&serverProcess, &aliceProcess, &bobProcess, &carolProcess}};
     std::string port;
     for (int attempt = 0; attempt < 5 && !serverProcess; ++attempt) {
         port = std::to_string(21000 + int(random() % 19000) * 2);
@@ -149,12 +167,12 @@ TEST(ChatExample, ClientsJoinTheServerAndChatOverLoopback)
     }
     ASSERT_TRUE(serverProcess) << server.Log();
 
-    HANDLE aliceProcess = StartPlayer(exe, "client alice 127.0.0.1 " + port);
+    aliceProcess = StartPlayer(exe, "client alice 127.0.0.1 " + port);
     ASSERT_TRUE(aliceProcess);
     ChatWindow alice, bob;
     ASSERT_TRUE(FindChat("Chat - alice", alice));
     ASSERT_TRUE(Eventually([&] { return Contains(alice.Log(), "You are in the lobby as alice."); })) << alice.Log();
-    HANDLE bobProcess = StartPlayer(exe, "client bob 127.0.0.1 " + port);
+    bobProcess = StartPlayer(exe, "client bob 127.0.0.1 " + port);
     ASSERT_TRUE(bobProcess);
     ASSERT_TRUE(FindChat("Chat - bob", bob));
 
@@ -176,7 +194,7 @@ TEST(ChatExample, ClientsJoinTheServerAndChatOverLoopback)
 
     // Started without arguments, the program asks: carol gives her name and the port, and
     // joins.
-    HANDLE carolProcess = StartPlayer(exe, "");
+    carolProcess = StartPlayer(exe, "");
     ASSERT_TRUE(carolProcess);
     HWND start = nullptr;
     ASSERT_TRUE(Eventually([&] {

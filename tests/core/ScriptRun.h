@@ -39,6 +39,8 @@ public:
     std::function<void(FakePlatform&)> onPeek;
     std::function<void(const HostMessage&)> onDeliver;
     std::function<void()> onYield;
+    // Called at every wait, with its time and signal, when set.
+    std::function<void(uint32_t, void*)> onWait;
 
     bool IsMessageWaiting() override
     {
@@ -66,6 +68,8 @@ public:
         waits.push_back(milliseconds);
         signals.push_back(signal);
         now += signal && milliseconds > 1 ? 1 : milliseconds;
+        if (onWait)
+            onWait(milliseconds, signal);
     }
     void GiveUpTimeSlice() override
     {

@@ -2,7 +2,9 @@
 // them over the system's sockets on 127.0.0.1.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "core/InterpretorServices.h"
 #include "net/CILor.h"
@@ -42,8 +44,18 @@ protected:
         RegisterLorSessionClass();
         RegisterLorStatsClass();
         SetInterpretorServices(&kNetServices);
+        // The scripts count their waits on the driven clock; each pass that waits for the
+        // sockets also lets a little real time go by, so that a loaded machine still gets
+        // the traffic through within a loop's count.
+        const auto pause = [] { std::this_thread::sleep_for(std::chrono::microseconds(200)); };
+        platform.onYield = pause;
+        platform.onWait = [pause](uint32_t, void*) { pause(); };
     }
-    void TearDown() override { SetInterpretorServices(nullptr); }
+    void TearDown() override
+    {
+        SetInterpretorServices(nullptr);
+        SetHostPlatform(nullptr);
+    }
 
     // Runs the script with $P replaced by a free port, after the helper L, which adds a line to
     // the global log. Events run inside Program.Wait; the script language gives && a low
@@ -57,8 +69,11 @@ protected:
         return RunScript(
             "log = \"\";\n"
             "Function L(t) { log = log + t + \";\"; }\n" +
-            text);
+            text,
+            "", &platform);
     }
+
+    FakePlatform platform;
 };
 
 } // namespace

@@ -11,9 +11,6 @@
 
 namespace {
 
-// Asked anew each time: the renderers ask right after changing the display mode.
-int32_t DesktopDepth() { return AskScreenColourDepth(); }
-
 void EnumDisplaySettingsOfScreen(void (*add)(void*, uint32_t, uint32_t, uint32_t), void* context)
 {
     DEVMODEA mode{};
@@ -56,7 +53,8 @@ void Present(void* window, cSurfaceRef& surface, const char* text)
     ReleaseDC(hwnd, dc);
 }
 
-const RenderPlatform kWin32 = {DesktopDepth, EnumDisplaySettingsOfScreen, Milliseconds, Present};
+// The depth is asked anew each time: the renderers ask right after changing the display mode.
+const RenderPlatform kWin32 = {AskScreenColourDepth, EnumDisplaySettingsOfScreen, Milliseconds, Present};
 
 }  // namespace
 

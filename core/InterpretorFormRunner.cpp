@@ -427,7 +427,8 @@ literal: {                                                                      
 #undef FORM_LITERAL_OPERAND
 binary:
     if (IntegerOperation(step->op, temps[step->k], *temps[step->k + 1]) ||
-        DoubleOperation(step->op, temps[step->k], *temps[step->k + 1]))
+        DoubleOperation(step->op, temps[step->k], *temps[step->k + 1]) ||
+        TextComparison(step->op, temps[step->k], *temps[step->k + 1]))
         FORM_NEXT();
     FORM_SLOW();
     m_pendingOps[base + step->k] = step->op;

@@ -99,6 +99,35 @@ inline bool DoubleOperation(uint16_t op, CValue* left, const CValue& right)
     return true;
 }
 
+// The comparisons of two texts, byte by byte as strcmp orders them, done into the left operand.
+// False for other operators and types.
+inline bool TextComparison(uint16_t op, CValue* left, const CValue& right)
+{
+    if (left->GetType() != CValue::Text || right.GetType() != CValue::Text)
+        return false;
+    int answer;
+    switch (op) {
+    case TK_Equal:
+    case TK_NotEqual:
+    case TK_Less:
+    case TK_Greater:
+    case TK_LessEqual:
+    case TK_GreaterEqual: answer = std::strcmp(left->GetString(), right.GetString()); break;
+    default: return false;
+    }
+    switch (op) {
+    case TK_Equal: answer = answer == 0; break;
+    case TK_NotEqual: answer = answer != 0; break;
+    case TK_Less: answer = answer < 0; break;
+    case TK_Greater: answer = answer > 0; break;
+    case TK_LessEqual: answer = answer <= 0; break;
+    default: answer = answer >= 0; break;
+    }
+    left->SetInt(answer);
+    left->SetLink(nullptr);
+    return true;
+}
+
 // ---- loop passes and forms (see InterpretorStatements.cpp and InterpretorForms.cpp) ---------
 
 // The shape of a loop's step and condition, judged from the tokens on the first pass and kept

@@ -158,6 +158,11 @@ const ScriptCase SharedTextCases[] = {
     {"assignment inside a chain", "r = (t = \"ab\" + \"c\") + \"d\" + t;", "abcdabc"},
     {"number text appended to", "x = 5; s = x + \"a\"; s = s + \"b\"; r = s + x;", "5ab5"},
     {"shared texts compared", "a = \"ab\"; b = a; r = (a == b) * 10 + (a < b + \"c\");", "11"},
+    // By unsigned bytes, an empty text first.
+    {"texts compared every way",
+     "a = \"ab\"; b = \"abc\"; e = \"\"; h = \"\xe9\"; r = (a < b) + (a <= b) * 2 + (a > b) * 4 + (a >= b) * 8 + "
+     "(a == b) * 16 + (a != b) * 32 + (e < a) * 64 + (h > a) * 128 + (a == \"ab\") * 256 + (b >= \"abc\") * 512;",
+     "995"},
     // Literals whose values are copied share the literal's text, which must stay as written.
     {"returned literal changed by the caller",
      "Function F() { Return \"ab\"; } a = F(); b = F(); a += \"c\"; b -= \"a\"; r = a + \",\" + b + \",\" + F();",

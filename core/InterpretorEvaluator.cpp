@@ -361,6 +361,7 @@ void CInterpretor::ApplyOperator(int k)
         CValue* variable = left->GetLink();
         if (!variable || left->GetType() == CValue::ElementRef)
             RaiseError(41);
+        DropCopyOfText(op, left, *variable, *right);
         switch (op) {
         case TK_AddAssign: variable->AddAssign(*right); break;
         case TK_SubAssign: variable->SubAssign(*right); break;

@@ -284,6 +284,8 @@ subAssign: {
         goto storeSlow;
     if (variable->GetType() != CValue::Int || right->GetType() != CValue::Int)
         FORM_SLOW();
+    if (variable->GetType() == CValue::Text)
+        goto storeSlow;
     if (step->op == TK_AddAssign)
         variable->AddAssign(*right);
     else

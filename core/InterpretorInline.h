@@ -99,6 +99,16 @@ inline bool DoubleOperation(uint16_t op, CValue* left, const CValue& right)
     return true;
 }
 
+// Before `+=` of a text or a number into a variable that holds a text: the left operand's copy
+// of that text is given up (it takes the answer after the operation, which raises nothing but
+// for want of memory), so that a text the variable alone holds is appended to in its own room
+// rather than copied whole: a text built by `+=` costs its length, not its length squared.
+inline void DropCopyOfText(uint16_t op, CValue* left, const CValue& variable, const CValue& right)
+{
+    if (left->SharesTextWith(variable) && op == TK_AddAssign && right.GetType() <= CValue::Text)
+        left->SetInt(0);
+}
+
 // The comparisons of two texts, byte by byte as strcmp orders them, done into the left operand.
 // False for other operators and types.
 inline bool TextComparison(uint16_t op, CValue* left, const CValue& right)

@@ -214,6 +214,13 @@ public:
     void MatchArithmetic(CValue& r);
     void MatchForEquality(CValue& r);
 
+    // Whether both hold the same counted text: one is a copy of the other.
+    bool SharesTextWith(const CValue& other) const
+    {
+        return m_type == Text && other.m_type == Text && m_payload.s && m_payload.s == other.m_payload.s &&
+               !((m_flags | other.m_flags) & FlagBorrowed);
+    }
+
     // Operators: in place on this value (the left operand), r the right operand, which the
     // matching may convert too.
     void AddAssign(CValue& r)

@@ -133,6 +133,13 @@ const ScriptCase AssignmentCases[] = {
      "mnmn"},
     {"text built in a loop", "s = \"\"; for (i = 0; i < 5; i++) s = s + i; r = s;", "01234"},
     {"compound on text", "s = \"a\"; t = (s += \"b\"); r = s + t;", "abab"},
+    // A text appended to in its own room: the copies taken before keep what they were.
+    {"copies of a text appended to in place",
+     "s = \"\"; t = \"\"; a[0] = \"\"; for (i = 0; i < 6; i++) { s += \"ab\"; if (i == 1) t = s; if (i == 3) a[0] = s; } "
+     "s += s; s += 7; u = s; u += \"!\"; r = t + \",\" + a[0] + \",\" + s + \",\" + u;",
+     "abab,abababab,abababababababababababab7,abababababababababababab7!"},
+    {"compound append of a number and into an element", "b[0] = \"x\"; b[0] += 1; b[0] += 2.5; n = 3; n += \"y\"; r = b[0] + n;",
+     "x12.53y"},
 };
 
 // Copies of a text share it until one of them changes: whichever side changes, in whatever

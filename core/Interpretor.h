@@ -401,6 +401,7 @@ private:
     uint32_t JudgeForm(uint32_t slot);
     CValue* RunForm(const ExpressionForm& form, int base);
     void HousekeepingOfRun(uint8_t* at, int base);
+    bool AppendInPlace(int k);
     uint32_t JudgeRun(uint32_t slot);
     bool StatementRun();
     void ExpressionStatement();

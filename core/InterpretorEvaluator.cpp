@@ -339,6 +339,28 @@ void CInterpretor::Assign(int k)
     left->SetLink(nullptr);
 }
 
+// The sum of `v = v + e` whose left operand is the text of v, from the form runner, the sum's
+// operands at k and k + 1 and the assignment's target at k - 1: e appended to v as `v += e`
+// appends it, in the text's own room when v alone holds it, the temporaries left as the sum
+// and the assignment leave them. False, with nothing done, for any other case.
+bool CInterpretor::AppendInPlace(int k)
+{
+    CValue* target = m_temps[k - 1];
+    CValue* left = m_temps[k];
+    const CValue* right = m_temps[k + 1];
+    CValue* variable = left->GetLink();
+    if (!variable || target->GetLink() != variable || left->GetType() == CValue::ElementRef ||
+        target->GetType() == CValue::ElementRef || right->GetType() > CValue::Text ||
+        !left->SharesTextWith(*variable) || !target->SharesTextWith(*variable))
+        return false;
+    target->SetInt(0);
+    left->SetInt(0);
+    variable->AddAssign(*m_temps[k + 1]);
+    left->CopyFrom(*variable);
+    left->SetLink(nullptr);
+    return true;
+}
+
 void CInterpretor::ApplyOperator(int k)
 {
     CValue* left = m_temps[k];

@@ -433,6 +433,9 @@ binary:
         TextComparison(step->op, temps[step->k], *temps[step->k + 1]))
         FORM_NEXT();
     FORM_SLOW();
+    if (step->op == TK_Plus && step[1].code == FormAssign && step[1].k + 1 == step->k && temps[step->k]->GetLink() &&
+        AppendInPlace(base + step->k))
+        FORM_NEXT();
     m_pendingOps[base + step->k] = step->op;
     ApplyOperator(base + step->k);
     FORM_NEXT();

@@ -138,6 +138,14 @@ const ScriptCase AssignmentCases[] = {
      "s = \"\"; t = \"\"; a[0] = \"\"; for (i = 0; i < 6; i++) { s += \"ab\"; if (i == 1) t = s; if (i == 3) a[0] = s; } "
      "s += s; s += 7; u = s; u += \"!\"; r = t + \",\" + a[0] + \",\" + s + \",\" + u;",
      "abab,abababab,abababababababababababab7,abababababababababababab7!"},
+    {"sums stored back into their own text",
+     "s = \"\"; t = \"\"; for (i = 0; i < 5; i++) { s = s + \"ab\"; if (i == 1) t = s; } s = s + s; s = s + 4; "
+     "a[0] = \"e\"; a[0] = a[0] + 1.5; u = \"u\"; u = u + u + \"!\"; q = \"q\"; r = t + \",\" + s + \",\" + a[0] + \",\" + u + \",\" + (q = q + \"z\") + q;",
+     "abab,abababababababababab4,e1.5,uu!,qzqz"},
+    {"sum stored back while its right operand changes the text",
+     "Function F() { s = \"new\"; Return \"+\"; } Function G() { s += \"g\"; Return \"-\"; } s = \"old\"; s = s + F(); "
+     "w = s; s = s + G(); r = w + \",\" + s;",
+     "old+,old+-"},
     {"compound append of a number and into an element", "b[0] = \"x\"; b[0] += 1; b[0] += 2.5; n = 3; n += \"y\"; r = b[0] + n;",
      "x12.53y"},
 };

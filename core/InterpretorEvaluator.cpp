@@ -350,8 +350,7 @@ bool CInterpretor::AppendInPlace(int k)
     const CValue* right = m_temps[k + 1];
     CValue* variable = left->GetLink();
     if (!variable || target->GetLink() != variable || left->GetType() == CValue::ElementRef ||
-        target->GetType() == CValue::ElementRef || right->GetType() > CValue::Text ||
-        !left->SharesTextWith(*variable) || !target->SharesTextWith(*variable))
+        target->GetType() == CValue::ElementRef || right->GetType() > CValue::Text || !left->SharesTextWith(*variable))
         return false;
     target->SetInt(0);
     left->SetInt(0);

@@ -91,6 +91,13 @@ name: {
             if (found->IsParked()) [[unlikely]]
                 goto unsetName;
             FORM_SLOW();
+            if (step->code == FormName && step->op == TK_Assign) {
+                // The target of `=` takes no copy of the text or object it is about to lose:
+                // the assignment reads only its link.
+                out->SetInt(0);
+                out->SetLink(&found->value);
+                FORM_NEXT();
+            }
         }
         out->CopyFrom(found->value);
         out->SetLink(&found->value);

@@ -221,7 +221,8 @@ private:
                 return false;
             if (IsMemberKind(Kind()))
                 return WalkedOperand(k, token);
-            Emit(FormName, k, token);
+            // The target of a plain assignment is marked, as an element's step is.
+            Emit(FormName, k, token, Kind() == TK_Assign ? TK_Assign : 0);
             return true;
         case TK_This:
             return Advance() && WalkedOperand(k, token);

@@ -138,6 +138,10 @@ const ScriptCase AssignmentCases[] = {
      "s = \"\"; t = \"\"; a[0] = \"\"; for (i = 0; i < 6; i++) { s += \"ab\"; if (i == 1) t = s; if (i == 3) a[0] = s; } "
      "s += s; s += 7; u = s; u += \"!\"; r = t + \",\" + a[0] + \",\" + s + \",\" + u;",
      "abab,abababab,abababababababababababab7,abababababababababababab7!"},
+    {"targets that held objects and texts",
+     "Function Pt(v) { This.v = v; } a[0] = New Pt(1); a[1] = New Pt(2); q = a[0]; s = \"x\"; "
+     "for (i = 0; i < 4; i++) { q = a[i % 2]; s = q.v; s = s + \"!\"; } w = q; q = \"done\"; r = w.v + s + q + a[0].v;",
+     "22!done1"},
     {"sums stored back into their own text",
      "s = \"\"; t = \"\"; for (i = 0; i < 5; i++) { s = s + \"ab\"; if (i == 1) t = s; } s = s + s; s = s + 4; "
      "a[0] = \"e\"; a[0] = a[0] + 1.5; u = \"u\"; u = u + u + \"!\"; q = \"q\"; r = t + \",\" + s + \",\" + a[0] + \",\" + u + \",\" + (q = q + \"z\") + q;",

@@ -433,6 +433,9 @@ private:
     bool WalkedOperand(int k, uint32_t token)
     {
         const uint16_t first = HeaderAt(m_code, token)->kind;
+        // The walk's New takes no member behind its arguments: the walk stops there.
+        if (first == TK_New && IsMemberKind(Kind()))
+            return false;
         if (Kind() == TK_IndexMember && (first == TK_Name || first == TK_This))
             return IndexedMember(k, token, first == TK_This);
         uint32_t member = 0;

@@ -1180,6 +1180,9 @@ const char* const ErrorShapes[] = {
     "r = 0;\nfor (i = 0; i < 2; i++) {\n  r = r + Program.GetArrayDimensionSize(\n    i, 0);\n}",
     "r = 0;\nfor (i = 0; i < 2; i++) {\n  r = r + Program.GetRGB(\n    1, 2\n  ) + u;\n}",
     "p = 5;\nfor (i = 0; i < 2; i++) {\n  r = p.a[i];\n}",
+    // A member behind New's arguments, which the walk leaves to the statement that follows.
+    "Function Vec(x) { This.x = x; }\nw = New Vec(3).x;\nr = 1;",
+    "Function Vec(x) { This.x = x; This.F = Vec; }\nfor (i = 0; i < 2; i++) {\n  w = New Vec(i).F(2);\n}\nr = 1;",
     "Function P() { This.a = 3; }\np = New P();\nfor (i = 0; i < 2; i++) {\n  r = p.a[i] + 1;\n}",
     "Function P() { This.a[0] = 1; }\np = New P();\nfor (i = 0; i < 3; i++) {\n  r = p.a[0];\n  if (i == 1) p = 'text';\n}",
     "Function P() { This.m = 3; }\np = New P();\nfor (i = 0; i < 2; i++) {\n  r = p.m(i, i + 1);\n}",

@@ -161,6 +161,10 @@ private:
             if (IsOperatorKind(kind) && kind > m_pending[k - 1]) {
                 if (kind == TK_Question)
                     return false;
+                // A name that is the whole left operand of `=` is marked as its target, as an
+                // element's step is (a name inside a unary operator or an operation is not).
+                if (kind == TK_Assign && LoneOperandIs(FormName, k - 1))
+                    m_steps.back().op = TK_Assign;
                 m_pending[k] = kind;
                 if (!Advance() || !Use(++k) || !Operand(k))
                     return false;
@@ -221,8 +225,7 @@ private:
                 return false;
             if (IsMemberKind(Kind()))
                 return WalkedOperand(k, token);
-            // The target of a plain assignment is marked, as an element's step is.
-            Emit(FormName, k, token, Kind() == TK_Assign ? TK_Assign : 0);
+            Emit(FormName, k, token);
             return true;
         case TK_This:
             return Advance() && WalkedOperand(k, token);

@@ -1180,6 +1180,10 @@ const char* const ErrorShapes[] = {
     "r = 0;\nfor (i = 0; i < 2; i++) {\n  r = r + Program.GetArrayDimensionSize(\n    i, 0);\n}",
     "r = 0;\nfor (i = 0; i < 2; i++) {\n  r = r + Program.GetRGB(\n    1, 2\n  ) + u;\n}",
     "p = 5;\nfor (i = 0; i < 2; i++) {\n  r = p.a[i];\n}",
+    // Assignments group from the left: a name before the second `=` is read, not assigned.
+    "s = \"a\";\ni = s = \"b\";\nr = i;",
+    "s = \"a\"; t = \"b\";\nr = s + t = \"c\";",
+    "s = \"a\";\nr = -s = 1;",
     // A member behind New's arguments, which the walk leaves to the statement that follows.
     "Function Vec(x) { This.x = x; }\nw = New Vec(3).x;\nr = 1;",
     "Function Vec(x) { This.x = x; This.F = Vec; }\nfor (i = 0; i < 2; i++) {\n  w = New Vec(i).F(2);\n}\nr = 1;",

@@ -54,7 +54,7 @@ CValue* CInterpretor::RunForm(const ExpressionForm& form, int base)
         &&multiplyLiteral, &&lessLiteral, &&lessEqualLiteral, &&greaterLiteral,
         &&greaterEqualLiteral, &&equalLiteral, &&notEqualLiteral, &&plusName, &&minusName,
         &&multiplyName, &&lessName, &&lessEqualName, &&greaterName, &&greaterEqualName, &&equalName,
-        &&notEqualName, &&divide, &&modulo, &&bitAnd, &&bitOr, &&bitXor, &&shiftLeft, &&shiftRight,
+        &&notEqualName, &&nameText, &&divide, &&modulo, &&bitAnd, &&bitOr, &&bitXor, &&shiftLeft, &&shiftRight,
         &&logicalAnd, &&logicalOr, &&binary, &&assignLiteral, &&addAssignLiteral, &&subAssignLiteral,
         &&storeLiteral, &&divideLiteral, &&moduloLiteral, &&bitAndLiteral, &&bitOrLiteral, &&bitXorLiteral,
         &&shiftLeftLiteral, &&shiftRightLiteral, &&logicalAndLiteral, &&logicalOrLiteral, &&binaryLiteral, &&call, &&method, &&singleton, &&operand, &&member, &&memberTarget, &&declare, &&statement, &&loop, &&pass, &&shortPass, &&shortStep, &&ifTest, &&elseJump, &&openBrace, &&closeBrace, &&switchEnter, &&caseJump, &&breakOut, &&returnOut, &&returned, &&done, &&done, &&done,
@@ -107,6 +107,20 @@ unsetName:
     out->SetLink(nullptr);
     out->SetReference(CValue::Unset, record->symbol);
     m_refOwners[base + step->k] = m_scope;
+    FORM_NEXT();
+}
+nameText: {
+    // The name's text compared without its copy; the literal is left above as its step leaves it.
+    VariableRecord* found = FindName(reinterpret_cast<NameRecord*>(m_code + step->word));
+    if (!found || found->value.GetType() != CValue::Text)
+        goto name;
+    CValue* literal = temps[step->k + 1];
+    literal->SetString(StringText(HeaderAt(m_code, step[1].word)), true);
+    literal->SetLink(nullptr);
+    CValue* out = temps[step->k];
+    out->SetInt(TextOrder(step[2].op, found->value.GetString(), literal->GetString()));
+    out->SetLink(nullptr);
+    step += 2;
     FORM_NEXT();
 }
 lookup:

@@ -182,6 +182,10 @@ private:
             }
             if (code >= FormPlus && code <= FormNotEqual && LoneOperandIs(FormName, k))
                 m_steps.back().code = static_cast<uint8_t>(code - FormPlus + FormPlusName);
+            // A lone name compared with a text literal.
+            if (code >= FormLess && code <= FormNotEqual && LoneOperandIs(FormString, k) &&
+                m_steps.end()[-2].code == FormName && m_steps.end()[-2].k == k - m_base)
+                m_steps.end()[-2].code = FormNameText;
             // A compound assignment keeps the operator it applies in the count.
             Emit(code, k, 0, op, static_cast<uint8_t>(OperatorOfAssignment(op)));
         }

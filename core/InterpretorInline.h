@@ -109,31 +109,30 @@ inline void DropCopyOfText(uint16_t op, CValue* left, const CValue& variable, co
         left->SetInt(0);
 }
 
-// The comparisons of two texts, byte by byte as strcmp orders them, done into the left operand.
-// False for other operators and types.
+// A comparison's answer on two texts, byte by byte as strcmp orders them (op one of the six
+// comparisons).
+inline int32_t TextOrder(uint16_t op, const char* a, const char* b)
+{
+    const int order = std::strcmp(a, b);
+    switch (op) {
+    case TK_Equal: return order == 0;
+    case TK_NotEqual: return order != 0;
+    case TK_Less: return order < 0;
+    case TK_Greater: return order > 0;
+    case TK_LessEqual: return order <= 0;
+    default: return order >= 0;
+    }
+}
+
+// The comparisons of two texts, done into the left operand. False for other operators and
+// types.
 inline bool TextComparison(uint16_t op, CValue* left, const CValue& right)
 {
-    if (left->GetType() != CValue::Text || right.GetType() != CValue::Text)
+    if (left->GetType() != CValue::Text || right.GetType() != CValue::Text ||
+        (op != TK_Equal && op != TK_NotEqual && op != TK_Less && op != TK_Greater && op != TK_LessEqual &&
+         op != TK_GreaterEqual))
         return false;
-    int answer;
-    switch (op) {
-    case TK_Equal:
-    case TK_NotEqual:
-    case TK_Less:
-    case TK_Greater:
-    case TK_LessEqual:
-    case TK_GreaterEqual: answer = std::strcmp(left->GetString(), right.GetString()); break;
-    default: return false;
-    }
-    switch (op) {
-    case TK_Equal: answer = answer == 0; break;
-    case TK_NotEqual: answer = answer != 0; break;
-    case TK_Less: answer = answer < 0; break;
-    case TK_Greater: answer = answer > 0; break;
-    case TK_LessEqual: answer = answer <= 0; break;
-    default: answer = answer >= 0; break;
-    }
-    left->SetInt(answer);
+    left->SetInt(TextOrder(op, left->GetString(), right.GetString()));
     left->SetLink(nullptr);
     return true;
 }
@@ -209,6 +208,8 @@ enum FormCode : uint8_t {
     FormGreaterEqualName,
     FormEqualName,
     FormNotEqualName,
+    FormNameText, // a name compared with the text literal of the next step by the step after it:
+                  // a text is compared here, anything else goes by the three steps
     FormDivide,   // the operators with an integer answer inline (IntegerAnswer)
     FormModulo,
     FormBitAnd,

@@ -177,6 +177,10 @@ const ScriptCase SharedTextCases[] = {
     {"assignment inside a chain", "r = (t = \"ab\" + \"c\") + \"d\" + t;", "abcdabc"},
     {"number text appended to", "x = 5; s = x + \"a\"; s = s + \"b\"; r = s + x;", "5ab5"},
     {"shared texts compared", "a = \"ab\"; b = a; r = (a == b) * 10 + (a < b + \"c\");", "11"},
+    {"a name compared with a text literal",
+     "a = \"pear\"; n = 5; r = (a == \"pear\") + (a != \"pear\") * 2 + (a < \"plum\") * 4 + (a > \"pea\") * 8 + "
+     "(a <= \"\") * 16 + (a >= \"pear\") * 32 + (n == \"5\") * 64 + (n < \"6\") * 128;",
+     "237"},
     // By unsigned bytes, an empty text first.
     {"texts compared every way",
      "a = \"ab\"; b = \"abc\"; e = \"\"; h = \"\xe9\"; r = (a < b) + (a <= b) * 2 + (a > b) * 4 + (a >= b) * 8 + "
@@ -1180,6 +1184,9 @@ const char* const ErrorShapes[] = {
     "r = 0;\nfor (i = 0; i < 2; i++) {\n  r = r + Program.GetArrayDimensionSize(\n    i, 0);\n}",
     "r = 0;\nfor (i = 0; i < 2; i++) {\n  r = r + Program.GetRGB(\n    1, 2\n  ) + u;\n}",
     "p = 5;\nfor (i = 0; i < 2; i++) {\n  r = p.a[i];\n}",
+    // A name compared with a text literal: a number, an unset name, an object.
+    "x = \"k\";\nfor (i = 0; i < 3; i++) {\n  if (i == 1) x = 4;\n  r = (x == \"4\") + (x < \"m\");\n}\ny = (q == \"a\");",
+    "Function P() { This.v = 1; }\nx = New P();\nr = (x == \"a\");",
     // Assignments group from the left: a name before the second `=` is read, not assigned.
     "s = \"a\";\ni = s = \"b\";\nr = i;",
     "s = \"a\"; t = \"b\";\nr = s + t = \"c\";",

@@ -432,6 +432,7 @@ private:
     uint32_t CaseOfRun(const FormStep& step, const CValue& chosen);
     void LeaveUnmatchedSwitch(const BlockInfo* block);
     void WalkLabels(const BlockInfo* block, uint32_t label, const CValue& chosen);
+    void LeaveLiteralLabel(const uint8_t* literal);
 
     // Evaluation helpers.
     CValue* Temp(int k);

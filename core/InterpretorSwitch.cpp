@@ -3,6 +3,7 @@
 #include "core/Interpretor.h"
 
 #include <algorithm>
+#include <cstring>
 
 const CInterpretor::SwitchTable* CInterpretor::SwitchTableOf(uint32_t blockIndex, uint32_t label)
 {
@@ -163,12 +164,32 @@ void CInterpretor::StatementSwitch()
     CValue selector(this);
     selector.CopyFrom(chosen);
     CValue probe(this);
+    // A text selector is compared with a text literal label in place; the temporary is left
+    // holding the last label evaluated, as evaluating each one would leave it.
+    const bool textSelector = m_shortWays && selector.GetType() == CValue::Text;
+    const uint8_t* lastLiteral = nullptr;
     while (label) {
         m_ip = At(label);
         uint16_t kind = Kind();
         uint32_t next = reinterpret_cast<const JumpRecord*>(m_ip)->target;
         if (kind == TK_Case) {
             Step();
+            if (textSelector && Kind() == TK_String) {
+                uint8_t* literal = m_ip;
+                Step();
+                if (Kind() == TK_Semicolon) {
+                    lastLiteral = literal;
+                    if (std::strcmp(selector.GetString(), StringText(reinterpret_cast<const TokenHeader*>(literal))) == 0) {
+                        LeaveLiteralLabel(literal);
+                        Step();
+                        return;
+                    }
+                    label = next;
+                    continue;
+                }
+                m_ip = literal;
+            }
+            lastLiteral = nullptr;
             CValue* value = EvaluateExpression();
             // Two integers compare as they are; other pairs are matched on a copy of the
             // selector, which the matching may convert.
@@ -186,7 +207,20 @@ void CInterpretor::StatementSwitch()
         }
         label = next;
     }
+    if (lastLiteral)
+        LeaveLiteralLabel(lastLiteral);
     LeaveUnmatchedSwitch(block);
+}
+
+// The temporary as evaluating the text literal label would leave it.
+void CInterpretor::LeaveLiteralLabel(const uint8_t* literal)
+{
+    CValue* out = m_temps[m_current + 1];
+    out->SetLink(nullptr);
+    if (const CValue* text = LiteralText(literal))
+        out->Assign(*text);
+    else
+        out->SetString(StringText(reinterpret_cast<const TokenHeader*>(literal)), true);
 }
 
 void CInterpretor::StatementCase()

@@ -413,6 +413,23 @@ const ScriptCase SwitchCases[] = {
      "Switch (i) { Case 0: Break; Case 1: Break; } F(Program.SysDebug()); "
      "Switch (i) { Default: Break; } F(Program.SysDebug()); }",
      "/9/0/0/6/1/1/9/1/2"},
+    // Text selectors, compared with text literal labels in place.
+    {"text labels, matched, unmatched to the default and unmatched with none",
+     "w[0] = 'run'; w[1] = 'walk'; w[2] = 'jump'; w[3] = ''; r = ''; for (i = 0; i < 4; i++) { s = w[i]; "
+     "Switch (s) { Case 'walk': r = r + 'w'; Break; Case 'run': r = r + 'r'; Break; Default: r = r + 'd'; } "
+     "Switch (s) { Case 'jump': r = r + 'J'; Break; Case '': r = r + 'E'; } }",
+     "rwdJdE"},
+    {"text literal labels among others: expressions and an integer",
+     "w[0] = 'ab'; w[1] = 'AB'; w[2] = '7'; w[3] = 'x'; r = ''; for (i = 0; i < 4; i++) { "
+     "Switch (w[i]) { Case 'x' + 'y': r = r + 1; Break; Case ('AB'): r = r + 2; Break; Case 7: r = r + 3; "
+     "Break; Case 'a' + 'b': r = r + 4; Break; Case 'x': r = r + 5; } }",
+     "4235"},
+    {"the temporary after text labels: the one matched, the last one, an expression last",
+     "Function F(v) { r = r + '/' + v; } w[0] = 'b'; w[1] = 'q'; r = ''; for (i = 0; i < 2; i++) { "
+     "Switch (w[i]) { Case 'a': Break; Case 'b': Break; Case 'c': Break; } F(Program.SysDebug()); "
+     "Switch (w[i]) { Case 'b': Break; Case 'c' + 'd': Break; } F(Program.SysDebug()); "
+     "Switch (w[i]) { Case 'c' + 'd': Break; Case 'e': Break; Default: Break; } F(Program.SysDebug()); }",
+     "/b/b/e/c/cd/e"},
 };
 
 // Expression statements one after the other run as one form, with the statement loop's work

@@ -408,16 +408,18 @@ private:
     CValue* EvaluateTokens();
     void ResetForms();
     const CValue* LiteralText(const uint8_t* token);
-    // A Switch whose labels are all integer literals keeps them, judged on its first run, in a
-    // table sorted by value: an integer selector finds its label without walking the labels.
+    // A Switch whose labels are all integer literals, or all text literals, keeps them, judged
+    // on its first run, in a table sorted by value: a selector of their type finds its label
+    // without walking the labels.
     struct SwitchCase {
-        int32_t value;
+        int32_t value;  // an integer label's value; a text label's literal token
         uint32_t next;  // the statement behind the label's ';'
     };
     struct SwitchTable {
         uint32_t first;  // the cases in m_switchCases, sorted by value, the earlier label first
         uint32_t count;
         int32_t last;    // the last label's value, which a walk that matches none leaves
+        bool text = false;  // text labels, sorted as strcmp orders them
         // Labels whose values lie close together: per value from low on, span of them, its
         // first case (index + 1, 0 for none) in m_switchDense from dense on; span 0 for others.
         int32_t low = 0;
@@ -426,10 +428,13 @@ private:
     };
     const SwitchTable* SwitchTableOf(uint32_t blockIndex, uint32_t label);
     uint32_t JudgeSwitch(uint32_t blockIndex, uint32_t label);
+    const char* LabelText(const SwitchCase& label) const;
     const SwitchCase* FindCase(const SwitchTable& table, int32_t selector) const;
-    void MarkLabel(const SwitchTable& table, int32_t selector, bool matched);
-    void EnterCase(const SwitchTable& table, int32_t selector, const BlockInfo* block);
+    const SwitchCase* MatchLabel(const SwitchTable& table, const CValue& chosen, bool* served);
+    const SwitchCase* MatchTextLabel(const SwitchTable& table, const char* selector);
     uint32_t CaseOfRun(const FormStep& step, const CValue& chosen);
+    uint32_t CaseOfRunByText(const SwitchTable& table, const uint32_t* jumps, uint32_t label, const CValue& chosen);
+    uint32_t CaseJump(const SwitchTable& table, const uint32_t* jumps, const SwitchCase* found);
     void LeaveUnmatchedSwitch(const BlockInfo* block);
     void WalkLabels(const BlockInfo* block, uint32_t label, const CValue& chosen);
     void LeaveLiteralLabel(const uint8_t* literal);

@@ -1,5 +1,6 @@
-// The Switch statement: the walk of its labels, and for labels that are integer literals their
-// table, made on the first run, through which an integer selector finds its label.
+// The Switch statement: the walk of its labels, and for labels that are all integer literals or
+// all text literals their table, made on the first run, through which a selector of their type
+// finds its label.
 #include "core/Interpretor.h"
 
 #include <algorithm>
@@ -16,7 +17,7 @@ const CInterpretor::SwitchTable* CInterpretor::SwitchTableOf(uint32_t blockIndex
 }
 
 // Walks the labels as StatementSwitch does: a table when every Case label is one integer
-// literal before its ';'.
+// literal before its ';', or every one a text literal.
 [[gnu::noinline]] uint32_t CInterpretor::JudgeSwitch(uint32_t blockIndex, uint32_t label)
 {
     const uint32_t length = GetStreamLength();
@@ -26,6 +27,7 @@ const CInterpretor::SwitchTable* CInterpretor::SwitchTableOf(uint32_t blockIndex
     size_t first = m_switchCases.size();
     int32_t last = 0;
     bool valid = true;
+    bool integers = false, texts = false;
     for (size_t labels = 0; label && valid; ++labels) {
         const TokenHeader* token = header(label);
         if (!token || labels > length) {
@@ -37,24 +39,38 @@ const CInterpretor::SwitchTable* CInterpretor::SwitchTableOf(uint32_t blockIndex
             uint32_t literal = label + token->length;
             const TokenHeader* value = header(literal);
             const TokenHeader* end = value ? header(literal + value->length) : nullptr;
-            valid = token->length && value && value->length && end && end->length &&
-                    (value->kind == TK_Int || value->kind == TK_Hex) && end->kind == TK_Semicolon;
-            if (valid) {
+            valid = token->length && value && value->length && end && end->length && end->kind == TK_Semicolon;
+            if (valid && (value->kind == TK_Int || value->kind == TK_Hex)) {
+                integers = true;
                 last = static_cast<int32_t>(reinterpret_cast<const WordRecord*>(value)->value);
-                m_switchCases.push_back(SwitchCase{last, literal + value->length + end->length});
+            } else if (valid && value->kind == TK_String) {
+                texts = true;
+                last = static_cast<int32_t>(literal);
+            } else {
+                valid = false;
             }
+            if (valid)
+                m_switchCases.push_back(SwitchCase{last, literal + value->length + end->length});
         }
         label = next;
     }
-    if (!valid || m_switchTables.size() >= 0xFFFFFFF0u) {
+    if (!valid || (integers && texts) || m_switchTables.size() >= 0xFFFFFFF0u) {
         m_switchCases.resize(first);
         return m_switchOfBlock[blockIndex] = FormNone;
     }
-    std::stable_sort(m_switchCases.begin() + static_cast<long>(first), m_switchCases.end(),
-                     [](const SwitchCase& a, const SwitchCase& b) { return a.value < b.value; });
     SwitchTable table{static_cast<uint32_t>(first), static_cast<uint32_t>(m_switchCases.size() - first), last};
-    // Labels close together are also indexed by value, each value to its first case.
-    if (table.count) {
+    table.text = texts;
+    if (texts) {
+        std::stable_sort(m_switchCases.begin() + static_cast<long>(first), m_switchCases.end(),
+                         [this](const SwitchCase& a, const SwitchCase& b) {
+                             return std::strcmp(LabelText(a), LabelText(b)) < 0;
+                         });
+    } else {
+        std::stable_sort(m_switchCases.begin() + static_cast<long>(first), m_switchCases.end(),
+                         [](const SwitchCase& a, const SwitchCase& b) { return a.value < b.value; });
+    }
+    // Integer labels close together are also indexed by value, each value to its first case.
+    if (table.count && !texts) {
         const int64_t low = m_switchCases[first].value;
         const int64_t span = int64_t{m_switchCases.back().value} - low + 1;
         if (span <= 4 * int64_t{table.count} + 16) {
@@ -80,7 +96,13 @@ inline void CInterpretor::LeaveUnmatchedSwitch(const BlockInfo* block)
     }
 }
 
-// The case of the selector's label, null when none matches.
+// The text of a text label's literal.
+inline const char* CInterpretor::LabelText(const SwitchCase& label) const
+{
+    return StringText(reinterpret_cast<const TokenHeader*>(m_code + label.value));
+}
+
+// The case of an integer selector's label among integer labels, null when none matches.
 inline const CInterpretor::SwitchCase* CInterpretor::FindCase(const SwitchTable& table, int32_t selector) const
 {
     if (table.span) {
@@ -96,46 +118,74 @@ inline const CInterpretor::SwitchCase* CInterpretor::FindCase(const SwitchTable&
     return found == end || found->value != selector ? nullptr : found;
 }
 
-// The temporary as the walk of the labels leaves it: the label that matched, else the last one
-// (untouched when there is no Case label).
-inline void CInterpretor::MarkLabel(const SwitchTable& table, int32_t selector, bool matched)
+// The case of a selector's label when the table serves its type (an integer among integer
+// labels, a text among text labels), with the temporary as the walk of the labels leaves it:
+// the label that matched, else the last one (untouched when there is no Case label). Null when
+// no label matches; sets served false, and leaves all as it was, when the table does not serve.
+inline const CInterpretor::SwitchCase* CInterpretor::MatchLabel(const SwitchTable& table, const CValue& chosen, bool* served)
 {
-    if (table.count) {
-        CValue* label = m_temps[m_current + 1];
-        label->SetInt(matched ? selector : table.last);
-        label->SetLink(nullptr);
+    if (chosen.GetType() == CValue::Int && !table.text) {
+        const int32_t selector = chosen.GetInt();
+        const SwitchCase* found = FindCase(table, selector);
+        if (table.count) {
+            CValue* label = m_temps[m_current + 1];
+            label->SetInt(found ? selector : table.last);
+            label->SetLink(nullptr);
+        }
+        return found;
     }
+    if (chosen.GetType() == CValue::Text && table.text)
+        return MatchTextLabel(table, chosen.GetString());
+    *served = false;
+    return nullptr;
 }
 
-// Goes where the walk of the labels would go.
-inline void CInterpretor::EnterCase(const SwitchTable& table, int32_t selector, const BlockInfo* block)
+// As MatchLabel for a text selector among text labels.
+[[gnu::noinline]] const CInterpretor::SwitchCase* CInterpretor::MatchTextLabel(const SwitchTable& table, const char* selector)
 {
-    const SwitchCase* found = FindCase(table, selector);
-    MarkLabel(table, selector, found != nullptr);
-    if (found)
-        m_ip = At(found->next);
-    else
-        LeaveUnmatchedSwitch(block);
+    const SwitchCase* begin = m_switchCases.data() + table.first;
+    const SwitchCase* end = begin + table.count;
+    const SwitchCase* found = std::lower_bound(begin, end, selector, [this](const SwitchCase& c, const char* text) {
+        return std::strcmp(LabelText(c), text) < 0;
+    });
+    if (found != end && std::strcmp(LabelText(*found), selector) != 0)
+        found = end;
+    if (table.count)
+        LeaveLiteralLabel(m_code + (found != end ? found->value : table.last));
+    return found != end ? found : nullptr;
 }
 
-// As StatementSwitch after its selector, for a Switch of a run (its case step): an integer goes
-// by the table to the step of its case; 0 when the walk of the labels found the case, from
-// which the statement loop goes on.
+// As StatementSwitch after its selector, for a Switch of a run (its case step): a selector of
+// the labels' type goes by the table to the step of its case; 0 when the walk of the labels
+// found the case, from which the statement loop goes on.
 uint32_t CInterpretor::CaseOfRun(const FormStep& step, const CValue& chosen)
 {
     const uint32_t* jumps = m_runJumps.data() + step.word;
     const auto* record = reinterpret_cast<const LoopRecord*>(At(*jumps++));
-    const BlockInfo* block = m_blockStack[m_depth];
-    if (chosen.GetType() != CValue::Int) {
-        WalkLabels(block, record->target, chosen);
-        return 0;
-    }
     const SwitchTable& table = m_switchTables[m_switchOfBlock[record->block] - 2];
-    const int32_t selector = chosen.GetInt();
-    const SwitchCase* found = FindCase(table, selector);
-    MarkLabel(table, selector, found != nullptr);
+    if (chosen.GetType() != CValue::Int || table.text)
+        return CaseOfRunByText(table, jumps, record->target, chosen);
+    return CaseJump(table, jumps, MatchLabel(table, chosen, nullptr));
+}
+
+// As CaseOfRun for a selector that is not an integer or labels that are texts.
+[[gnu::noinline]] uint32_t CInterpretor::CaseOfRunByText(const SwitchTable& table, const uint32_t* jumps,
+                                                          uint32_t label, const CValue& chosen)
+{
+    bool served = true;
+    const SwitchCase* found = MatchLabel(table, chosen, &served);
+    if (served)
+        return CaseJump(table, jumps, found);
+    WalkLabels(m_blockStack[m_depth], label, chosen);
+    return 0;
+}
+
+// The step that a Switch of a run goes to for the case found (null for none).
+inline uint32_t CInterpretor::CaseJump(const SwitchTable& table, const uint32_t* jumps, const SwitchCase* found)
+{
     if (found)
         return jumps[found - (m_switchCases.data() + table.first)];
+    const BlockInfo* block = m_blockStack[m_depth];
     if (block->fourth)
         return jumps[table.count];
     LeaveBlock(block);
@@ -149,10 +199,17 @@ void CInterpretor::StatementSwitch()
     PushBlock(block);
     Step();
     CValue* chosen = EvaluateAndSkip();
-    if (chosen->GetType() == CValue::Int && m_shortWays) {
+    if ((chosen->GetType() == CValue::Int || chosen->GetType() == CValue::Text) && m_shortWays) {
         if (const SwitchTable* table = SwitchTableOf(record->block, record->target)) {
-            EnterCase(*table, chosen->GetInt(), block);
-            return;
+            bool served = true;
+            const SwitchCase* found = MatchLabel(*table, *chosen, &served);
+            if (served) {
+                if (found)
+                    m_ip = At(found->next);
+                else
+                    LeaveUnmatchedSwitch(block);
+                return;
+            }
         }
     }
     WalkLabels(block, record->target, *chosen);

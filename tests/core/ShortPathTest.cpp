@@ -419,6 +419,12 @@ const ScriptCase SwitchCases[] = {
      "Switch (s) { Case 'walk': r = r + 'w'; Break; Case 'run': r = r + 'r'; Break; Default: r = r + 'd'; } "
      "Switch (s) { Case 'jump': r = r + 'J'; Break; Case '': r = r + 'E'; } }",
      "rwdJdE"},
+    {"text labels out of order and twice, the first taking it, and selectors between them",
+     "w[0] = 'm'; w[1] = 'b'; w[2] = 'z'; w[3] = 'ma'; w[4] = 7; w[5] = ''; w[6] = 'a'; r = ''; "
+     "for (i = 0; i < 7; i++) { Switch (w[i]) { Case 'q': r = r + 1; Break; Case 'm': r = r + 2; Break; "
+     "Case 'b': r = r + 3; Break; Case 'm': r = r + 4; Break; Case '7': r = r + 5; Break; Case 'a': r = r + 6; "
+     "Break; Case 'z': r = r + 7; Break; Default: r = r + 0; } }",
+     "2370506"},
     {"text literal labels among others: expressions and an integer",
      "w[0] = 'ab'; w[1] = 'AB'; w[2] = '7'; w[3] = 'x'; r = ''; for (i = 0; i < 4; i++) { "
      "Switch (w[i]) { Case 'x' + 'y': r = r + 1; Break; Case ('AB'): r = r + 2; Break; Case 7: r = r + 3; "

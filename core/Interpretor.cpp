@@ -120,6 +120,7 @@ int CInterpretor::Init(const char* commandLine, bool openContainer, const char* 
             return 0;
     }
     m_container = new AppContainerReader(this);
+    m_selectedSection = NoSection;
     if (openContainer && m_container->Open(nullptr, containerPath, false) != 0)
         return 0;
     std::vector<const char*> names;
@@ -132,6 +133,7 @@ void* CInterpretor::SelectProgramSection()
 {
     if (!m_container)
         return nullptr;
+    m_selectedSection = m_section;
     return m_container->SetCurrentSection(m_container->GetSectionByHandle(m_section));
 }
 

@@ -126,6 +126,13 @@ public:
     void DestroyObject(CIBaseClassImpl* object);
     void EnterSection();
     void* SelectProgramSection();
+    // Makes the running code's section the container's current one unless it was the last
+    // made so: the container's current section changes only through SelectProgramSection.
+    void KeepProgramSection()
+    {
+        if (m_container && m_section != m_selectedSection)
+            SelectProgramSection();
+    }
 
     // Built-in objects.
     void EnterObject(CIBaseClassImpl* object);
@@ -752,6 +759,9 @@ private:
 
     // Services.
     AppContainerReader* m_container = nullptr;
+    // The section SelectProgramSection made current last (NoSection before the first).
+    static constexpr uint32_t NoSection = 0xFFFFFFFFu;
+    uint32_t m_selectedSection = NoSection;
     CImageFltManager* m_imageFilters = nullptr;
     CSoundDeviceObject* m_soundDevice = nullptr;
     LorNetLibrary* m_netLibrary = nullptr;

@@ -376,10 +376,8 @@ uint32_t CInterpretor::CallFunction(CIBaseObjectVar* scope, CIBaseClassImpl* thi
         BindParameters(scope, level);
     }
     m_section = block->section;
-    // Without a container there is no section to select (the call costs a good part of a
-    // script call's).
-    if (m_container)
-        SelectProgramSection();
+    // Most calls stay in their caller's section, which is current already.
+    KeepProgramSection();
     struct DepthGuard {
         int& depth;
         ~DepthGuard() { --depth; }
@@ -400,8 +398,7 @@ uint32_t CInterpretor::CallFunction(CIBaseObjectVar* scope, CIBaseClassImpl* thi
     m_lookupStamp = savedStamp;
     m_ip = savedIp;
     m_current = savedCurrent;
-    if (m_container)
-        SelectProgramSection();
+    KeepProgramSection();
     return next;
 }
 

@@ -179,3 +179,32 @@ TEST(RunPacked, ServicesAreMadeResetAndFreedWithTheRun)
 }
 
 }  // namespace
+// Calls from one section's code into another's and back, and within one section many times
+// over: each look-up of a string finds the string of the section whose code is running.
+TEST(RunPacked, CallsRunInTheSectionOfTheirFunction)
+{
+    std::string root = PLAYER_TEST_DATA;
+    root.erase(root.rfind("/tests/data"));
+    Pack::AppModel app = Pack::ReadAppFolder(root + "/examples/hello");
+    Pack::SectionModel two = app.sections.at(0);
+    two.header.name = "Two";
+    auto setText = [](Pack::BankModel& bank, const std::string& text) { bank.elements.at(0)->data.assign(text.begin(), text.end()); };
+    for (Pack::BankModel& bank : two.banks)
+        setText(bank, bank.head.type == ContainerFormat::kBankSources
+                          ? "Function G(n) { if (n > 0) Return G(n - 1); Return Program.LoadString('Greeting') + F(); }\n"
+                          : "Hallo");
+    app.sections.push_back(two);
+    for (Pack::BankModel& bank : app.sections[0].banks)
+        if (bank.head.type == ContainerFormat::kBankSources)
+            setText(bank, "Function F() { Return Program.LoadString('Greeting'); }\n"
+                          "r = '';\nfor (i = 0; i < 3; i++) r = r + G(i) + F() + Program.LoadString('Greeting') + '/';\n"
+                          "if (r != 'HalloBonjourBonjourBonjour/HalloBonjourBonjourBonjour/HalloBonjourBonjourBonjour/') x = 1 / 0;");
+    FakePlatform platform;
+    SetHostPlatform(&platform);
+    RegisterProgramClass();
+    std::string path = testing::TempDir() + "sections.app";
+    Pack::WriteFileBytes(path, Pack::WriteContainer(app));
+    EXPECT_EQ(RunInterpreter(nullptr, "", path.c_str()), 0) << (platform.log.empty() ? "" : platform.log.front());
+    std::remove(path.c_str());
+    SetHostPlatform(nullptr);
+}

@@ -16,13 +16,12 @@ LPolygon::~LPolygon()
 {
     if (callback)
         callback->OnEngineDelete();
-    // The cache un-numbers the vertices, so it goes before them.
-    if (material) {
-        if (LCacheMaterialList* caches = owner ? owner->GetCaches() : nullptr)
-            caches->RemovePolygon(material, this);
-        if (materialEntry)
-            material->RemovePolygonNode(materialEntry);
-    }
+    // The cache un-numbers the vertices, so it goes before them. A polygon without a material
+    // may be cached too, under no material (a static node caches every polygon it finalises).
+    if (LCacheMaterialList* caches = owner ? owner->GetCaches() : nullptr)
+        caches->RemovePolygon(material, this);
+    if (material && materialEntry)
+        material->RemovePolygonNode(materialEntry);
     RemoveVertexAt(-1);
 }
 
@@ -62,10 +61,11 @@ void LPolygon::BindMaterial(LMaterial* m, LAPICLBK* driver)
     LMaterial* old = material;
     const bool changed = old != m;
     LCacheMaterialList* caches = !driver && owner ? owner->GetCaches() : nullptr;
-    if (old && changed) {
-        if (materialEntry)
+    if (changed) {
+        if (old && materialEntry)
             old->RemovePolygonNode(materialEntry);
-        materialEntry = nullptr;
+        if (old)
+            materialEntry = nullptr;
         if (caches)
             caches->RemovePolygon(old, this);
     }

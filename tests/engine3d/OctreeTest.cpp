@@ -25,20 +25,25 @@ namespace {
 using Corner = float[3];
 
 struct Static : RenderingWorld {
-    // An object of the world holding the triangles.
-    L3DObject* Object(const char* name, const std::vector<std::array<float, 9>>& triangles)
+    // An object of the world holding the triangles. Without a material they are added after
+    // the object joins the world, which gives those it holds then the default material.
+    L3DObject* Object(const char* name, const std::vector<std::array<float, 9>>& triangles, bool material = true)
     {
         auto* o = new L3DObject(name, &world);  // owned by the world
         o->GetPoints()->world = &world;
+        if (!material)
+            world.AddObject(o, 1);
         for (const auto& t : triangles) {
-            LPolygon* p = driver.CreatePolygon(o, 2, nullptr);
+            LPolygon* p = material ? driver.CreatePolygon(o, 2, nullptr) : new LPolygon(o);
             for (int v = 0; v < 3; ++v)
                 p->AddVertexCoords(t[size_t(3 * v)], t[size_t(3 * v + 1)], t[size_t(3 * v + 2)], 0, 0, 0, 0);
             o->AddPolygon(p, 1);
-            p->SetMaterial(world.GetDefaultMaterial());
+            if (material)
+                p->SetMaterial(world.GetDefaultMaterial());
         }
         // Added last: polygons added to a listed object recompute its normals each time.
-        world.AddObject(o, 1);
+        if (material)
+            world.AddObject(o, 1);
         return o;
     }
     // n small triangles spread along x from x0.
@@ -51,9 +56,9 @@ struct Static : RenderingWorld {
         }
         return t;
     }
-    L3DObject* StaticObject(const char* name, const std::vector<std::array<float, 9>>& triangles)
+    L3DObject* StaticObject(const char* name, const std::vector<std::array<float, 9>>& triangles, bool material = true)
     {
-        L3DObject* o = Object(name, triangles);
+        L3DObject* o = Object(name, triangles, material);
         o->SetStatic(0);
         return o;
     }
@@ -150,6 +155,28 @@ TEST(Octree, PolygonsGoToTheOctantHoldingEveryVertex)
         for (int v = 0; v < 3; ++v)
             EXPECT_GE(holder->GetPoints()->IndexOf(polygons[size_t(c.polygon)]->GetVertex(v)), 0);
     }
+}
+
+// A static node caches the polygons it takes also when they have no material, under none: a
+// material given later and the polygons' end take them out of that cache, so that the node's
+// caches never outlive a polygon they hold (the sanitizers see the world's end).
+TEST(Octree, PolygonsWithoutMaterialLeaveTheCacheOfNoMaterial)
+{
+    Static s;
+    s.StaticObject("bare", Static::Strip(3), false);
+    s.world.cluster->Optimize();
+    L3DOctreeNode* node = s.Root();
+    ASSERT_NE(node, nullptr);
+    LCacheMaterialList* caches = node->GetCaches();
+    ASSERT_NE(caches, nullptr);
+    ASSERT_NE(caches->Find(nullptr), nullptr);
+    EXPECT_EQ(caches->Find(nullptr)->count, 3);
+    node->GetPolygon(0)->SetMaterial(s.world.GetDefaultMaterial());
+    ASSERT_NE(caches->Find(nullptr), nullptr);
+    EXPECT_EQ(caches->Find(nullptr)->count, 2);
+    EXPECT_EQ(node->RemovePolygon(1), 0);
+    ASSERT_NE(caches->Find(nullptr), nullptr);
+    EXPECT_EQ(caches->Find(nullptr)->count, 1);
 }
 
 TEST(Octree, StraddleChildIsNeverSplitAndQuadsKeepLiveVertices)

@@ -99,10 +99,12 @@ TEST_F(VideoPlayer, WindowVideosPlayInMciWindows)
                             "v = New Video(" + Clip() + "); Check(!v.IsError());"
                             "Check(v.GetNFrames() == 30); Check(v.GetDuration() >= 1990); Check(v.GetDuration() <= 2000);"
                             "Check(v.GetWidth() > 32); Check(v.GetHeight() > 16); Check(v.IsPlaying());"
-                            // Wine's MCI window takes the pause on its playing thread: a loaded
-                            // machine may answer the old mode for a moment.
-                            "v.Pause(); t = 0; While (!v.IsPaused() && t < 20) { Program.Wait(50); t = t + 1; }"
-                            "Check(v.IsPaused()); v.SetFrame(0); Check(v.GetFrame() == 1);"
+                            // Wine's MCI window takes the pause on its playing thread: it may
+                            // answer the old mode for a moment, and the thread, as it ends, may
+                            // leave the mode at stopped rather than paused, sooner or later.
+                            "v.Pause(); t = 0; While (v.IsPlaying() && t < 20) { Program.Wait(50); t = t + 1; }"
+                            "Check(!v.IsPlaying()); Check(v.IsPaused() || v.IsStopped());"
+                            "v.SetFrame(0); Check(v.GetFrame() == 1);"
                             "v.Rewind(); Check(v.GetFrame() == 0); v.SetZoom(0); Check(v.GetZoom() == 100);"
                             "v.SetZoom(200); Check(v.GetZoom() == 200); Check(!v.IsError());"
                             "v.Reverse(); Check(v.IsError()); v.Stop(); Check(v.IsStopped());"

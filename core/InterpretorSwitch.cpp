@@ -121,7 +121,8 @@ inline const CInterpretor::SwitchCase* CInterpretor::FindCase(const SwitchTable&
 // The case of a selector's label when the table serves its type (an integer among integer
 // labels, a text among text labels), with the temporary as the walk of the labels leaves it:
 // the label that matched, else the last one (untouched when there is no Case label). Null when
-// no label matches; sets served false, and leaves all as it was, when the table does not serve.
+// no label matches; sets served false, and leaves all as it was, when the table does not serve
+// (served may be null for an integer among integer labels, which the table always serves).
 inline const CInterpretor::SwitchCase* CInterpretor::MatchLabel(const SwitchTable& table, const CValue& chosen, bool* served)
 {
     if (chosen.GetType() == CValue::Int && !table.text) {

@@ -17,7 +17,7 @@ const CInterpretor::SwitchTable* CInterpretor::SwitchTableOf(uint32_t blockIndex
 }
 
 // Walks the labels as StatementSwitch does: a table when every Case label is one integer
-// literal before its ';', or every one a text literal.
+// literal, negated or not, before its ';', or every one a text literal.
 [[gnu::noinline]] uint32_t CInterpretor::JudgeSwitch(uint32_t blockIndex, uint32_t label)
 {
     const uint32_t length = GetStreamLength();
@@ -38,12 +38,19 @@ const CInterpretor::SwitchTable* CInterpretor::SwitchTableOf(uint32_t blockIndex
         if (token->kind == TK_Case) {
             uint32_t literal = label + token->length;
             const TokenHeader* value = header(literal);
-            const TokenHeader* end = value ? header(literal + value->length) : nullptr;
+            // A negated integer literal is as the walk's unary minus makes it.
+            const bool negated = value && value->length && value->kind == TK_Minus;
+            if (negated) {
+                literal += value->length;
+                value = header(literal);
+            }
+            const TokenHeader* end = value && value->length ? header(literal + value->length) : nullptr;
             valid = token->length && value && value->length && end && end->length && end->kind == TK_Semicolon;
             if (valid && (value->kind == TK_Int || value->kind == TK_Hex)) {
                 integers = true;
-                last = static_cast<int32_t>(reinterpret_cast<const WordRecord*>(value)->value);
-            } else if (valid && value->kind == TK_String) {
+                const uint32_t word = reinterpret_cast<const WordRecord*>(value)->value;
+                last = static_cast<int32_t>(negated ? 0u - word : word);
+            } else if (valid && !negated && value->kind == TK_String) {
                 texts = true;
                 last = static_cast<int32_t>(literal);
             } else {

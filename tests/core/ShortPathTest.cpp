@@ -413,6 +413,15 @@ const ScriptCase SwitchCases[] = {
      "Switch (i) { Case 0: Break; Case 1: Break; } F(Program.SysDebug()); "
      "Switch (i) { Default: Break; } F(Program.SysDebug()); }",
      "/9/0/0/6/1/1/9/1/2"},
+    {"negated integer labels, the lowest integer among them, twice the same and the temporary",
+     "Function F(v) { r = r + '/' + v; } r = ''; a[0] = -1; a[1] = 0x80000000; a[2] = 7; a[3] = -2; "
+     "a[4] = 2147483647; for (i = 0; i < 5; i++) { Switch (a[i]) { Case -1: Break; Case -0x80000000: Break; "
+     "Case -2147483647: Break; Case 7: Break; Case -2: Break; Case - 1: Break; } F(Program.SysDebug()); }",
+     "/-1/-2147483648/7/-2/-1"},
+    {"negated labels close together, one written apart from its minus, and a default",
+     "r = ''; for (i = -4; i < 2; i++) { Switch (i) { Case -3: r = r + 'a'; Break; Case - 1: r = r + 'b'; Break; "
+     "Case -3: r = r + 'x'; Break; Case 0: r = r + 'c'; Break; Default: r = r + 'd'; } }",
+     "dadbcd"},
     // Text selectors, compared with text literal labels in place.
     {"text labels, matched, unmatched to the default and unmatched with none",
      "w[0] = 'run'; w[1] = 'walk'; w[2] = 'jump'; w[3] = ''; r = ''; for (i = 0; i < 4; i++) { s = w[i]; "

@@ -93,12 +93,15 @@ Place Project(const ClientShot& shot, double x, double y, double z)
 
 // Holds a key down, as a user does, until the view shows what was wanted (at most 4 s: the
 // walk and the turn go by the time held, however slowly the frames come), then lets it go.
+// Two shots in a row must show it, as one read while a frame is drawn may not.
 template <typename F> bool HoldUntil(const char* key, F seen)
 {
     Xdotool(std::string("keydown ") + key);
     bool done = false;
-    for (int i = 0; i < 40 && !done; ++i, Sleep(100))
-        done = seen();
+    for (int i = 0, inRow = 0; i < 40 && !done; ++i, Sleep(100)) {
+        inRow = seen() ? inRow + 1 : 0;
+        done = inRow == 2;
+    }
     Xdotool(std::string("keyup ") + key);
     return done;
 }
